@@ -1,0 +1,21 @@
+#pragma once
+// "Today" and "now" for the whole program; tests set it.
+
+#include <QDate>
+#include <QDateTime>
+
+namespace seams {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+    QDate today() const { return now().date(); }
+};
+
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+} // namespace seams

@@ -1,0 +1,132 @@
+#include "seams/widgets/real.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+namespace seams {
+
+namespace {
+QMessageBox::Icon boxIcon(Icon i) {
+    switch (i) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Stop:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+Button BoxMessages::show(const Message& m) {
+    QMessageBox box(boxIcon(m.icon), m.title, m.text, QMessageBox::NoButton,
+                    QApplication::activeModalWidget());
+    switch (m.buttons) {
+    case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return Button::Ok;
+    case QMessageBox::Cancel:
+        return Button::Cancel;
+    case QMessageBox::Yes:
+        return Button::Yes;
+    case QMessageBox::No:
+        return Button::No;
+    default:
+        return m.buttons == Buttons::YesNo ? Button::No : Button::Cancel;
+    }
+}
+
+void BoxMessages::notice(const QString& text, const QString& title, int ms) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton,
+                    QApplication::activeModalWidget());
+    QTimer::singleShot(ms, &box, &QMessageBox::accept);
+    box.exec();
+}
+
+QString SystemChoosers::chooseFolder(const QString& title, const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(QApplication::activeModalWidget(), title,
+                                             startFolder);
+}
+
+QString SystemChoosers::chooseFile(const FileChoice& choice) {
+    QFileDialog dialog(QApplication::activeModalWidget(), choice.title, choice.startFolder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!choice.extensions.isEmpty()) {
+        QStringList patterns;
+        for (const QString& e : choice.extensions)
+            patterns << QStringLiteral("*.%1").arg(e.toLower()) << QStringLiteral("*.%1").arg(e.toUpper());
+        dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(choice.extensions.join(u'/'),
+                                                           patterns.join(u' ')));
+    }
+    if (!choice.fileLabel.isEmpty())
+        dialog.setLabelText(QFileDialog::FileName, choice.fileLabel);
+    if (!choice.acceptLabel.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, choice.acceptLabel);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> SystemChoosers::choosePrinter(const QString& current) {
+    QPrinter printer;
+    if (!current.isEmpty() && current != QLatin1String("DEFAULT"))
+        printer.setPrinterName(current);
+    QPrintDialog dialog(&printer, QApplication::activeModalWidget());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return printer.printerName();
+}
+
+QStringList SystemChoosers::printerNames() { return QPrinterInfo::availablePrinterNames(); }
+
+void SystemChoosers::usePrinter(const QString& name) { inUse_ = name; }
+
+int SystemProcesses::run(const QString& program, const QStringList& args, const QString& folder) {
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start();
+    if (!p.waitForStarted())
+        return -1;
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return p.exitCode();
+}
+
+void ExitApp::endProgram(int exitCode) {
+    if (beforeExit)
+        beforeExit();
+    std::fflush(nullptr);
+    // Locks held through open files are released by the system; SQLite's
+    // journal takes care of any transaction that was under way.
+    std::_Exit(exitCode);
+}
+
+} // namespace seams

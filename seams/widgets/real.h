@@ -1,0 +1,46 @@
+#pragma once
+// The seams as the product uses them: standard message boxes, the system's
+// choosers and printers, real processes, and a real end of the program.
+
+#include "seams/app.h"
+#include "seams/choosers.h"
+#include "seams/messages.h"
+#include "seams/processes.h"
+
+#include <functional>
+
+namespace seams {
+
+class BoxMessages final : public Messages {
+public:
+    Button show(const Message& m) override;
+    void notice(const QString& text, const QString& title, int ms) override;
+};
+
+class SystemChoosers final : public Choosers {
+public:
+    QString chooseFolder(const QString& title, const QString& startFolder) override;
+    QString chooseFile(const FileChoice& choice) override;
+    std::optional<QString> choosePrinter(const QString& current) override;
+    QStringList printerNames() override;
+    void usePrinter(const QString& name) override;
+    QString printerInUse() const { return inUse_; }
+
+private:
+    QString inUse_;
+};
+
+class SystemProcesses final : public Processes {
+public:
+    int run(const QString& program, const QStringList& args, const QString& folder) override;
+};
+
+class ExitApp final : public App {
+public:
+    // Runs before the process ends (releases nothing the OS would not; used to flush).
+    std::function<void()> beforeExit;
+    [[noreturn]] void endProgram(int exitCode) override;
+    bool ended() const override { return false; }
+};
+
+} // namespace seams

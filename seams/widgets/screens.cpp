@@ -1,0 +1,61 @@
+#include "seams/widgets/screens.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+namespace seams {
+
+void Screens::add(const QString& name, Factory factory) {
+    factories_.insert(name, std::move(factory));
+}
+
+void Screens::scriptNext(const QString& name, Script script) {
+    scripts_[name].append(std::move(script));
+}
+
+void Screens::stubNext(const QString& name, Stub stub) { stubs_[name].append(std::move(stub)); }
+
+void Screens::setStrict(std::function<void(const QString&)> report) { report_ = std::move(report); }
+
+int Screens::open(const QString& name, const QVariant& arg) {
+    opened_.append(name);
+    if (auto it = stubs_.find(name); it != stubs_.end() && !it->isEmpty())
+        return it->takeFirst()(arg);
+
+    Script script;
+    if (auto it = scripts_.find(name); it != scripts_.end() && !it->isEmpty())
+        script = it->takeFirst();
+    if (!script && report_) {
+        report_(QStringLiteral("screen %1 opened without a script").arg(name));
+        return QDialog::Rejected;
+    }
+    auto factory = factories_.find(name);
+    if (factory == factories_.end()) {
+        if (report_)
+            report_(QStringLiteral("no screen named %1").arg(name));
+        return QDialog::Rejected;
+    }
+    std::unique_ptr<QDialog> screen = (*factory)(arg);
+    if (!screen)
+        return QDialog::Rejected;
+    if (!screen->parentWidget()) {
+        if (QWidget* top = QApplication::activeModalWidget())
+            screen->setParent(top, screen->windowFlags());
+    }
+    screen->setModal(true);
+    if (script) {
+        QDialog* raw = screen.get();
+        QTimer::singleShot(0, raw, [this, raw, name, script] {
+            script(*raw);
+            if (raw->isVisible()) {
+                if (report_)
+                    report_(QStringLiteral("script left screen %1 open").arg(name));
+                raw->reject();
+            }
+        });
+    }
+    return screen->exec();
+}
+
+} // namespace seams

@@ -1,0 +1,266 @@
+#include "store/database.h"
+
+#include <QAtomicInteger>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace store {
+
+namespace {
+
+QAtomicInteger<quint64> connectionCounter;
+
+int errorNumber(const QSqlError& e) {
+    bool ok = false;
+    const int n = e.nativeErrorCode().toInt(&ok);
+    return ok ? n : static_cast<int>(e.type());
+}
+
+[[noreturn]] void fail(const QSqlError& e, const QString& statement) {
+    QString text = e.driverText();
+    if (!e.databaseText().isEmpty())
+        text = e.databaseText();
+    throw Error(errorNumber(e), text, statement);
+}
+
+constexpr int kNotADatabase = 26; // SQLITE_NOTADB
+
+} // namespace
+
+struct Database::Impl {
+    QString name;
+    QString file;
+    QSqlDatabase db;
+    QHash<QString, QSqlQuery> cache;
+    int depth = 0;
+
+    ~Impl() { shut(); }
+
+    void shut() {
+        if (name.isEmpty())
+            return;
+        cache.clear();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        name.clear();
+    }
+
+    // Prepared statements are kept for reuse; each is finished after use so
+    // that it holds no lock.
+    QSqlQuery& prepared(const QString& sql) {
+        auto it = cache.find(sql);
+        if (it == cache.end()) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.prepare(sql))
+                fail(q.lastError(), sql);
+            if (cache.size() > 200)
+                cache.clear();
+            it = cache.insert(sql, q);
+        }
+        return *it;
+    }
+
+    QSqlQuery& run(const QString& sql, const QVariantList& binds) {
+        QSqlQuery& q = prepared(sql);
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds.at(i));
+        if (!q.exec()) {
+            const QSqlError e = q.lastError();
+            q.finish();
+            fail(e, sql);
+        }
+        return q;
+    }
+
+    void plain(const QString& sql) {
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            fail(q.lastError(), sql);
+        q.finish();
+    }
+};
+
+Database::Database() = default;
+Database::~Database() = default;
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&&) noexcept = default;
+
+static std::unique_ptr<Database::Impl> connect(const QString& file) {
+    auto d = std::make_unique<Database::Impl>();
+    d->name = QStringLiteral("quillon-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    d->file = file;
+    d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->name);
+    d->db.setDatabaseName(file);
+    d->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!d->db.open())
+        fail(d->db.lastError(), QStringLiteral("open %1").arg(file));
+    // Rollback journal, not WAL: WAL does not work over network file systems.
+    d->plain(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    d->plain(QStringLiteral("PRAGMA synchronous=FULL"));
+    return d;
+}
+
+Database Database::open(const QString& containerFile, Use) {
+    if (!QFileInfo(containerFile).isFile())
+        throw Error(14, QStringLiteral("File %1 does not exist").arg(containerFile),
+                    QStringLiteral("open %1").arg(containerFile));
+    Database out;
+    out.d = connect(containerFile);
+    QVariant id;
+    try {
+        id = out.scalar(QStringLiteral("PRAGMA application_id"));
+    } catch (const Error& e) {
+        if (e.number() == kNotADatabase)
+            throw Error(e.number(),
+                        QStringLiteral("%1 is corrupt or is not a database").arg(containerFile),
+                        e.statement());
+        throw;
+    }
+    if (id.toInt() != kApplicationId)
+        throw Error(kNotADatabase,
+                    QStringLiteral("%1 is not a Quillon database").arg(containerFile),
+                    QStringLiteral("PRAGMA application_id"));
+    return out;
+}
+
+std::optional<Database> Database::tryOpen(const QString& containerFile, Use use) {
+    try {
+        return open(containerFile, use);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+Database Database::create(const QString& containerFile) {
+    if (QFileInfo::exists(containerFile))
+        throw Error(19, QStringLiteral("File %1 already exists").arg(containerFile),
+                    QStringLiteral("create %1").arg(containerFile));
+    Database out;
+    out.d = connect(containerFile);
+    out.d->plain(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
+    return out;
+}
+
+bool Database::isOpen() const { return d && !d->name.isEmpty(); }
+
+void Database::close() {
+    if (d)
+        d->shut();
+    d.reset();
+}
+
+QString Database::file() const { return d ? d->file : QString(); }
+
+QString Database::connectionName() const { return d ? d->name : QString(); }
+
+bool Database::inTransaction() const { return d && d->depth > 0; }
+
+static void requireOpen(const std::unique_ptr<Database::Impl>& d, const QString& sql) {
+    if (!d || d->name.isEmpty())
+        throw Error(21, QStringLiteral("The database is not open"), sql);
+}
+
+QList<Row> Database::select(const QString& sql, const QVariantList& binds) const {
+    requireOpen(d, sql);
+    QSqlQuery& q = d->run(sql, binds);
+    QList<Row> rows;
+    const QSqlRecord rec = q.record();
+    const int recnoColumn = rec.indexOf(QStringLiteral("_RECNO"));
+    while (q.next()) {
+        Row r;
+        for (int i = 0; i < rec.count(); ++i) {
+            if (i == recnoColumn)
+                r.recno = q.value(i).toLongLong();
+            else
+                r.values.insert(rec.fieldName(i), q.value(i));
+        }
+        rows.append(std::move(r));
+    }
+    const QSqlError e = q.lastError();
+    q.finish();
+    if (e.isValid())
+        fail(e, sql);
+    return rows;
+}
+
+std::optional<Row> Database::selectOne(const QString& sql, const QVariantList& binds) const {
+    QList<Row> rows = select(sql, binds);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.takeFirst();
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& binds) const {
+    requireOpen(d, sql);
+    QSqlQuery& q = d->run(sql, binds);
+    QVariant v;
+    if (q.next())
+        v = q.value(0);
+    q.finish();
+    return v;
+}
+
+qint64 Database::exec(const QString& sql, const QVariantList& binds) {
+    requireOpen(d, sql);
+    QSqlQuery& q = d->run(sql, binds);
+    const qint64 n = q.numRowsAffected();
+    q.finish();
+    return n;
+}
+
+qint64 Database::insert(const QString& sql, const QVariantList& binds) {
+    requireOpen(d, sql);
+    QSqlQuery& q = d->run(sql, binds);
+    const qint64 id = q.lastInsertId().toLongLong();
+    q.finish();
+    return id;
+}
+
+void Database::immediate(const std::function<void()>& work) {
+    requireOpen(d, QStringLiteral("BEGIN IMMEDIATE"));
+    // Nested steps run inside the outer transaction as savepoints.
+    const bool outer = d->depth == 0;
+    const QString savepoint = QStringLiteral("step%1").arg(d->depth);
+    d->plain(outer ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + savepoint);
+    ++d->depth;
+    try {
+        work();
+    } catch (...) {
+        --d->depth;
+        try {
+            if (outer)
+                d->plain(QStringLiteral("ROLLBACK"));
+            else {
+                d->plain(QStringLiteral("ROLLBACK TO ") + savepoint);
+                d->plain(QStringLiteral("RELEASE ") + savepoint);
+            }
+        } catch (const Error&) {
+            // The original failure is the one to report.
+        }
+        throw;
+    }
+    --d->depth;
+    if (!outer) {
+        d->plain(QStringLiteral("RELEASE ") + savepoint);
+        return;
+    }
+    try {
+        d->plain(QStringLiteral("COMMIT"));
+    } catch (const Error&) {
+        try {
+            d->plain(QStringLiteral("ROLLBACK"));
+        } catch (const Error&) {
+            // The failed commit is the one to report.
+        }
+        throw;
+    }
+}
+
+} // namespace store

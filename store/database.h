@@ -1,0 +1,84 @@
+#pragma once
+// One open database container (a data set's "Quillon.DBC", the data-set list,
+// the defaults container, a private snapshot container). Every statement runs
+// to completion inside the call that issues it: nothing stays open while a
+// screen waits for the user, so other workstations' writes are never held up.
+
+#include "seams/failure.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace store {
+
+// An unexpected database error; the general error report shows it.
+class Error : public seams::Failure {
+public:
+    using seams::Failure::Failure;
+};
+
+enum class Use { Shared, Exclusive };
+
+// A row as read: field name (upper case, as in the table definition) to value,
+// plus the record number (stable until the table is packed). A result column
+// named _RECNO fills recno instead of a value.
+struct Row {
+    qint64 recno = 0;
+    QVariantMap values;
+    QVariant operator[](const QString& field) const { return values.value(field); }
+    QString text(const QString& field) const { return values.value(field).toString(); }
+};
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(Database&&) noexcept;
+    Database& operator=(Database&&) noexcept;
+
+    // Opens an existing container; throws Error when it is missing, foreign or
+    // corrupt. Whether other workstations may use the data set at the same
+    // time is decided by the data set's use lock (store/dataset.h), not here.
+    static Database open(const QString& containerFile, Use use = Use::Shared);
+    // Creates a new, empty container (the file must not exist).
+    static Database create(const QString& containerFile);
+    // Like open, but reports failure by returning nullopt instead of throwing.
+    static std::optional<Database> tryOpen(const QString& containerFile, Use use = Use::Shared);
+
+    bool isOpen() const;
+    void close();
+    QString file() const;
+
+    // Statements with bound parameters only.
+    QList<Row> select(const QString& sql, const QVariantList& binds = {}) const;
+    std::optional<Row> selectOne(const QString& sql, const QVariantList& binds = {}) const;
+    QVariant scalar(const QString& sql, const QVariantList& binds = {}) const;
+    qint64 exec(const QString& sql, const QVariantList& binds = {}); // rows changed
+    qint64 insert(const QString& sql, const QVariantList& binds = {}); // new record number
+
+    // Runs `work` in one immediate transaction: the write lock is taken before
+    // anything is read, so a check-then-write step is atomic across
+    // workstations. Commits when `work` returns, rolls back when it throws.
+    void immediate(const std::function<void()>& work);
+
+    bool inTransaction() const;
+
+    // Lower-level access for the store's own modules.
+    QString connectionName() const;
+
+    // The application id every container of ours carries.
+    static constexpr int kApplicationId = 0x514C4E31;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace store

@@ -1,0 +1,42 @@
+#pragma once
+// A run of the program in a temporary folder: its own globals, scripted
+// messages and screens (anything unscripted fails the test), a fixed clock,
+// scripted choosers, recorded processes and a recorded end of the program.
+
+#include "seams/testing/scripted.h"
+#include "seams/widgets/screens.h"
+#include "shell/context.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+class Fixture {
+public:
+    Fixture();
+    virtual ~Fixture();
+
+    // A path inside the temporary folder; folders end with "/".
+    QString path(const QString& relative) const;
+    // Creates the folder (and parents) and returns its path with a trailing "/".
+    QString folder(const QString& relative) const;
+
+    QTemporaryDir tmp;
+    shell::Globals g;
+    seams::testing::ScriptedMessages messages;
+    seams::testing::FixedClock clock;
+    seams::testing::ScriptedChoosers choosers;
+    seams::testing::RecordingProcesses processes;
+    seams::testing::RecordingApp app;
+    seams::Screens screens;
+    shell::Context ctx;
+};
+
+// The same as a gtest fixture.
+class ScreenTest : public ::testing::Test, public Fixture {};
+
+// Every message scripted by the test must have been shown by the end.
+#define EXPECT_ALL_ANSWERED(fx) EXPECT_TRUE((fx).messages.allAnswered()) << "a scripted message was not shown"
+
+} // namespace testsupport
