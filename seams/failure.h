@@ -2,15 +2,32 @@
 // An unexpected error, carrying what the general error report shows.
 
 #include <QString>
-#include <source_location>
 #include <stdexcept>
+#include <version>
+
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+namespace seams {
+using SourceLocation = std::source_location;
+}
+#else
+// Compilers without std::source_location (clang 14 with libstdc++ 12) still
+// build; the report then names no procedure and line.
+namespace seams {
+struct SourceLocation {
+    static constexpr SourceLocation current() noexcept { return {}; }
+    constexpr const char* function_name() const noexcept { return ""; }
+    constexpr unsigned line() const noexcept { return 0; }
+};
+} // namespace seams
+#endif
 
 namespace seams {
 
 class Failure : public std::runtime_error {
 public:
     Failure(int number, const QString& message, const QString& statement = {},
-            std::source_location where = std::source_location::current())
+            SourceLocation where = SourceLocation::current())
         : std::runtime_error(message.toStdString()), number_(number), message_(message),
           statement_(statement), procedure_(QString::fromLatin1(where.function_name())),
           line_(static_cast<int>(where.line())) {}

@@ -148,7 +148,9 @@ Database Database::create(const QString& containerFile) {
     return out;
 }
 
-bool Database::isOpen() const { return d && !d->name.isEmpty(); }
+bool Database::isOpen() const {
+    return d && !d->name.isEmpty();
+}
 
 void Database::close() {
     if (d)
@@ -156,11 +158,17 @@ void Database::close() {
     d.reset();
 }
 
-QString Database::file() const { return d ? d->file : QString(); }
+QString Database::file() const {
+    return d ? d->file : QString();
+}
 
-QString Database::connectionName() const { return d ? d->name : QString(); }
+QString Database::connectionName() const {
+    return d ? d->name : QString();
+}
 
-bool Database::inTransaction() const { return d && d->depth > 0; }
+bool Database::inTransaction() const {
+    return d && d->depth > 0;
+}
 
 static void requireOpen(const std::unique_ptr<Database::Impl>& d, const QString& sql) {
     if (!d || d->name.isEmpty())

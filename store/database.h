@@ -59,7 +59,7 @@ public:
     QList<Row> select(const QString& sql, const QVariantList& binds = {}) const;
     std::optional<Row> selectOne(const QString& sql, const QVariantList& binds = {}) const;
     QVariant scalar(const QString& sql, const QVariantList& binds = {}) const;
-    qint64 exec(const QString& sql, const QVariantList& binds = {}); // rows changed
+    qint64 exec(const QString& sql, const QVariantList& binds = {});   // rows changed
     qint64 insert(const QString& sql, const QVariantList& binds = {}); // new record number
 
     // Runs `work` in one immediate transaction: the write lock is taken before

@@ -1,0 +1,125 @@
+// The platform folders, start-up values from the machine, and moving an old
+// configuration file.
+
+#include "platform/paths.h"
+#include "seams/failure.h"
+#include "shell/startup_values.h"
+#include "tests/support/fixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace {
+
+// Sets an environment variable for one test and restores it after.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentVariable() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+class StartupValues : public testsupport::ScreenTest {
+protected:
+    static void put(const QString& file, const QByteArray& content) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+    static QByteArray get(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+TEST_F(StartupValues, FoldersFromTheEnvironment) {
+    const QString root = folder(QStringLiteral("root"));
+    const QString home = folder(QStringLiteral("home"));
+    clock.set(QDateTime(QDate(2024, 5, 6), QTime(13, 45, 7, 890)));
+    shell::Globals fresh;
+    {
+        EnvironmentVariable rootVar("QUILLON_ROOT", root.chopped(1).toUtf8());
+        EnvironmentVariable homeVar("QUILLON_HOME", home.toUtf8());
+        EnvironmentVariable windir("WINDIR", QByteArray());
+        shell::setStartupValues(fresh, clock);
+    }
+
+    EXPECT_EQ(fresh.whereami, home);
+    EXPECT_EQ(fresh.windir, "");
+    EXPECT_EQ(fresh.inifile, home + "Quillon.INI");
+    EXPECT_EQ(fresh.tempdir, root + "TEMP/");
+    EXPECT_EQ(fresh.doclocation, root + "$WorkStation/");
+    EXPECT_TRUE(fresh.docdefault);
+    EXPECT_EQ(fresh.base_path, home + "QlonData/");
+    EXPECT_EQ(fresh.date, QDate(2024, 5, 6));
+    EXPECT_EQ(fresh.startDate, QDate(2024, 5, 6));
+    EXPECT_EQ(fresh.lastclickt, (13 * 3600 + 45 * 60 + 7) * 10 + 8);
+    EXPECT_EQ(fresh.datalocation, "MULTIPLE");
+}
+
+TEST_F(StartupValues, OldConfigurationFileMovesBesideTheProgram) {
+    g.windir = folder(QStringLiteral("windows"));
+    put(g.windir + "Quillon.INI", "old");
+    put(g.inifile, "current");
+    shell::moveOldIniFile(g);
+    EXPECT_EQ(get(g.inifile), "old");
+    EXPECT_FALSE(QFile::exists(g.windir + "Quillon.INI"));
+
+    // Nothing left to move, or no Windows folder at all: nothing changes.
+    shell::moveOldIniFile(g);
+    g.windir.clear();
+    shell::moveOldIniFile(g);
+    EXPECT_EQ(get(g.inifile), "old");
+}
+
+TEST_F(StartupValues, ProgramInTheWindowsFolderKeepsItsFile) {
+    g.windir = g.whereami;
+    put(g.inifile, "mine");
+    shell::moveOldIniFile(g);
+    EXPECT_EQ(get(g.inifile), "mine");
+}
+
+TEST_F(StartupValues, FailedCopyIsAnErrorAndKeepsTheOldFile) {
+    g.windir = folder(QStringLiteral("windows"));
+    put(g.windir + "Quillon.INI", "old");
+    g.inifile = path(QStringLiteral("no/such/folder/Quillon.INI"));
+    EXPECT_THROW(shell::moveOldIniFile(g), seams::Failure);
+    EXPECT_EQ(get(g.windir + "Quillon.INI"), "old");
+}
+
+TEST(PlatformFolders, EnvironmentOverridesAndTrailingSeparators) {
+    {
+        EnvironmentVariable root("QUILLON_ROOT", "/srv/quillon");
+        EnvironmentVariable home("QUILLON_HOME", "/opt/quillon/bin/");
+        EnvironmentVariable windir("WINDIR", "/win");
+        EXPECT_EQ(platform::rootFolder(), "/srv/quillon/");
+        EXPECT_EQ(platform::programFolder(), "/opt/quillon/bin/");
+        EXPECT_EQ(platform::windowsFolder(), "/win/");
+    }
+    {
+        EnvironmentVariable root("QUILLON_ROOT", QByteArray());
+        EnvironmentVariable home("QUILLON_HOME", QByteArray());
+        EnvironmentVariable windir("WINDIR", QByteArray());
+        EXPECT_TRUE(platform::rootFolder().endsWith(QStringLiteral("/Quillon/")));
+        EXPECT_EQ(platform::programFolder(),
+                  QCoreApplication::applicationDirPath() + QStringLiteral("/"));
+        EXPECT_EQ(platform::windowsFolder(), QString());
+    }
+}
+
+} // namespace
