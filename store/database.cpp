@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 namespace store {
 
@@ -101,6 +102,15 @@ static std::unique_ptr<Database::Impl> connect(const QString& file) {
     d->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!d->db.open())
         fail(d->db.lastError(), QStringLiteral("open %1").arg(file));
+    // A double-quoted name that names nothing must be an error, not a string:
+    // otherwise a misspelt column silently matches nothing.
+    const QVariant handle = d->db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (auto* raw = *static_cast<sqlite3* const*>(handle.data())) {
+            sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+            sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        }
+    }
     // Rollback journal, not WAL: WAL does not work over network file systems.
     d->plain(QStringLiteral("PRAGMA journal_mode=DELETE"));
     d->plain(QStringLiteral("PRAGMA synchronous=FULL"));

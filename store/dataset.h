@@ -1,0 +1,41 @@
+#pragma once
+// A data folder: its container "Quillon.DBC" and its use lock "Quillon.USE".
+
+#include "platform/filelock.h"
+#include "store/database.h"
+
+#include <QString>
+#include <optional>
+
+namespace store {
+
+// The container file in the folder: systemname + ".DBC". The folder may or may
+// not end with a separator.
+QString containerPath(const QString& dataFolder,
+                      const QString& systemname = QStringLiteral("Quillon"));
+bool hasContainer(const QString& dataFolder, const QString& systemname = QStringLiteral("Quillon"));
+// Opens the folder's container; throws store::Error naming the file when it is
+// missing, foreign or corrupt (such a file is never modified).
+Database openDataSet(const QString& dataFolder, Use use = Use::Shared,
+                     const QString& systemname = QStringLiteral("Quillon"));
+
+// The use lock every workstation holds, shared, while it has the data set open.
+// Exclusive use is taking it exclusively; neither call waits.
+class DataSetUse {
+public:
+    static QString path(const QString& dataFolder,
+                        const QString& systemname = QStringLiteral("Quillon"));
+    static std::optional<DataSetUse>
+    tryShared(const QString& dataFolder, const QString& systemname = QStringLiteral("Quillon"));
+    static std::optional<DataSetUse>
+    tryExclusive(const QString& dataFolder, const QString& systemname = QStringLiteral("Quillon"));
+
+    void release() { lock_.release(); }
+    bool isHeld() const { return lock_.isHeld(); }
+
+private:
+    explicit DataSetUse(platform::FileLock lock) : lock_(std::move(lock)) {}
+    platform::FileLock lock_;
+};
+
+} // namespace store

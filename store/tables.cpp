@@ -1,0 +1,428 @@
+#include "store/tables.h"
+
+#include "shell/money.h"
+#include "store/dialect.h"
+
+#include <QHash>
+#include <cmath>
+
+namespace store {
+
+using dialect::quote;
+
+namespace {
+
+const QString kRecno = QStringLiteral("_RECNO");
+const QString kVisible = quote(kDeletedColumn) + QStringLiteral(" = 0");
+
+// The SQL driver binds a null QString or QByteArray as NULL, which our NOT NULL
+// columns refuse; empty values are bound as non-null empties.
+QString nonNull(QString s) {
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+QString fit(const QString& s, int width) {
+    return s.left(width).leftJustified(width, QLatin1Char(' '));
+}
+
+QString sqlList(const QList<FieldDef>& fields) {
+    QStringList names;
+    for (const FieldDef& f : fields)
+        names << quote(f.name);
+    return names.join(QLatin1Char(','));
+}
+
+QString createFromFields(const QString& table, const QList<FieldDef>& fields) {
+    return createTableSql(TableDef{table, fields, {}}, kCurrentVersion);
+}
+
+// The fields of `def` that the table in `db` has, in definition order.
+QList<FieldDef> present(const Database& db, const TableDef& def, const QString& table) {
+    QStringList have;
+    for (const Row& r : db.select(dialect::columnsSql(), {table}))
+        have << r.text(QStringLiteral("name")).toUpper();
+    if (have.isEmpty())
+        throw Error(1, QStringLiteral("Table %1 does not exist").arg(table), table);
+    QList<FieldDef> out;
+    for (const FieldDef& f : def.fields)
+        if (have.contains(f.name.toUpper()))
+            out.append(f);
+    return out;
+}
+
+void checkKnown(const TableDef& def, const Values& values) {
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (!def.field(it.key()))
+            throw Error(1, QStringLiteral("Table %1 has no field %2").arg(def.name, it.key()));
+}
+
+// The value given for the field, looked up without regard to case.
+const QVariant* given(const Values& values, const QString& field) {
+    auto it = values.constFind(field);
+    if (it != values.cend())
+        return &*it;
+    for (auto j = values.cbegin(); j != values.cend(); ++j)
+        if (j.key().compare(field, Qt::CaseInsensitive) == 0)
+            return &*j;
+    return nullptr;
+}
+
+} // namespace
+
+QVariant toStorage(const FieldDef& field, const QVariant& value) {
+    switch (field.type) {
+    case FieldType::Character:
+        return fit(value.toString(), field.width);
+    case FieldType::Numeric:
+        if (field.decimals == 0)
+            return value.toLongLong();
+        return shell::Money::fromCents(value.toLongLong()).toStorage();
+    case FieldType::Date: {
+        const QDate d = value.toDate();
+        return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("");
+    }
+    case FieldType::Logical:
+        return value.toBool() ? 1 : 0;
+    case FieldType::Memo:
+        return nonNull(value.toString());
+    case FieldType::Picture: {
+        const QByteArray b = value.toByteArray();
+        return b.isNull() ? QByteArray("", 0) : b;
+    }
+    }
+    return value;
+}
+
+QVariant fromStorage(const FieldDef& field, const QVariant& stored) {
+    switch (field.type) {
+    case FieldType::Character:
+        return fit(stored.toString(), field.width);
+    case FieldType::Numeric:
+        if (field.decimals == 0) {
+            if (stored.typeId() == QMetaType::Double)
+                return static_cast<qint64>(std::llround(stored.toDouble()));
+            return stored.toLongLong();
+        }
+        return static_cast<qint64>(shell::Money::fromStorage(stored.toDouble()).cents());
+    case FieldType::Date:
+        return QDate::fromString(stored.toString(), Qt::ISODate);
+    case FieldType::Logical:
+        return stored.toLongLong() != 0;
+    case FieldType::Memo:
+        return nonNull(stored.toString());
+    case FieldType::Picture:
+        return stored.toByteArray();
+    }
+    return stored;
+}
+
+// --- Table -------------------------------------------------------------------
+
+Table::Table(Database& db, const TableDef& def)
+    : db_(db), def_(def), present_(present(db, def, def.name)) {}
+
+QString Table::selectList() const {
+    return QStringLiteral("rowid AS %1, %2").arg(kRecno, sqlList(present_));
+}
+
+Row Table::toRow(const Row& raw) const {
+    Row r;
+    r.recno = raw.recno;
+    for (const FieldDef& f : present_)
+        r.values.insert(f.name, fromStorage(f, raw.values.value(f.name)));
+    return r;
+}
+
+const TagDef& Table::tagOf(const QString& tagName) const {
+    const TagDef* t = def_.tag(tagName);
+    if (!t)
+        throw Error(1, QStringLiteral("Table %1 has no tag %2").arg(def_.name, tagName));
+    return *t;
+}
+
+QString Table::orderBy(const TagDef& tag) const {
+    QStringList keys;
+    for (const QString& k : tag.keys)
+        keys << quote(k);
+    keys << QStringLiteral("rowid");
+    return keys.join(QLatin1Char(','));
+}
+
+QString Table::keyWhere(const TagDef& tag, const QVariantList& keys, QVariantList& binds) const {
+    if (keys.size() > tag.keys.size())
+        throw Error(1,
+                    QStringLiteral("Tag %1 has %2 key fields").arg(tag.name).arg(tag.keys.size()));
+    QString where = kVisible;
+    for (int i = 0; i < keys.size(); ++i) {
+        const FieldDef* f = def_.field(tag.keys.at(i));
+        where += QStringLiteral(" AND %1 = ?").arg(quote(f->name));
+        binds << toStorage(*f, keys.at(i));
+    }
+    return where;
+}
+
+qint64 Table::append(const Values& values) {
+    checkKnown(def_, values);
+    QStringList names;
+    QVariantList binds;
+    for (const FieldDef& f : present_) {
+        const QVariant* v = given(values, f.name);
+        names << f.name;
+        binds << toStorage(f, v ? *v : blankValue(f));
+    }
+    return db_.insert(dialect::insertSql(def_.name, names), binds);
+}
+
+void Table::replace(qint64 recno, const Values& values) {
+    checkKnown(def_, values);
+    QStringList sets;
+    QVariantList binds;
+    for (const FieldDef& f : present_) {
+        if (const QVariant* v = given(values, f.name)) {
+            sets << quote(f.name) + QStringLiteral(" = ?");
+            binds << toStorage(f, *v);
+        }
+    }
+    if (sets.isEmpty())
+        return;
+    binds << recno;
+    db_.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                 .arg(quote(def_.name), sets.join(QLatin1Char(','))),
+             binds);
+}
+
+void Table::markDeleted(qint64 recno) {
+    db_.exec(QStringLiteral("UPDATE %1 SET %2 = 1 WHERE rowid = ?")
+                 .arg(quote(def_.name), quote(kDeletedColumn)),
+             {recno});
+}
+
+void Table::recall(qint64 recno) {
+    db_.exec(QStringLiteral("UPDATE %1 SET %2 = 0 WHERE rowid = ?")
+                 .arg(quote(def_.name), quote(kDeletedColumn)),
+             {recno});
+}
+
+std::optional<Row> Table::get(qint64 recno) const {
+    const auto raw = db_.selectOne(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ? AND %3")
+                                       .arg(selectList(), quote(def_.name), kVisible),
+                                   {recno});
+    if (!raw)
+        return std::nullopt;
+    return toRow(*raw);
+}
+
+std::optional<Row> Table::seek(const QString& tag, const QVariantList& leadingKeys) const {
+    const TagDef& t = tagOf(tag);
+    QVariantList binds;
+    const QString where = keyWhere(t, leadingKeys, binds);
+    const auto raw = db_.selectOne(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
+                                       .arg(selectList(), quote(def_.name), where, orderBy(t)),
+                                   binds);
+    if (!raw)
+        return std::nullopt;
+    return toRow(*raw);
+}
+
+QList<Row> Table::matching(const QString& tag, const QVariantList& leadingKeys) const {
+    const TagDef& t = tagOf(tag);
+    QVariantList binds;
+    const QString where = keyWhere(t, leadingKeys, binds);
+    QList<Row> out;
+    for (const Row& raw : db_.select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                                         .arg(selectList(), quote(def_.name), where, orderBy(t)),
+                                     binds))
+        out.append(toRow(raw));
+    return out;
+}
+
+QList<Row> Table::rows(const QString& tag) const {
+    if (!tag.isEmpty())
+        return matching(tag, {});
+    QList<Row> out;
+    for (const Row& raw : db_.select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid")
+                                         .arg(selectList(), quote(def_.name), kVisible)))
+        out.append(toRow(raw));
+    return out;
+}
+
+qint64 Table::count() const {
+    return db_
+        .scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quote(def_.name), kVisible))
+        .toLongLong();
+}
+
+std::optional<Row> Table::lastIncludingDeleted(const QString& tag) const {
+    const TagDef& t = tagOf(tag);
+    QStringList keys;
+    for (const QString& k : t.keys)
+        keys << quote(k) + QStringLiteral(" DESC");
+    keys << QStringLiteral("rowid DESC");
+    const auto raw = db_.selectOne(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4 LIMIT 1")
+                                       .arg(selectList(), quote(kDeletedColumn), quote(def_.name),
+                                            keys.join(QLatin1Char(','))));
+    if (!raw)
+        return std::nullopt;
+    Row r = toRow(*raw);
+    r.values.insert(kDeletedColumn, raw->values.value(kDeletedColumn).toLongLong() != 0);
+    return r;
+}
+
+bool Table::isDeleted(qint64 recno) const {
+    return db_.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                          .arg(quote(kDeletedColumn), quote(def_.name)),
+                      {recno})
+               .toLongLong() != 0;
+}
+
+// --- Table maintenance -------------------------------------------------------
+
+bool hasTable(const Database& db, const QString& table) {
+    return db.selectOne(dialect::tableExistsSql(), {table}).has_value();
+}
+
+QStringList columns(const Database& db, const QString& table) {
+    QStringList out;
+    for (const Row& r : db.select(dialect::columnsSql(), {table})) {
+        const QString name = r.text(QStringLiteral("name"));
+        if (name.compare(kDeletedColumn, Qt::CaseInsensitive) != 0)
+            out << name;
+    }
+    return out;
+}
+
+QStringList tableNames(const Database& db) {
+    QStringList out;
+    for (const Row& r : db.select(dialect::listTablesSql()))
+        out << r.text(QStringLiteral("name"));
+    return out;
+}
+
+bool hasTag(const Database& db, const QString& tagName) {
+    return db.selectOne(dialect::indexExistsSql(), {tagIndexName(tagName)}).has_value();
+}
+
+void createTable(Database& db, const TableDef& def, const QString& version) {
+    db.exec(createTableSql(def, version));
+}
+
+static void rebuildTag(Database& db, const TableDef& def, const TagDef& tag) {
+    db.exec(dropTagSql(tag));
+    db.exec(createTagSql(def, tag));
+}
+
+void buildTags(Database& db, const TableDef& def, const QString& version) {
+    db.immediate([&] {
+        for (const TagDef& tag : def.tagsAt(version))
+            rebuildTag(db, def, tag);
+    });
+}
+
+void buildTag(Database& db, const TableDef& def, const QString& tagName) {
+    const TagDef* tag = def.tag(tagName);
+    if (!tag)
+        throw Error(1, QStringLiteral("Table %1 has no tag %2").arg(def.name, tagName));
+    db.immediate([&] { rebuildTag(db, def, *tag); });
+}
+
+bool addField(Database& db, const TableDef& def, const QString& fieldName) {
+    const FieldDef* field = def.field(fieldName);
+    if (!field)
+        throw Error(1, QStringLiteral("Table %1 has no field %2").arg(def.name, fieldName));
+    if (columns(db, def.name).contains(field->name, Qt::CaseInsensitive))
+        return false;
+    db.exec(addFieldSql(def, *field));
+    return true;
+}
+
+qint64 pack(Database& db, const TableDef& def) {
+    const QString scratch = def.name + QStringLiteral("_PACK");
+    qint64 count = 0;
+    db.immediate([&] {
+        // Read inside the transaction so that no other workstation changes the
+        // table between looking at its structure and rebuilding it.
+        const QList<FieldDef> fields = present(db, def, def.name);
+        QList<TagDef> tags;
+        for (const TagDef& t : def.tags)
+            if (hasTag(db, t.name))
+                tags.append(t);
+        const QString list = sqlList(fields);
+        db.exec(dialect::dropTableSql(scratch));
+        db.exec(createFromFields(scratch, fields));
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4 ORDER BY rowid")
+                    .arg(quote(scratch), list, quote(def.name), kVisible));
+        db.exec(dialect::dropTableSql(def.name));
+        db.exec(dialect::renameTableSql(scratch, def.name));
+        for (const TagDef& t : tags)
+            db.exec(createTagSql(def, t));
+        count =
+            db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quote(def.name))).toLongLong();
+    });
+    return count;
+}
+
+// Appends rows in program form to `def` in `target`, in one transaction.
+static qint64 appendRows(Database& target, const TableDef& def, const QList<Row>& rows) {
+    target.immediate([&] {
+        Table t(target, def);
+        for (const Row& r : rows) {
+            Values v;
+            for (auto it = r.values.cbegin(); it != r.values.cend(); ++it)
+                if (def.field(it.key()))
+                    v.insert(it.key(), it.value());
+            t.append(v);
+        }
+    });
+    return rows.size();
+}
+
+qint64 appendFrom(Database& target, const TableDef& def, const Database& source,
+                  const QString& sourceTable) {
+    // The source's own columns, read in the target's program form.
+    QList<FieldDef> shared;
+    const QStringList have = columns(source, sourceTable);
+    for (const FieldDef& f : def.fields)
+        if (have.contains(f.name, Qt::CaseInsensitive))
+            shared.append(f);
+    QList<Row> rows;
+    if (shared.isEmpty()) {
+        const qint64 n = source
+                             .scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
+                                         .arg(quote(sourceTable), kVisible))
+                             .toLongLong();
+        for (qint64 i = 0; i < n; ++i)
+            rows.append(Row{});
+    } else {
+        for (const Row& raw :
+             source.select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid")
+                               .arg(sqlList(shared), quote(sourceTable), kVisible))) {
+            Row r;
+            for (const FieldDef& f : shared)
+                r.values.insert(f.name, fromStorage(f, raw.values.value(f.name)));
+            rows.append(r);
+        }
+    }
+    return appendRows(target, def, rows);
+}
+
+TableDef copyStructure(const Database& from, const TableDef& def, Database& to,
+                       const QString& newName, const QList<TagDef>& tags) {
+    TableDef out{newName, present(from, def, def.name), tags};
+    to.immediate([&] {
+        to.exec(dialect::dropTableSql(newName));
+        to.exec(createFromFields(newName, out.fields));
+        for (const TagDef& t : tags)
+            rebuildTag(to, out, t);
+    });
+    return out;
+}
+
+qint64 copyRows(const Database& from, const TableDef& fromDef, const QString& tag,
+                const QVariantList& leadingKeys, Database& to, const TableDef& toDef) {
+    // Only reading calls are made on the source.
+    const Table source(const_cast<Database&>(from), fromDef);
+    const QList<Row> rows = tag.isEmpty() ? source.rows() : source.matching(tag, leadingKeys);
+    return appendRows(to, toDef, rows);
+}
+
+} // namespace store

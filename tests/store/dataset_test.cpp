@@ -1,0 +1,87 @@
+#include "store/dataset.h"
+#include "store_support.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace store;
+
+namespace {
+
+QString S(const char* s) {
+    return QString::fromLatin1(s);
+}
+
+struct DataSetTest : ::testing::Test {
+    QTemporaryDir tmp;
+    QString folder = tmp.path() + QLatin1Char('/');
+    QString file = containerPath(folder);
+
+    QByteArray digest() {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+    void write(const QByteArray& bytes) {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+};
+
+TEST_F(DataSetTest, ContainerIsNamedAfterTheSystemWithOrWithoutSeparator) {
+    EXPECT_EQ(containerPath(S("/data/set/")), S("/data/set/Quillon.DBC"));
+    EXPECT_EQ(containerPath(S("/data/set")), S("/data/set/Quillon.DBC"));
+    EXPECT_EQ(DataSetUse::path(S("/data/set/")), S("/data/set/Quillon.USE"));
+    EXPECT_FALSE(hasContainer(folder));
+    EXPECT_THROW(openDataSet(folder), Error);
+    storetest::makeDataSet(folder).close();
+    EXPECT_TRUE(hasContainer(folder));
+    EXPECT_TRUE(openDataSet(folder).isOpen());
+}
+
+TEST_F(DataSetTest, ForeignAndCorruptFilesAreRefusedAndLeftUnchanged) {
+    // Another program's SQLite database.
+    {
+        QTemporaryDir other;
+        const QString otherFile = other.filePath(S("x.db"));
+        {
+            Database db = Database::create(otherFile);
+            db.exec(S("PRAGMA application_id = 0"));
+            db.exec(S("CREATE TABLE T (A)"));
+        }
+        QFile::copy(otherFile, file);
+    }
+    const QByteArray foreign = digest();
+    try {
+        openDataSet(folder);
+        ADD_FAILURE() << "a foreign database was opened";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
+    }
+    EXPECT_EQ(digest(), foreign);
+
+    write(QByteArray("This is a memo file, not a database.\n").repeated(200));
+    const QByteArray text = digest();
+    EXPECT_THROW(openDataSet(folder), Error);
+    EXPECT_EQ(digest(), text);
+
+    // A real container whose pages after the header were overwritten.
+    QFile::remove(file);
+    storetest::makeDataSet(folder).close();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    for (qsizetype i = 100; i < bytes.size(); ++i)
+        bytes[i] = char(0xA5);
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    const QByteArray damaged = digest();
+    EXPECT_THROW(openDataSet(folder), Error);
+    EXPECT_EQ(digest(), damaged);
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+// store_lock_holder MODE PATH [ARGS]: takes a lock as a second workstation
+// would, prints "locked" or "failed", then holds it until stdin closes or a
+// line arrives.
+//   exclusive FILE | shared FILE      a lock on FILE (created when missing)
+//   marker FOLDER                     the lock marker of a data folder
+//   use-shared FOLDER | use-exclusive FOLDER   the data set's use lock
+//   setdesc FOLDER DESIGNATOR CODE TEXT   writes the parameter inside a write
+//                                     transaction, prints "locked", and on a
+//                                     line commits 300 ms later
+#include "platform/filelock.h"
+#include "store/dataset.h"
+#include "store/locks.h"
+#include "store/params.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QThread>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void say(const char* text) {
+    std::cout << text << std::endl;
+}
+
+void waitForLine() {
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    const QString mode = args.at(1);
+    const QString path = args.at(2);
+    try {
+        if (mode == QLatin1String("setdesc") && args.size() >= 6) {
+            store::Database db = store::openDataSet(path);
+            db.immediate([&] {
+                store::setDescByRef(db, args.at(3), args.at(4), args.at(5));
+                say("locked");
+                waitForLine();
+                QThread::msleep(300);
+            });
+            return 0;
+        }
+        bool held = false;
+        std::optional<platform::FileLock> lock;
+        std::optional<store::LockMarker> marker;
+        std::optional<store::DataSetUse> use;
+        if (mode == QLatin1String("exclusive"))
+            held = (lock = platform::FileLock::tryExclusive(path, true)).has_value();
+        else if (mode == QLatin1String("shared"))
+            held = (lock = platform::FileLock::tryShared(path, true)).has_value();
+        else if (mode == QLatin1String("marker"))
+            held = (marker = store::LockMarker::create(path)).has_value();
+        else if (mode == QLatin1String("use-shared"))
+            held = (use = store::DataSetUse::tryShared(path)).has_value();
+        else if (mode == QLatin1String("use-exclusive"))
+            held = (use = store::DataSetUse::tryExclusive(path)).has_value();
+        else
+            return 2;
+        say(held ? "locked" : "failed");
+        waitForLine();
+        return held ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        return 3;
+    }
+}

@@ -1,0 +1,131 @@
+#include "platform/filelock.h"
+#include "store/dataset.h"
+#include "store/locks.h"
+#include "store_support.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using platform::FileLock;
+using namespace store;
+using storetest::Holder;
+
+namespace {
+
+QString S(const char* s) {
+    return QString::fromLatin1(s);
+}
+
+struct LocksTest : ::testing::Test {
+    QTemporaryDir tmp;
+    QString folder = tmp.path() + QLatin1Char('/');
+    QString file = tmp.filePath(S("Quillon.HDL"));
+    QString marker = lockMarkerPath(folder);
+};
+
+TEST_F(LocksTest, LocksConflictBetweenOpenFilesOfOneProcess) {
+    EXPECT_FALSE(FileLock::tryExclusive(file, false)); // missing, not created
+    EXPECT_FALSE(QFileInfo::exists(file));
+    auto first = FileLock::tryExclusive(file, true);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(FileLock::tryExclusive(file, false));
+    EXPECT_FALSE(FileLock::tryShared(file, false));
+    EXPECT_TRUE(FileLock::isLockedByOther(file));
+    // Moving keeps the lock; releasing frees it.
+    FileLock moved = std::move(*first);
+    EXPECT_FALSE(first->isHeld());
+    EXPECT_TRUE(FileLock::isLockedByOther(file));
+    moved.release();
+    EXPECT_FALSE(FileLock::isLockedByOther(file));
+
+    auto s1 = FileLock::tryShared(file, false);
+    auto s2 = FileLock::tryShared(file, false);
+    EXPECT_TRUE(s1 && s2);
+    EXPECT_FALSE(FileLock::tryExclusive(file, false));
+    s1.reset();
+    s2.reset();
+    EXPECT_TRUE(FileLock::tryExclusive(file, false));
+}
+
+TEST_F(LocksTest, ALockHeldByAnotherProcessIsRefusedUntilThatProcessEnds) {
+    Holder other;
+    ASSERT_EQ(other.start({S("exclusive"), file}), S("locked"));
+    EXPECT_TRUE(FileLock::isLockedByOther(file));
+    EXPECT_FALSE(FileLock::tryExclusive(file, true));
+    EXPECT_FALSE(FileLock::tryShared(file, true));
+    other.kill();
+    EXPECT_TRUE(FileLock::tryExclusive(file, false));
+
+    Holder reader;
+    ASSERT_EQ(reader.start({S("shared"), file}), S("locked"));
+    EXPECT_TRUE(FileLock::tryShared(file, false));
+    EXPECT_FALSE(FileLock::tryExclusive(file, false));
+}
+
+TEST_F(LocksTest, MarkerIsCreatedHeldAndDeletedOnRelease) {
+    EXPECT_FALSE(markerPresent(folder));
+    {
+        auto m = LockMarker::create(folder);
+        ASSERT_TRUE(m);
+        EXPECT_TRUE(markerPresent(folder));
+        EXPECT_FALSE(LockMarker::create(folder)); // a second holder is refused
+        EXPECT_FALSE(removeStaleMarker(folder));  // and may not remove it
+        EXPECT_TRUE(markerPresent(folder));
+    }
+    EXPECT_FALSE(markerPresent(folder));
+    EXPECT_TRUE(removeStaleMarker(folder)); // nothing there: nothing left
+}
+
+TEST_F(LocksTest, StaleMarkerIsRemovedButAHeldOneStays) {
+    QFile stale(marker);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    EXPECT_TRUE(markerPresent(folder));
+    EXPECT_TRUE(removeStaleMarker(folder));
+    EXPECT_FALSE(markerPresent(folder));
+
+    Holder other;
+    ASSERT_EQ(other.start({S("marker"), folder}), S("locked"));
+    EXPECT_FALSE(LockMarker::create(folder));
+    EXPECT_FALSE(removeStaleMarker(folder));
+    EXPECT_TRUE(markerPresent(folder));
+    // A workstation that dies leaves the file behind, unlocked.
+    other.kill();
+    EXPECT_TRUE(markerPresent(folder));
+    EXPECT_TRUE(removeStaleMarker(folder));
+    EXPECT_FALSE(markerPresent(folder));
+}
+
+TEST_F(LocksTest, MarkerCannotBeCreatedInAMissingFolder) {
+    EXPECT_FALSE(LockMarker::create(folder + S("nowhere/")));
+}
+
+TEST_F(LocksTest, AStaleMarkerIsTakenOverByTheNextHolder) {
+    Holder other;
+    ASSERT_EQ(other.start({S("marker"), folder}), S("locked"));
+    other.kill();
+    auto m = LockMarker::create(folder);
+    ASSERT_TRUE(m);
+    m->release();
+    EXPECT_FALSE(markerPresent(folder));
+}
+
+TEST_F(LocksTest, UseLockIsSharedByWorkstationsAndExclusiveOnlyAlone) {
+    Holder a;
+    Holder b;
+    ASSERT_EQ(a.start({S("use-shared"), folder}), S("locked"));
+    ASSERT_EQ(b.start({S("use-shared"), folder}), S("locked"));
+    EXPECT_FALSE(DataSetUse::tryExclusive(folder));
+    EXPECT_TRUE(DataSetUse::tryShared(folder));
+    a.finish();
+    EXPECT_FALSE(DataSetUse::tryExclusive(folder));
+    b.finish();
+    auto alone = DataSetUse::tryExclusive(folder);
+    ASSERT_TRUE(alone);
+    Holder c;
+    EXPECT_EQ(c.start({S("use-shared"), folder}), S("failed"));
+}
+
+} // namespace
