@@ -38,10 +38,12 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     Case case_ = Case::AsTyped;
     bool selectAll_ = false;
+    bool enteredByClick_ = false; // select all once the entering click is done
 };
 
 class Screen : public QDialog {
@@ -64,13 +66,19 @@ protected:
                  bool selectAllOnEntry = false);
     QPushButton* button(const QString& name, const QString& caption);
     // The picture button without caption that closes the screen; Esc presses it.
+    // Clicking it calls closeClicked().
     QToolButton* closeButton(const QString& name = QStringLiteral("Quit"),
                              const QString& accessibleName = QStringLiteral("Close"));
+    // What the close button (and so Esc) does: rejects the screen unless a
+    // screen overrides it with its own leaving logic.
+    virtual void closeClicked() { reject(); }
     // A label that names `buddy` for the keyboard and for screen readers.
     QLabel* labelFor(const QString& text, QWidget* buddy);
 
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // The window frame's close request goes the way of the close button.
+    void closeEvent(QCloseEvent* e) override;
 
     Context& ctx;
 
@@ -80,7 +88,18 @@ private:
 };
 
 // Installs what applies to every focusable control (the yellow focus
-// background and F8) on the application.
+// background and F8) on the application. Installing again replaces the
+// behaviours installed before (each run, or each test, has its own globals).
 void installFormBehaviours(QApplication& app, const Globals& g);
+void removeFormBehaviours(QApplication& app);
+
+// Line edits, text edits, combo boxes and spin boxes return to white on
+// leaving unless given another colour; check boxes and option buttons turn
+// yellow on entry only when given the colour they return to (the screen's grey).
+inline constexpr const char* kLeaveColourProperty = "leaveColour";
+void setLeaveColour(QWidget* w, const QColor& c);
+
+// The date F8 types: the day the program started, always dd/mm/yyyy.
+QString f8Text(const Globals& g);
 
 } // namespace shell::ui

@@ -25,7 +25,8 @@ TEST_F(DatabaseTest, CreatedContainerOpensAgainAndRunsBoundStatements) {
     EXPECT_EQ(row->recno, 1);
     EXPECT_EQ(row->text(QStringLiteral("A")), QStringLiteral("x'; DROP"));
     EXPECT_FALSE(row->values.contains(QStringLiteral("_RECNO")));
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(),
+              QStringLiteral("delete"));
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
 }
 

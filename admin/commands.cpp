@@ -1,0 +1,205 @@
+#include "admin/commands.h"
+
+#include "store/dataset.h"
+#include "store/locks.h"
+#include "store/maketables.h"
+#include "store/schema.h"
+#include "store/upgrade.h"
+
+#include <QFileInfo>
+#include <exception>
+#include <optional>
+
+namespace admin {
+
+namespace {
+
+// A refusal with the one line that explains it.
+struct Refused {
+    QString why;
+};
+
+QString folderOf(const QString& dir) {
+    QString f = dir;
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return f;
+}
+
+void requireFolder(const QString& dir) {
+    if (!QFileInfo(dir).isDir())
+        throw Refused{QStringLiteral("%1: no such folder").arg(dir)};
+}
+
+// The folder holds a container of ours that opens; anything else is refused
+// before a lock is taken or a file is touched.
+void requireDataSet(const QString& dir) {
+    requireFolder(dir);
+    const QString file = store::containerPath(dir);
+    if (!QFileInfo::exists(file))
+        throw Refused{
+            QStringLiteral("%1: not a data set (no %2)").arg(dir, QFileInfo(file).fileName())};
+    try {
+        store::openDataSet(dir);
+    } catch (const store::Error& e) {
+        throw Refused{QStringLiteral("%1: refused: %2").arg(file, e.message())};
+    }
+}
+
+// As the program does when it opens a data set: a marker left by a
+// workstation that ended without removing it goes; a held one refuses.
+void requireNoWorkInProgress(const QString& dir) {
+    if (!store::removeStaleMarker(dir))
+        throw Refused{QStringLiteral("%1: another workstation is creating, packing or upgrading "
+                                     "the data set (LOCKED.DCT is held)")
+                          .arg(dir)};
+}
+
+void requireNotNewer(const QString& dir) {
+    const auto stored = store::versionRow(dir);
+    if (stored && store::isNewer(*stored, store::kCurrentVersion))
+        throw Refused{QStringLiteral("%1: structure version %2 is newer than this program's %3")
+                          .arg(dir, *stored, store::kCurrentVersion)};
+}
+
+QString lockRefusal(const QString& dir, bool markerPresent, bool inUse) {
+    if (inUse)
+        return QStringLiteral("%1: another workstation has the data set open").arg(dir);
+    if (markerPresent)
+        return QStringLiteral("%1: another workstation is at work on the data set (LOCKED.DCT)")
+            .arg(dir);
+    return QStringLiteral("%1: cannot create the lock marker LOCKED.DCT").arg(dir);
+}
+
+void make(const QString& dir, const Environment& env) {
+    const store::MakeOutcome outcome = store::makeTables(
+        {folderOf(dir), env.whereami, env.today}, [&](const QString& box, const QString& text) {
+            if (text.isEmpty())
+                return;
+            env.out(box == store::kMessageBox ? text : box + QStringLiteral(": ") + text);
+        });
+    if (outcome != store::MakeOutcome::Done)
+        throw Refused{lockRefusal(dir, outcome == store::MakeOutcome::MarkerPresent,
+                                  outcome == store::MakeOutcome::InUse)};
+}
+
+void upgrade(const QString& dir, const Environment& env) {
+    store::UpgradeProgress progress;
+    progress.started = [&](const QString& stored) {
+        env.out(QStringLiteral("Updating Database Structure from %1 to %2")
+                    .arg(stored, store::kCurrentVersion));
+    };
+    progress.step = [&](const QString& v) {
+        env.out(QStringLiteral("Updating structure to: %1").arg(v));
+    };
+    const store::UpgradeOutcome outcome = store::upgradeDataSet(folderOf(dir), progress);
+    if (outcome != store::UpgradeOutcome::Done)
+        throw Refused{lockRefusal(dir, outcome == store::UpgradeOutcome::MarkerPresent,
+                                  outcome == store::UpgradeOutcome::InUse)};
+    env.out(QStringLiteral("Update Completed"));
+}
+
+int create(const QString& dir, const Environment& env) {
+    requireFolder(dir);
+    if (QFileInfo::exists(store::containerPath(dir)))
+        throw Refused{QStringLiteral("%1: already holds a data set").arg(dir)};
+    requireNoWorkInProgress(dir);
+    make(dir, env);
+    upgrade(dir, env);
+    return kOk;
+}
+
+int pack(const QString& dir, const Environment& env) {
+    requireDataSet(dir);
+    requireNoWorkInProgress(dir);
+    requireNotNewer(dir);
+    make(dir, env);
+    return kOk;
+}
+
+int upgradeCommand(const QString& dir, const Environment& env) {
+    requireDataSet(dir);
+    requireNoWorkInProgress(dir);
+    requireNotNewer(dir);
+    const auto stored = store::versionRow(dir);
+    if (!store::versionDiffers(stored, store::kCurrentVersion)) {
+        env.out(QStringLiteral("Structure version %1 is up to date").arg(*stored));
+        return kOk;
+    }
+    upgrade(dir, env);
+    return kOk;
+}
+
+int check(const QString& dir, const Environment& env) {
+    requireDataSet(dir);
+    const store::Database db = store::openDataSet(dir);
+    QStringList findings = store::integrityProblems(db);
+    findings << store::checkDataSet(db);
+    for (const QString& f : findings)
+        env.out(f);
+    if (findings.isEmpty()) {
+        env.out(QStringLiteral("ok"));
+        return kOk;
+    }
+    return kFailed;
+}
+
+} // namespace
+
+QString usage() {
+    return QStringLiteral(
+        "Usage: quillon-admin COMMAND DIR\n"
+        "Maintains the Quillon data set in the folder DIR.\n"
+        "\n"
+        "Commands:\n"
+        "  create DIR    create the data set in the existing folder DIR and bring it\n"
+        "                to the program's structure version\n"
+        "  pack DIR      purge old invoices, remove deleted rows for good and rebuild\n"
+        "                the index tags; needs every workstation out of the data set\n"
+        "  upgrade DIR   upgrade the data set's structure to the program's version\n"
+        "  check DIR     check the container's integrity and its tables against the\n"
+        "                definition; prints one line per problem, or \"ok\"\n"
+        "  --help        show this text\n"
+        "\n"
+        "The default tables come from DEFAULTS/Quillon.DBC in the program folder\n"
+        "(QUILLON_HOME when set, else the folder of this program).\n"
+        "Exit status: 0 success, 1 refused or failed (one line on stderr; check: problems\n"
+        "found), 2 wrong usage.");
+}
+
+int run(const QStringList& args, const Environment& env) {
+    if (args.size() == 1 &&
+        (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        for (const QString& line : usage().split(QLatin1Char('\n')))
+            env.out(line);
+        return kOk;
+    }
+    static const QStringList commands{"create", "pack", "upgrade", "check"};
+    if (args.size() != 2 || !commands.contains(args.first())) {
+        env.err(args.isEmpty()
+                    ? QStringLiteral("quillon-admin: a command is needed; see quillon-admin --help")
+                    : QStringLiteral("quillon-admin: wrong usage: %1; see quillon-admin --help")
+                          .arg(args.join(QLatin1Char(' '))));
+        return kUsage;
+    }
+    const QString& command = args.at(0);
+    const QString& dir = args.at(1);
+    try {
+        if (command == QLatin1String("create"))
+            return create(dir, env);
+        if (command == QLatin1String("pack"))
+            return pack(dir, env);
+        if (command == QLatin1String("upgrade"))
+            return upgradeCommand(dir, env);
+        return check(dir, env);
+    } catch (const Refused& r) {
+        env.err(QStringLiteral("quillon-admin: ") + r.why);
+    } catch (const seams::Failure& e) {
+        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, e.message()));
+    } catch (const std::exception& e) {
+        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, QString::fromLocal8Bit(e.what())));
+    }
+    return kFailed;
+}
+
+} // namespace admin

@@ -1,0 +1,127 @@
+#include "app/loop.h"
+
+#include "platform/paths.h"
+#include "seams/widgets/screens.h"
+#include "shell/inifile.h"
+#include "shell/procedures.h"
+#include "shell/usual.h"
+#include "store/dataset.h"
+#include "store/locks.h"
+#include "store/ui/structur.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace app {
+
+namespace {
+const QString kMultiple = QStringLiteral("MULTIPLE");
+}
+
+bool getDataLocation(shell::Context& ctx) {
+    ctx.screens->open(QStringLiteral("PICKDATA"));
+    if (ctx.app.ended() || ctx.g.datalocation.isEmpty())
+        return false;
+    shell::updateIniFile(ctx.g);
+    return true;
+}
+
+QString lockedTitle(const QString& dataFolder) {
+    return platform::withTrailingSeparator(dataFolder) + store::kLockMarkerName +
+           QStringLiteral(" exists");
+}
+
+bool clearLockMarker(shell::Context& ctx, const QString& dataFolder) {
+    if (!store::markerPresent(dataFolder))
+        return true;
+    shell::tolerate([&] { return store::removeStaleMarker(dataFolder); });
+    if (!store::markerPresent(dataFolder))
+        return true;
+    // Whichever button is pressed, another workstation is rebuilding the data set.
+    ctx.messages.show(
+        {kLockedText, lockedTitle(dataFolder), seams::Buttons::OkCancel, seams::Icon::None});
+    ctx.app.endProgram(0);
+    return false;
+}
+
+void openingChores(const shell::Globals& g) {
+    shell::tolerate([&] { QFile::remove(g.whereami + QStringLiteral("PKZIP25.EXE")); });
+    shell::tolerate([&] { QDir().mkpath(g.whereami + QStringLiteral("DEFAULTS")); });
+    shell::tolerate([&] { QDir().mkpath(g.tempdir); });
+    shell::tolerate([&] { QDir().mkpath(g.doclocation); });
+}
+
+namespace {
+
+// One pass: from the list to the main menu and back. False when the program ended.
+bool onePass(shell::Context& ctx) {
+    shell::Globals& g = ctx.g;
+    g.multidata = true;
+    if (!getDataLocation(ctx)) {
+        if (!ctx.app.ended())
+            ctx.app.endProgram(0);
+        return false;
+    }
+    const QString folder = platform::withTrailingSeparator(g.datalocation);
+    // Files named without a folder are made and found in the data folder.
+    shell::tolerate([&] { return QDir::setCurrent(folder); });
+
+    if (!clearLockMarker(ctx, folder))
+        return false;
+
+    if (!store::hasContainer(folder, g.systemname)) {
+        g.warning = true;
+        ctx.screens->open(QStringLiteral("DATAMAKE"));
+        if (ctx.app.ended())
+            return false;
+        if (g.warning) {
+            ctx.screens->open(QStringLiteral("MAKETABL"), true);
+            if (ctx.app.ended())
+                return false;
+        } else {
+            g.datalocation = kMultiple;
+        }
+    }
+
+    if (store::hasContainer(folder, g.systemname)) {
+        g.base_path = shell::myPathAbove(folder);
+        shell::updateIniFile(g);
+        store::ui::updateStru(ctx);
+        if (ctx.app.ended())
+            return false;
+        openingChores(g);
+        {
+            // Held while the data set is open here, so that no other
+            // workstation packs or upgrades it under the main menu.
+            std::optional<store::DataSetUse> use =
+                store::DataSetUse::tryShared(folder, g.systemname);
+            if (!use) {
+                ctx.messages.show({kLockedText, lockedTitle(folder), seams::Buttons::OkCancel,
+                                   seams::Icon::None});
+                ctx.app.endProgram(0);
+                return false;
+            }
+            ctx.screens->open(QStringLiteral("MENUMAIN"));
+        }
+        if (ctx.app.ended())
+            return false;
+        g.datalocation = kMultiple;
+    }
+    g.project.clear();
+    return true;
+}
+
+} // namespace
+
+void runDataSetLoop(shell::Context& ctx) {
+    while (!ctx.app.ended()) {
+        try {
+            if (!onePass(ctx))
+                return;
+        } catch (const std::exception& e) {
+            shell::usual(ctx, e);
+        }
+    }
+}
+
+} // namespace app

@@ -1,0 +1,62 @@
+#include "app/run.h"
+
+#include "app/loop.h"
+#include "app/screens.h"
+#include "seams/widgets/real.h"
+#include "seams/widgets/screens.h"
+#include "shell/ui/application.h"
+#include "shell/ui/form.h"
+#include "shell/ui/mainwindow.h"
+#include "shell/ui/startup.h"
+
+namespace app {
+
+bool haveDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+const char* noDisplayMessage() {
+    return "quillon: no display to show its windows on; start it under a desktop session, "
+           "or without one as: xvfb-run -a quillon";
+}
+
+int run(int& argc, char** argv) {
+    shell::ui::Application application(argc, argv);
+
+    shell::Globals g;
+    seams::BoxMessages messages;
+    seams::SystemClock clock;
+    seams::SystemChoosers choosers;
+    seams::SystemProcesses processes;
+    seams::ExitApp exitApp;
+    seams::Screens screens;
+    shell::Context ctx{g, messages, clock, choosers, processes, exitApp, &screens};
+    application.setContext(&ctx);
+    // The application object outlives the run's context and globals.
+    struct Detach {
+        shell::ui::Application& a;
+        ~Detach() {
+            shell::ui::removeFormBehaviours(a);
+            a.setContext(nullptr);
+        }
+    } detach{application};
+
+    registerScreens(screens, ctx);
+    shell::ui::installFormBehaviours(application, g);
+
+    shell::ui::MainWindow window(ctx);
+    // The system shutting down ends the program as closing the window does.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                     [&ctx] { shell::ui::goodbye(ctx); });
+
+    std::optional<platform::FileLock> instance =
+        shell::ui::startUp(ctx, QCoreApplication::arguments().mid(1), {&window, true, {}});
+    if (!instance)
+        return 1;
+    runDataSetLoop(ctx);
+    return 0;
+}
+
+} // namespace app

@@ -1,0 +1,18 @@
+#include "app/screens.h"
+
+#include "backup/screens.h"
+#include "menus/screens.h"
+#include "registry/screens.h"
+#include "seams/widgets/screens.h"
+#include "store/ui/screens.h"
+
+namespace app {
+
+void registerScreens(seams::Screens& screens, shell::Context& ctx) {
+    store::ui::registerStoreScreens(screens, ctx);
+    registry::registerRegistryScreens(screens, ctx);
+    menus::registerMenuScreens(screens, ctx);
+    backup::registerBackupScreens(screens, ctx);
+}
+
+} // namespace app

@@ -1,0 +1,60 @@
+#include "backup/warnback.h"
+
+#include "backup/warning.h"
+#include "store/dataset.h"
+#include "store/params.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace backup {
+
+WarnBack::WarnBack(shell::Context& context, QWidget* parent)
+    : Screen(context, QStringLiteral("WARNBACK"), QStringLiteral("Back Up Not Done"), parent) {
+    QString lastBackup;
+    {
+        const store::Database db = store::openDataSet(ctx.g.datalocation);
+        lastBackup = store::getDescByRef(db, QStringLiteral("0"), QStringLiteral("BK"));
+    }
+
+    edit1_ = new QPlainTextEdit(this);
+    edit1_->setObjectName(QStringLiteral("Edit1"));
+    edit1_->setReadOnly(true);
+    edit1_->setPlainText(backupWarningText(lastBackup, QStringLiteral("\n")));
+    edit1_->setAccessibleName(QStringLiteral("Back Up Not Done"));
+    QPalette p = edit1_->palette();
+    p.setColor(QPalette::Text, QColor(255, 0, 0));
+    edit1_->setPalette(p);
+    edit1_->setMinimumSize(360, 140);
+
+    backUpWarning_ = new QCheckBox(QStringLiteral("&Don't show me this again"), this);
+    backUpWarning_->setObjectName(QStringLiteral("BackUpWarning"));
+    backUpWarning_->setChecked(false);
+
+    ok_ = button(QStringLiteral("OK"), QStringLiteral("&Ok"));
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &WarnBack::okClicked);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(edit1_);
+    layout->addWidget(backUpWarning_);
+    layout->addWidget(ok_, 0, Qt::AlignHCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(ok_, backUpWarning_);
+    setTabOrder(backUpWarning_, edit1_);
+    ok_->setFocus();
+}
+
+void WarnBack::okClicked() {
+    if (backUpWarning_->isChecked()) {
+        store::Database db = store::openDataSet(ctx.g.datalocation);
+        store::setFlagByRef(db, QStringLiteral("0"), QStringLiteral("BK"), false);
+        ctx.g.backupwarning = false;
+    }
+    accept();
+}
+
+} // namespace backup

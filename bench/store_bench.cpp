@@ -1,0 +1,440 @@
+// Store benchmarks on a data set of 1,000,000 time entries (every tenth one
+// deleted) and 100,000 invoice lines, built once per run in a temporary
+// folder. Each store benchmark has a twin "Floor" written directly against
+// the sqlite3 C API with the same durability (journal DELETE, synchronous
+// FULL): the ratio between them is the cost of the store's layers.
+//
+// Peak memory of a pack is measured in a process of its own: the benchmark
+// runs this program again as `store_bench --pack-peak FOLDER`, which packs
+// and prints its peak resident set.
+#include "store/dataset.h"
+#include "store/maketables.h"
+#include "store/nextcode.h"
+#include "store/schema.h"
+#include "store/tables.h"
+#include "store/upgrade.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+using namespace store;
+
+namespace {
+
+constexpr int kWip = 1'000'000;
+constexpr int kInvd = 100'000;
+constexpr int kClients = 500;
+
+// --- sqlite3 helpers for the floor and the fast build -------------------------
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+    check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str());
+}
+
+sqlite3* openRaw(const QString& file, bool durable = true) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open(file.toLocal8Bit().constData(), &db), db, "open");
+    sqlite3_busy_timeout(db, 10000);
+    exec(db, "PRAGMA journal_mode=DELETE");
+    exec(db, durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
+    return db;
+}
+
+struct Stmt {
+    Stmt(sqlite3* db, const std::string& sql) : db_(db) {
+        check(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db, sql.c_str());
+    }
+    ~Stmt() { sqlite3_finalize(s); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    void text(int i, const std::string& v) {
+        sqlite3_bind_text(s, i, v.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    void integer(int i, sqlite3_int64 v) { sqlite3_bind_int64(s, i, v); }
+    void real(int i, double v) { sqlite3_bind_double(s, i, v); }
+    int step() {
+        const int rc = sqlite3_step(s);
+        check(rc, db_, sqlite3_sql(s));
+        return rc;
+    }
+    void reset() { sqlite3_reset(s); }
+    sqlite3_stmt* s = nullptr;
+    sqlite3* db_;
+};
+
+std::string code10(sqlite3_int64 n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%10lld", static_cast<long long>(n));
+    return buf;
+}
+
+// A letter and a number, blank-filled on the right to `width` characters.
+std::string key(char letter, sqlite3_int64 n, int width) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%c%-*lld", letter, width - 1, static_cast<long long>(n));
+    return std::string(buf, static_cast<size_t>(width));
+}
+
+std::string client(sqlite3_int64 n) {
+    return key('C', n % kClients, 8);
+}
+
+const char* kInsertEntry =
+    "INSERT INTO %s (\"_DELETED\",\"CODE\",\"CLIENT\",\"WORKER\",\"ACTTYPE\",\"REFDATE\","
+    "\"REFTIME\",\"INVOICENO\",\"CHGRATE\",\"CHGTOTAL\",\"COMMENTS\",\"FLAG\") "
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
+
+std::string insertSql(const char* table) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, kInsertEntry, table);
+    return buf;
+}
+
+void bindEntry(Stmt& st, sqlite3_int64 n, bool deleted, size_t actWidth) {
+    st.integer(1, deleted ? 1 : 0);
+    st.text(2, code10(n));
+    st.text(3, client(n));
+    st.text(4, key('W', n % 20, 8));
+    st.text(5, key('A', n % 10, static_cast<int>(actWidth)));
+    char date[16];
+    std::snprintf(date, sizeof date, "2024-%02d-%02d", static_cast<int>(n % 12) + 1,
+                  static_cast<int>(n % 28) + 1);
+    st.text(6, date);
+    st.real(7, 90.0);
+    st.text(8, std::string(10, ' '));
+    st.real(9, 100.0);
+    st.real(10, 150.0);
+    char comment[32];
+    std::snprintf(comment, sizeof comment, "entry %lld", static_cast<long long>(n));
+    st.text(11, comment);
+    st.integer(12, 0);
+}
+
+// --- The data set, built once ---------------------------------------------------
+
+struct World {
+    QTemporaryDir tmp;
+    QString home = tmp.filePath(QStringLiteral("HOME/"));
+    QString big = tmp.filePath(QStringLiteral("BIG/"));     // the data set
+    QString packed = tmp.filePath(QStringLiteral("PACK/")); // copies for packing
+    QString baseFile;                                       // a pristine copy
+
+    World() {
+        QDir().mkpath(home);
+        QDir().mkpath(big);
+        QDir().mkpath(packed);
+        if (makeTables({big, home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
+            throw std::runtime_error("cannot create the data set");
+        upgradeDataSet(big, {});
+        const QString file = containerPath(big);
+        sqlite3* db = openRaw(file, false);
+        exec(db, "BEGIN");
+        {
+            Stmt invd(db, insertSql("POPINVD"));
+            for (sqlite3_int64 n = 1; n <= kInvd; ++n) {
+                bindEntry(invd, n, false, 3);
+                invd.step();
+                invd.reset();
+            }
+            Stmt wip(db, insertSql("POPWIP"));
+            for (sqlite3_int64 n = kInvd + 1; n <= kInvd + kWip; ++n) {
+                bindEntry(wip, n, n % 10 == 0, 5);
+                wip.step();
+                wip.reset();
+            }
+        }
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+        baseFile = tmp.filePath(QStringLiteral("base.DBC"));
+        QFile::copy(file, baseFile);
+    }
+
+    // A fresh copy of the big data set in PACK/, to be packed.
+    QString freshCopy() {
+        const QString file = containerPath(packed);
+        QFile::remove(file);
+        QFile::copy(baseFile, file);
+        return file;
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+Values entryValues(qint64 n) {
+    return {{QStringLiteral("CODE"), codeText(n)},
+            {QStringLiteral("CLIENT"), QStringLiteral("C%1").arg(n % kClients)},
+            {QStringLiteral("WORKER"), QStringLiteral("W1")},
+            {QStringLiteral("ACTTYPE"), QStringLiteral("ACT1")},
+            {QStringLiteral("REFDATE"), QDate(2024, 3, 11)},
+            {QStringLiteral("REFTIME"), qint64(9000)},
+            {QStringLiteral("CHGRATE"), qint64(10000)},
+            {QStringLiteral("CHGTOTAL"), qint64(15000)},
+            {QStringLiteral("COMMENTS"), QStringLiteral("entry %1").arg(n)}};
+}
+
+// --- Allocate the next code and append one entry, in one transaction -------------
+
+void BM_AllocateAndAppend(benchmark::State& state) {
+    Database db = openDataSet(world().big);
+    Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
+    for (auto _ : state) {
+        db.immediate([&] {
+            const qint64 next = nextTimeEntryCode(db).trimmed().toLongLong();
+            wip.append(entryValues(next));
+        });
+    }
+}
+BENCHMARK(BM_AllocateAndAppend)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_AllocateAndAppendFloor(benchmark::State& state) {
+    sqlite3* db = openRaw(containerPath(world().big));
+    {
+        Stmt begin(db, "BEGIN IMMEDIATE");
+        Stmt commit(db, "COMMIT");
+        Stmt hiWip(db, "SELECT \"CODE\" FROM \"POPWIP\" WHERE \"_DELETED\" = 0 ORDER BY \"CODE\" "
+                       "DESC LIMIT 1");
+        Stmt hiInvd(db, "SELECT \"CODE\" FROM \"POPINVD\" WHERE \"_DELETED\" = 0 ORDER BY "
+                        "\"CODE\" DESC LIMIT 1");
+        Stmt ins(db, insertSql("\"POPWIP\""));
+        auto highest = [](Stmt& st) {
+            sqlite3_int64 v = 0;
+            if (st.step() == SQLITE_ROW)
+                v = std::atoll(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0)));
+            st.reset();
+            return v;
+        };
+        for (auto _ : state) {
+            begin.step();
+            begin.reset();
+            const sqlite3_int64 next = std::max(highest(hiWip), highest(hiInvd)) + 1;
+            bindEntry(ins, next, false, 5);
+            ins.step();
+            ins.reset();
+            commit.step();
+            commit.reset();
+        }
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_AllocateAndAppendFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// --- Seek a key by tag -------------------------------------------------------------
+
+void BM_SeekByTag(benchmark::State& state) {
+    Database db = openDataSet(world().big);
+    const Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(kInvd + 1, kInvd + kWip);
+    qint64 found = 0;
+    for (auto _ : state) {
+        const int n = pick(rng);
+        const auto row = wip.seek(QStringLiteral("POPWIP2"),
+                                  {QStringLiteral("C%1").arg(n % kClients), codeText(n)});
+        found += row.has_value();
+    }
+    state.counters["found"] =
+        benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SeekByTag)->Unit(benchmark::kMicrosecond);
+
+void BM_SeekByTagFloor(benchmark::State& state) {
+    sqlite3* db = openRaw(containerPath(world().big));
+    {
+        Stmt seek(db, "SELECT rowid, * FROM \"POPWIP\" WHERE \"_DELETED\" = 0 AND \"CLIENT\" = ? "
+                      "AND \"CODE\" = ? ORDER BY \"CLIENT\", \"CODE\", rowid LIMIT 1");
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> pick(kInvd + 1, kInvd + kWip);
+        qint64 found = 0;
+        for (auto _ : state) {
+            const int n = pick(rng);
+            seek.text(1, client(n));
+            seek.text(2, code10(n));
+            if (seek.step() == SQLITE_ROW) {
+                ++found;
+                for (int c = 0; c < sqlite3_column_count(seek.s); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(seek.s, c));
+            }
+            seek.reset();
+        }
+        state.counters["found"] =
+            benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_SeekByTagFloor)->Unit(benchmark::kMicrosecond);
+
+// --- Count the visible rows ----------------------------------------------------------
+
+void BM_CountVisible(benchmark::State& state) {
+    Database db = openDataSet(world().big);
+    const Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wip.count());
+}
+BENCHMARK(BM_CountVisible)->Unit(benchmark::kMillisecond);
+
+void BM_CountVisibleFloor(benchmark::State& state) {
+    sqlite3* db = openRaw(containerPath(world().big));
+    {
+        Stmt count(db, "SELECT count(*) FROM \"POPWIP\" WHERE \"_DELETED\" = 0");
+        for (auto _ : state) {
+            count.step();
+            benchmark::DoNotOptimize(sqlite3_column_int64(count.s, 0));
+            count.reset();
+        }
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_CountVisibleFloor)->Unit(benchmark::kMillisecond);
+
+// --- Pack 1,000,000 rows of which 10% are deleted ---------------------------------------
+
+double peakRssOfPackMb(const QString& folder) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--pack-peak"), folder});
+    p.waitForFinished(600000);
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble();
+}
+
+void BM_PackTimeEntries(benchmark::State& state) {
+    double rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world().freshCopy();
+        Database db = openDataSet(world().packed);
+        state.ResumeTiming();
+        rows = static_cast<double>(pack(db, dataSetTable(QStringLiteral("POPWIP"))));
+    }
+    state.counters["rows_kept"] = rows;
+    world().freshCopy();
+    state.counters["peak_rss_MB"] = peakRssOfPackMb(world().packed);
+}
+BENCHMARK(BM_PackTimeEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PackTimeEntriesFloor(benchmark::State& state) {
+    const TableDef& def = dataSetTable(QStringLiteral("POPWIP"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* db = openRaw(world().freshCopy());
+        state.ResumeTiming();
+        exec(db, "BEGIN IMMEDIATE");
+        exec(db, "DROP TABLE IF EXISTS \"POPWIP_PACK\"");
+        exec(db, createTableSql(def, kCurrentVersion, QStringLiteral("POPWIP_PACK")).toStdString());
+        exec(db,
+             "INSERT INTO \"POPWIP_PACK\" SELECT * FROM \"POPWIP\" WHERE \"_DELETED\" = 0 ORDER "
+             "BY rowid");
+        exec(db, "DROP TABLE \"POPWIP\"");
+        exec(db, "ALTER TABLE \"POPWIP_PACK\" RENAME TO \"POPWIP\"");
+        for (const TagDef& tag : def.tags)
+            exec(db, createTagSql(def, tag).toStdString());
+        exec(db, "COMMIT");
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PackTimeEntriesFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole "Pack and Reindex" of the big data set: nine tables, purge included.
+void BM_PackAndReindexDataSet(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        world().freshCopy();
+        state.ResumeTiming();
+        if (makeTables({world().packed, world().home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
+            state.SkipWithError("refused");
+    }
+}
+BENCHMARK(BM_PackAndReindexDataSet)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// --- Create a new data set ------------------------------------------------------------
+
+void BM_CreateDataSet(benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+        const QString folder = world().tmp.filePath(QStringLiteral("NEW%1/").arg(n++));
+        QDir().mkpath(folder);
+        if (makeTables({folder, world().home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
+            state.SkipWithError("refused");
+    }
+}
+BENCHMARK(BM_CreateDataSet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Creation and the upgrade to the program's version, as a new data set gets
+// them on its first opening.
+void BM_CreateAndUpgradeDataSet(benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+        const QString folder = world().tmp.filePath(QStringLiteral("UPG%1/").arg(n++));
+        QDir().mkpath(folder);
+        makeTables({folder, world().home, QDate(2024, 3, 11)}, {});
+        upgradeDataSet(folder, {});
+    }
+}
+BENCHMARK(BM_CreateAndUpgradeDataSet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CreateDataSetFloor(benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+        const QString folder = world().tmp.filePath(QStringLiteral("RAW%1/").arg(n++));
+        QDir().mkpath(folder);
+        sqlite3* db = openRaw(containerPath(folder));
+        exec(db, "PRAGMA application_id=" + std::to_string(Database::kApplicationId));
+        // One transaction per table, as the store does.
+        for (const TableDef& def : dataSetTables()) {
+            exec(db, "BEGIN IMMEDIATE");
+            exec(db, createTableSql(def, kFirstVersion).toStdString());
+            if (def.name == QLatin1String("POPPM"))
+                exec(db, "INSERT INTO \"POPPM\" (\"DESIGNATOR\",\"CODE\",\"DESCRIP\") VALUES "
+                         "('0','-1','1.00                          ')");
+            for (const TagDef& tag : def.tagsAt(kFirstVersion))
+                exec(db, createTagSql(def, tag).toStdString());
+            exec(db, "COMMIT");
+        }
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_CreateDataSetFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int packPeak(const QString& folder) {
+    Database db = openDataSet(folder);
+    pack(db, dataSetTable(QStringLiteral("POPWIP")));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--pack-peak") == 0)
+        return packPeak(QString::fromLocal8Bit(argv[2]));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

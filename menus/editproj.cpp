@@ -1,0 +1,296 @@
+#include "menus/editproj.h"
+
+#include "calendar/dates.h"
+#include "shell/numval.h"
+#include "store/dataset.h"
+#include "store/params.h"
+#include "store/project.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace menus {
+
+namespace {
+
+const QString kZero = QStringLiteral("0");
+// Sunday first, as the stored list is written.
+const std::array<QString, 7> kDayNames = {
+    QStringLiteral("Sun"), QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+    QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat")};
+
+} // namespace
+
+QString nonWorkingList(const std::array<bool, 7>& working) {
+    QString list;
+    for (int d = 0; d < 7; ++d)
+        if (!working[d])
+            list += kDayNames[d].toUpper() + u',';
+    return list.isEmpty() ? QStringLiteral("NONE") : list;
+}
+
+QString maxHoursText(int hours) {
+    return QString::number(hours).rightJustified(5, u' ');
+}
+
+EditProj::EditProj(shell::Context& context, QWidget* parent)
+    : Screen(context, QStringLiteral("EDITPROJ"), QStringLiteral("Edit Database Details"), parent) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    shell::Globals& g = ctx.g;
+
+    auto* heading = new QLabel(QStringLiteral("Edit Database Details"), this);
+    heading->setObjectName(QStringLiteral("Heading"));
+    QFont big = heading->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 4);
+    heading->setFont(big);
+
+    projectNo_ = field(QStringLiteral("ProjectNo"), store::kProjectNoWidth);
+    projectNo_->setEnabled(false);
+    projTitle_ = field(QStringLiteral("ProjTitle"), store::kProjTitleWidth);
+    projTitle_->setMinimumWidth(420);
+
+    pf1_ = new QTabWidget(this);
+    pf1_->setObjectName(QStringLiteral("PF1"));
+    auto* page1 = new QWidget;
+    auto* page2 = new QWidget;
+    pf1_->addTab(page1, QStringLiteral("Logo && Working Days"));
+    pf1_->addTab(page2, QStringLiteral("Labels && Dates"));
+
+    // Page 1: logo and working days.
+    changeLogo_ = button(QStringLiteral("changeLogo"), QStringLiteral("&Change Report Logo"));
+    changeLogo_->setParent(page1);
+    connect(changeLogo_, &QPushButton::clicked, this, &EditProj::changeLogoClicked);
+    logo_ = new QLabel(page1);
+    logo_->setObjectName(QStringLiteral("LogoPicture"));
+    logo_->setAccessibleName(QStringLiteral("Report logo"));
+    logo_->setFixedSize(200, 120);
+    logo_->setFrameShape(QFrame::Box);
+    logo_->setAlignment(Qt::AlignCenter);
+
+    auto* dayGrid = new QGridLayout;
+    for (int d = 0; d < 7; ++d) {
+        days_[d] = button(kDayNames[d], kDayNames[d]);
+        days_[d]->setParent(page1);
+        days_[d]->setCheckable(true);
+        dayLabels_[d] = new QLabel(page1);
+        dayLabels_[d]->setObjectName(kDayNames[d] + QStringLiteral("Lbl"));
+        dayLabels_[d]->setAlignment(Qt::AlignCenter);
+        dayGrid->addWidget(days_[d], 0, d);
+        dayGrid->addWidget(dayLabels_[d], 1, d);
+        // Only the user's presses count days; the opening sets the toggles silently.
+        connect(days_[d], &QPushButton::clicked, this, [this, d] { dayToggled(d); });
+    }
+    noDaysBox_ = field(QStringLiteral("NoDays"), 1);
+    noDaysBox_->setParent(page1);
+    noDaysBox_->setEnabled(false);
+    noDaysBox_->setMaximumWidth(40);
+
+    auto* logoRow = new QHBoxLayout;
+    logoRow->addWidget(changeLogo_, 0, Qt::AlignTop);
+    logoRow->addWidget(logo_);
+    logoRow->addStretch();
+    auto* noDaysRow = new QHBoxLayout;
+    noDaysRow->addWidget(labelFor(QStringLiteral("Normal Working Days :"), noDaysBox_));
+    noDaysRow->addWidget(noDaysBox_);
+    noDaysRow->addStretch();
+    auto* page1Layout = new QVBoxLayout(page1);
+    page1Layout->addLayout(logoRow);
+    page1Layout->addLayout(dayGrid);
+    page1Layout->addLayout(noDaysRow);
+
+    // Page 2: back-up warning, date format, hours limit.
+    backUpWarning_ =
+        new QCheckBox(QStringLiteral("Display warning if not backed up after 7 Days"), page2);
+    backUpWarning_->setObjectName(QStringLiteral("BackUpWarning"));
+    dateFormat_ = new QGroupBox(QStringLiteral("Date Format"), page2);
+    dateFormat_->setObjectName(QStringLiteral("DateFormat"));
+    european_ = new QRadioButton(QStringLiteral("European Format (dd/mm/yyyy)"), dateFormat_);
+    european_->setObjectName(QStringLiteral("Option1"));
+    us_ = new QRadioButton(QStringLiteral("US Format (mm/dd/yyyy)"), dateFormat_);
+    us_->setObjectName(QStringLiteral("Option2"));
+    dateOptions_ = new QButtonGroup(this);
+    dateOptions_->addButton(european_, 1);
+    dateOptions_->addButton(us_, 2);
+    auto* optionsLayout = new QVBoxLayout(dateFormat_);
+    optionsLayout->addWidget(european_);
+    optionsLayout->addWidget(us_);
+    for (QWidget* w : {static_cast<QWidget*>(backUpWarning_), static_cast<QWidget*>(european_),
+                       static_cast<QWidget*>(us_)})
+        shell::ui::setLeaveColour(w, shell::ui::kScreenGrey);
+
+    hrs_ = field(QStringLiteral("HRS"), 3, shell::ui::Field::Case::AsTyped, true);
+    hrs_->setParent(page2);
+    // Up to three digits.
+    hrs_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), hrs_));
+    hrs_->setMaximumWidth(60);
+    auto* hrsRow = new QHBoxLayout;
+    hrsRow->addWidget(labelFor(QStringLiteral("Normal Max. Working Hours Per Week"), hrs_));
+    hrsRow->addWidget(hrs_);
+    hrsRow->addStretch();
+    auto* page2Layout = new QVBoxLayout(page2);
+    page2Layout->addWidget(backUpWarning_);
+    page2Layout->addWidget(dateFormat_);
+    page2Layout->addLayout(hrsRow);
+    page2Layout->addStretch();
+
+    save_ = button(QStringLiteral("Save"), QStringLiteral("&Save Database Details"));
+    connect(save_, &QPushButton::clicked, this, &EditProj::saveClicked);
+    quit_ = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
+
+    auto* top = new QGridLayout;
+    top->addWidget(labelFor(QStringLiteral("Database"), projectNo_), 0, 0);
+    top->addWidget(projectNo_, 0, 1);
+    top->addWidget(labelFor(QStringLiteral("Title"), projTitle_), 1, 0);
+    top->addWidget(projTitle_, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(save_);
+    buttons->addStretch();
+    buttons->addWidget(quit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading, 0, Qt::AlignHCenter);
+    layout->addLayout(top);
+    layout->addWidget(pf1_);
+    layout->addLayout(buttons);
+
+    setTabOrder(projTitle_, pf1_);
+    setTabOrder(pf1_, changeLogo_);
+    setTabOrder(changeLogo_, days_[0]);
+    for (int d = 0; d < 6; ++d)
+        setTabOrder(days_[d], days_[d + 1]);
+    setTabOrder(days_[6], backUpWarning_);
+    setTabOrder(backUpWarning_, european_);
+    setTabOrder(european_, us_);
+    setTabOrder(us_, hrs_);
+    setTabOrder(hrs_, save_);
+    setTabOrder(save_, quit_);
+
+    // Opening.
+    const store::Database db = store::openDataSet(g.datalocation, store::Use::Shared, g.systemname);
+    const auto row = store::findProject(db, g.project);
+    number_ = row ? row->number : g.project;
+    projectNo_->setText(number_);
+    projTitle_->setText(row ? row->title : QString());
+    showLogo(row ? row->logo : QByteArray());
+
+    g.inhibitdays = calendar::resolveInhibitDays(
+        g.fixdays, store::getDescByRef(db, kZero, QStringLiteral("-2")),
+        calendar::kDefaultDaysMenu);
+    backUpWarning_->setChecked(store::getFlagByRef(db, kZero, QStringLiteral("BK")));
+    const qint64 hours =
+        shell::numericValue(store::getDescByRef(db, kZero, QStringLiteral("MX"))).truncated();
+    hrs_->setText(QString::number(hours));
+    (store::getDescByRef(db, kZero, QStringLiteral("DT")).startsWith(u"US") ? us_ : european_)
+        ->setChecked(true);
+
+    noDays_ = 0;
+    for (int d = 0; d < 7; ++d) {
+        const bool working = !g.inhibitdays.contains(kDayNames[d].toUpper());
+        days_[d]->setChecked(working);
+        noDays_ += working ? 1 : 0;
+        showDay(d);
+    }
+    noDaysBox_->setText(QString::number(noDays_));
+    projTitle_->setFocus();
+}
+
+void EditProj::showDay(int day) {
+    const bool working = days_[day]->isChecked();
+    QPalette p = days_[day]->palette();
+    p.setColor(QPalette::ButtonText, working ? QColor(0, 0, 0) : QColor(255, 0, 0));
+    days_[day]->setPalette(p);
+    dayLabels_[day]->setText(working ? QStringLiteral("\nWorking")
+                                     : QStringLiteral("Not\nWorking"));
+    days_[day]->setAccessibleDescription(working ? QStringLiteral("Working")
+                                                 : QStringLiteral("Not Working"));
+}
+
+void EditProj::dayToggled(int day) {
+    noDays_ += days_[day]->isChecked() ? 1 : -1;
+    noDaysBox_->setText(QString::number(noDays_));
+    showDay(day);
+}
+
+void EditProj::showLogo(const QByteArray& picture) {
+    QPixmap pixmap;
+    if (!picture.isEmpty() && pixmap.loadFromData(picture))
+        logo_->setPixmap(
+            pixmap.scaled(logo_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        logo_->clear();
+}
+
+void EditProj::changeLogoClicked() {
+    seams::FileChoice choice;
+    choice.title = QStringLiteral("Change Report Logo");
+    choice.startFolder = ctx.g.datalocation;
+    choice.extensions = {QStringLiteral("BMP")};
+    choice.fileLabel = QStringLiteral("Select Logo file");
+    choice.acceptLabel = QStringLiteral("OK");
+    const QString file = ctx.choosers.chooseFile(choice);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray picture = in.readAll();
+    if (QImage::fromData(picture).isNull()) {
+        ctx.messages.ok(QStringLiteral("%1 is not a picture that can be used as the logo.")
+                            .arg(QFileInfo(file).fileName()),
+                        QStringLiteral("Change Report Logo"), seams::Icon::Exclamation);
+        return;
+    }
+    store::Database db =
+        store::openDataSet(ctx.g.datalocation, store::Use::Shared, ctx.g.systemname);
+    if (store::setProjectLogo(db, number_, picture))
+        showLogo(picture);
+}
+
+void EditProj::saveClicked() {
+    if (noDays_ == 0) {
+        ctx.messages.ok(
+            QStringLiteral("You will need to set some days of the week as being 'Working Days'."),
+            QStringLiteral("Error"), seams::Icon::Exclamation);
+        return;
+    }
+    std::array<bool, 7> working{};
+    for (int d = 0; d < 7; ++d)
+        working[d] = days_[d]->isChecked();
+    store::ProjectSettings s;
+    s.title = projTitle_->text();
+    s.nonWorkingDays = nonWorkingList(working);
+    s.backupWarning = backUpWarning_->isChecked();
+    s.dateFormat = us_->isChecked() ? QStringLiteral("US") : QStringLiteral("UK");
+    s.maxHours = maxHoursText(int(shell::numericValue(hrs_->text()).truncated()));
+    bool saved = false;
+    {
+        store::Database db =
+            store::openDataSet(ctx.g.datalocation, store::Use::Shared, ctx.g.systemname);
+        saved = store::saveProjectSettings(db, number_, s);
+    }
+    if (!saved) {
+        ctx.messages.ok(QStringLiteral("Database Has Vanished"), QStringLiteral("Error"),
+                        seams::Icon::Exclamation);
+        return;
+    }
+    ctx.g.project = number_;
+    ctx.g.projtitle = s.title.left(store::kProjTitleWidth).leftJustified(store::kProjTitleWidth);
+    accept();
+}
+
+} // namespace menus

@@ -1,0 +1,61 @@
+#pragma once
+// EDITPROJ: the settings of one data set — title, report logo, working days,
+// back-up warning, date display format and weekly hours limit.
+
+#include "shell/ui/form.h"
+
+#include <array>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+namespace menus {
+
+// The stored non-working list from the seven days Sunday to Saturday
+// (true = working): "SUN," ... "SAT," for each day that is not working,
+// "NONE" when every day is.
+QString nonWorkingList(const std::array<bool, 7>& working);
+
+// The weekly hours limit as stored: a whole number right-aligned in five.
+QString maxHoursText(int hours);
+
+class EditProj : public shell::ui::Screen {
+    Q_OBJECT
+public:
+    explicit EditProj(shell::Context& ctx, QWidget* parent = nullptr);
+
+private:
+    void dayToggled(int day);
+    void showDay(int day);
+    void showLogo(const QByteArray& picture);
+    void changeLogoClicked();
+    void saveClicked();
+
+    QString number_;
+    int noDays_ = 0;
+
+    shell::ui::Field* projectNo_ = nullptr;
+    shell::ui::Field* projTitle_ = nullptr;
+    QTabWidget* pf1_ = nullptr;
+    QPushButton* changeLogo_ = nullptr;
+    QLabel* logo_ = nullptr;
+    std::array<QPushButton*, 7> days_{};
+    std::array<QLabel*, 7> dayLabels_{};
+    shell::ui::Field* noDaysBox_ = nullptr;
+    QCheckBox* backUpWarning_ = nullptr;
+    QGroupBox* dateFormat_ = nullptr;
+    QButtonGroup* dateOptions_ = nullptr;
+    QRadioButton* european_ = nullptr;
+    QRadioButton* us_ = nullptr;
+    shell::ui::Field* hrs_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QToolButton* quit_ = nullptr;
+};
+
+} // namespace menus

@@ -1,0 +1,215 @@
+#include "menus/menumain.h"
+
+#include "calendar/dates.h"
+#include "seams/widgets/screens.h"
+#include "shell/usual.h"
+#include "store/dataset.h"
+#include "store/doclogged.h"
+#include "store/params.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace menus {
+
+QString mainWindowTitle(const shell::Globals& g) {
+    return g.systemname + QStringLiteral(" Project:") + g.project + QStringLiteral(" Name:") +
+           g.projtitle;
+}
+
+void setMainWindowTitle(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(w))
+            main->setWindowTitle(title);
+}
+
+MenuMain::MenuMain(shell::Context& context, QWidget* parent)
+    : Screen(context, QStringLiteral("MENUMAIN"), QStringLiteral("Main Menu"), parent) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    struct Line {
+        const char* name;
+        QString caption;
+        QString screen; // empty: not a work area
+        QString text;
+    };
+    const QList<Line> lines = {
+        {"PickProject",
+         QStringLiteral("Switch to an Alternative Database"),
+         {},
+         QStringLiteral("If you want to go back to the list of Databases, click on the 'Switch "
+                        "to an Alternative Database' button.")},
+        {"WorkinProgress", QStringLiteral("&Work In Progress"), QStringLiteral("WORKINPROGRESS"),
+         QStringLiteral("If you are entering or reviewing Work In Progress details. You can click "
+                        "on the 'Work In Progress' button.")},
+        {"Clients", QStringLiteral("Review List of Clients"), QStringLiteral("CLIENTS"),
+         QStringLiteral("If you need a to enter a new client, change a telephone number, or "
+                        "review invoices / W.I.P. for a specific client. You can click on the "
+                        "'Review List of Clients' button.")},
+        {"Employees", QStringLiteral("Review List of Employees"), QStringLiteral("WORKERS"),
+         QStringLiteral("If you need a to enter a new Employee or change a telephone number. You "
+                        "can click on the 'Review List of Employees' button.")},
+        {"Invoices", QStringLiteral("Review Invoices"), QStringLiteral("INVOICES"),
+         QStringLiteral("If you need to review existing invoices, or raise new ones (based on "
+                        "W.I.P.). You can click on the 'Review Invoices' button.")},
+        {"OtherUtil", QStringLiteral("Other Utilities"), QStringLiteral("OTHUTILS"),
+         QStringLiteral("If you need to make a back-up, or change any other details, click on "
+                        "the 'Other Utilities' button.")},
+    };
+
+    auto* grid = new QGridLayout;
+    QWidget* previous = nullptr;
+    int row = 0;
+    for (const Line& line : lines) {
+        const QString name = QString::fromLatin1(line.name);
+        QPushButton* b = button(name, line.caption);
+        b->setMinimumWidth(240);
+        auto* explain = new QLabel(line.text, this);
+        explain->setObjectName(name + QStringLiteral("Text"));
+        explain->setWordWrap(true);
+        explain->setMinimumWidth(380);
+        b->setAccessibleDescription(line.text);
+        grid->addWidget(b, row, 0);
+        grid->addWidget(explain, row, 1);
+        ++row;
+        if (line.screen.isEmpty()) {
+            pickProject_ = b;
+            connect(b, &QPushButton::clicked, this, [this] { accept(); });
+        } else {
+            areas_.append({b, line.screen});
+            connect(b, &QPushButton::clicked, this,
+                    [this, screen = line.screen] { openWorkArea(screen); });
+        }
+        if (previous)
+            setTabOrder(previous, b);
+        previous = b;
+    }
+
+    quit_ = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit System"));
+    quit_->setIconSize(QSize(32, 32));
+    setTabOrder(previous, quit_);
+    grid->addWidget(quit_, row, 0, Qt::AlignRight);
+    grid->addWidget(labelFor(QStringLiteral("Quit System"), quit_), row, 1);
+
+    message_ = new QLineEdit(this);
+    message_->setObjectName(QStringLiteral("Message"));
+    message_->setReadOnly(true);
+    message_->setFocusPolicy(Qt::NoFocus);
+    message_->setAccessibleName(QStringLiteral("Message"));
+    QFont boldItalic = message_->font();
+    boldItalic.setBold(true);
+    boldItalic.setItalic(true);
+    message_->setFont(boldItalic);
+    QPalette red = message_->palette();
+    red.setColor(QPalette::Text, QColor(255, 0, 0));
+    message_->setPalette(red);
+
+    systemLabel_ = new QLabel(this);
+    systemLabel_->setObjectName(QStringLiteral("SystemLabel"));
+    QFont big = systemLabel_->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 6);
+    systemLabel_->setFont(big);
+    version_ = new QLabel(this);
+    version_->setObjectName(QStringLiteral("Version"));
+    project_ = new QLabel(this);
+    project_->setObjectName(QStringLiteral("Project"));
+    QPalette blue = project_->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    project_->setPalette(blue);
+
+    auto* facts = new QHBoxLayout;
+    facts->addWidget(systemLabel_);
+    facts->addStretch();
+    version_->setAccessibleName(QStringLiteral("Version"));
+    project_->setAccessibleName(QStringLiteral("Project"));
+    facts->addWidget(new QLabel(QStringLiteral("Version"), this));
+    facts->addWidget(version_);
+    facts->addSpacing(16);
+    facts->addWidget(new QLabel(QStringLiteral("Project"), this));
+    facts->addWidget(project_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(facts);
+    layout->addLayout(grid);
+    layout->addWidget(message_);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+int MenuMain::exec() {
+    // Opening, once, before the menu is first shown.
+    systemLabel_->setText(ctx.g.systemname);
+    setMainWindowTitle(ctx.g.systemname);
+    if (ctx.g.project.isEmpty() && ctx.screens)
+        ctx.screens->open(QStringLiteral("MENUPROJ"));
+    if (ctx.g.project.isEmpty() || ctx.app.ended()) {
+        if (!ctx.app.ended())
+            ctx.app.endProgram();
+        return QDialog::Rejected;
+    }
+    return Screen::exec();
+}
+
+void MenuMain::say(const QString& text) {
+    message_->setText(text);
+    message_->repaint();
+}
+
+void MenuMain::activated() {
+    shell::Globals& g = ctx.g;
+    // Each screen opens the tables it needs and closes them again, so there is
+    // nothing to close here beyond what a screen left behind (nothing is kept).
+    say(QStringLiteral("Closing Tables ..."));
+    setMainWindowTitle(mainWindowTitle(g));
+    g.date = ctx.clock.today();
+
+    say(QStringLiteral("Opening Tables ..."));
+    shell::tolerate([&] { return QDir::setCurrent(g.datalocation); });
+    shell::tolerate([&] { return QDir(g.datalocation).mkpath(QStringLiteral("QuillonDatabase")); });
+
+    say(QStringLiteral("Opening Tables POPPM"));
+    {
+        const store::Database db =
+            store::openDataSet(g.datalocation, store::Use::Shared, g.systemname);
+        g.inhibitdays = calendar::resolveInhibitDays(
+            g.fixdays, store::getDescByRef(db, QStringLiteral("0"), QStringLiteral("-2")),
+            calendar::kDefaultDaysMenu);
+    }
+    say(QString());
+
+    // Work areas whose screens this build does not have stay visible but disabled.
+    for (const WorkArea& a : areas_)
+        a.button->setEnabled(ctx.screens && ctx.screens->has(a.screen));
+
+    if (g.project.isEmpty()) {
+        ctx.app.endProgram();
+        return;
+    }
+    version_->setText(g.version + u' ' + g.subver);
+    project_->setText(g.project);
+}
+
+void MenuMain::openWorkArea(const QString& screen) {
+    openScreen(screen);
+}
+
+void MenuMain::closeClicked() {
+    if (!ctx.messages.yes(QStringLiteral("Quit System"), QStringLiteral("Exit Now")))
+        return;
+    {
+        store::Database db =
+            store::openDataSet(ctx.g.datalocation, store::Use::Shared, ctx.g.systemname);
+        store::blankLogOn(db, store::networkIdentification());
+    }
+    ctx.app.endProgram();
+}
+
+} // namespace menus

@@ -1,0 +1,271 @@
+#include "menus/menuproj.h"
+
+#include "backup/warning.h"
+#include "calendar/dates.h"
+#include "seams/widgets/screens.h"
+#include "store/dataset.h"
+#include "store/params.h"
+#include "store/project.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace menus {
+
+namespace {
+
+const QString kZero = QStringLiteral("0");
+
+// The settings of the data set that take effect when a project is loaded.
+void applyDataSetSettings(shell::Context& ctx, const store::Database& db) {
+    shell::Globals& g = ctx.g;
+    g.inhibitdays = calendar::resolveInhibitDays(
+        g.fixdays, store::getDescByRef(db, kZero, QStringLiteral("-2")),
+        calendar::kDefaultDaysReload);
+    g.backupwarning = store::getFlagByRef(db, kZero, QStringLiteral("BK"));
+    g.dateOrder = store::getDescByRef(db, kZero, QStringLiteral("DT")).startsWith(u"US")
+                      ? shell::DateOrder::MonthFirst
+                      : shell::DateOrder::DayFirst;
+}
+
+std::optional<store::Project> projectRow(const store::Database& db, const QString& number) {
+    return number.trimmed().isEmpty() ? store::firstProject(db) : store::findProject(db, number);
+}
+
+} // namespace
+
+QString cleanProjectNumber(const QString& typed) {
+    QString s = typed;
+    while (s.endsWith(u' '))
+        s.chop(1);
+    for (QChar& c : s)
+        if (QStringView(u" &/\\+.").contains(c))
+            c = u'_';
+    return s.left(store::kProjectNoWidth).leftJustified(store::kProjectNoWidth, u' ');
+}
+
+QString proposedProjectNumber(const QString& datalocation, platform::PathStyle style) {
+    QString s = datalocation;
+    if (!s.isEmpty() && platform::isFolderEnd(s.back(), style))
+        s.chop(1);
+    qsizetype i = s.size() - 1;
+    while (i >= 0 && !platform::isFolderEnd(s.at(i), style))
+        --i;
+    return s.mid(i + 1);
+}
+
+bool reloadProject(shell::Context& ctx, const QString& number) {
+    shell::Globals& g = ctx.g;
+    QString lastBackup;
+    {
+        const store::Database db =
+            store::openDataSet(g.datalocation, store::Use::Shared, g.systemname);
+        const auto row = projectRow(db, number);
+        g.project = row ? row->number : QString();
+        g.projtitle = row ? row->title : QString();
+        applyDataSetSettings(ctx, db);
+        lastBackup = store::getDescByRef(db, kZero, QStringLiteral("BK"));
+    }
+    if (backup::backupWarningDue(g.backupwarning, lastBackup, g.dateOrder, ctx.clock.today()) &&
+        ctx.screens)
+        ctx.screens->open(QStringLiteral("WARNBACK"));
+    return true;
+}
+
+MenuProj::MenuProj(shell::Context& context, QWidget* parent)
+    : Screen(context, QStringLiteral("MENUPROJ"), QStringLiteral("Select Database"), parent) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    heading_ = new QLabel(QStringLiteral("Database Selection Menu"), this);
+    heading_->setObjectName(QStringLiteral("Heading"));
+    QFont big = heading_->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 4);
+    heading_->setFont(big);
+
+    projectNo_ = field(QStringLiteral("ProjectNo"), store::kProjectNoWidth,
+                       shell::ui::Field::Case::Upper, true);
+    projTitle_ = field(QStringLiteral("ProjTitle"), store::kProjTitleWidth,
+                       shell::ui::Field::Case::Upper, true);
+    connect(projectNo_, &QLineEdit::editingFinished, this, &MenuProj::numberLeft);
+
+    add_ = button(QStringLiteral("Add"), QStringLiteral("&Save Database Details"));
+    edit_ = button(QStringLiteral("Edit"), QStringLiteral("&Edit Database Details"));
+    select_ = button(QStringLiteral("SelectBtn"), QStringLiteral("&Select Database"));
+    quit_ = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
+    connect(add_, &QPushButton::clicked, this, &MenuProj::addClicked);
+    connect(edit_, &QPushButton::clicked, this, &MenuProj::editClicked);
+    connect(select_, &QPushButton::clicked, this, &MenuProj::selectClicked);
+
+    message_ = new QLineEdit(this);
+    message_->setObjectName(QStringLiteral("Message"));
+    message_->setReadOnly(true);
+    message_->setFocusPolicy(Qt::NoFocus);
+    message_->setAccessibleName(QStringLiteral("Message"));
+    QPalette red = message_->palette();
+    red.setColor(QPalette::Text, QColor(255, 0, 0));
+    message_->setPalette(red);
+
+    modified_ = new QCheckBox(this);
+    modified_->setObjectName(QStringLiteral("Modified"));
+    modified_->setVisible(false);
+    modified_->setChecked(false);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(labelFor(QStringLiteral("Database"), projectNo_), 0, 0);
+    grid->addWidget(projectNo_, 0, 1);
+    grid->addWidget(labelFor(QStringLiteral("Title"), projTitle_), 1, 0);
+    grid->addWidget(projTitle_, 1, 1);
+    projTitle_->setMinimumWidth(420);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add_);
+    buttons->addWidget(edit_);
+    buttons->addWidget(select_);
+    buttons->addStretch();
+    buttons->addWidget(quit_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading_, 0, Qt::AlignHCenter);
+    layout->addLayout(grid);
+    layout->addWidget(message_);
+    layout->addLayout(buttons);
+    layout->addWidget(modified_);
+
+    setTabOrder(projectNo_, projTitle_);
+    setTabOrder(projTitle_, add_);
+    setTabOrder(add_, edit_);
+    setTabOrder(edit_, select_);
+    setTabOrder(select_, quit_);
+}
+
+void MenuProj::activated() {
+    std::optional<store::Project> row;
+    {
+        const store::Database db =
+            store::openDataSet(ctx.g.datalocation, store::Use::Shared, ctx.g.systemname);
+        row = projectRow(db, ctx.g.project);
+    }
+    projectNo_->setMaxLength(store::kProjectNoWidth);
+    projectNo_->setText(row ? row->number : QString());
+    projTitle_->setText(row ? row->title : QString());
+    if (row && !row->number.trimmed().isEmpty()) {
+        current_ = row->number;
+        showChoosing(QStringLiteral(
+            "Click 'Select Project' to continue, or 'Edit Project' to set Defaults "));
+    } else {
+        current_.clear();
+        showCreating();
+    }
+}
+
+void MenuProj::showChoosing(const QString& prompt) {
+    message_->setText(prompt);
+    projectNo_->setEnabled(false);
+    projTitle_->setEnabled(false);
+    add_->setVisible(false);
+    edit_->setVisible(true);
+    select_->setVisible(true);
+    edit_->setEnabled(ctx.g.userid != QStringLiteral("U"));
+    select_->setEnabled(true);
+    select_->setDefault(true);
+    select_->setFocus();
+}
+
+void MenuProj::showCreating() {
+    message_->setText(QStringLiteral(
+        "Complete Project No. & Title - Then Click on 'Save Project Details' to Save."));
+    // The whole folder name is proposed; the clean-up on leaving cuts it to 10.
+    const QString proposed = proposedProjectNumber(ctx.g.datalocation).toUpper();
+    projectNo_->setMaxLength(std::max<int>(store::kProjectNoWidth, int(proposed.size())));
+    projectNo_->setText(proposed);
+    if (projTitle_->text().isEmpty() && !ctx.g.projtitle.isEmpty())
+        projTitle_->setText(ctx.g.projtitle);
+    projectNo_->setEnabled(true);
+    projTitle_->setEnabled(true);
+    add_->setVisible(true);
+    add_->setEnabled(true);
+    add_->setDefault(true);
+    edit_->setVisible(false);
+    select_->setVisible(false);
+    projectNo_->setFocus();
+}
+
+void MenuProj::numberLeft() {
+    const QString cleaned = cleanProjectNumber(projectNo_->text());
+    projectNo_->setMaxLength(store::kProjectNoWidth);
+    if (projectNo_->text() != cleaned)
+        projectNo_->setText(cleaned);
+}
+
+void MenuProj::addClicked() {
+    // Saving by its access key does not leave the number box: clean it up here too.
+    numberLeft();
+    const QString number = projectNo_->text();
+    if (number.trimmed().isEmpty()) {
+        ctx.messages.ok(QStringLiteral("Database Must Be Entered"), QStringLiteral("Error"),
+                        seams::Icon::Exclamation);
+        return;
+    }
+    store::CreateOutcome outcome;
+    {
+        store::Database db =
+            store::openDataSet(ctx.g.datalocation, store::Use::Shared, ctx.g.systemname);
+        outcome = store::createProject(
+            db, number, projTitle_->text(),
+            store::defaultsContainerPath(ctx.g.whereami, ctx.g.systemname), ctx.g.backupwarning);
+    }
+    if (outcome != store::CreateOutcome::Created) {
+        ctx.messages.ok(QStringLiteral("Database Already Exists"), QStringLiteral("Error"),
+                        seams::Icon::Exclamation);
+        return;
+    }
+    ctx.g.project = number;
+    current_ = number;
+    showChoosing(
+        QStringLiteral("Click 'Select Database' to continue, or 'Edit Database' to set Defaults "));
+    modified_->setChecked(true);
+}
+
+void MenuProj::editClicked() {
+    const QString previous = ctx.g.project;
+    ctx.g.project = current_;
+    openScreen(QStringLiteral("EDITPROJ"));
+    ctx.g.project = previous;
+    modified_->setChecked(true);
+}
+
+void MenuProj::selectClicked() {
+    if (current_.trimmed().isEmpty()) {
+        ctx.messages.ok(QStringLiteral("Sorry, You Must have a Database to go further"),
+                        QStringLiteral("Select a Database"), seams::Icon::Exclamation);
+        return;
+    }
+    reloadProject(ctx, current_);
+    accept();
+}
+
+void MenuProj::closeClicked() {
+    shell::Globals& g = ctx.g;
+    if ((modified_->isChecked() || g.project.trimmed().isEmpty()) &&
+        ctx.messages.yes(QStringLiteral("You May Have Modified The Database Details.") + g.crlf +
+                             QStringLiteral("Do you want to apply them from Now"),
+                         QStringLiteral("Modified Details"))) {
+        const store::Database db =
+            store::openDataSet(g.datalocation, store::Use::Shared, g.systemname);
+        const auto row =
+            current_.trimmed().isEmpty() ? std::nullopt : store::findProject(db, current_);
+        g.project = row ? row->number : QString();
+        g.projtitle = row ? row->title : QString();
+        applyDataSetSettings(ctx, db);
+    }
+    reject();
+}
+
+} // namespace menus

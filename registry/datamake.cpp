@@ -1,0 +1,50 @@
+#include "registry/datamake.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace registry {
+
+DataMake::DataMake(shell::Context& context)
+    : Screen(context, QStringLiteral("DATAMAKE"), QStringLiteral("Data Location")) {
+    auto* message = new QLabel(QStringLiteral("Create New Database"));
+    message->setObjectName(QStringLiteral("Message"));
+    auto* explanation = new QLabel(
+        QStringLiteral("Are You Sure You Want To Create A New %1 Database\nIN FOLDER: %2")
+            .arg(ctx.g.systemname, ctx.g.datalocation));
+    explanation->setObjectName(QStringLiteral("Explanation"));
+    explanation->setWordWrap(true);
+
+    QPushButton* create =
+        button(QStringLiteral("Try"), QStringLiteral("&Ok - Create The New Database"));
+    QPushButton* no =
+        button(QStringLiteral("Quit"), QStringLiteral("&No - Do Not Create The New Database\n"
+                                                      "(take me back to locate one)"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(create);
+    buttons->addWidget(no);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(message);
+    layout->addWidget(explanation);
+    layout->addLayout(buttons);
+    setTabOrder(create, no);
+
+    connect(create, &QPushButton::clicked, this, [this] {
+        ctx.g.warning = true;
+        accept();
+    });
+    connect(no, &QPushButton::clicked, this, [this] { reject(); });
+    create->setDefault(true);
+    create->setFocus();
+}
+
+// The No button, Esc and the window's close button all decline.
+void DataMake::reject() {
+    ctx.g.warning = false;
+    Screen::reject();
+}
+
+} // namespace registry

@@ -1,0 +1,183 @@
+#include "registry/newproj.h"
+
+#include "registry/pickdata.h"
+#include "shell/procedures.h"
+#include "shell/usual.h"
+#include "store/datasetlist.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace registry {
+
+using seams::Icon;
+
+QString cleanAbbreviation(const QString& typed) {
+    return shell::dosFile(withoutTrailingBlanks(typed));
+}
+
+QString newDataPath(const QString& basePath, const QString& cleaned, platform::PathStyle style) {
+    const QString abbreviation = withoutTrailingBlanks(cleaned);
+    if (abbreviation.isEmpty())
+        return basePath;
+    return basePath + abbreviation + platform::separator(style);
+}
+
+namespace {
+
+const QString kExplainNew = QStringLiteral(
+    "Use this option to create new databases in new folders based on THE CURRENT BASE FOLDER "
+    "AND THE DATABASE NUMBER - WHICH YOU CAN ENTER BELOW.\nIf you are TRYING TO ACCESS AN "
+    "EXISTING DATABASE FROM THIS WORKSTATION SELECT OPTION 2.");
+const QString kExplainExisting = QStringLiteral(
+    "Use this option to gain access to existing databases from this WORKSTATION - YOU WILL BE "
+    "TAKEN BACK TO THE LIST OF DATABASES AND WILL HAVE TO COMPLETE THE PATH AND DESCRIPTION "
+    "MANUALLY.");
+
+} // namespace
+
+NewProj::NewProj(shell::Context& context)
+    : Screen(context, QStringLiteral("NEWPROJ"), QStringLiteral("New Database")) {
+    auto* heading = new QLabel(QStringLiteral("Add New Database"));
+    heading->setObjectName(QStringLiteral("Heading"));
+
+    auto* options = new QGroupBox;
+    options->setObjectName(QStringLiteral("Option"));
+    options->setAccessibleName(QStringLiteral("Option"));
+    option1_ = new QRadioButton(
+        QStringLiteral("&1. Specify Details Below (normally for Completely New Databases)"));
+    option1_->setObjectName(QStringLiteral("Option1"));
+    option2_ = new QRadioButton(
+        QStringLiteral("&2. Specify Details On Project List (normally for Existing Databases)"));
+    option2_->setObjectName(QStringLiteral("Option2"));
+    auto* group = new QButtonGroup(options);
+    group->addButton(option1_, 1);
+    group->addButton(option2_, 2);
+    auto* optionLayout = new QVBoxLayout(options);
+    optionLayout->addWidget(option1_);
+    optionLayout->addWidget(option2_);
+    option1_->setChecked(true);
+
+    explain_ = new QLabel;
+    explain_->setObjectName(QStringLiteral("Explain1"));
+    explain_->setWordWrap(true);
+
+    subDir_ = field(QStringLiteral("SubDir"), 10, shell::ui::Field::Case::Upper);
+    desc_ = field(QStringLiteral("Desc"), 60, shell::ui::Field::Case::Upper, true);
+    dataPath_ = field(QStringLiteral("DataPath"), 250);
+    dataPath_->setReadOnly(true);
+    subDir_->installEventFilter(this);
+
+    select_ = button(QStringLiteral("Select"), QString());
+    select_->setDefault(true);
+    QToolButton* quit = closeButton(QStringLiteral("Quit"));
+
+    auto* form = new QFormLayout;
+    form->addRow(labelFor(QStringLiteral("Database Number or Abbreviation"), subDir_), subDir_);
+    form->addRow(labelFor(QStringLiteral("Database Title or Description"), desc_), desc_);
+    form->addRow(labelFor(QStringLiteral("Data Path"), dataPath_), dataPath_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(select_);
+    buttons->addStretch(1);
+    buttons->addWidget(quit);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(options);
+    layout->addWidget(explain_);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    QWidget* order[] = {option1_, option2_, subDir_, desc_, dataPath_, select_, quit};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(group, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on)
+            optionChanged();
+    });
+    connect(select_, &QPushButton::clicked, this, [this] { select(); });
+
+    ctx.g.option = 1;
+    desc_->setText(store::kPlaceholderDesc);
+    dataPath_->setText(ctx.g.base_path);
+    optionChanged();
+    subDir_->setFocus();
+}
+
+void NewProj::optionChanged() {
+    const bool makeNew = option1_->isChecked();
+    explain_->setText(makeNew ? kExplainNew : kExplainExisting);
+    select_->setText(makeNew ? QStringLiteral("&Ok Create Me a New Database")
+                             : QStringLiteral("&Take Me Back and Let Me Look for The Database"));
+    subDir_->setEnabled(makeNew);
+    desc_->setEnabled(makeNew);
+}
+
+bool NewProj::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == subDir_ && event->type() == QEvent::FocusOut)
+        leaveSubDir();
+    return Screen::eventFilter(watched, event);
+}
+
+void NewProj::leaveSubDir() {
+    const QString typed = withoutTrailingBlanks(subDir_->text());
+    if (desc_->text().startsWith(store::kPlaceholderDesc))
+        desc_->setText(typed);
+    const QString cleaned = cleanAbbreviation(typed);
+    subDir_->setText(cleaned);
+    dataPath_->setText(newDataPath(ctx.g.base_path, cleaned));
+}
+
+void NewProj::select() {
+    shell::Globals& g = ctx.g;
+    if (!option1_->isChecked()) {
+        g.option = 2;
+        accept();
+        return;
+    }
+    g.option = 1;
+    // An access key presses Select without the abbreviation being left first;
+    // leaving it again changes nothing.
+    leaveSubDir();
+    const QString path = dataPath_->text();
+    if (path == g.base_path) {
+        ctx.messages.ok(QStringLiteral("You Must Specify a Unique Database Abbreviation"),
+                        QStringLiteral("Error"), Icon::Exclamation);
+        return;
+    }
+    const store::DataSetList list(g.doclocation, g.dtafile);
+    store::AddOutcome outcome{};
+    qint64 recno = 0;
+    // A failure while checking or adding leaves the screen open, unreported.
+    if (!shell::tolerate([&] { outcome = list.add(desc_->text(), path, &recno); }))
+        return;
+    if (outcome == store::AddOutcome::DescriptionTaken) {
+        ctx.messages.ok(QStringLiteral("A Database with this Description Already Exists"),
+                        QStringLiteral("Error"), Icon::Exclamation);
+        return;
+    }
+    if (outcome == store::AddOutcome::PathTaken) {
+        ctx.messages.ok(QStringLiteral("An Entry For This Database Already Exists"),
+                        QStringLiteral("Error"), Icon::Exclamation);
+        return;
+    }
+    done(static_cast<int>(recno));
+}
+
+void NewProj::reject() {
+    ctx.g.datalocation.clear();
+    ctx.g.option = 0;
+    Screen::reject();
+}
+
+} // namespace registry

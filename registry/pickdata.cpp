@@ -1,0 +1,436 @@
+#include "registry/pickdata.h"
+
+#include "shell/procedures.h"
+#include "shell/usual.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSysInfo>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace registry {
+
+using seams::Icon;
+
+bool onFloppyDrive(const QString& path) {
+    const QString p = path.trimmed();
+    return p.startsWith(QLatin1String("A:"), Qt::CaseInsensitive) ||
+           p.startsWith(QLatin1String("B:"), Qt::CaseInsensitive);
+}
+
+QString withoutTrailingBlanks(const QString& text) {
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == u' ')
+        --n;
+    return text.left(n);
+}
+
+QString leftDataPath(const QString& text, platform::PathStyle style) {
+    return platform::withTrailingSeparator(withoutTrailingBlanks(text), style);
+}
+
+namespace {
+
+// Why the list cannot be used: the message and its title.
+struct Refusal {
+    QString text;
+    QString title;
+};
+
+Refusal folderRefusal(const shell::Globals& g) {
+    const QString title = QStringLiteral("Folder : %1 Does not exist.").arg(g.doclocation);
+    if (g.docdefault)
+        return Refusal{QStringLiteral("Unable to use the default location for creating list of "
+                                      "Query Registers.") +
+                           g.crlf +
+                           QStringLiteral("Try specifying one on the command line e.g. "
+                                          "-PS:\\APPS\\QUILLON\\"),
+                       title};
+    return Refusal{QStringLiteral("Unable to use the location specified as a parameter on the "
+                                  "command line") +
+                       g.crlf + QStringLiteral("for creating list of Query Registers."),
+                   title};
+}
+
+Refusal lockedRefusal(const shell::Globals& g) {
+    return {QStringLiteral("Unable to Access the list of Query Registers.") + g.crlf +
+                QStringLiteral("It seems to be locked!"),
+            QStringLiteral("File: %1%2.dbc is Not Available.").arg(g.doclocation, g.dtafile)};
+}
+
+} // namespace
+
+std::unique_ptr<PickData> PickData::open(shell::Context& ctx) {
+    const shell::Globals& g = ctx.g;
+    const auto refuse = [&ctx](const Refusal& r) {
+        ctx.messages.ok(r.text, r.title, Icon::Exclamation);
+        ctx.app.endProgram(0);
+        return nullptr;
+    };
+    if (!QFileInfo(g.doclocation).isDir())
+        shell::tolerate([&] { return QDir().mkpath(g.doclocation); });
+    if (!QFileInfo(g.doclocation).isDir())
+        return refuse(folderRefusal(g));
+
+    store::DataSetList list(g.doclocation, g.dtafile);
+    // A container that cannot be made shows up as one that cannot be opened.
+    if (!list.containerExists())
+        list.create();
+    std::optional<store::ListUse> use;
+    if (store::ListUse::open(list, use) != store::ListUse::Outcome::Open)
+        return refuse(lockedRefusal(g));
+    return std::unique_ptr<PickData>(new PickData(ctx, std::move(list), std::move(*use)));
+}
+
+PickData::PickData(shell::Context& context, store::DataSetList list, store::ListUse use)
+    : Screen(context, QStringLiteral("PICKDATA"), QStringLiteral("Pick Database")),
+      list_(std::move(list)), use_(std::move(use)) {
+    const shell::Globals& g = ctx.g;
+
+    auto* heading = new QLabel(QStringLiteral("Time Databases Available from This Workstation"));
+    heading->setObjectName(QStringLiteral("Heading"));
+
+    grid_ = new QTableWidget(0, 1);
+    grid_->setObjectName(QStringLiteral("Grid1"));
+    grid_->setHorizontalHeaderLabels({QStringLiteral("Description")});
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->verticalHeader()->hide();
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setTabKeyNavigation(false);
+    grid_->setAccessibleName(heading->text());
+    heading->setBuddy(grid_);
+
+    auto* systemName = new QLabel(g.systemname);
+    systemName->setObjectName(QStringLiteral("SystemName"));
+    auto* versionLabel = new QLabel(QStringLiteral("Version"));
+    auto* versionText = new QLabel(g.version + u' ' + g.subver);
+    versionText->setObjectName(QStringLiteral("VersionText"));
+    versionLabel->setBuddy(versionText);
+    auto* osText = new QLabel(
+        QStringLiteral("%1 (%2 %3)")
+            .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion()));
+    osText->setObjectName(QStringLiteral("OsVersion"));
+
+    // Paths keep their case where the file system tells cases apart.
+    const auto pathCase = platform::nativeStyle() == platform::PathStyle::Windows
+                              ? shell::ui::Field::Case::Upper
+                              : shell::ui::Field::Case::AsTyped;
+    desc_ = field(QStringLiteral("Desc"), 60, shell::ui::Field::Case::Upper, true);
+    dataPath_ = field(QStringLiteral("DataPath"), 250, pathCase, true);
+    dataPath_->installEventFilter(this);
+    QLabel* descLabel = labelFor(QStringLiteral("Description"), desc_);
+    QLabel* pathLabel = labelFor(QStringLiteral("Data Path"), dataPath_);
+
+    addButton_ = button(QStringLiteral("Add"), QStringLiteral("&Add"));
+    editButton_ = button(QStringLiteral("Edit"), QStringLiteral("&Edit"));
+    saveButton_ = button(QStringLiteral("Save"), QStringLiteral("&Save"));
+    abortButton_ = button(QStringLiteral("Abort"), QStringLiteral("&Abandon Changes"));
+    getDataPath_ = button(QStringLiteral("GetDataPath"), QStringLiteral("..."));
+    getDataPath_->setAccessibleName(QStringLiteral("Choose the data folder"));
+    deleteButton_ = button(QStringLiteral("Delete"), QStringLiteral("&Delete"));
+    selectButton_ = button(QStringLiteral("Select"), QStringLiteral("&Select Database"));
+    findButton_ = button(QStringLiteral("Find"), QStringLiteral("&Find"));
+    quit_ = closeButton(QStringLiteral("Quit"));
+
+    auto* info = new QVBoxLayout;
+    info->addWidget(systemName);
+    auto* versionRow = new QHBoxLayout;
+    versionRow->addWidget(versionLabel);
+    versionRow->addWidget(versionText, 1);
+    info->addLayout(versionRow);
+    info->addWidget(osText);
+    info->addStretch(1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(grid_, 3);
+    top->addLayout(info, 2);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(descLabel, 0, 0);
+    fields->addWidget(desc_, 0, 1, 1, 2);
+    fields->addWidget(pathLabel, 1, 0);
+    fields->addWidget(dataPath_, 1, 1);
+    fields->addWidget(getDataPath_, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* b : {static_cast<QWidget*>(addButton_), static_cast<QWidget*>(editButton_),
+                       static_cast<QWidget*>(saveButton_), static_cast<QWidget*>(abortButton_),
+                       static_cast<QWidget*>(deleteButton_), static_cast<QWidget*>(selectButton_),
+                       static_cast<QWidget*>(findButton_)})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(quit_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addLayout(top, 1);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+
+    QWidget* order[] = {grid_,         desc_,         dataPath_,    addButton_,
+                        editButton_,   saveButton_,   abortButton_, getDataPath_,
+                        deleteButton_, selectButton_, findButton_,  quit_};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this] { rowChanged(); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { select(); });
+    connect(addButton_, &QPushButton::clicked, this, [this] { add(); });
+    connect(editButton_, &QPushButton::clicked, this, [this] { edit(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    connect(abortButton_, &QPushButton::clicked, this, [this] { abandon(); });
+    connect(getDataPath_, &QPushButton::clicked, this, [this] { chooseFolder(); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { remove(); });
+    connect(selectButton_, &QPushButton::clicked, this, [this] { select(); });
+    connect(findButton_, &QPushButton::clicked, this, [this] { find(); });
+
+    setEditing(false);
+    std::optional<qint64> last;
+    if (!g.lastproject.isEmpty())
+        if (auto e = list_.findDescription(g.lastproject))
+            last = e->recno;
+    refresh(last);
+}
+
+PickData::~PickData() = default;
+
+std::optional<qint64> PickData::currentRecno() const {
+    const int row = grid_->currentRow();
+    if (row < 0 || row >= rows_.size())
+        return std::nullopt;
+    return rows_.at(row).recno;
+}
+
+void PickData::activated() {
+    if (editing_)
+        return;
+    refresh(currentRecno());
+    grid_->setFocus();
+}
+
+// Rereads the list; `current` names the row to make current (none when it is
+// not in the list any more).
+void PickData::refresh(std::optional<qint64> current) {
+    rows_ = list_.entries();
+    const QSignalBlocker quiet(grid_);
+    grid_->setRowCount(static_cast<int>(rows_.size()));
+    int currentRow = -1;
+    for (int i = 0; i < rows_.size(); ++i) {
+        auto* item = new QTableWidgetItem(rows_.at(i).desc);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        grid_->setItem(i, 0, item);
+        if (current && rows_.at(i).recno == *current)
+            currentRow = i;
+    }
+    if (currentRow >= 0)
+        grid_->setCurrentCell(currentRow, 0);
+    else {
+        // Explicitly none, so that the grid does not pick the first row when it
+        // receives the focus.
+        grid_->setCurrentIndex(QModelIndex());
+        grid_->clearSelection();
+    }
+    rowChanged();
+}
+
+void PickData::rowChanged() {
+    const int row = grid_->currentRow();
+    const bool has = row >= 0 && row < rows_.size();
+    desc_->setText(has ? rows_.at(row).desc : QString());
+    dataPath_->setText(has ? rows_.at(row).path : QString());
+    selectButton_->setEnabled(!editing_ && has && !rows_.at(row).path.isEmpty());
+}
+
+void PickData::setEditing(bool on) {
+    editing_ = on;
+    desc_->setReadOnly(!on);
+    dataPath_->setReadOnly(!on);
+    saveButton_->setVisible(on);
+    getDataPath_->setVisible(on);
+    abortButton_->setVisible(on);
+    for (QWidget* w : {static_cast<QWidget*>(addButton_), static_cast<QWidget*>(editButton_),
+                       static_cast<QWidget*>(deleteButton_), static_cast<QWidget*>(findButton_),
+                       static_cast<QWidget*>(grid_)})
+        w->setEnabled(!on);
+    if (on) {
+        selectButton_->setEnabled(false);
+        saveButton_->setDefault(true);
+        desc_->setFocus();
+    } else {
+        saveButton_->setDefault(false);
+        selectButton_->setDefault(true);
+        rowChanged();
+    }
+}
+
+bool PickData::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == dataPath_ && event->type() == QEvent::FocusOut && editing_) {
+        const QString text = dataPath_->text();
+        if (!withoutTrailingBlanks(text).isEmpty())
+            dataPath_->setText(leftDataPath(text));
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void PickData::edit() {
+    const std::optional<qint64> recno = currentRecno();
+    if (!recno)
+        return;
+    editRecno_ = *recno;
+    setEditing(true);
+}
+
+void PickData::save() {
+    // An access key presses Save without the path field being left first.
+    if (!withoutTrailingBlanks(dataPath_->text()).isEmpty())
+        dataPath_->setText(leftDataPath(dataPath_->text()));
+    const QString desc = desc_->text();
+    const QString path = withoutTrailingBlanks(dataPath_->text());
+    if (desc.startsWith(store::kPlaceholderDesc)) {
+        ctx.messages.ok(QStringLiteral("You must change the description to something more "
+                                       "meaningful!"),
+                        QStringLiteral("Error"), Icon::Exclamation);
+        desc_->setFocus();
+        return;
+    }
+    if (onFloppyDrive(path)) {
+        const QString br = ctx.g.crlf;
+        ctx.messages.ok(ctx.g.systemname +
+                            QStringLiteral(" will not allow a Database to be created on either "
+                                           "an A: or B: drive") +
+                            br + br +
+                            QStringLiteral("This is because it will be too slow, and very "
+                                           "limited in size") +
+                            br + br + QStringLiteral("Select another location and retry"),
+                        QStringLiteral("Problem"), Icon::Exclamation);
+        return;
+    }
+    if (list_.update(editRecno_, desc, path) == store::UpdateOutcome::DescriptionTaken) {
+        ctx.messages.ok(QStringLiteral("Sorry a Database with this description Already Exists"),
+                        QStringLiteral("Error"), Icon::Exclamation);
+        desc_->setFocus();
+        return;
+    }
+    setEditing(false);
+    refresh(editRecno_);
+    grid_->setFocus();
+}
+
+void PickData::abandon() {
+    if (desc_->text().startsWith(store::kPlaceholderDesc)) {
+        ctx.messages.ok(QStringLiteral("You must change the project description to something "
+                                       "more meaningful."),
+                        QStringLiteral("Error"), Icon::Exclamation);
+        desc_->setFocus();
+        return;
+    }
+    setEditing(false);
+    refresh(editRecno_);
+    grid_->setFocus();
+}
+
+void PickData::chooseFolder() {
+    const QString typed = withoutTrailingBlanks(dataPath_->text());
+    QString start;
+    if (!typed.isEmpty() && QFileInfo(shell::myVolName(typed)).isDir())
+        start = typed;
+    const QString chosen = ctx.choosers.chooseFolder(QStringLiteral("Data Path"), start);
+    // The folder chooser gives a folder without its closing separator; the list
+    // holds folders with it.
+    if (!withoutTrailingBlanks(chosen).isEmpty())
+        dataPath_->setText(leftDataPath(chosen));
+}
+
+void PickData::remove() {
+    const int row = grid_->currentRow();
+    const std::optional<qint64> recno = currentRecno();
+    if (recno &&
+        ctx.messages.yes(QStringLiteral("Are You Sure"), QStringLiteral("Delete DataLocation"))) {
+        list_.remove(*recno);
+        std::optional<qint64> next;
+        if (row > 0)
+            next = rows_.at(row - 1).recno;
+        else if (rows_.size() > 1)
+            next = rows_.at(1).recno;
+        refresh(next);
+    } else {
+        refresh(recno);
+    }
+    grid_->setFocus();
+}
+
+void PickData::select() {
+    if (!currentRecno() || editing_)
+        return;
+    shell::Globals& g = ctx.g;
+    const QString folder = withoutTrailingBlanks(dataPath_->text());
+    if (folder.isEmpty())
+        return;
+    g.datalocation = folder;
+    g.projtitle = desc_->text();
+    g.lastproject = desc_->text();
+    if (!QFileInfo(folder).isDir())
+        shell::tolerate([&] { return QDir().mkpath(folder); });
+    if (!QFileInfo(folder).isDir()) {
+        ctx.messages.ok(QStringLiteral("System Problem - Unable to Access/Create Folder"),
+                        QStringLiteral("Error"), Icon::Exclamation);
+        return;
+    }
+    use_.reset();
+    accept();
+}
+
+void PickData::add() {
+    shell::Globals& g = ctx.g;
+    std::optional<qint64> added;
+    if (g.base_path.isEmpty()) {
+        g.option = 1;
+    } else {
+        const int result = openScreen(QStringLiteral("NEWPROJ"));
+        if (g.option == 1 && result > 0)
+            added = result;
+    }
+    switch (g.option) {
+    case 1:
+        refresh(added ? added : currentRecno());
+        grid_->setFocus();
+        break;
+    case 2:
+        refresh(list_.placeholder());
+        edit();
+        break;
+    default:
+        break;
+    }
+}
+
+void PickData::find() {
+    const std::optional<qint64> current = currentRecno();
+    const int found =
+        openScreen(QStringLiteral("FINDDATA"), QVariant::fromValue(current.value_or(0)));
+    if (found > 0) {
+        refresh(found);
+        grid_->setFocus();
+    }
+}
+
+void PickData::closeClicked() {
+    if (!ctx.messages.yes(QStringLiteral("Exit %1").arg(ctx.g.systemname),
+                          QStringLiteral("Leave Now")))
+        return;
+    ctx.g.datalocation.clear();
+    use_.reset();
+    Screen::reject();
+}
+
+} // namespace registry

@@ -1,0 +1,85 @@
+#pragma once
+// PICKDATA, "Pick Database": the workstation's list of data sets. Its only
+// result is `datalocation`, the folder to open (empty: leave the program).
+
+#include "platform/paths.h"
+#include "shell/ui/form.h"
+#include "store/datasetlist.h"
+
+#include <QList>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+
+namespace registry {
+
+// True when the path, leading blanks ignored, lies on drive A: or B:.
+bool onFloppyDrive(const QString& path);
+
+// What a data path becomes when its field is left: trailing blanks dropped and
+// a separator appended unless it already ends in a folder end (so "C:" stays).
+QString leftDataPath(const QString& text, platform::PathStyle style = platform::nativeStyle());
+
+// The text without its trailing blanks.
+QString withoutTrailingBlanks(const QString& text);
+
+class PickData : public shell::ui::Screen {
+    Q_OBJECT
+public:
+    // Opens the list as the picker needs it (folder and container made when
+    // missing, maintenance when nobody else uses it). When the list cannot be
+    // used, shows why, ends the program and returns nullptr.
+    static std::unique_ptr<PickData> open(shell::Context& ctx);
+
+    ~PickData() override;
+
+    bool editing() const { return editing_; }
+    // The record number of the current row; nullopt when no row is current.
+    std::optional<qint64> currentRecno() const;
+
+protected:
+    void activated() override;
+    void closeClicked() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    PickData(shell::Context& ctx, store::DataSetList list, store::ListUse use);
+
+    void refresh(std::optional<qint64> current);
+    void rowChanged();
+    void setEditing(bool on);
+
+    void add();
+    void edit();
+    void save();
+    void abandon();
+    void chooseFolder();
+    void remove();
+    void select();
+    void find();
+
+    store::DataSetList list_;
+    std::optional<store::ListUse> use_;
+    QList<store::ListEntry> rows_;
+    bool editing_ = false;
+    qint64 editRecno_ = 0;
+
+    QTableWidget* grid_ = nullptr;
+    shell::ui::Field* desc_ = nullptr;
+    shell::ui::Field* dataPath_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QPushButton* editButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* abortButton_ = nullptr;
+    QPushButton* getDataPath_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QPushButton* selectButton_ = nullptr;
+    QPushButton* findButton_ = nullptr;
+    QToolButton* quit_ = nullptr;
+};
+
+} // namespace registry

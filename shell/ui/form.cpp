@@ -1,0 +1,338 @@
+#include "shell/ui/form.h"
+
+#include "seams/widgets/screens.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QValidator>
+
+namespace shell::ui {
+
+namespace {
+
+// Upper-case forcing that also covers pasted text and setText().
+class UpperCase final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+    void fixup(QString& input) const override { input = input.toUpper(); }
+};
+
+bool isTyping(const QKeyEvent* e) {
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString t = e->text();
+    return !t.isEmpty() && t.at(0).isPrint();
+}
+
+// Overwrite mode: what is typed takes the place of the characters after the
+// cursor. An input mask already overwrites by itself.
+void selectForOverwrite(QLineEdit* le, qsizetype typed) {
+    if (le->isReadOnly() || !le->inputMask().isEmpty() || le->hasSelectedText())
+        return;
+    const int pos = le->cursorPosition();
+    const int left = static_cast<int>(le->text().size()) - pos;
+    if (left > 0)
+        le->setSelection(pos, static_cast<int>(qMin<qsizetype>(typed, left)));
+}
+
+enum class Kind { Other, Entry, Tick };
+
+Kind kindOf(const QObject* o) {
+    if (qobject_cast<const QLineEdit*>(o) || qobject_cast<const QTextEdit*>(o) ||
+        qobject_cast<const QPlainTextEdit*>(o) || qobject_cast<const QComboBox*>(o) ||
+        qobject_cast<const QAbstractSpinBox*>(o))
+        return Kind::Entry;
+    if (qobject_cast<const QCheckBox*>(o) || qobject_cast<const QRadioButton*>(o))
+        return Kind::Tick;
+    return Kind::Other;
+}
+
+void paint(QWidget* w, Kind kind, const QColor& c) {
+    QPalette pal = w->palette();
+    if (kind == Kind::Tick) {
+        w->setAutoFillBackground(true);
+        pal.setColor(QPalette::Window, c);
+    } else {
+        pal.setColor(QPalette::Base, c);
+        if (qobject_cast<QComboBox*>(w))
+            pal.setColor(QPalette::Button, c); // a list without typing paints as a button
+    }
+    w->setPalette(pal);
+}
+
+QColor leaveColour(const QWidget* w) {
+    const QVariant v = w->property(kLeaveColourProperty);
+    return v.isValid() ? v.value<QColor>() : QColor();
+}
+
+void typeInto(QLineEdit* le, const QString& text) {
+    if (le->isReadOnly())
+        return;
+    selectForOverwrite(le, text.size());
+    le->insert(text);
+}
+
+// The behaviours every focusable control shares, applied from one filter on
+// the application so that no screen needs code of its own for them.
+class FormBehaviours final : public QObject {
+public:
+    FormBehaviours(QObject* parent, const Globals& g) : QObject(parent), g_(g) {
+        setObjectName(QStringLiteral("FormBehaviours"));
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            focusChanged(o, static_cast<QFocusEvent*>(e));
+            break;
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() == Qt::Key_F8 && key->modifiers() == Qt::NoModifier)
+                return typeStartDate(o);
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void focusChanged(QObject* o, const QFocusEvent* e) {
+        auto* w = qobject_cast<QWidget*>(o);
+        const Kind kind = kindOf(o);
+        if (!w || kind == Kind::Other)
+            return;
+        const QColor leave = leaveColour(w);
+        if (kind == Kind::Tick && !leave.isValid())
+            return;
+        if (e->gotFocus()) {
+            paint(w, kind, kFocusYellow);
+            return;
+        }
+        // A drop-down opening or another window coming to the front leaves the
+        // control the focus of its screen.
+        if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+            return;
+        paint(w, kind, leave.isValid() ? leave : QColor(Qt::white));
+    }
+
+    bool typeStartDate(QObject* o) {
+        if (auto* date = qobject_cast<QDateEdit*>(o)) {
+            date->setDate(g_.startDate);
+            return true;
+        }
+        QLineEdit* le = qobject_cast<QLineEdit*>(o);
+        if (auto* combo = qobject_cast<QComboBox*>(o); combo && combo->isEditable())
+            le = combo->lineEdit();
+        if (!le)
+            return false;
+        typeInto(le, f8Text(g_));
+        return true;
+    }
+
+    const Globals& g_;
+};
+
+QString plainCaption(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    text = text.trimmed();
+    if (text.endsWith(u':'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QString f8Text(const Globals& g) {
+    return g.startDate.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+void setLeaveColour(QWidget* w, const QColor& c) {
+    w->setProperty(kLeaveColourProperty, c);
+    if (kindOf(w) == Kind::Tick) {
+        // Start in the colour it returns to.
+        paint(w, Kind::Tick, c);
+    }
+}
+
+void installFormBehaviours(QApplication& app, const Globals& g) {
+    removeFormBehaviours(app);
+    app.installEventFilter(new FormBehaviours(&app, g));
+}
+
+void removeFormBehaviours(QApplication& app) {
+    const auto old =
+        app.findChildren<QObject*>(QStringLiteral("FormBehaviours"), Qt::FindDirectChildrenOnly);
+    for (QObject* o : old) {
+        app.removeEventFilter(o);
+        delete o;
+    }
+}
+
+// ---- Field
+
+Field::Field(QWidget* parent) : QLineEdit(parent) {}
+
+void Field::setCase(Case c) {
+    case_ = c;
+    if (c == Case::Upper) {
+        setValidator(new UpperCase(this));
+        setText(text());
+    } else if (dynamic_cast<const UpperCase*>(validator())) {
+        setValidator(nullptr);
+    }
+}
+
+void Field::setLeaveColour(const QColor& c) {
+    shell::ui::setLeaveColour(this, c);
+}
+
+void Field::keyPressEvent(QKeyEvent* e) {
+    if (isTyping(e))
+        selectForOverwrite(this, e->text().size());
+    QLineEdit::keyPressEvent(e);
+}
+
+void Field::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    if (selectAll_) {
+        selectAll();
+        // A click places the cursor after the focus arrives.
+        enteredByClick_ = e->reason() == Qt::MouseFocusReason;
+    } else if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
+               e->reason() == Qt::ShortcutFocusReason || e->reason() == Qt::OtherFocusReason) {
+        // Entry without selection starts at the first character, ready to overwrite.
+        deselect();
+        setCursorPosition(0);
+    }
+}
+
+void Field::focusOutEvent(QFocusEvent* e) {
+    enteredByClick_ = false;
+    QLineEdit::focusOutEvent(e);
+}
+
+void Field::mouseReleaseEvent(QMouseEvent* e) {
+    QLineEdit::mouseReleaseEvent(e);
+    if (enteredByClick_) {
+        enteredByClick_ = false;
+        selectAll();
+    }
+}
+
+// ---- Screen
+
+Screen::Screen(Context& c, const QString& name, const QString& title, QWidget* parent)
+    : QDialog(parent), ctx(c) {
+    setObjectName(name);
+    setWindowTitle(title);
+    setModal(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kScreenGrey);
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+int Screen::openScreen(const QString& name, const QVariant& arg) {
+    const int result = ctx.screens ? ctx.screens->open(name, arg) : QDialog::Rejected;
+    if (!ctx.app.ended())
+        activated();
+    return result;
+}
+
+Field* Screen::field(const QString& name, int maxLength, Field::Case c, bool selectAllOnEntry) {
+    auto* f = new Field(this);
+    f->setObjectName(name);
+    f->setMaxLength(maxLength);
+    f->setCase(c);
+    f->setSelectAllOnEntry(selectAllOnEntry);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    f->setPalette(pal);
+    return f;
+}
+
+QPushButton* Screen::button(const QString& name, const QString& caption) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    if (b->accessibleName().isEmpty())
+        b->setAccessibleName(plainCaption(caption));
+    return b;
+}
+
+QToolButton* Screen::closeButton(const QString& name, const QString& accessibleName) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    b->setAccessibleName(accessibleName);
+    b->setToolTip(accessibleName);
+    b->setFocusPolicy(Qt::StrongFocus);
+    connect(b, &QToolButton::clicked, this, [this] { closeClicked(); });
+    escButton_ = b;
+    return b;
+}
+
+QLabel* Screen::labelFor(const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text, this);
+    l->setBuddy(buddy);
+    if (buddy) {
+        if (!buddy->objectName().isEmpty())
+            l->setObjectName(QStringLiteral("lbl") + buddy->objectName());
+        if (buddy->accessibleName().isEmpty())
+            buddy->setAccessibleName(plainCaption(text));
+    }
+    return l;
+}
+
+void Screen::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!shownOnce_ && !e->spontaneous()) {
+        shownOnce_ = true;
+        activated();
+    }
+}
+
+void Screen::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        if (escButton_) {
+            if (escButton_->isEnabled() && escButton_->isVisible())
+                escButton_->click();
+            e->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void Screen::closeEvent(QCloseEvent* e) {
+    if (e->spontaneous() && escButton_) {
+        e->ignore();
+        if (escButton_->isEnabled())
+            escButton_->click();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+} // namespace shell::ui

@@ -1,0 +1,52 @@
+#pragma once
+// The main window: maximised, blue, titled with the system name, carrying the
+// Edit menu. Every screen opens modally in front of it; closing it ends the
+// program at once (GOODBYE).
+
+#include "shell/context.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QMenu;
+
+namespace shell::ui {
+
+inline const QColor kMainBlue{0, 0, 255};
+
+// GOODBYE: ends the program at once, without a question.
+void goodbye(Context& ctx);
+
+enum class EditAction { Cut, Copy, Paste, Clear, SelectAll };
+
+// Performs a standard editing action on a control: line edits (also inside
+// editable drop-down lists and spin boxes), text edits and item views. False
+// when the control offers no such action.
+bool performEditAction(QWidget* target, EditAction action);
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(Context& ctx, QWidget* parent = nullptr);
+
+    // Maximised and centred, the blue background and the system name as title.
+    void prepare();
+    // Replaces the menu bar by the single Edit pad.
+    void installEditMenu();
+
+    QMenu* editMenu() const { return edit_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QAction* addEditItem(const QString& name, const QString& prompt, const QKeySequence& key,
+                         const QString& help, EditAction action);
+
+    Context& ctx_;
+    QMenu* edit_ = nullptr;
+    QPointer<QWidget> lastFocus_;
+};
+
+} // namespace shell::ui

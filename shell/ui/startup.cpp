@@ -1,0 +1,96 @@
+#include "shell/ui/startup.h"
+
+#include "platform/paths.h"
+#include "shell/cmdline.h"
+#include "shell/inifile.h"
+#include "shell/startup_values.h"
+#include "shell/ui/mainwindow.h"
+#include "shell/ui/splash.h"
+#include "shell/usual.h"
+
+#include <QDir>
+
+namespace shell::ui {
+
+QString instanceFilePath(const Globals& g) {
+    return platform::rootFolder() + g.systemname + QStringLiteral(".HDL");
+}
+
+QString alreadyLoadedMessage(const Globals& g) {
+    return QStringLiteral("Unable to Access ") + g.systemname + g.crlf +
+           QStringLiteral("It is Probably Already Loaded") + g.crlf + g.crlf +
+           QStringLiteral("Look on Your Taskbar");
+}
+
+std::optional<platform::FileLock> takeInstanceFile(const QString& path) {
+    // The root folder may not exist yet on a fresh workstation.
+    tolerate([&] { return QDir().mkpath(QFileInfo(path).absolutePath()); });
+    return platform::FileLock::tryExclusive(path, true);
+}
+
+namespace {
+
+void showSplash(MainWindow* window) {
+    // Errors are ignored while the splash screen is shown.
+    tolerate([&] {
+        window->hide();
+        Splash splash(window);
+        window->prepare();
+        splash.exec();
+    });
+    if (!window->isVisible())
+        window->showMaximized();
+}
+
+std::optional<platform::FileLock> startUpSteps(Context& ctx, const QStringList& args,
+                                               const StartOptions& options) {
+    Globals& g = ctx.g;
+    const CommandLine line = parseCommandLine(args);
+    g.systemname = QStringLiteral("Quillon");
+
+    if (options.window) {
+        if (options.splash)
+            showSplash(options.window);
+        else {
+            options.window->prepare();
+            options.window->show();
+        }
+    }
+
+    setStartupValues(g, ctx.clock);
+    applyCommandLine(g, line);
+    moveOldIniFile(g);
+    readIniFile(g, ctx.messages, ctx.choosers.printerNames());
+
+    if (!g.printername.isEmpty() && g.printername != QLatin1String("DEFAULT"))
+        ctx.choosers.usePrinter(g.printername);
+
+    std::optional<platform::FileLock> instance = takeInstanceFile(
+        options.instanceFile.isEmpty() ? instanceFilePath(g) : options.instanceFile);
+    if (!instance) {
+        ctx.messages.ok(alreadyLoadedMessage(g), QStringLiteral("Error"));
+        ctx.app.endProgram(1);
+        return std::nullopt;
+    }
+    g.filehandle = instance->descriptor();
+
+    if (options.window)
+        options.window->installEditMenu();
+    return instance;
+}
+
+} // namespace
+
+std::optional<platform::FileLock> startUp(Context& ctx, const QStringList& args,
+                                          const StartOptions& options) {
+    try {
+        return startUpSteps(ctx, args, options);
+    } catch (const std::exception& e) {
+        usual(ctx, e);
+        if (!ctx.app.ended())
+            ctx.app.endProgram(1); // start-up cannot go on without what failed
+        return std::nullopt;
+    }
+}
+
+} // namespace shell::ui

@@ -1,0 +1,116 @@
+#include "store/upgrade.h"
+
+#include "store/dataset.h"
+#include "store/locks.h"
+#include "store/params.h"
+#include "store/schema.h"
+#include "store/tables.h"
+
+#include <QRegularExpression>
+
+namespace store {
+
+namespace {
+
+const QString kParams = QStringLiteral("POPPM");
+const QString kClients = QStringLiteral("POPCLNT");
+
+// 1.00 -> 1.01: clients can be stopped, and are listed by name.
+void addStopped(Database& db) {
+    const TableDef& def = dataSetTable(kClients);
+    if (columns(db, kClients).contains(QStringLiteral("STOPPED"), Qt::CaseInsensitive))
+        return;
+    addField(db, def, QStringLiteral("STOPPED"));
+    buildTag(db, def, QStringLiteral("POPCLNT2"));
+}
+
+} // namespace
+
+std::optional<QString> versionRow(const Database& db) {
+    const Table t(const_cast<Database&>(db), dataSetTable(kParams));
+    const auto row = t.seek(kParams, {QStringLiteral("0"), QStringLiteral("-1")});
+    if (!row)
+        return std::nullopt;
+    QString v = row->text(QStringLiteral("DESCRIP"));
+    while (v.endsWith(QLatin1Char(' ')))
+        v.chop(1);
+    return v;
+}
+
+std::optional<QString> versionRow(const QString& dataFolder, const QString& systemname) {
+    const Database db = openDataSet(dataFolder, Use::Shared, systemname);
+    return versionRow(db);
+}
+
+bool versionDiffers(const std::optional<QString>& stored, const QString& programVersion) {
+    return !stored || stored->trimmed() != programVersion.trimmed();
+}
+
+bool isNewer(const QString& stored, const QString& programVersion) {
+    return compareVersions(stored, programVersion) > 0;
+}
+
+QString nextVersion(const QString& version) {
+    // In hundredths, exactly: "1.00" is 100.
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d*)(?:\\.(\\d*))?\\s*$"));
+    const auto m = re.match(version);
+    qint64 hundredths = 0;
+    if (m.hasMatch())
+        hundredths = m.captured(1).toLongLong() * 100 +
+                     m.captured(2).left(2).leftJustified(2, QLatin1Char('0')).toLongLong();
+    hundredths += 1;
+    return QStringLiteral("%1.%2")
+        .arg(hundredths / 100)
+        .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
+
+const QList<UpgradeStep>& upgradeSteps() {
+    static const QList<UpgradeStep> steps{{QStringLiteral("1.00"), addStopped}};
+    return steps;
+}
+
+QString applyUpgradeSteps(Database& db, const QString& stored, const UpgradeProgress& progress) {
+    QString version = stored.trimmed();
+    if (version.isEmpty()) {
+        updateStpm(db, kFirstVersion);
+        version = kFirstVersion;
+    }
+    for (const UpgradeStep& step : upgradeSteps()) {
+        if (compareVersions(version, step.from) != 0)
+            continue;
+        const QString next = nextVersion(step.from);
+        if (progress.step)
+            progress.step(next);
+        db.immediate([&] {
+            step.change(db);
+            if (progress.changed)
+                progress.changed(next);
+            updateStpm(db, next);
+        });
+        version = next;
+    }
+    return version;
+}
+
+UpgradeOutcome upgradeDataSet(const QString& dataFolder, const UpgradeProgress& progress,
+                              const QString& systemname) {
+    if (markerPresent(dataFolder))
+        return UpgradeOutcome::MarkerPresent;
+    std::optional<LockMarker> marker = LockMarker::create(dataFolder);
+    if (!marker)
+        return UpgradeOutcome::MarkerNotCreatable;
+    std::optional<DataSetUse> use = DataSetUse::tryExclusive(dataFolder, systemname);
+    if (!use)
+        return UpgradeOutcome::InUse;
+    Database db = openDataSet(dataFolder, Use::Exclusive, systemname);
+    const QString stored = versionRow(db).value_or(QString());
+    if (progress.started)
+        progress.started(stored);
+    applyUpgradeSteps(db, stored, progress);
+    db.close();
+    use->release();
+    marker->release();
+    return UpgradeOutcome::Done;
+}
+
+} // namespace store

@@ -1,0 +1,195 @@
+// The data-set loop, driven headless with the screens it opens stubbed by name.
+#include "app/loop.h"
+#include "platform/filelock.h"
+#include "store/dataset.h"
+#include "store/locks.h"
+#include "store/maketables.h"
+#include "tests/app/holder.h"
+#include "tests/support/fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using seams::Button;
+
+class LoopTest : public testsupport::ScreenTest {
+protected:
+    QString data = folder(QStringLiteral("Data/SET1"));
+
+    // PICKDATA answers with these folders in turn, then leaves the list.
+    void picks(QStringList folders) {
+        folders << QString();
+        for (const QString& f : folders)
+            screens.stubNext(QStringLiteral("PICKDATA"), [this, f](const QVariant&) {
+                seen.append({g.datalocation, g.project});
+                g.datalocation = f;
+                return 0;
+            });
+    }
+    void makeDataSet() {
+        ASSERT_EQ(store::makeTables({data, g.whereami, clock.today()}, {}),
+                  store::MakeOutcome::Done);
+    }
+    QStringList filesIn(const QString& f) const {
+        return QDir(f).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    struct Seen {
+        QString datalocation;
+        QString project;
+    };
+    QList<Seen> seen; // globals as each PICKDATA found them
+    QString startFolder = QDir::currentPath();
+    void TearDown() override { QDir::setCurrent(startFolder); }
+};
+
+TEST_F(LoopTest, LeavingTheListEndsTheProgram) {
+    picks({});
+    app::runDataSetLoop(ctx);
+    EXPECT_TRUE(app.ended());
+    EXPECT_EQ(screens.opened(), QStringList{"PICKDATA"});
+    EXPECT_TRUE(g.multidata);
+    EXPECT_FALSE(QFile::exists(g.inifile)) << "nothing to remember when nothing was picked";
+}
+
+TEST_F(LoopTest, DecliningToCreateReturnsToTheListAndWritesNothingInTheFolder) {
+    picks({data});
+    screens.stubNext(QStringLiteral("DATAMAKE"), [this](const QVariant&) {
+        EXPECT_TRUE(g.warning) << "the create screen starts from yes";
+        g.warning = false;
+        return 0;
+    });
+    app::runDataSetLoop(ctx);
+    EXPECT_EQ(screens.opened(), (QStringList{"PICKDATA", "DATAMAKE", "PICKDATA"}));
+    EXPECT_TRUE(filesIn(data).isEmpty()) << filesIn(data).join(u' ').toStdString();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1].datalocation, QStringLiteral("MULTIPLE"));
+    EXPECT_TRUE(app.ended());
+}
+
+TEST_F(LoopTest, CreatingGoesThroughTheTablesAndTheUpgradeToTheMainMenu) {
+    picks({data});
+    QFile(g.whereami + QStringLiteral("PKZIP25.EXE")).open(QIODevice::WriteOnly);
+    QDir(g.tempdir).removeRecursively();
+    screens.stubNext(QStringLiteral("DATAMAKE"), [](const QVariant&) { return 1; });
+    screens.stubNext(QStringLiteral("MAKETABL"), [this](const QVariant& startUpMode) {
+        EXPECT_TRUE(startUpMode.toBool());
+        EXPECT_EQ(QDir::currentPath() + u'/', data) << "the data folder is the current folder";
+        makeDataSet();
+        return 1;
+    });
+    screens.stubNext(QStringLiteral("STRUCTUR"), [](const QVariant&) { return 1; });
+    bool usedWhileOpen = false;
+    screens.stubNext(QStringLiteral("MENUMAIN"), [&](const QVariant&) {
+        usedWhileOpen = platform::FileLock::isLockedByOther(store::DataSetUse::path(data));
+        g.project = QStringLiteral("P1");
+        return 0;
+    });
+    app::runDataSetLoop(ctx);
+
+    EXPECT_EQ(screens.opened(), (QStringList{"PICKDATA", "DATAMAKE", "MAKETABL", "STRUCTUR",
+                                             "MENUMAIN", "PICKDATA"}));
+    EXPECT_TRUE(usedWhileOpen) << "the data set's use lock is held under the main menu";
+    EXPECT_FALSE(platform::FileLock::isLockedByOther(store::DataSetUse::path(data)));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1].datalocation, QStringLiteral("MULTIPLE"));
+    EXPECT_TRUE(seen[1].project.isEmpty());
+    EXPECT_EQ(g.base_path, path(QStringLiteral("Data/")));
+    EXPECT_FALSE(QFile::exists(g.whereami + QStringLiteral("PKZIP25.EXE")));
+    EXPECT_TRUE(QDir(g.whereami + QStringLiteral("DEFAULTS")).exists());
+    EXPECT_TRUE(QDir(g.tempdir).exists());
+    // The configuration file was rewritten with the folder above the data set.
+    QFile ini(g.inifile);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains(path(QStringLiteral("Data/")).toUtf8()));
+}
+
+TEST_F(LoopTest, AnExistingDataSetGoesStraightToTheMainMenu) {
+    makeDataSet();
+    // A new data set records version 1.00 and passes the upgrade screen.
+    screens.stubNext(QStringLiteral("STRUCTUR"), [](const QVariant&) { return 1; });
+    picks({data});
+    screens.stubNext(QStringLiteral("MENUMAIN"), [](const QVariant&) { return 0; });
+    app::runDataSetLoop(ctx);
+    EXPECT_FALSE(screens.opened().contains(QStringLiteral("DATAMAKE")));
+    EXPECT_TRUE(screens.opened().contains(QStringLiteral("MENUMAIN")));
+}
+
+TEST_F(LoopTest, QuitFromTheMainMenuEndsTheLoop) {
+    makeDataSet();
+    picks({data});
+    screens.stubNext(QStringLiteral("STRUCTUR"), [](const QVariant&) { return 1; });
+    screens.stubNext(QStringLiteral("MENUMAIN"), [this](const QVariant&) {
+        app.endProgram(0);
+        return 0;
+    });
+    app::runDataSetLoop(ctx);
+    EXPECT_EQ(screens.opened().count(QStringLiteral("PICKDATA")), 1);
+    EXPECT_FALSE(platform::FileLock::isLockedByOther(store::DataSetUse::path(data)));
+}
+
+TEST_F(LoopTest, AStaleLockMarkerIsRemovedSilently) {
+    QFile(store::lockMarkerPath(data)).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(store::markerPresent(data));
+    picks({data});
+    screens.stubNext(QStringLiteral("DATAMAKE"), [this](const QVariant&) {
+        g.warning = false;
+        return 0;
+    });
+    app::runDataSetLoop(ctx);
+    EXPECT_FALSE(store::markerPresent(data));
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(screens.opened().contains(QStringLiteral("DATAMAKE")));
+}
+
+TEST_F(LoopTest, AMarkerHeldByAnotherWorkstationEndsTheProgramWhicheverButton) {
+    for (Button answer : {Button::Ok, Button::Cancel}) {
+        apptest::Holder other(QStringLiteral("marker"), data);
+        ASSERT_TRUE(other.locked());
+        app.reset();
+        seen.clear();
+        picks({data});
+        messages.expect(QStringLiteral("System Is Locked - Try Later"), answer);
+        app::runDataSetLoop(ctx);
+        EXPECT_TRUE(app.ended());
+        ASSERT_FALSE(messages.shown.isEmpty());
+        EXPECT_EQ(messages.shown.last().title, data + QStringLiteral("LOCKED.DCT exists"));
+        EXPECT_EQ(messages.shown.last().buttons, seams::Buttons::OkCancel);
+        EXPECT_EQ(seen.size(), 1) << "the list is not shown again";
+        EXPECT_TRUE(store::markerPresent(data)) << "another workstation's marker stays";
+        EXPECT_FALSE(screens.opened().contains(QStringLiteral("DATAMAKE")));
+        // Leave the unused stub for the end of the list behind.
+        screens.open(QStringLiteral("PICKDATA"));
+    }
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_F(LoopTest, ADataSetInExclusiveUseElsewhereIsNotOpened) {
+    makeDataSet();
+    screens.stubNext(QStringLiteral("STRUCTUR"), [](const QVariant&) { return 1; });
+    apptest::Holder other(QStringLiteral("use-exclusive"), data);
+    ASSERT_TRUE(other.locked());
+    picks({data});
+    messages.expect(QStringLiteral("System Is Locked - Try Later"), Button::Ok);
+    app::runDataSetLoop(ctx);
+    EXPECT_TRUE(app.ended());
+    EXPECT_FALSE(screens.opened().contains(QStringLiteral("MENUMAIN")));
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_F(LoopTest, AnUnexpectedErrorIsReportedAndEndsTheProgram) {
+    picks({data});
+    screens.stubNext(QStringLiteral("DATAMAKE"), [](const QVariant&) -> int {
+        throw seams::Failure(1705, QStringLiteral("File access is denied"));
+    });
+    messages.expectContaining(QStringLiteral("Nature: File access is denied"));
+    app::runDataSetLoop(ctx);
+    EXPECT_TRUE(app.ended());
+    EXPECT_EQ(messages.shown.last().title, QStringLiteral("Error"));
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// A data set in a temporary folder with the back-up screens registered, and
+// short ways to read and write its parameters and project.
+
+#include "backup/screens.h"
+#include "store/dataset.h"
+#include "store/params.h"
+#include "store/project.h"
+#include "store/schema.h"
+#include "store/tables.h"
+#include "tests/support/fixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace backuptest {
+
+inline void makeDataSet(const QString& folder) {
+    store::Database db = store::Database::create(store::containerPath(folder));
+    for (const store::TableDef& def : store::dataSetTables()) {
+        store::createTable(db, def, store::kCurrentVersion);
+        store::buildTags(db, def, store::kCurrentVersion);
+    }
+}
+
+class DataSetTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override {
+        useNewDataSet(QStringLiteral("ACME"));
+        backup::registerBackupScreens(screens, ctx);
+    }
+
+    // Makes a new, empty data set in the folder `name` the current one.
+    void useNewDataSet(const QString& name) {
+        data = folder(name);
+        g.datalocation = data;
+        makeDataSet(data);
+    }
+
+    store::Database db() const { return store::openDataSet(data); }
+    void setDesc(const QString& code, const QString& text) {
+        auto d = db();
+        store::setDescByRef(d, QStringLiteral("0"), code, text);
+    }
+    void setFlag(const QString& code, bool on) {
+        auto d = db();
+        store::setFlagByRef(d, QStringLiteral("0"), code, on);
+    }
+    QString desc(const QString& code) const {
+        return store::getDescByRef(db(), QStringLiteral("0"), code);
+    }
+    bool flag(const QString& code) const {
+        return store::getFlagByRef(db(), QStringLiteral("0"), code);
+    }
+    bool hasParam(const QString& code) const {
+        auto d = db();
+        const store::Table t(d, store::dataSetTable(QStringLiteral("POPPM")));
+        return t.seek(QStringLiteral("POPPM"), {QStringLiteral("0"), code}).has_value();
+    }
+    qint64 projectRows() const {
+        auto d = db();
+        return store::Table(d, store::dataSetTable(QStringLiteral("POPPJ"))).count();
+    }
+    void addProject(const QString& number, const QString& title, const QByteArray& logo = {}) {
+        auto d = db();
+        store::Table(d, store::dataSetTable(QStringLiteral("POPPJ")))
+            .append({{QStringLiteral("PROJECTNO"), number},
+                     {QStringLiteral("PROJTITLE"), title},
+                     {QStringLiteral("LOGO"), logo}});
+    }
+
+    template <class T = QWidget> static T* child(QDialog& screen, const QString& name) {
+        T* w = screen.findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+
+    QString data;
+};
+
+// Blank-filled to a width, as character fields are held.
+inline QString padded(const QString& s, int width) {
+    return s.leftJustified(width, u' ');
+}
+
+} // namespace backuptest

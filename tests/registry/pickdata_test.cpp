@@ -1,0 +1,387 @@
+// PICKDATA driven headless: opening the list, selecting, editing, deleting,
+// adding through NEWPROJ and searching through FINDDATA.
+#include "registry/pickdata.h"
+#include "registry_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using namespace registrytest;
+using seams::Button;
+
+class PickDataTest : public RegistryTest {};
+
+TEST_F(PickDataTest, FirstStartMakesFolderAndEmptyListWithNothingToSelect) {
+    g.doclocation = path(QStringLiteral("station/list")) + u'/';
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        EXPECT_EQ(s.windowTitle(), QStringLiteral("Pick Database"));
+        EXPECT_EQ(get<QTableWidget>(s, "Grid1")->rowCount(), 0);
+        EXPECT_EQ(get<QTableWidget>(s, "Grid1")->horizontalHeaderItem(0)->text(),
+                  QStringLiteral("Description"));
+        EXPECT_FALSE(isEnabledOn(s, "Select"));
+        EXPECT_FALSE(isVisibleOn(s, "Save"));
+        EXPECT_EQ(get<QLabel>(s, "VersionText")->text(), QStringLiteral("1.01       H"));
+        EXPECT_EQ(get<QWidget>(s, "GetDataPath")->accessibleName().isEmpty(), false);
+        // Esc asks before leaving; No stays.
+        messages.expect(QStringLiteral("Exit Quillon"), Button::No);
+        QTest::keyClick(&s, Qt::Key_Escape);
+        EXPECT_TRUE(s.isVisible());
+        quitPicker(s);
+    });
+    g.datalocation = QStringLiteral("MULTIPLE");
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_TRUE(g.datalocation.isEmpty());
+    EXPECT_TRUE(QFile::exists(g.doclocation + QStringLiteral("QlonFiles.DBC")));
+    EXPECT_TRUE(list().entries().isEmpty());
+    EXPECT_EQ(messages.shown.last().title, QStringLiteral("Leave Now"));
+    EXPECT_FALSE(app.ended()); // leaving the picker is the loop's business
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_F(PickDataTest, LastProjectMakesItsRowCurrentOrNone) {
+    seed({{"ACME", "/a/"}, {"BETA", "/b/"}, {"NEW", ""}});
+    struct Case {
+        const char* last;
+        const char* desc;
+        const char* path;
+        bool selectable;
+    } cases[] = {{"BETA", "BETA", "/b/", true},
+                 {"NOPE", "", "", false},
+                 {"NEW", "NEW", "", false}, // a row without a path cannot be selected
+                 {"", "", "", false}};
+    for (const Case& c : cases) {
+        g.lastproject = QString::fromLatin1(c.last);
+        screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+            QApplication::setActiveWindow(&s);
+            QApplication::processEvents();
+            EXPECT_EQ(currentDesc(s), QString::fromLatin1(c.desc)) << c.last;
+            EXPECT_EQ(text(s, "Desc"), QString::fromLatin1(c.desc)) << c.last;
+            EXPECT_EQ(text(s, "DataPath"), QString::fromLatin1(c.path)) << c.last;
+            EXPECT_EQ(isEnabledOn(s, "Select"), c.selectable) << c.last;
+            EXPECT_EQ(s.focusWidget(), get<QWidget>(s, "Grid1"));
+            quitPicker(s);
+        });
+        screens.open(QStringLiteral("PICKDATA"));
+    }
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_F(PickDataTest, SelectReturnsTheFolderAndCreatesIt) {
+    const QString data = path(QStringLiteral("data/ACME/"));
+    seed({{"ACME", data}});
+    g.lastproject = QStringLiteral("ACME");
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        QTest::keyClick(get<QWidget>(s, "Grid1"), Qt::Key_Return); // Enter selects
+    });
+    EXPECT_EQ(screens.open(QStringLiteral("PICKDATA")), QDialog::Accepted);
+    EXPECT_EQ(g.datalocation, data);
+    EXPECT_EQ(g.projtitle, QStringLiteral("ACME"));
+    EXPECT_EQ(g.lastproject, QStringLiteral("ACME"));
+    EXPECT_TRUE(QDir(data).exists());
+}
+
+TEST_F(PickDataTest, FolderThatCannotBeCreatedKeepsThePickerOpen) {
+    QFile blocker(path(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    seed({{"BLOCKED", path(QStringLiteral("blocker/data/"))}});
+    g.lastproject = QStringLiteral("BLOCKED");
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        messages.expect(QStringLiteral("System Problem - Unable to Access/Create Folder"));
+        click(s, "Select");
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(messages.shown.last().title, QStringLiteral("Error"));
+        quitPicker(s);
+    });
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_TRUE(g.datalocation.isEmpty());
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_F(PickDataTest, EditModeSwapsTheControlsAndSaveChecksTheEntry) {
+    seed({{"ACME", "/a/"}, {"BETA", "/b/"}});
+    g.lastproject = QStringLiteral("ACME");
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        auto* desc = get<QLineEdit>(s, "Desc");
+        EXPECT_TRUE(desc->isReadOnly());
+        click(s, "Edit");
+        EXPECT_FALSE(desc->isReadOnly());
+        for (const char* shown : {"Save", "Abort", "GetDataPath"})
+            EXPECT_TRUE(isVisibleOn(s, shown)) << shown;
+        for (const char* off : {"Add", "Edit", "Select", "Delete", "Find", "Grid1"})
+            EXPECT_FALSE(isEnabledOn(s, off)) << off;
+
+        // Another entry's description is refused.
+        setText(s, "Desc", QStringLiteral("BETA"));
+        messages.expect(QStringLiteral("Sorry a Database with this description Already Exists"));
+        click(s, "Save");
+        EXPECT_TRUE(isVisibleOn(s, "Save"));
+
+        // Floppy drives are refused, whatever the case or leading blanks.
+        setText(s, "Desc", QStringLiteral("ACME"));
+        for (const char* floppy : {"A:\\DATA\\", " b:\\"}) {
+            setText(s, "DataPath", QString::fromLatin1(floppy));
+            messages.expectContaining(
+                QStringLiteral("Quillon will not allow a Database to be created on either an A: "
+                               "or B: drive\r\n\r\nThis is because"));
+            click(s, "Save");
+            EXPECT_EQ(messages.shown.last().title, QStringLiteral("Problem"));
+        }
+        EXPECT_TRUE(isVisibleOn(s, "Save"));
+
+        // Same description, new path: allowed; the path gets its separator on leaving.
+        setText(s, "DataPath", QStringLiteral("/srv/acme"));
+        leave(s, "DataPath");
+        EXPECT_EQ(text(s, "DataPath"), QStringLiteral("/srv/acme/"));
+        click(s, "Save");
+        EXPECT_FALSE(isVisibleOn(s, "Save"));
+        EXPECT_TRUE(isEnabledOn(s, "Grid1"));
+        EXPECT_EQ(currentDesc(s), QStringLiteral("ACME"));
+        EXPECT_TRUE(desc->isReadOnly());
+
+        // Abandoning stores nothing; the access keys of the hidden and the
+        // disabled buttons do not get in the way (Alt+A: Add or Abandon).
+        s.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+        QTest::keyClick(&s, Qt::Key_E, Qt::AltModifier);
+        ASSERT_TRUE(waitFor([&] { return isVisibleOn(s, "Save"); }));
+        setText(s, "Desc", QStringLiteral("RENAMED"));
+        QTest::keyClick(&s, Qt::Key_A, Qt::AltModifier);
+        EXPECT_TRUE(waitFor([&] { return !isVisibleOn(s, "Save"); }));
+        EXPECT_EQ(text(s, "Desc"), QStringLiteral("ACME"));
+        quitPicker(s);
+    });
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_EQ(list().findDescription(QStringLiteral("ACME"))->path, QStringLiteral("/srv/acme/"));
+    EXPECT_EQ(descriptions(), (QStringList{"ACME", "BETA"}));
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_F(PickDataTest, FolderChooserReplacesThePathOnlyWhenAFolderIsChosen) {
+    seed({{"ACME", "/a/"}});
+    g.lastproject = QStringLiteral("ACME");
+    choosers.folders = {QString(), QStringLiteral("/chosen/place")};
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        click(s, "Edit");
+        click(s, "GetDataPath");
+        EXPECT_EQ(text(s, "DataPath"), QStringLiteral("/a/"));
+        click(s, "GetDataPath");
+        EXPECT_EQ(text(s, "DataPath"), QStringLiteral("/chosen/place/"));
+        click(s, "Save");
+        quitPicker(s);
+    });
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_EQ(list().entries().first().path, QStringLiteral("/chosen/place/"));
+}
+
+TEST_F(PickDataTest, PlaceholderMustBeRenamedAndStaysWhenAbandoned) {
+    seed({{"ACME", "/a/"}});
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        for (int round = 0; round < 2; ++round) {
+            screens.scriptNext(QStringLiteral("NEWPROJ"), [](QDialog& n) {
+                click(n, "Option2");
+                click(n, "Select");
+            });
+            click(s, "Add");
+            EXPECT_EQ(g.option, 2);
+            EXPECT_TRUE(isVisibleOn(s, "Save")) << "edit mode at once";
+            EXPECT_EQ(currentDesc(s), QStringLiteral("<NEW DATABASE>"));
+            EXPECT_EQ(text(s, "Desc"), QStringLiteral("<NEW DATABASE>"));
+
+            setText(s, "Desc", QStringLiteral("<NEW DATABASE> X"));
+            messages.expect(
+                QStringLiteral("You must change the description to something more meaningful!"));
+            click(s, "Save");
+            messages.expect(
+                QStringLiteral("You must change the project description to something more "
+                               "meaningful."));
+            click(s, "Abort");
+            EXPECT_TRUE(isVisibleOn(s, "Save"));
+
+            setText(s, "Desc", QStringLiteral("MINE"));
+            click(s, "Abort"); // renamed, then abandoned: the placeholder stays as it was
+            EXPECT_FALSE(isVisibleOn(s, "Save"));
+            EXPECT_EQ(descriptions(), (QStringList{"<NEW DATABASE>", "ACME"}));
+        }
+        // The third time it is completed and saved.
+        screens.scriptNext(QStringLiteral("NEWPROJ"), [](QDialog& n) {
+            click(n, "Option2");
+            click(n, "Select");
+        });
+        click(s, "Add");
+        setText(s, "Desc", QStringLiteral("MINE"));
+        setText(s, "DataPath", QStringLiteral("/mine"));
+        click(s, "Save"); // pressed by its access key: the path is completed all the same
+        EXPECT_EQ(currentDesc(s), QStringLiteral("MINE"));
+        quitPicker(s);
+    });
+    g.base_path = folder(QStringLiteral("base"));
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_EQ(descriptions(), (QStringList{"ACME", "MINE"}));
+    EXPECT_EQ(list().findDescription(QStringLiteral("MINE"))->path, QStringLiteral("/mine/"));
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_F(PickDataTest, AddWithNewProjLeavesTheNewEntryCurrent) {
+    seed({{"ZULU", "/z/"}});
+    g.base_path = QStringLiteral("/srv/quillon/");
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        screens.scriptNext(QStringLiteral("NEWPROJ"), [](QDialog& n) {
+            setText(n, "SubDir", QStringLiteral("AB 1.2"));
+            click(n, "Select");
+        });
+        click(s, "Add");
+        EXPECT_EQ(g.option, 1);
+        EXPECT_EQ(currentDesc(s), QStringLiteral("AB 1.2"));
+        EXPECT_EQ(text(s, "DataPath"), QStringLiteral("/srv/quillon/AB_1_2/"));
+        EXPECT_EQ(s.focusWidget(), get<QWidget>(s, "Grid1"));
+
+        // Cancelled: nothing more happens.
+        screens.scriptNext(QStringLiteral("NEWPROJ"), [](QDialog& n) { click(n, "Quit"); });
+        click(s, "Add");
+        EXPECT_EQ(g.option, 0);
+        EXPECT_EQ(currentDesc(s), QStringLiteral("AB 1.2"));
+
+        // Without a base folder the new-database screen is not opened at all.
+        g.base_path.clear();
+        click(s, "Add");
+        EXPECT_EQ(g.option, 1);
+        quitPicker(s);
+    });
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_EQ(descriptions(), (QStringList{"AB 1.2", "ZULU"}));
+    EXPECT_EQ(screens.opened().count(QStringLiteral("NEWPROJ")), 2);
+}
+
+TEST_F(PickDataTest, DeleteMovesToThePreviousRowAndThePackFollowsAtTheNextOpening) {
+    seed({{"A", "/a/"}, {"B", "/b/"}, {"C", "/c/"}, {"D", "/d/"}});
+    g.lastproject = QStringLiteral("C");
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        messages.expect(QStringLiteral("Are You Sure"), Button::No);
+        click(s, "Delete");
+        EXPECT_EQ(messages.shown.last().title, QStringLiteral("Delete DataLocation"));
+        EXPECT_EQ(currentDesc(s), QStringLiteral("C"));
+
+        messages.expect(QStringLiteral("Are You Sure"), Button::Yes);
+        click(s, "Delete");
+        EXPECT_EQ(currentDesc(s), QStringLiteral("B"));
+        EXPECT_EQ(text(s, "Desc"), QStringLiteral("B"));
+
+        pickRow(s, 0);
+        messages.expect(QStringLiteral("Are You Sure"), Button::Yes);
+        click(s, "Delete");
+        EXPECT_EQ(currentDesc(s), QStringLiteral("B")); // the first row now
+        EXPECT_EQ(get<QTableWidget>(s, "Grid1")->rowCount(), 2);
+        quitPicker(s);
+    });
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_EQ(descriptions(), (QStringList{"B", "D"}));
+    EXPECT_EQ(list().storedRows(), 4); // still in the file until the next exclusive opening
+
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) { quitPicker(s); });
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_EQ(list().storedRows(), 2);
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_F(PickDataTest, FindMovesToTheRowFoundOrStaysWhenNoneMatches) {
+    seed({{"ALPHA LTD", "/1/"}, {"BETA LTD", "/2/"}, {"GAMMA", "/3/"}});
+    g.lastproject = QStringLiteral("ALPHA LTD");
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        screens.scriptNext(QStringLiteral("FINDDATA"), [](QDialog& f) {
+            EXPECT_EQ(f.windowTitle(), QStringLiteral("Find Project"));
+            setText(f, "DESC", QStringLiteral("  ltd "));
+            click(f, "SrchCurrent");
+        });
+        click(s, "Find");
+        EXPECT_EQ(currentDesc(s), QStringLiteral("BETA LTD"));
+
+        screens.scriptNext(QStringLiteral("FINDDATA"), [&](QDialog& f) {
+            setText(f, "DESC", QStringLiteral("LTD"));
+            messages.expect(QStringLiteral("Cannot Locate Any Projects "));
+            click(f, "SrchCurrent"); // never continues from the top
+            EXPECT_TRUE(f.isVisible());
+            click(f, "Quit2");
+        });
+        click(s, "Find");
+        EXPECT_EQ(currentDesc(s), QStringLiteral("BETA LTD"));
+
+        screens.scriptNext(QStringLiteral("FINDDATA"), [](QDialog& f) {
+            click(f, "DESCOPTION1");
+            setText(f, "DESC", QStringLiteral("gam"));
+            click(f, "SrchFirst");
+        });
+        click(s, "Find");
+        EXPECT_EQ(currentDesc(s), QStringLiteral("GAMMA"));
+        quitPicker(s);
+    });
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_F(PickDataTest, UnusableListFolderEndsTheProgramWithTheFittingMessage) {
+    QFile blocker(path(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    g.doclocation = path(QStringLiteral("blocker/list/"));
+    for (const bool byDefault : {true, false}) {
+        app.reset();
+        g.docdefault = byDefault;
+        messages.expect(byDefault
+                            ? QStringLiteral("Unable to use the default location for creating "
+                                             "list of Query Registers.\r\nTry specifying one on "
+                                             "the command line e.g. -PS:\\APPS\\QUILLON\\")
+                            : QStringLiteral("Unable to use the location specified as a "
+                                             "parameter on the command line\r\nfor creating "
+                                             "list of Query Registers."));
+        screens.scriptNext(QStringLiteral("PICKDATA"),
+                           [](QDialog&) { ADD_FAILURE() << "the picker was shown"; });
+        screens.open(QStringLiteral("PICKDATA"));
+        EXPECT_TRUE(app.ended());
+        EXPECT_EQ(messages.shown.last().title,
+                  QStringLiteral("Folder : %1 Does not exist.").arg(g.doclocation));
+    }
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_F(PickDataTest, DamagedListContainerEndsTheProgramAndIsLeftAlone) {
+    QFile junk(g.doclocation + QStringLiteral("QlonFiles.DBC"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("garbage that is not a database");
+    junk.close();
+    messages.expect(
+        QStringLiteral("Unable to Access the list of Query Registers.\r\nIt seems to be locked!"));
+    screens.scriptNext(QStringLiteral("PICKDATA"),
+                       [](QDialog&) { ADD_FAILURE() << "the picker was shown"; });
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_TRUE(app.ended());
+    EXPECT_EQ(messages.shown.last().title,
+              QStringLiteral("File: %1QlonFiles.dbc is Not Available.").arg(g.doclocation));
+    ASSERT_TRUE(junk.open(QIODevice::ReadOnly));
+    EXPECT_EQ(junk.readAll(), QByteArray("garbage that is not a database"));
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST(PickDataProcedures, DataPathRules) {
+    using platform::PathStyle;
+    EXPECT_EQ(registry::leftDataPath(QStringLiteral("C:\\DATA"), PathStyle::Windows),
+              QStringLiteral("C:\\DATA\\"));
+    EXPECT_EQ(registry::leftDataPath(QStringLiteral("C:"), PathStyle::Windows),
+              QStringLiteral("C:"));
+    EXPECT_EQ(registry::leftDataPath(QStringLiteral("C:\\DATA\\  "), PathStyle::Windows),
+              QStringLiteral("C:\\DATA\\"));
+    EXPECT_EQ(registry::leftDataPath(QStringLiteral("/data"), PathStyle::Posix),
+              QStringLiteral("/data/"));
+    EXPECT_EQ(registry::leftDataPath(QStringLiteral("/Data/Set1/"), PathStyle::Posix),
+              QStringLiteral("/Data/Set1/"));
+    for (const char* p : {"A:\\DATA\\", "B:\\", "  a:", "b:x"})
+        EXPECT_TRUE(registry::onFloppyDrive(QString::fromLatin1(p))) << p;
+    for (const char* p : {"C:\\A:\\", "/A:/", "AB:\\", ""})
+        EXPECT_FALSE(registry::onFloppyDrive(QString::fromLatin1(p))) << p;
+}
+
+} // namespace

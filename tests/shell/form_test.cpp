@@ -1,0 +1,241 @@
+// The house behaviours of every screen, driven through real widgets.
+#include "shell/ui/form.h"
+#include "tests/support/fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using shell::ui::Field;
+
+namespace {
+
+class Probe : public shell::ui::Screen {
+public:
+    explicit Probe(shell::Context& c)
+        : Screen(c, QStringLiteral("PROBE"), QStringLiteral("Probe")) {
+        auto* lay = new QVBoxLayout(this);
+        code = field(QStringLiteral("txtCode"), 8, Field::Case::Upper, true);
+        name = field(QStringLiteral("txtName"), 10);
+        combo = new QComboBox(this);
+        combo->setEditable(true);
+        spin = new QSpinBox(this);
+        memo = new QPlainTextEdit(this);
+        plainTick = new QCheckBox(QStringLiteral("&Plain"), this);
+        greyTick = new QCheckBox(QStringLiteral("&Grey"), this);
+        shell::ui::setLeaveColour(greyTick, shell::ui::kScreenGrey);
+        quit = closeButton();
+        lay->addWidget(labelFor(QStringLiteral("&Code:"), code));
+        for (QWidget* w : {static_cast<QWidget*>(code), static_cast<QWidget*>(name),
+                           static_cast<QWidget*>(combo), static_cast<QWidget*>(spin),
+                           static_cast<QWidget*>(memo), static_cast<QWidget*>(plainTick),
+                           static_cast<QWidget*>(greyTick), static_cast<QWidget*>(quit)})
+            lay->addWidget(w);
+    }
+    Field* code;
+    Field* name;
+    QComboBox* combo;
+    QSpinBox* spin;
+    QPlainTextEdit* memo;
+    QCheckBox* plainTick;
+    QCheckBox* greyTick;
+    QToolButton* quit;
+    int activations = 0;
+    int closeClicks = 0;
+    int nested(const QString& n) { return openScreen(n); }
+
+protected:
+    void activated() override { ++activations; }
+    void closeClicked() override {
+        ++closeClicks;
+        Screen::closeClicked();
+    }
+};
+
+class FormTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override {
+        shell::ui::installFormBehaviours(*qApp, g);
+        screen = std::make_unique<Probe>(ctx);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    }
+    void TearDown() override {
+        screen.reset();
+        shell::ui::removeFormBehaviours(*qApp);
+    }
+    void focus(QWidget* w) {
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
+    static QColor base(QWidget* w) { return w->palette().color(QPalette::Base); }
+    static QColor window(QWidget* w) { return w->palette().color(QPalette::Window); }
+    std::unique_ptr<Probe> screen;
+};
+
+TEST_F(FormTest, TypingOverwritesTheCharacterAfterTheCursor) {
+    struct Case {
+        QString before;
+        int cursor;
+        bool selectAll;
+        QString typed;
+        QString after;
+    } cases[] = {
+        {"ABCDE", 1, false, "xy", "AxyDE"},             // replaces, does not insert
+        {"ABCDE", 4, false, "xyz", "ABCDxyz"},          // past the end it appends
+        {"ABCDE", 0, true, "q", "q"},                   // a selection is replaced whole
+        {"ABCDEFGHIJ", 10, false, "z", "ABCDEFGHIJ"},   // full: nothing more fits
+        {"AB", 2, false, "CDEFGHIJKLMN", "ABCDEFGHIJ"}, // cut at the field's length
+    };
+    focus(screen->name);
+    for (const Case& c : cases) {
+        screen->name->setText(c.before);
+        c.selectAll ? screen->name->selectAll() : screen->name->setCursorPosition(c.cursor);
+        QTest::keyClicks(screen->name, c.typed);
+        EXPECT_EQ(screen->name->text(), c.after)
+            << c.before.toStdString() << " + " << c.typed.toStdString();
+    }
+}
+
+TEST_F(FormTest, CodeFieldsForceUpperCaseForTypingPastingAndSetting) {
+    focus(screen->code);
+    QTest::keyClicks(screen->code, QStringLiteral("ab1"));
+    EXPECT_EQ(screen->code->text(), QStringLiteral("AB1"));
+    screen->code->setText(QStringLiteral("smith"));
+    EXPECT_EQ(screen->code->text(), QStringLiteral("SMITH"));
+    screen->code->setCursorPosition(5);
+    screen->code->insert(QStringLiteral("xy")); // the way a paste arrives
+    EXPECT_EQ(screen->code->text(), QStringLiteral("SMITHXY"));
+    // The name field keeps what is typed.
+    focus(screen->name);
+    QTest::keyClicks(screen->name, QStringLiteral("ab"));
+    EXPECT_EQ(screen->name->text(), QStringLiteral("ab"));
+}
+
+TEST_F(FormTest, SelectAllOnEntryOnlyWhereAsked) {
+    screen->code->setText(QStringLiteral("ABC"));
+    screen->name->setText(QStringLiteral("Smith"));
+    focus(screen->quit);
+    focus(screen->code);
+    EXPECT_EQ(screen->code->selectedText(), QStringLiteral("ABC"));
+    focus(screen->name);
+    EXPECT_FALSE(screen->name->hasSelectedText());
+    EXPECT_EQ(screen->name->cursorPosition(), 0);
+    QTest::keyClicks(screen->name, QStringLiteral("J"));
+    EXPECT_EQ(screen->name->text(), QStringLiteral("Jmith"));
+    // A click selects too.
+    focus(screen->name);
+    QTest::mouseClick(screen->code, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::qWait(20);
+    EXPECT_EQ(screen->code->selectedText(), QStringLiteral("ABC"));
+}
+
+TEST_F(FormTest, FocusedEntryControlsTurnYellowAndReturnToWhite) {
+    const QColor yellow(255, 255, 0);
+    for (QWidget* w : {static_cast<QWidget*>(screen->code), static_cast<QWidget*>(screen->combo),
+                       static_cast<QWidget*>(screen->spin), static_cast<QWidget*>(screen->memo)}) {
+        focus(w);
+        EXPECT_EQ(base(w), yellow) << w->metaObject()->className();
+        focus(screen->quit);
+        EXPECT_EQ(base(w), QColor(Qt::white)) << w->metaObject()->className();
+    }
+}
+
+TEST_F(FormTest, TickBoxesTurnYellowOnlyWhenTheScreenNamesTheirGrey) {
+    const QColor before = window(screen->plainTick);
+    focus(screen->plainTick);
+    EXPECT_EQ(window(screen->plainTick), before);
+    EXPECT_EQ(window(screen->greyTick), shell::ui::kScreenGrey);
+    focus(screen->greyTick);
+    EXPECT_EQ(window(screen->greyTick), QColor(255, 255, 0));
+    focus(screen->name);
+    EXPECT_EQ(window(screen->greyTick), QColor(216, 208, 200));
+}
+
+TEST_F(FormTest, MessageBoxInFrontKeepsTheFieldYellow) {
+    focus(screen->name);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::processEvents();
+    EXPECT_EQ(base(screen->name), QColor(255, 255, 0));
+}
+
+TEST_F(FormTest, F8TypesTheStartDateIntoTheFocusedField) {
+    g.startDate = QDate(2024, 3, 1);
+    focus(screen->name);
+    screen->name->setText(QStringLiteral("xxxxxxxxxxxx"));
+    screen->name->setCursorPosition(0);
+    QTest::keyClick(screen->name, Qt::Key_F8);
+    EXPECT_EQ(screen->name->text(), QStringLiteral("01/03/2024")); // overwrites, field is 10 long
+
+    focus(screen->combo);
+    QTest::keyClick(screen->combo, Qt::Key_F8);
+    EXPECT_EQ(screen->combo->currentText(), QStringLiteral("01/03/2024"));
+
+    Field masked(screen.get());
+    masked.setInputMask(QStringLiteral("99/99/9999"));
+    masked.show();
+    focus(&masked);
+    masked.setCursorPosition(0);
+    QTest::keyClick(&masked, Qt::Key_F8);
+    EXPECT_EQ(masked.text(), QStringLiteral("01/03/2024"));
+}
+
+TEST_F(FormTest, EscPressesTheCloseButtonWhichClosesTheScreen) {
+    EXPECT_TRUE(screen->quit->text().isEmpty());
+    EXPECT_FALSE(screen->quit->icon().isNull());
+    EXPECT_EQ(screen->quit->accessibleName(), QStringLiteral("Close"));
+    EXPECT_EQ(screen->quit->objectName(), QStringLiteral("Quit"));
+
+    screen->quit->setEnabled(false);
+    focus(screen->name);
+    QTest::keyClick(screen->name, Qt::Key_Escape);
+    EXPECT_TRUE(screen->isVisible()) << "a disabled close button does not answer Esc";
+    EXPECT_EQ(screen->closeClicks, 0);
+
+    screen->quit->setEnabled(true);
+    QTest::keyClick(screen->name, Qt::Key_Escape);
+    EXPECT_EQ(screen->closeClicks, 1);
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_EQ(screen->result(), QDialog::Rejected);
+}
+
+TEST_F(FormTest, LabelsAreBuddiesAndTheirAccessKeyMovesTheFocus) {
+    auto* label = screen->findChild<QLabel*>(QStringLiteral("lbltxtCode"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->buddy(), screen->code);
+    EXPECT_EQ(screen->code->accessibleName(), QStringLiteral("Code"));
+    focus(screen->name);
+    QTest::keyClick(screen.get(), Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(screen->code->hasFocus());
+}
+
+TEST_F(FormTest, ActivatedAtFirstShowAndAfterEveryNestedScreen) {
+    EXPECT_EQ(screen->objectName(), QStringLiteral("PROBE"));
+    EXPECT_EQ(screen->windowTitle(), QStringLiteral("Probe"));
+    EXPECT_EQ(screen->activations, 1);
+    screen->hide();
+    screen->show();
+    EXPECT_EQ(screen->activations, 1) << "showing again is not a first show";
+    screens.stubNext(QStringLiteral("NESTED"), [](const QVariant&) { return QDialog::Accepted; });
+    EXPECT_EQ(screen->nested(QStringLiteral("NESTED")), QDialog::Accepted);
+    EXPECT_EQ(screen->activations, 2);
+    // A nested screen that ended the program does not reactivate its opener.
+    screens.stubNext(QStringLiteral("NESTED"), [this](const QVariant&) {
+        app.endProgram(0);
+        return QDialog::Rejected;
+    });
+    screen->nested(QStringLiteral("NESTED"));
+    EXPECT_EQ(screen->activations, 2);
+}
+
+} // namespace

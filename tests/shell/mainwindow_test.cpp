@@ -1,0 +1,153 @@
+// The main window, its Edit menu and the splash screen.
+#include "shell/ui/mainwindow.h"
+#include "shell/ui/splash.h"
+#include "tests/support/fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+using shell::ui::MainWindow;
+
+class MainWindowTest : public testsupport::ScreenTest {};
+
+TEST_F(MainWindowTest, IsBlueMaximisedAndTitledWithTheSystemName) {
+    MainWindow w(ctx);
+    w.prepare();
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quillon"));
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(w.centralWidget()->palette().color(QPalette::Window), QColor(0, 0, 255));
+    EXPECT_TRUE(w.centralWidget()->autoFillBackground());
+    EXPECT_EQ(w.findChild<QStatusBar*>(), nullptr);
+}
+
+TEST_F(MainWindowTest, ClosingItEndsTheProgramWithoutAQuestion) {
+    MainWindow w(ctx);
+    w.show();
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(app.ended());
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(MainWindowTest, TheEditMenuIsTheOnlyPad) {
+    MainWindow w(ctx);
+    w.installEditMenu();
+    w.installEditMenu(); // replacing, not adding a second pad
+    const QList<QAction*> pads = w.menuBar()->actions();
+    ASSERT_EQ(pads.size(), 1);
+    EXPECT_EQ(pads[0]->text(), QStringLiteral("&Edit"));
+    EXPECT_EQ(pads[0]->statusTip(), QStringLiteral("Edits text or current selection"));
+
+    struct Item {
+        QString prompt;
+        QString shortcut;
+        QString help;
+    } expected[] = {
+        {"Cu&t", "Ctrl+X", "Removes the selection and places it onto the Clipboard"},
+        {"&Copy", "Ctrl+C", "Copies the selection onto the Clipboard"},
+        {"&Paste", "Ctrl+V", "Pastes the contents of the Clipboard"},
+        {"Cle&ar", "", "Removes the selection and does not place it onto the Clipboard"},
+        {"", "", ""}, // separator
+        {"Se&lect All", "Ctrl+A", "Selects all text or items in the current window"},
+    };
+    const QList<QAction*> items = w.editMenu()->actions();
+    ASSERT_EQ(items.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const Item& e = expected[i];
+        EXPECT_EQ(items[i]->isSeparator(), e.prompt.isEmpty()) << i;
+        EXPECT_EQ(items[i]->text(), e.prompt);
+        EXPECT_EQ(items[i]->shortcut().toString(), e.shortcut) << e.prompt.toStdString();
+        EXPECT_EQ(items[i]->statusTip(), e.help);
+        if (!e.help.isEmpty()) {
+            EXPECT_EQ(items[i]->toolTip(), e.help) << "the help text shows without a status bar";
+        }
+    }
+}
+
+TEST_F(MainWindowTest, EditItemsActOnTheFocusedControl) {
+    MainWindow w(ctx);
+    w.installEditMenu();
+    QList<QAction*> actions = w.editMenu()->actions();
+    auto named = [&](const char* name) {
+        for (QAction* a : actions)
+            if (a->objectName() == QLatin1String(name))
+                return a;
+        ADD_FAILURE() << name;
+        return actions.first();
+    };
+
+    QWidget screen;
+    auto* lay = new QVBoxLayout(&screen);
+    auto* edit = new QLineEdit(QStringLiteral("Hello World"), &screen);
+    auto* memo = new QPlainTextEdit(QStringLiteral("one two"), &screen);
+    lay->addWidget(edit);
+    lay->addWidget(memo);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    edit->setFocus();
+    QClipboard* clip = QApplication::clipboard();
+
+    clip->setText(QStringLiteral("kept"));
+    edit->setSelection(6, 5);
+    named("Clear")->trigger();
+    EXPECT_EQ(edit->text(), QStringLiteral("Hello "));
+    EXPECT_EQ(clip->text(), QStringLiteral("kept")) << "Clear leaves the clipboard alone";
+
+    named("SelectAll")->trigger();
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("Hello "));
+    named("Cut")->trigger();
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(clip->text(), QStringLiteral("Hello "));
+    named("Paste")->trigger();
+    named("Paste")->trigger();
+    EXPECT_EQ(edit->text(), QStringLiteral("Hello Hello "));
+
+    memo->setFocus();
+    named("SelectAll")->trigger();
+    named("Copy")->trigger();
+    EXPECT_EQ(clip->text(), QStringLiteral("one two"));
+    named("Clear")->trigger();
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+}
+
+TEST_F(MainWindowTest, SplashShowsThePictureAndThenTheMainWindow) {
+    MainWindow w(ctx);
+    shell::ui::Splash splash(&w);
+    EXPECT_EQ(splash.objectName(), QStringLiteral("Splash"));
+    EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(splash.isModal());
+    EXPECT_EQ(splash.timer()->interval(), 2000);
+    EXPECT_TRUE(splash.timer()->isSingleShot());
+    const QPixmap picture = shell::ui::systemPicture();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(splash.size(), picture.size()) << "the picture covers the whole window";
+
+    // Its own timer closes it...
+    splash.timer()->setInterval(10);
+    EXPECT_EQ(splash.exec(), QDialog::Accepted);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+
+    // ...or a click, at once.
+    w.hide();
+    shell::ui::Splash clicked(&w);
+    clicked.show();
+    QTest::mouseClick(&clicked, Qt::LeftButton);
+    EXPECT_FALSE(clicked.isVisible());
+    EXPECT_TRUE(w.isVisible());
+}
+
+} // namespace

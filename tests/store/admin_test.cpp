@@ -1,0 +1,244 @@
+// quillon-admin run as a program, as an administrator would run it.
+#include "store/dataset.h"
+#include "store/locks.h"
+#include "store/maketables.h"
+#include "store/params.h"
+#include "store/schema.h"
+#include "store/tables.h"
+#include "store/upgrade.h"
+#include "tests/store/store_support.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace store;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QStringList out;
+    QStringList err;
+};
+
+class AdminTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString home = tmp.filePath(QStringLiteral("HOME"));
+    QString data = tmp.filePath(QStringLiteral("DATA"));
+
+    void SetUp() override {
+        QDir().mkpath(home);
+        QDir().mkpath(data);
+    }
+
+    Result admin(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLON_HOME"), home);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUILLON_ADMIN), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        Result r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        auto lines = [](const QByteArray& b) {
+            QStringList l = QString::fromLocal8Bit(b).split(QLatin1Char('\n'));
+            if (!l.isEmpty() && l.last().isEmpty())
+                l.removeLast();
+            return l;
+        };
+        r.out = lines(p.readAllStandardOutput());
+        r.err = lines(p.readAllStandardError());
+        return r;
+    }
+
+    // Every file under the temporary folder with a digest of its content.
+    QStringList snapshot() const {
+        QStringList out;
+        QDirIterator it(tmp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            QFile file(f);
+            file.open(QIODevice::ReadOnly);
+            out << f + QLatin1Char(' ') +
+                       QString::fromLatin1(
+                           QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5)
+                               .toHex());
+        }
+        out.sort();
+        return out;
+    }
+
+    void makeDataSet() {
+        ASSERT_EQ(makeTables({data, home, QDate(2024, 3, 11)}, {}), MakeOutcome::Done);
+    }
+};
+
+TEST_F(AdminTest, CreateBuildsAnUpToDateDataSetAndPrintsEachStep) {
+    const Result r = admin({QStringLiteral("create"), data});
+    ASSERT_EQ(r.code, 0) << r.err.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.err.isEmpty());
+    ASSERT_GE(r.out.size(), 6);
+    EXPECT_EQ(r.out.mid(0, 5),
+              (QStringList{"Creating Database", "Creating Tables", "POPPJ: Creating...",
+                           "POPPJ: Indexing...", "POPPJ: Done:       0 Records"}));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("POPPM: Done:       1 Records")));
+    EXPECT_EQ(r.out.mid(r.out.size() - 3),
+              (QStringList{"Updating Database Structure from 1.00 to 1.01",
+                           "Updating structure to: 1.01", "Update Completed"}));
+    EXPECT_EQ(versionRow(data), QStringLiteral("1.01"));
+
+    const Result c = admin({QStringLiteral("check"), data});
+    EXPECT_EQ(c.code, 0);
+    EXPECT_EQ(c.out, QStringList{"ok"});
+
+    const Result u = admin({QStringLiteral("upgrade"), data});
+    EXPECT_EQ(u.code, 0);
+    EXPECT_EQ(u.out, QStringList{"Structure version 1.01 is up to date"});
+}
+
+TEST_F(AdminTest, CreateTakesTheDefaultsBesideTheProgram) {
+    QDir().mkpath(home + QStringLiteral("/DEFAULTS"));
+    {
+        Database d = Database::create(containerPath(home + QStringLiteral("/DEFAULTS")));
+        createTable(d, dataSetTable(QStringLiteral("POPACT")), kCurrentVersion);
+        Table(d, dataSetTable(QStringLiteral("POPACT")))
+            .append({{QStringLiteral("CODE"), QStringLiteral("ADMIN")}});
+    }
+    ASSERT_EQ(admin({QStringLiteral("create"), data}).code, 0);
+    Database db = openDataSet(data);
+    EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPACT"))).count(), 1);
+}
+
+TEST_F(AdminTest, PackRemovesDeletedRowsAndAStaleMarker) {
+    makeDataSet();
+    {
+        Database db = openDataSet(data);
+        Table emp(db, dataSetTable(QStringLiteral("POPEMP")));
+        emp.markDeleted(emp.append({{QStringLiteral("CODE"), QStringLiteral("BOB")}}));
+    }
+    {
+        // A workstation that crashed while packing.
+        storetest::Holder crashed;
+        ASSERT_EQ(crashed.start({QStringLiteral("marker"), data}), QStringLiteral("locked"));
+        crashed.kill();
+    }
+    ASSERT_TRUE(markerPresent(data));
+    const Result r = admin({QStringLiteral("pack"), data});
+    ASSERT_EQ(r.code, 0) << r.err.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("POPEMP: Done:       0 Records")));
+    EXPECT_FALSE(markerPresent(data));
+    Database db = openDataSet(data);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM POPEMP")).toInt(), 0);
+}
+
+TEST_F(AdminTest, CheckReportsEachFinding) {
+    makeDataSet();
+    {
+        Database db = openDataSet(data);
+        db.exec(QStringLiteral("DROP INDEX TAG_POPWIP2"));
+    }
+    const Result r = admin({QStringLiteral("check"), data});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, QStringList{"POPWIP: tag POPWIP2 missing"});
+}
+
+TEST_F(AdminTest, UpgradeRaisesAnOlderDataSet) {
+    makeDataSet();
+    const Result r = admin({QStringLiteral("upgrade"), data});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, (QStringList{"Updating Database Structure from 1.00 to 1.01",
+                                  "Updating structure to: 1.01", "Update Completed"}));
+    Database db = openDataSet(data);
+    EXPECT_TRUE(checkDataSet(db).isEmpty());
+}
+
+TEST_F(AdminTest, RefusedCommandsSayWhyInOneLineAndChangeNothing) {
+    const QString plain = tmp.filePath(QStringLiteral("PLAIN"));
+    QDir().mkpath(plain);
+    const QString foreign = tmp.filePath(QStringLiteral("FOREIGN"));
+    QDir().mkpath(foreign);
+    {
+        QFile f(containerPath(foreign));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("SQLite format 3") + QByteArray(200, 'x'));
+    }
+    const QString other = tmp.filePath(QStringLiteral("OTHER"));
+    QDir().mkpath(other);
+    {
+        // A database, but not one of ours.
+        Database::create(containerPath(other)).exec(QStringLiteral("PRAGMA application_id=7"));
+    }
+    makeDataSet();
+    Database::open(containerPath(data)); // settle any journal files before the snapshot
+    {
+        Database db = openDataSet(data);
+        updateStpm(db, QStringLiteral("1.02"));
+    }
+    const QString newer = data;
+
+    struct Case {
+        QStringList args;
+        QString says;
+        int code;
+    };
+    const QString missing = tmp.filePath(QStringLiteral("MISSING"));
+    const QList<Case> cases{
+        {{"pack", missing}, "no such folder", 1},
+        {{"create", missing}, "no such folder", 1},
+        {{"check", plain}, "not a data set", 1},
+        {{"upgrade", plain}, "not a data set", 1},
+        {{"pack", foreign}, "refused", 1},
+        {{"check", foreign}, "refused", 1},
+        {{"create", foreign}, "already holds a data set", 1},
+        {{"pack", other}, "not a Quillon database", 1},
+        {{"upgrade", newer}, "newer than this program", 1},
+        {{"pack", newer}, "newer than this program", 1},
+        {{"frobnicate", data}, "wrong usage", 2},
+        {{"pack"}, "wrong usage", 2},
+        {{}, "a command is needed", 2},
+    };
+    const QStringList before = snapshot();
+    for (const Case& c : cases) {
+        const Result r = admin(c.args);
+        const std::string what = c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.code, c.code) << what;
+        ASSERT_EQ(r.err.size(), 1) << what << ": " << r.err.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(r.err.first().contains(c.says)) << what << ": " << r.err.first().toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << what;
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(AdminTest, RefusedWhileAnotherWorkstationIsInTheDataSet) {
+    makeDataSet();
+    for (const char* mode : {"use-shared", "marker"}) {
+        storetest::Holder other;
+        ASSERT_EQ(other.start({QLatin1String(mode), data}), QStringLiteral("locked"));
+        for (const char* command : {"pack", "upgrade"}) {
+            const Result r = admin({QLatin1String(command), data});
+            EXPECT_EQ(r.code, 1) << mode << " " << command;
+            ASSERT_EQ(r.err.size(), 1);
+            EXPECT_TRUE(r.err.first().contains(QStringLiteral("another workstation")))
+                << r.err.first().toStdString();
+        }
+        other.finish();
+    }
+    EXPECT_EQ(versionRow(data), QStringLiteral("1.00"));
+    EXPECT_FALSE(markerPresent(data));
+}
+
+TEST_F(AdminTest, HelpDescribesEveryCommand) {
+    const Result r = admin({QStringLiteral("--help")});
+    EXPECT_EQ(r.code, 0);
+    const QString text = r.out.join(QLatin1Char('\n'));
+    for (const char* c : {"create DIR", "pack DIR", "upgrade DIR", "check DIR"})
+        EXPECT_TRUE(text.contains(QLatin1String(c))) << c;
+}
+
+} // namespace

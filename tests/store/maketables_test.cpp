@@ -1,0 +1,311 @@
+#include "store/maketables.h"
+
+#include "store/dataset.h"
+#include "store/locks.h"
+#include "store/params.h"
+#include "store/schema.h"
+#include "store/tables.h"
+#include "store/upgrade.h"
+#include "tests/store/store_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace store;
+
+namespace {
+
+struct Shown {
+    QString box;
+    QString text;
+    bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* os) {
+    *os << s.box.toStdString() << ": " << s.text.toStdString();
+}
+
+class MakeTablesTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString data = tmp.filePath(QStringLiteral("DATA/"));
+    QString home = tmp.filePath(QStringLiteral("HOME/"));
+    QList<Shown> shown;
+
+    void SetUp() override {
+        QDir().mkpath(data);
+        QDir().mkpath(home);
+    }
+
+    MakeOutcome run(const QDate& today = QDate(2024, 3, 11)) {
+        shown.clear();
+        return makeTables({data, home, today}, [this](const QString& box, const QString& text) {
+            if (!text.isEmpty())
+                shown.append({box, text});
+        });
+    }
+
+    QStringList textsOf(const QString& box) const {
+        QStringList out;
+        for (const Shown& s : shown)
+            if (s.box == box)
+                out << s.text;
+        return out;
+    }
+
+    Database open() { return openDataSet(data); }
+
+    // The DEFAULTS container beside the program, with the tables given.
+    Database defaults(const QStringList& tables, const QString& version = kCurrentVersion) {
+        QDir().mkpath(home + QStringLiteral("DEFAULTS"));
+        Database db = Database::create(containerPath(home + QStringLiteral("DEFAULTS")));
+        for (const QString& t : tables)
+            createTable(db, dataSetTable(t), version);
+        return db;
+    }
+};
+
+Values pm(const char* designator, const char* code, const char* descrip) {
+    return {{QStringLiteral("DESIGNATOR"), QLatin1String(designator)},
+            {QStringLiteral("CODE"), QLatin1String(code)},
+            {QStringLiteral("DESCRIP"), QLatin1String(descrip)}};
+}
+
+TEST_F(MakeTablesTest, NewDataSetShowsEveryTextInOrderAndStartsAtFirstVersion) {
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    const QString done0 = QStringLiteral("Done:       0 Records");
+    const QString done1 = QStringLiteral("Done:       1 Records");
+    const QList<Shown> expected{
+        {"Message", "Creating Database"},
+        {"Message", "Creating Tables"},
+        {"POPPJ", "Creating..."},
+        {"POPPJ", "Indexing..."},
+        {"POPPJ", done0},
+        {"POPPM", "Creating..."},
+        {"POPPM", "Indexing POPPM..."},
+        {"POPPM", done1},
+        {"POPACT", "Creating..."},
+        {"POPACT", "Indexing..."},
+        {"POPACT", done0},
+        {"POPINV", "POPINV..."},
+        {"POPINV", done0},
+        {"POPHOL", "Creating..."},
+        {"POPHOL", "Indexing..."},
+        {"POPHOL", done0},
+        {"POPCLNT", "POPCLNT..."},
+        {"POPCLNT", done0},
+        {"POPEMP", "POPEMP..."},
+        {"POPEMP", done0},
+        {"POPWIP", "POPWIP..."},
+        {"POPWIP", done0},
+        {"POPINVD", "POPINVD..."},
+        {"POPINVD", done0},
+    };
+    EXPECT_EQ(shown, expected);
+
+    Database db = open();
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.00"));
+    EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
+    EXPECT_TRUE(checkSchema(db, dataSetTables(), kFirstVersion).isEmpty())
+        << checkSchema(db, dataSetTables(), kFirstVersion).join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(markerPresent(data));
+    EXPECT_FALSE(QFile::exists(containerPath(data) + QStringLiteral(".new")));
+}
+
+TEST_F(MakeTablesTest, DoneTextRightAlignsTheCount) {
+    EXPECT_EQ(doneText(125), QStringLiteral("Done:     125 Records"));
+    EXPECT_EQ(doneText(12345678), QStringLiteral("Done:12345678 Records"));
+}
+
+TEST_F(MakeTablesTest, PackPurgesOldInvoiceDataAndRemovesDeletedRowsForGood) {
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    {
+        Database db = open();
+        Table inv(db, dataSetTable(QStringLiteral("POPINV")));
+        auto header = [&](const char* code, QDate d) {
+            return inv.append(
+                {{QStringLiteral("CODE"), QLatin1String(code)}, {QStringLiteral("REFDATE"), d}});
+        };
+        header("         1", QDate(2024, 1, 2)); // the last day purged
+        header("         2", QDate(2024, 1, 3)); // the first day kept
+        header("         3", QDate());           // no date: kept
+        Table lines(db, dataSetTable(QStringLiteral("POPINVD")));
+        // A line is judged by its own work date, not by its invoice's.
+        lines.append({{QStringLiteral("CODE"), QStringLiteral("         7")},
+                      {QStringLiteral("INVOICENO"), QStringLiteral("         2")},
+                      {QStringLiteral("REFDATE"), QDate(2024, 1, 2)}});
+        lines.append({{QStringLiteral("CODE"), QStringLiteral("         8")},
+                      {QStringLiteral("INVOICENO"), QStringLiteral("         2")},
+                      {QStringLiteral("REFDATE"), QDate(2024, 1, 3)}});
+        Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
+        wip.append({{QStringLiteral("CODE"), QStringLiteral("         9")}});
+        wip.markDeleted(wip.append({{QStringLiteral("CODE"), QStringLiteral("        10")}}));
+        Table hol(db, dataSetTable(QStringLiteral("POPHOL")));
+        hol.append({{QStringLiteral("HDATE"), QDate(2029, 12, 25)}});
+        hol.append({}); // a free slot, not a deleted row
+    }
+    ASSERT_EQ(run(QDate(2030, 1, 1)), MakeOutcome::Done);
+
+    EXPECT_EQ(textsOf(QStringLiteral("Message")), QStringList{});
+    EXPECT_EQ(textsOf(QStringLiteral("POPINV")),
+              (QStringList{"Deleting...", "Packing...", "Done:       2 Records"}));
+    EXPECT_EQ(textsOf(QStringLiteral("POPPM")),
+              (QStringList{"Packing...", "Indexing POPPM...", "Done:       1 Records"}));
+    EXPECT_EQ(textsOf(QStringLiteral("POPHOL")),
+              (QStringList{"Packing...", "Indexing...", "Done:       2 Records"}));
+    EXPECT_EQ(textsOf(QStringLiteral("POPCLNT")), QStringList{"Done:       0 Records"});
+    EXPECT_EQ(textsOf(QStringLiteral("POPWIP")),
+              (QStringList{"Packing...", "Done:       1 Records"}));
+
+    Database db = open();
+    QStringList headers;
+    for (const Row& r :
+         Table(db, dataSetTable(QStringLiteral("POPINV"))).rows(QStringLiteral("POPINV1")))
+        headers << r.text(QStringLiteral("CODE")).trimmed();
+    EXPECT_EQ(headers, (QStringList{"2", "3"}));
+    QStringList lines;
+    for (const Row& r : Table(db, dataSetTable(QStringLiteral("POPINVD"))).rows())
+        lines << r.text(QStringLiteral("CODE")).trimmed();
+    EXPECT_EQ(lines, QStringList{"8"});
+    // Gone for good: nothing deleted is left, and record numbers start again.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM POPWIP")).toInt(), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT max(rowid) FROM POPINV")).toInt(), 2);
+    EXPECT_TRUE(checkSchema(db, dataSetTables(), kFirstVersion).isEmpty());
+}
+
+TEST_F(MakeTablesTest, MissingTableIsRecreatedFromDefaultsWithoutTouchingOthers) {
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    {
+        Database db = open();
+        Table(db, dataSetTable(QStringLiteral("POPEMP")))
+            .append({{QStringLiteral("CODE"), QStringLiteral("ANN")}});
+        db.exec(QStringLiteral("DROP TABLE POPHOL"));
+        Database d = defaults({QStringLiteral("POPHOL")});
+        Table(d, dataSetTable(QStringLiteral("POPHOL")))
+            .append({{QStringLiteral("HDATE"), QDate(2024, 12, 25)}});
+    }
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    EXPECT_EQ(textsOf(QStringLiteral("POPHOL")),
+              (QStringList{"Creating...", "Indexing...", "Done:       1 Records"}));
+    Database db = open();
+    EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPEMP"))).count(), 1);
+    EXPECT_TRUE(Table(db, dataSetTable(QStringLiteral("POPHOL")))
+                    .seek(QStringLiteral("POPHOL"), {QDate(2024, 12, 25)}));
+    EXPECT_TRUE(hasTag(db, QStringLiteral("POPHOL")));
+}
+
+TEST_F(MakeTablesTest, RecreatedClientTableOfAnUpgradedDataSetKeepsTheNewerFields) {
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    {
+        Database db = open();
+        applyUpgradeSteps(db, QStringLiteral("1.00"), {});
+        db.exec(QStringLiteral("DROP TABLE POPCLNT"));
+    }
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    Database db = open();
+    EXPECT_TRUE(checkSchema(db, dataSetTables(), kCurrentVersion).isEmpty())
+        << checkSchema(db, dataSetTables(), kCurrentVersion).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MakeTablesTest, DefaultRowsAreCopiedAndTheVersionRowIsReset) {
+    {
+        Database d = defaults({"POPPM", "POPACT", "POPCLNT"});
+        Table p(d, dataSetTable(QStringLiteral("POPPM")));
+        p.append(pm("0", "-2", "SUN,SAT,"));
+        p.append(pm("0", "-1", "1.01"));
+        Table(d, dataSetTable(QStringLiteral("POPACT")))
+            .append({{QStringLiteral("CODE"), QStringLiteral("ADMIN")},
+                     {QStringLiteral("CHARGEABLE"), true}});
+        Table(d, dataSetTable(QStringLiteral("POPCLNT")))
+            .append({{QStringLiteral("CODE"), QStringLiteral("ACME")},
+                     {QStringLiteral("STOPPED"), true}});
+    }
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    EXPECT_EQ(textsOf(QStringLiteral("POPPM")).last(), QStringLiteral("Done:       2 Records"));
+    Database db = open();
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.00"));
+    Table p(db, dataSetTable(QStringLiteral("POPPM")));
+    EXPECT_EQ(
+        p.seek(QStringLiteral("POPPM"), {"0", "-2"})->text(QStringLiteral("DESCRIP")).trimmed(),
+        QStringLiteral("SUN,SAT,"));
+    const auto act =
+        Table(db, dataSetTable(QStringLiteral("POPACT"))).seek(QStringLiteral("POPACT"), {"ADMIN"});
+    ASSERT_TRUE(act);
+    EXPECT_TRUE(act->values.value(QStringLiteral("CHARGEABLE")).toBool());
+    // The client table is created as "1.00": the default's STOPPED is dropped.
+    EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPCLNT"))).count(), 1);
+    EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
+}
+
+TEST_F(MakeTablesTest, DefaultParametersWithoutVersionRowLeaveNone) {
+    {
+        Database d = defaults({"POPPM"});
+        Table(d, dataSetTable(QStringLiteral("POPPM"))).append(pm("0", "DT", "US"));
+    }
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    Database db = open();
+    EXPECT_EQ(versionRow(db), std::nullopt);
+    EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPPM"))).count(), 1);
+}
+
+TEST_F(MakeTablesTest, RefusalsChangeNothing) {
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    const auto rowsNow = [&] {
+        Database db = open();
+        return db.scalar(QStringLiteral("SELECT count(*) FROM POPPM")).toInt();
+    };
+    {
+        Database db = open();
+        Table(db, dataSetTable(QStringLiteral("POPPM")))
+            .markDeleted(Table(db, dataSetTable(QStringLiteral("POPPM"))).append(pm("0", "X", "")));
+    }
+    ASSERT_EQ(rowsNow(), 2);
+
+    // Another workstation at work holds the marker.
+    {
+        storetest::Holder marker;
+        ASSERT_EQ(marker.start({QStringLiteral("marker"), data}), QStringLiteral("locked"));
+        EXPECT_EQ(run(), MakeOutcome::MarkerPresent);
+        EXPECT_TRUE(shown.isEmpty());
+        marker.finish();
+    }
+    // Another workstation has the data set open.
+    {
+        storetest::Holder user;
+        ASSERT_EQ(user.start({QStringLiteral("use-shared"), data}), QStringLiteral("locked"));
+        EXPECT_EQ(run(), MakeOutcome::InUse);
+        EXPECT_FALSE(markerPresent(data)) << "the marker is let go again";
+    }
+    EXPECT_EQ(rowsNow(), 2);
+
+    // A folder in which no marker can be made.
+    data = tmp.filePath(QStringLiteral("NOWHERE/"));
+    EXPECT_EQ(run(), MakeOutcome::MarkerNotCreatable);
+    EXPECT_FALSE(QDir(data).exists());
+}
+
+TEST_F(MakeTablesTest, NewerDataSetIsNotPacked) {
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    {
+        Database db = open();
+        applyUpgradeSteps(db, QStringLiteral("1.00"), {});
+        updateStpm(db, QStringLiteral("1.02"));
+    }
+    EXPECT_THROW(run(), Error);
+    EXPECT_FALSE(markerPresent(data));
+}
+
+TEST_F(MakeTablesTest, UnreadableDefaultsAreAnError) {
+    QDir().mkpath(home + QStringLiteral("DEFAULTS"));
+    QFile f(containerPath(home + QStringLiteral("DEFAULTS")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database at all, just some words to fill the header......");
+    f.close();
+    EXPECT_THROW(run(), Error);
+    EXPECT_FALSE(hasContainer(data)) << "no half data set is left";
+    EXPECT_FALSE(markerPresent(data));
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// Several workstations on one data folder, each a process of its own, and
+// workstations that crash in the middle of their work.
+#include "store/dataset.h"
+#include "store/locks.h"
+#include "store/maketables.h"
+#include "store/schema.h"
+#include "store/tables.h"
+#include "store/upgrade.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace store;
+
+namespace {
+
+// store_workstation running as another workstation.
+class Workstation {
+public:
+    explicit Workstation(const QStringList& args) {
+        proc.setProgram(QStringLiteral(STORE_WORKSTATION));
+        proc.setArguments(args);
+        proc.start();
+        EXPECT_TRUE(proc.waitForStarted(10000));
+    }
+    ~Workstation() {
+        if (proc.state() != QProcess::NotRunning)
+            crash();
+    }
+    // Reads lines until one equals `wanted`; false when the process ends first.
+    bool waitFor(const QString& wanted, int ms = 60000) {
+        for (;;) {
+            while (proc.canReadLine())
+                if (QString::fromLocal8Bit(proc.readLine()).trimmed() == wanted)
+                    return true;
+            if (proc.state() == QProcess::NotRunning || !proc.waitForReadyRead(ms))
+                return proc.canReadLine() && waitFor(wanted, 0);
+        }
+    }
+    int finish(int ms = 120000) {
+        proc.write("\n");
+        proc.closeWriteChannel();
+        EXPECT_TRUE(proc.waitForFinished(ms)) << "still running";
+        return proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+    }
+    // SIGKILL: nothing of its own is cleaned up, as in a crash or power cut.
+    void crash() {
+        proc.kill();
+        proc.waitForFinished(10000);
+    }
+    QProcess proc;
+};
+
+int refusedAs(MakeOutcome o) {
+    return 10 + static_cast<int>(o);
+}
+int refusedAs(UpgradeOutcome o) {
+    return 10 + static_cast<int>(o);
+}
+
+class Workstations : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString data = tmp.filePath(QStringLiteral("DATA/"));
+
+    void SetUp() override {
+        QDir().mkpath(data);
+        ASSERT_EQ(makeTables({data, tmp.filePath(QStringLiteral("HOME/")), QDate(2024, 3, 11)}, {}),
+                  MakeOutcome::Done);
+    }
+
+    qint64 count(const QString& table, bool withDeleted = false) {
+        Database db = openDataSet(data);
+        if (withDeleted)
+            return db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong();
+        return Table(db, dataSetTable(table)).count();
+    }
+
+    void expectSound() {
+        Database db = openDataSet(data);
+        EXPECT_EQ(integrityProblems(db), QStringList{});
+        EXPECT_EQ(checkSchema(db, dataSetTables(), kFirstVersion), QStringList{});
+    }
+
+    // Every time entry is whole: its comment names its own code.
+    void expectEntriesWhole() {
+        Database db = openDataSet(data);
+        for (const Row& r : Table(db, dataSetTable(QStringLiteral("POPWIP"))).rows()) {
+            const QString code = r.text(QStringLiteral("CODE")).trimmed();
+            ASSERT_EQ(r.text(QStringLiteral("COMMENTS")), QStringLiteral("entry ") + code);
+            ASSERT_EQ(r.values.value(QStringLiteral("REFTIME")).toLongLong(), 9000);
+        }
+    }
+};
+
+TEST_F(Workstations, SecondWorkstationIsRefusedWhileTheFirstHoldsTheMarker) {
+    Workstation first({QStringLiteral("pack"), data, QStringLiteral("POPWIP")});
+    ASSERT_TRUE(first.waitFor(QStringLiteral("blocked")));
+    for (const char* command : {"pack", "upgrade"}) {
+        Workstation second({QLatin1String(command), data});
+        EXPECT_EQ(second.finish(), 10 + 1) << command << ": refused because of the marker";
+    }
+    EXPECT_FALSE(removeStaleMarker(data)) << "a held marker stays";
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_FALSE(markerPresent(data));
+}
+
+TEST_F(Workstations, MarkerOfAKilledWorkstationIsRemovedSilentlyAtTheNextOpening) {
+    Workstation first({QStringLiteral("pack"), data, QStringLiteral("POPPM")});
+    ASSERT_TRUE(first.waitFor(QStringLiteral("blocked")));
+    first.crash();
+    ASSERT_TRUE(markerPresent(data));
+    EXPECT_TRUE(removeStaleMarker(data));
+    EXPECT_FALSE(markerPresent(data));
+    Workstation again({QStringLiteral("pack"), data});
+    EXPECT_EQ(again.finish(), 0);
+}
+
+TEST_F(Workstations, PackAndUpgradeAreRefusedWhileAnotherHasTheDataSetOpen) {
+    Workstation user({QStringLiteral("open"), data});
+    ASSERT_TRUE(user.waitFor(QStringLiteral("open")));
+    Workstation pack({QStringLiteral("pack"), data});
+    EXPECT_EQ(pack.finish(), refusedAs(MakeOutcome::InUse));
+    Workstation upgrade({QStringLiteral("upgrade"), data});
+    EXPECT_EQ(upgrade.finish(), refusedAs(UpgradeOutcome::InUse));
+    EXPECT_EQ(versionRow(data), QStringLiteral("1.00"));
+    EXPECT_FALSE(markerPresent(data));
+    EXPECT_EQ(user.finish(), 0) << "the workstation in the data set is not disturbed";
+}
+
+TEST_F(Workstations, EightWorkstationsAppendingAtOnceLoseNothingAndShareNoCode) {
+    constexpr int kStations = 8;
+    constexpr int kEach = 500;
+    std::vector<std::unique_ptr<Workstation>> stations;
+    for (int i = 0; i < kStations; ++i)
+        stations.push_back(std::make_unique<Workstation>(
+            QStringList{QStringLiteral("append"), data, QString::number(kEach)}));
+    for (auto& s : stations) {
+        EXPECT_TRUE(s->waitFor(QStringLiteral("appended"), 240000))
+            << s->proc.readAllStandardError().toStdString();
+        EXPECT_EQ(s->finish(), 0);
+    }
+
+    Database db = openDataSet(data);
+    const QList<Row> rows = Table(db, dataSetTable(QStringLiteral("POPWIP"))).rows();
+    ASSERT_EQ(rows.size(), kStations * kEach);
+    QSet<QString> codes;
+    QHash<QString, int> perStation;
+    for (const Row& r : rows) {
+        codes.insert(r.text(QStringLiteral("CODE")));
+        ++perStation[r.text(QStringLiteral("CLIENT"))];
+    }
+    EXPECT_EQ(codes.size(), kStations * kEach) << "every code unique";
+    EXPECT_TRUE(codes.contains(QStringLiteral("      4000")));
+    EXPECT_EQ(perStation.size(), kStations);
+    for (int n : perStation)
+        EXPECT_EQ(n, kEach);
+}
+
+TEST_F(Workstations, CrashInsideALargeTransactionLeavesNoRow) {
+    Workstation w({QStringLiteral("bigtx"), data, QStringLiteral("20000")});
+    ASSERT_TRUE(w.waitFor(QStringLiteral("inside")));
+    w.crash();
+    EXPECT_EQ(count(QStringLiteral("POPWIP"), true), 0);
+    expectSound();
+}
+
+TEST_F(Workstations, CrashInsideAPackLeavesThatTableAsItWas) {
+    Workstation fill({QStringLiteral("fill"), data, QStringLiteral("1000")});
+    ASSERT_EQ(fill.finish(), 0);
+    {
+        // Old invoice lines that the pack purges inside its transaction.
+        Database db = openDataSet(data);
+        Table lines(db, dataSetTable(QStringLiteral("POPINVD")));
+        for (int i = 0; i < 10; ++i)
+            lines.append({{QStringLiteral("CODE"), QString::number(5000 + i).rightJustified(10)},
+                          {QStringLiteral("REFDATE"), QDate(2001, 1, 1)}});
+    }
+    Workstation pack({QStringLiteral("pack"), data, QStringLiteral("POPINVD")});
+    ASSERT_TRUE(pack.waitFor(QStringLiteral("blocked")));
+    pack.crash();
+
+    // The tables before it were packed and stay so; POPINVD is untouched.
+    EXPECT_EQ(count(QStringLiteral("POPWIP"), true), 900);
+    EXPECT_EQ(count(QStringLiteral("POPINVD")), 10);
+    expectSound();
+    expectEntriesWhole();
+}
+
+TEST_F(Workstations, CrashAtAnyMomentOfALargePackLosesNoRow) {
+    Workstation fill({QStringLiteral("fill"), data, QStringLiteral("100000")});
+    ASSERT_EQ(fill.finish(), 0);
+    for (int delayMs : {0, 40, 150}) {
+        Workstation pack({QStringLiteral("pack"), data});
+        ASSERT_TRUE(pack.waitFor(QStringLiteral("POPWIP: Packing...")));
+        QThread::msleep(delayMs);
+        pack.crash();
+        removeStaleMarker(data);
+        const qint64 all = count(QStringLiteral("POPWIP"), true);
+        EXPECT_TRUE(all == 100000 || all == 90000) << all;
+        EXPECT_EQ(count(QStringLiteral("POPWIP")), 90000);
+        expectSound();
+    }
+    expectEntriesWhole();
+}
+
+TEST_F(Workstations, CrashInsideAnUpgradeStepLeavesTheVersionAndResumes) {
+    Workstation w({QStringLiteral("upgrade"), data, QStringLiteral("block")});
+    ASSERT_TRUE(w.waitFor(QStringLiteral("blocked")));
+    w.crash();
+    {
+        Database db = openDataSet(data);
+        EXPECT_EQ(versionRow(db), QStringLiteral("1.00"));
+        EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
+        EXPECT_EQ(integrityProblems(db), QStringList{});
+    }
+    ASSERT_TRUE(removeStaleMarker(data));
+    Workstation again({QStringLiteral("upgrade"), data});
+    EXPECT_EQ(again.finish(), 0);
+    Database db = openDataSet(data);
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.01"));
+    EXPECT_EQ(checkDataSet(db), QStringList{});
+}
+
+} // namespace

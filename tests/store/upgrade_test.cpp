@@ -1,0 +1,164 @@
+#include "store/upgrade.h"
+
+#include "store/dataset.h"
+#include "store/locks.h"
+#include "store/maketables.h"
+#include "store/params.h"
+#include "store/schema.h"
+#include "store/tables.h"
+#include "tests/store/store_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace store;
+
+namespace {
+
+TEST(Versions, NextVersionAddsOneHundredth) {
+    const QList<std::pair<QString, QString>> cases{
+        {"1.00", "1.01"}, {"0.90", "0.91"}, {"1.09", "1.10"}, {"1.99", "2.00"}, {"1.0", "1.01"}};
+    for (const auto& [from, to] : cases)
+        EXPECT_EQ(nextVersion(from), to) << from.toStdString();
+}
+
+TEST(Versions, DifferAndNewer) {
+    const QString program = QStringLiteral("1.01      ");
+    EXPECT_TRUE(versionDiffers(std::nullopt, program));
+    EXPECT_FALSE(versionDiffers(QStringLiteral("1.01"), program));
+    EXPECT_TRUE(versionDiffers(QStringLiteral("1.00"), program));
+    EXPECT_TRUE(versionDiffers(QStringLiteral(""), program));
+    EXPECT_TRUE(isNewer(QStringLiteral("1.02"), program));
+    EXPECT_TRUE(isNewer(QStringLiteral("1.1"), program)) << "compared as numbers, not as text";
+    EXPECT_FALSE(isNewer(QStringLiteral("0.90"), program));
+    EXPECT_FALSE(isNewer(QStringLiteral(""), program));
+}
+
+class UpgradeTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString data = tmp.filePath(QStringLiteral("DATA/"));
+    QStringList steps;
+
+    void SetUp() override {
+        QDir().mkpath(data);
+        ASSERT_EQ(makeTables({data, tmp.filePath(QStringLiteral("HOME/")), QDate(2024, 3, 11)}, {}),
+                  MakeOutcome::Done);
+        Database db = openDataSet(data);
+        Table clients(db, dataSetTable(QStringLiteral("POPCLNT")));
+        clients.append({{QStringLiteral("CODE"), QStringLiteral("ACME")}});
+        clients.append({{QStringLiteral("CODE"), QStringLiteral("BETA")}});
+    }
+
+    UpgradeProgress recording() {
+        UpgradeProgress p;
+        p.step = [this](const QString& v) { steps << v; };
+        return p;
+    }
+
+    QString upgradeFrom(const QString& stored) {
+        Database db = openDataSet(data);
+        return applyUpgradeSteps(db, stored, recording());
+    }
+
+    void setVersion(const QString& v) {
+        Database db = openDataSet(data);
+        updateStpm(db, v);
+    }
+};
+
+TEST_F(UpgradeTest, FirstVersionGetsStoppedClientsAndTheNameTag) {
+    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.01"));
+    EXPECT_EQ(steps, QStringList{"1.01"});
+    Database db = openDataSet(data);
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.01"));
+    const QList<Row> clients = Table(db, dataSetTable(QStringLiteral("POPCLNT"))).rows();
+    ASSERT_EQ(clients.size(), 2);
+    for (const Row& r : clients)
+        EXPECT_EQ(r.values.value(QStringLiteral("STOPPED")), QVariant(false));
+    EXPECT_TRUE(checkDataSet(db).isEmpty())
+        << checkDataSet(db).join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(versionDiffers(versionRow(db), QStringLiteral("1.01      ")));
+}
+
+TEST_F(UpgradeTest, MissingVersionIsRecordedAsFirstAndUpgradedInTheSameRun) {
+    {
+        Database db = openDataSet(data);
+        Table pm(db, dataSetTable(QStringLiteral("POPPM")));
+        pm.markDeleted(pm.seek(QStringLiteral("POPPM"), {"0", "-1"})->recno);
+        ASSERT_EQ(versionRow(db), std::nullopt);
+    }
+    EXPECT_EQ(upgradeFrom(QString()), QStringLiteral("1.01"));
+    EXPECT_EQ(steps, QStringList{"1.01"});
+    Database db = openDataSet(data);
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.01"));
+}
+
+TEST_F(UpgradeTest, UnknownOlderVersionRunsNoStep) {
+    setVersion(QStringLiteral("0.90"));
+    EXPECT_EQ(upgradeFrom(QStringLiteral("0.90")), QStringLiteral("0.90"));
+    EXPECT_TRUE(steps.isEmpty());
+    Database db = openDataSet(data);
+    EXPECT_EQ(versionRow(db), QStringLiteral("0.90"));
+    EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
+}
+
+TEST_F(UpgradeTest, ExistingStoppedFieldIsKeptButTheVersionRises) {
+    {
+        Database db = openDataSet(data);
+        addField(db, dataSetTable(QStringLiteral("POPCLNT")), QStringLiteral("STOPPED"));
+        Table clients(db, dataSetTable(QStringLiteral("POPCLNT")));
+        clients.replace(clients.seek(QStringLiteral("POPCLNT"), {"ACME"})->recno,
+                        {{QStringLiteral("STOPPED"), true}});
+    }
+    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.01"));
+    Database db = openDataSet(data);
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.01"));
+    const auto acme = Table(db, dataSetTable(QStringLiteral("POPCLNT")))
+                          .seek(QStringLiteral("POPCLNT"), {"ACME"});
+    EXPECT_EQ(acme->values.value(QStringLiteral("STOPPED")), QVariant(true));
+    EXPECT_FALSE(hasTag(db, QStringLiteral("POPCLNT2"))) << "the step leaves such a table alone";
+}
+
+TEST_F(UpgradeTest, FailedStepLeavesTheVersionAtTheLastCompletedStep) {
+    UpgradeProgress p;
+    p.changed = [](const QString&) { throw Error(1, QStringLiteral("interrupted")); };
+    {
+        Database db = openDataSet(data);
+        EXPECT_THROW(applyUpgradeSteps(db, QStringLiteral("1.00"), p), Error);
+    }
+    {
+        Database db = openDataSet(data);
+        EXPECT_EQ(versionRow(db), QStringLiteral("1.00"));
+        EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
+    }
+    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.01")) << "resumes";
+}
+
+TEST_F(UpgradeTest, WholeUpgradeRefusedWhileMarkedOrInUse) {
+    QStringList started;
+    UpgradeProgress p;
+    p.started = [&](const QString& v) { started << v; };
+    {
+        storetest::Holder marker;
+        ASSERT_EQ(marker.start({QStringLiteral("marker"), data}), QStringLiteral("locked"));
+        EXPECT_EQ(upgradeDataSet(data, p), UpgradeOutcome::MarkerPresent);
+        marker.finish();
+    }
+    {
+        storetest::Holder user;
+        ASSERT_EQ(user.start({QStringLiteral("use-shared"), data}), QStringLiteral("locked"));
+        EXPECT_EQ(upgradeDataSet(data, p), UpgradeOutcome::InUse);
+        EXPECT_FALSE(markerPresent(data));
+    }
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(versionRow(data), QStringLiteral("1.00"));
+
+    EXPECT_EQ(upgradeDataSet(data, p), UpgradeOutcome::Done);
+    EXPECT_EQ(started, QStringList{"1.00"});
+    EXPECT_EQ(versionRow(data), QStringLiteral("1.01"));
+    EXPECT_FALSE(markerPresent(data));
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// store_workstation COMMAND FOLDER [ARGS]: one workstation's work on a data
+// folder, for tests that run several processes on it. Prints a line when it
+// reaches each point a test waits for.
+//   open FOLDER               holds the data set open until a line arrives
+//   append FOLDER N           appends N time entries, each with the next code
+//   fill FOLDER N             appends N time entries in one transaction, every
+//                             tenth one deleted
+//   bigtx FOLDER N            appends N time entries in one transaction and
+//                             waits inside it ("inside") until a line arrives
+//   pack FOLDER [TABLE]       packs and re-indexes; with TABLE, stops inside
+//                             that table's transaction ("blocked")
+//   upgrade FOLDER [block]    upgrades; with block, stops when the step's
+//                             change is made and its version not yet stored
+// Exit status: 0 done; 10 + outcome when a pack or upgrade was refused.
+#include "store/dataset.h"
+#include "store/maketables.h"
+#include "store/nextcode.h"
+#include "store/schema.h"
+#include "store/tables.h"
+#include "store/upgrade.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+using namespace store;
+
+namespace {
+
+void say(const QString& text) {
+    std::cout << text.toStdString() << std::endl;
+}
+
+void waitForLine() {
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+Values entry(qint64 n) {
+    return {{QStringLiteral("CODE"), codeText(n)},
+            {QStringLiteral("CLIENT"), QStringLiteral("P%1").arg(getpid())},
+            {QStringLiteral("WORKER"), QStringLiteral("ANN")},
+            {QStringLiteral("ACTTYPE"), QStringLiteral("ADMIN")},
+            {QStringLiteral("REFDATE"), QDate(2024, 3, 11)},
+            {QStringLiteral("REFTIME"), qint64(9000)},
+            {QStringLiteral("COMMENTS"), QStringLiteral("entry %1").arg(n)}};
+}
+
+// Reading the next code and appending the entry are one step across
+// workstations.
+void appendNext(Database& db, Table& wip) {
+    db.immediate([&] { wip.append(entry(nextTimeEntryCode(db).trimmed().toLongLong())); });
+}
+
+int run(const QStringList& args) {
+    const QString command = args.at(1);
+    const QString folder = args.at(2);
+    const QString extra = args.value(3);
+
+    if (command == QLatin1String("pack")) {
+        const MakeOutcome outcome = makeTables(
+            {folder, folder, QDate::currentDate()}, [&](const QString& box, const QString& text) {
+                if (text.isEmpty())
+                    return;
+                say(box + QStringLiteral(": ") + text);
+                if (box == extra && text == QLatin1String("Packing...")) {
+                    say(QStringLiteral("blocked"));
+                    waitForLine();
+                }
+            });
+        return outcome == MakeOutcome::Done ? 0 : 10 + static_cast<int>(outcome);
+    }
+    if (command == QLatin1String("upgrade")) {
+        UpgradeProgress progress;
+        progress.step = [](const QString& v) { say(QStringLiteral("step ") + v); };
+        if (extra == QLatin1String("block"))
+            progress.changed = [](const QString&) {
+                say(QStringLiteral("blocked"));
+                waitForLine();
+            };
+        const UpgradeOutcome outcome = upgradeDataSet(folder, progress);
+        return outcome == UpgradeOutcome::Done ? 0 : 10 + static_cast<int>(outcome);
+    }
+
+    std::optional<DataSetUse> use = DataSetUse::tryShared(folder);
+    if (!use) {
+        say(QStringLiteral("failed"));
+        return 1;
+    }
+    Database db = openDataSet(folder);
+    const qint64 n = extra.toLongLong();
+    if (command == QLatin1String("open")) {
+        say(QStringLiteral("open"));
+        waitForLine();
+    } else if (command == QLatin1String("append")) {
+        Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
+        for (qint64 i = 0; i < n; ++i)
+            appendNext(db, wip);
+        say(QStringLiteral("appended"));
+    } else if (command == QLatin1String("fill") || command == QLatin1String("bigtx")) {
+        db.immediate([&] {
+            Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
+            const qint64 first = highestCode(db, QStringLiteral("POPWIP")) + 1;
+            for (qint64 i = 0; i < n; ++i) {
+                const qint64 recno = wip.append(entry(first + i));
+                if (command == QLatin1String("fill") && i % 10 == 9)
+                    wip.markDeleted(recno);
+            }
+            if (command == QLatin1String("bigtx")) {
+                say(QStringLiteral("inside"));
+                waitForLine();
+            }
+        });
+        say(QStringLiteral("filled"));
+    } else {
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    try {
+        return run(args);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        return 3;
+    }
+}
