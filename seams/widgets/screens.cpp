@@ -1,6 +1,7 @@
 #include "seams/widgets/screens.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,7 +41,14 @@ int Screens::open(const QString& name, const QVariant& arg) {
     if (!screen)
         return QDialog::Rejected;
     if (!screen->parentWidget()) {
-        if (QWidget* top = QApplication::activeModalWidget())
+        // In front of the screen that opens it, or of the main window.
+        QWidget* top = QApplication::activeModalWidget();
+        if (!top) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && qobject_cast<QMainWindow*>(w))
+                    top = w;
+        }
+        if (top)
             screen->setParent(top, screen->windowFlags());
     }
     screen->setModal(true);
