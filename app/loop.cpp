@@ -53,6 +53,20 @@ void openingChores(const shell::Globals& g) {
 
 namespace {
 
+// A file of the container's name that is not one of our databases (another
+// program's, or damaged) is refused with a message and left as it is; the user
+// is back at the list.
+bool usableContainer(shell::Context& ctx, const QString& folder) {
+    try {
+        store::openDataSet(folder, store::Use::Shared, ctx.g.systemname);
+        return true;
+    } catch (const store::Error& e) {
+        ctx.messages.ok(e.message() + ctx.g.crlf + QStringLiteral("It has been left as it is."),
+                        QStringLiteral("Error"), seams::Icon::Exclamation);
+        return false;
+    }
+}
+
 // One pass: from the list to the main menu and back. False when the program ended.
 bool onePass(shell::Context& ctx) {
     shell::Globals& g = ctx.g;
@@ -81,6 +95,12 @@ bool onePass(shell::Context& ctx) {
         } else {
             g.datalocation = kMultiple;
         }
+    }
+
+    if (store::hasContainer(folder, g.systemname) && !usableContainer(ctx, folder)) {
+        g.datalocation = kMultiple;
+        g.project.clear();
+        return true;
     }
 
     if (store::hasContainer(folder, g.systemname)) {

@@ -193,3 +193,25 @@ TEST_F(LoopTest, AnUnexpectedErrorIsReportedAndEndsTheProgram) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoopTest, AForeignFileInPlaceOfTheContainerIsRefusedAndLeftAsItIs) {
+    QFile foreign(store::containerPath(data));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("not a database, a spreadsheet perhaps");
+    foreign.close();
+    picks({data});
+    messages.expectContaining(QStringLiteral("It has been left as it is."));
+    app::runDataSetLoop(ctx);
+    EXPECT_EQ(screens.opened(), (QStringList{"PICKDATA", "PICKDATA"}));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1].datalocation, QStringLiteral("MULTIPLE"));
+    QFile again(store::containerPath(data));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("not a database, a spreadsheet perhaps"));
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("Quillon.USE")));
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+} // namespace
