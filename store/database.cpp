@@ -1,6 +1,9 @@
 #include "store/database.h"
 
 #include <QAtomicInteger>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDatabase>
@@ -30,6 +33,32 @@ int errorNumber(const QSqlError& e) {
 }
 
 constexpr int kNotADatabase = 26; // SQLITE_NOTADB
+constexpr int kBusy = 5;          // SQLITE_BUSY
+constexpr int kLocked = 6;        // SQLITE_LOCKED
+
+// How long a write waits for other workstations in all. SQLite's own busy
+// handler waits up to its timeout per attempt and can be overtaken again and
+// again by a busy neighbour; retrying with short random pauses up to this
+// bound is fairer, and waiting is better than failing a user's save.
+constexpr qint64 kWriteWaitMs = 120000;
+
+bool isBusy(const Error& e) { return e.number() == kBusy || e.number() == kLocked; }
+
+// Runs a statement that may meet another workstation's lock, retrying it.
+template <class F> void retryWhileBusy(F&& statement) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            statement();
+            return;
+        } catch (const Error& e) {
+            if (!isBusy(e) || waited.elapsed() > kWriteWaitMs)
+                throw;
+        }
+        QThread::msleep(1 + QRandomGenerator::global()->bounded(20));
+    }
+}
 
 } // namespace
 
@@ -246,7 +275,10 @@ void Database::immediate(const std::function<void()>& work) {
     // Nested steps run inside the outer transaction as savepoints.
     const bool outer = d->depth == 0;
     const QString savepoint = QStringLiteral("step%1").arg(d->depth);
-    d->plain(outer ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + savepoint);
+    if (outer)
+        retryWhileBusy([&] { d->plain(QStringLiteral("BEGIN IMMEDIATE")); });
+    else
+        d->plain(QStringLiteral("SAVEPOINT ") + savepoint);
     ++d->depth;
     try {
         work();
@@ -270,7 +302,9 @@ void Database::immediate(const std::function<void()>& work) {
         return;
     }
     try {
-        d->plain(QStringLiteral("COMMIT"));
+        // Readers of other workstations can hold the commit up; the
+        // transaction stays open meanwhile, so retrying loses nothing.
+        retryWhileBusy([&] { d->plain(QStringLiteral("COMMIT")); });
     } catch (const Error&) {
         try {
             d->plain(QStringLiteral("ROLLBACK"));
