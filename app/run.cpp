@@ -47,9 +47,6 @@ int run(int& argc, char** argv) {
     shell::ui::installFormBehaviours(application, g);
 
     shell::ui::MainWindow window(ctx);
-    // The system shutting down ends the program as closing the window does.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
-                     [&ctx] { shell::ui::goodbye(ctx); });
 
     std::optional<platform::FileLock> instance =
         shell::ui::startUp(ctx, QCoreApplication::arguments().mid(1), {&window, true, {}});

@@ -1,6 +1,7 @@
 #include "shell/ui/form.h"
 
 #include "seams/widgets/screens.h"
+#include "shell/ui/mainwindow.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -153,6 +155,42 @@ private:
     const Globals& g_;
 };
 
+// Alt+E on any control of a screen pops up the main window's Edit menu, whose
+// menu bar the modal screen keeps out of reach. Seen on the application so that
+// no control (a line edit would type the "e") takes the key first; a screen's
+// own Alt+E access key is a shortcut and so still wins.
+class EditMenuKey final : public QObject {
+public:
+    explicit EditMenuKey(QObject* parent) : QObject(parent) {
+        setObjectName(QStringLiteral("EditMenuKey"));
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(e);
+        if (key->key() != Qt::Key_E || key->modifiers() != Qt::AltModifier)
+            return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        auto* screen = w ? qobject_cast<Screen*>(w->window()) : nullptr;
+        if (!screen)
+            return false;
+        QMenu* edit = mainEditMenu(screen);
+        if (!edit || edit->isVisible())
+            return false;
+        // Where a menu bar of the screen would be; its items act on the focused
+        // control, which keeps its focus behind the pop-up.
+        edit->popup(screen->mapToGlobal(screen->rect().topLeft()));
+        return true;
+    }
+};
+
+void installEditMenuKey() {
+    if (qApp &&
+        !qApp->findChild<QObject*>(QStringLiteral("EditMenuKey"), Qt::FindDirectChildrenOnly))
+        qApp->installEventFilter(new EditMenuKey(qApp));
+}
+
 QString plainCaption(QString text) {
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
     text.replace(QStringLiteral("&&"), QStringLiteral("&"));
@@ -252,6 +290,7 @@ Screen::Screen(Context& c, const QString& name, const QString& title, QWidget* p
     pal.setColor(QPalette::Window, kScreenGrey);
     setPalette(pal);
     setAutoFillBackground(true);
+    installEditMenuKey();
 }
 
 int Screen::openScreen(const QString& name, const QVariant& arg) {

@@ -1,8 +1,9 @@
 #pragma once
 // The house behaviours every screen shares, built once: yellow focus
 // background, upper-case code fields, select-all on entry, overwrite typing,
-// F8 types the start date, a caption-less close button that answers Esc, and
-// "becoming active" again after a nested screen closes.
+// F8 types the start date, a caption-less close button that answers Esc, Alt+E
+// pops up the main window's Edit menu, and "becoming active" again after a
+// nested screen closes.
 
 #include "shell/context.h"
 

@@ -1,5 +1,7 @@
 #include "shell/ui/mainwindow.h"
 
+#include "platform/gui/closerequest.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -12,7 +14,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTextEdit>
+#include <QWindow>
 
 namespace shell::ui {
 
@@ -96,6 +100,16 @@ bool performEditAction(QWidget* target, EditAction action) {
     return false;
 }
 
+QMenu* mainEditMenu(const QWidget* from) {
+    for (const QWidget* w = from; w; w = w->parentWidget())
+        if (auto* main = qobject_cast<const MainWindow*>(w); main && main->editMenu())
+            return main->editMenu();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<MainWindow*>(w); main && main->editMenu())
+            return main->editMenu();
+    return nullptr;
+}
+
 MainWindow::MainWindow(Context& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("Screen"));
     auto* desk = new QWidget(this);
@@ -111,6 +125,8 @@ MainWindow::MainWindow(Context& ctx, QWidget* parent) : QMainWindow(parent), ctx
         if (now && !qobject_cast<QMenu*>(now) && !qobject_cast<QMenuBar*>(now))
             lastFocus_ = now;
     });
+    // The session ending ends the program as closing the window does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { goodbye(ctx_); });
 }
 
 void MainWindow::prepare() {
@@ -169,6 +185,17 @@ void MainWindow::installEditMenu() {
                 QKeySequence(QStringLiteral("Ctrl+A")),
                 QStringLiteral("Selects all text or items in the current window"),
                 EditAction::SelectAll);
+}
+
+void MainWindow::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    // A screen is nearly always open in front, and Qt drops the window system's
+    // close request for a window a modal one blocks: take that request before Qt.
+    QWindow* native = windowHandle();
+    if (native && native != closeWatched_) {
+        closeWatched_ = native;
+        platform::gui::onWindowCloseRequest(native, [this] { goodbye(ctx_); });
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

@@ -1,7 +1,8 @@
 #pragma once
 // The main window: maximised, blue, titled with the system name, carrying the
-// Edit menu. Every screen opens modally in front of it; closing it ends the
-// program at once (GOODBYE).
+// Edit menu. Every screen opens modally in front of it; closing it (also from
+// the task bar while a screen is open) or the session ending ends the program
+// at once (GOODBYE).
 
 #include "shell/context.h"
 
@@ -10,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QWindow;
 
 namespace shell::ui {
 
@@ -25,6 +27,10 @@ enum class EditAction { Cut, Copy, Paste, Clear, SelectAll };
 // when the control offers no such action.
 bool performEditAction(QWidget* target, EditAction action);
 
+// The Edit menu of the main window `from` stands in front of, or else of any
+// main window; null when there is none yet.
+QMenu* mainEditMenu(const QWidget* from);
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -39,6 +45,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     QAction* addEditItem(const QString& name, const QString& prompt, const QKeySequence& key,
@@ -47,6 +54,7 @@ private:
     Context& ctx_;
     QMenu* edit_ = nullptr;
     QPointer<QWidget> lastFocus_;
+    QPointer<QWindow> closeWatched_;
 };
 
 } // namespace shell::ui

@@ -1,4 +1,5 @@
 // The main window, its Edit menu and the splash screen.
+#include "shell/ui/form.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/splash.h"
 #include "tests/support/fixture.h"
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +22,24 @@ namespace {
 using shell::ui::MainWindow;
 
 class MainWindowTest : public testsupport::ScreenTest {};
+
+// A screen in front of the main window, with one field and, when asked, a
+// button of its own on Alt+E.
+class EditProbe : public shell::ui::Screen {
+public:
+    EditProbe(shell::Context& c, QWidget* parent, bool ownAltE)
+        : Screen(c, QStringLiteral("EDITPROBE"), QStringLiteral("Edit probe"), parent) {
+        auto* lay = new QVBoxLayout(this);
+        text = field(QStringLiteral("txtText"), 20);
+        lay->addWidget(text);
+        if (ownAltE) {
+            own = button(QStringLiteral("cmdEdit"), QStringLiteral("&Edit"));
+            lay->addWidget(own);
+        }
+    }
+    shell::ui::Field* text;
+    QPushButton* own = nullptr;
+};
 
 TEST_F(MainWindowTest, IsBlueMaximisedAndTitledWithTheSystemName) {
     MainWindow w(ctx);
@@ -120,6 +140,51 @@ TEST_F(MainWindowTest, EditItemsActOnTheFocusedControl) {
     EXPECT_EQ(clip->text(), QStringLiteral("one two"));
     named("Clear")->trigger();
     EXPECT_TRUE(memo->toPlainText().isEmpty());
+}
+
+TEST_F(MainWindowTest, AltEOnAScreenPopsUpTheEditMenuForItsFocusedControl) {
+    MainWindow w(ctx);
+    w.installEditMenu();
+    w.show();
+    EditProbe screen(ctx, &w, false);
+    screen.show(); // modal: the main window's menu bar is out of reach
+    QApplication::setActiveWindow(&screen);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    screen.text->setFocus();
+    screen.text->setText(QStringLiteral("Hello"));
+    screen.text->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+
+    QTest::keyClick(screen.text, Qt::Key_E, Qt::AltModifier);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr) << "Alt+E pops up a menu";
+    EXPECT_EQ(popup, w.editMenu()) << "the main window's own Edit menu";
+    EXPECT_TRUE(screen.frameGeometry().contains(popup->pos())) << "at the screen";
+    EXPECT_EQ(screen.text->text(), QStringLiteral("Hello")) << "Alt+E types nothing";
+
+    QTest::keyClick(popup, Qt::Key_T); // Cu&t
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(screen.text->text().isEmpty());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Hello"));
+    EXPECT_EQ(QApplication::focusWidget(), screen.text);
+}
+
+TEST_F(MainWindowTest, AScreensOwnAltEAccessKeyComesBeforeTheEditMenu) {
+    MainWindow w(ctx);
+    w.installEditMenu();
+    w.show();
+    EditProbe screen(ctx, &w, true);
+    int clicks = 0;
+    QObject::connect(screen.own, &QPushButton::clicked, [&clicks] { ++clicks; });
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    screen.text->setFocus();
+
+    QTest::keyClick(screen.text, Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // An access key animates the click.
+    EXPECT_TRUE(QTest::qWaitFor([&clicks] { return clicks == 1; }, 2000));
 }
 
 TEST_F(MainWindowTest, SplashShowsThePictureAndThenTheMainWindow) {
