@@ -114,6 +114,7 @@ MenuProj::MenuProj(shell::Context& context, QWidget* parent)
 
     modified_ = new QCheckBox(this);
     modified_->setObjectName(QStringLiteral("Modified"));
+    modified_->setAccessibleName(QStringLiteral("Modified"));
     modified_->setVisible(false);
     modified_->setChecked(false);
 

@@ -11,6 +11,9 @@ DataMake::DataMake(shell::Context& context)
     : Screen(context, QStringLiteral("DATAMAKE"), QStringLiteral("Data Location")) {
     auto* message = new QLabel(QStringLiteral("Create New Database"));
     message->setObjectName(QStringLiteral("Message"));
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
     auto* explanation = new QLabel(
         QStringLiteral("Are You Sure You Want To Create A New %1 Database\nIN FOLDER: %2")
             .arg(ctx.g.systemname, ctx.g.datalocation));
@@ -22,6 +25,9 @@ DataMake::DataMake(shell::Context& context)
     QPushButton* no =
         button(QStringLiteral("Quit"), QStringLiteral("&No - Do Not Create The New Database\n"
                                                       "(take me back to locate one)"));
+
+    // The two-line No caption sets the height of both answers.
+    create->setMinimumHeight(no->sizeHint().height());
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(create);

@@ -48,6 +48,10 @@ NewProj::NewProj(shell::Context& context)
     : Screen(context, QStringLiteral("NEWPROJ"), QStringLiteral("New Database")) {
     auto* heading = new QLabel(QStringLiteral("Add New Database"));
     heading->setObjectName(QStringLiteral("Heading"));
+    QFont big = heading->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 4);
+    heading->setFont(big);
 
     auto* options = new QGroupBox;
     options->setObjectName(QStringLiteral("Option"));
@@ -75,6 +79,10 @@ NewProj::NewProj(shell::Context& context)
     dataPath_ = field(QStringLiteral("DataPath"), 250);
     dataPath_->setReadOnly(true);
     subDir_->installEventFilter(this);
+    // Room for a typical folder path at any font: the path is the point of the screen.
+    const int wide = fontMetrics().averageCharWidth() * 60;
+    desc_->setMinimumWidth(wide);
+    dataPath_->setMinimumWidth(wide);
 
     select_ = button(QStringLiteral("Select"), QString());
     select_->setDefault(true);

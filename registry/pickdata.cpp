@@ -97,6 +97,10 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
 
     auto* heading = new QLabel(QStringLiteral("Time Databases Available from This Workstation"));
     heading->setObjectName(QStringLiteral("Heading"));
+    QFont big = heading->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 4);
+    heading->setFont(big);
 
     grid_ = new QTableWidget(0, 1);
     grid_->setObjectName(QStringLiteral("Grid1"));

@@ -1,11 +1,35 @@
 #include "seams/widgets/screens.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QTimer>
 #include <QWidget>
 
 namespace seams {
+
+namespace {
+
+// Runs its action once, on the event loop, after the watched screen is first shown.
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher(QObject* screen, std::function<void()> action)
+        : QObject(screen), action_(std::move(action)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && action_) {
+            auto action = std::move(action_);
+            action_ = nullptr;
+            QTimer::singleShot(0, watched, std::move(action));
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+} // namespace
 
 void Screens::add(const QString& name, Factory factory) {
     factories_.insert(name, std::move(factory));
@@ -53,8 +77,10 @@ int Screens::open(const QString& name, const QVariant& arg) {
     }
     screen->setModal(true);
     if (script) {
+        // The script starts once the screen is shown (a screen may open others
+        // before it shows itself), after the show has been processed.
         QDialog* raw = screen.get();
-        QTimer::singleShot(0, raw, [this, raw, name, script] {
+        auto* starter = new ShowWatcher(raw, [this, raw, name, script] {
             script(*raw);
             if (raw->isVisible()) {
                 if (report_)
@@ -62,6 +88,7 @@ int Screens::open(const QString& name, const QVariant& arg) {
                 raw->reject();
             }
         });
+        raw->installEventFilter(starter);
     }
     return screen->exec();
 }

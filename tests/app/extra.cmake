@@ -22,3 +22,5 @@ if(TARGET tests_app)
   target_compile_definitions(tests_app PRIVATE
     APP_ERROR_PROBE="$<TARGET_FILE:app_error_probe>")
 endif()
+
+include(${CMAKE_CURRENT_SOURCE_DIR}/app/extra_h.cmake)

@@ -1,0 +1,266 @@
+// Every screen, opened in its usual state, is usable from the keyboard and by
+// a screen reader: entry controls and lists carry a name (a buddy label or an
+// explicit one), buttons a caption or a name, Tab reaches every control that
+// takes the focus, and Esc closes the screen or asks a question.
+#include "app/screens.h"
+#include "store/dataset.h"
+#include "store/datasetlist.h"
+#include "store/maketables.h"
+#include "store/project.h"
+#include "tests/support/fixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSet>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+#include <algorithm>
+#include <functional>
+#include <ostream>
+
+namespace {
+
+using seams::Button;
+
+struct Answer {
+    QString part; // the message must contain this
+    Button button;
+};
+
+struct Case {
+    const char* screen;
+    // Prepares the globals and files the screen expects; gives its argument.
+    std::function<QVariant(testsupport::Fixture&)> prepare;
+    QList<Answer> onEscape; // the question Esc asks, if any, and its answer
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.screen;
+}
+
+QString describe(const QWidget* w) {
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+}
+
+// Parts of a compound control (the line edit of a spin box, the scroll
+// buttons of a tab bar, the corner button of a table) are named and reached
+// through the control itself.
+bool insideCompound(const QWidget* w, const QWidget* screen) {
+    for (const QWidget* p = w->parentWidget(); p && p != screen; p = p->parentWidget())
+        if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+            qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QTabBar*>(p))
+            return true;
+    return false;
+}
+
+bool isEntry(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w);
+}
+
+QString accessibleName(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name).trimmed() : QString();
+}
+
+// Controls a user can meet on the screen: shown now, or enabled on a page or
+// in a state not shown at the moment.
+QList<QWidget*> controls(QDialog& screen) {
+    QList<QWidget*> out;
+    for (QWidget* w : screen.findChildren<QWidget*>())
+        if ((w->isVisibleTo(&screen) || w->isEnabled()) && !insideCompound(w, &screen))
+            out.append(w);
+    return out;
+}
+
+QStringList unnamed(QDialog& screen) {
+    QStringList problems;
+    for (QWidget* w : controls(screen)) {
+        if (isEntry(w) && accessibleName(w).isEmpty())
+            problems << describe(w) + QStringLiteral(" has no accessible name");
+        if (auto* b = qobject_cast<QAbstractButton*>(w);
+            b && b->text().trimmed().isEmpty() && b->accessibleName().trimmed().isEmpty())
+            problems << describe(w) + QStringLiteral(" has neither caption nor accessible name");
+    }
+    return problems;
+}
+
+// What Tab can reach now: shown, enabled, taking the focus by Tab.
+QList<QWidget*> tabStops(QDialog& screen) {
+    QList<QWidget*> out;
+    for (QWidget* w : screen.findChildren<QWidget*>())
+        if (w->isVisibleTo(&screen) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy() && !insideCompound(w, &screen))
+            out.append(w);
+    return out;
+}
+
+// Presses Tab as a user would, from the control that has the focus, and
+// lists the controls Tab never reached.
+QStringList unreachedByTab(QDialog& screen) {
+    const QList<QWidget*> stops = tabStops(screen);
+    QApplication::setActiveWindow(&screen);
+    if (!screen.focusWidget() && !stops.isEmpty())
+        stops.first()->setFocus(Qt::TabFocusReason);
+    QSet<QWidget*> reached;
+    for (qsizetype i = 0; i < 2 * stops.size() + 2 && screen.isVisible(); ++i) {
+        QWidget* now = QApplication::focusWidget();
+        if (!now)
+            break;
+        reached.insert(now->focusProxy() ? now->focusProxy() : now);
+        QTest::keyClick(now, Qt::Key_Tab);
+    }
+    // Tab stops at one option of a group; the arrow keys choose among them.
+    const auto sameGroup = [](const QWidget* a, const QWidget* b) {
+        const auto* ra = qobject_cast<const QRadioButton*>(a);
+        const auto* rb = qobject_cast<const QRadioButton*>(b);
+        if (!ra || !rb)
+            return false;
+        if (ra->group() || rb->group())
+            return ra->group() == rb->group() && ra->group()->exclusive();
+        return ra->autoExclusive() && rb->autoExclusive() &&
+               ra->parentWidget() == rb->parentWidget();
+    };
+    const auto wasReached = [&](QWidget* w) {
+        return reached.contains(w) || std::any_of(reached.begin(), reached.end(),
+                                                  [&](QWidget* r) { return sameGroup(w, r); });
+    };
+    QStringList problems;
+    for (QWidget* w : stops)
+        if (!wasReached(w))
+            problems << describe(w) + QStringLiteral(" is never reached by Tab");
+    return problems;
+}
+
+QString makeDataSet(testsupport::Fixture& fx) {
+    const QString data = fx.folder(QStringLiteral("Data/ACME01"));
+    EXPECT_EQ(store::makeTables({data, fx.g.whereami, fx.clock.today()}, {}),
+              store::MakeOutcome::Done);
+    fx.g.datalocation = data;
+    return data;
+}
+
+void addProject(testsupport::Fixture& fx, const QString& data) {
+    store::Database db = store::openDataSet(data, store::Use::Shared, fx.g.systemname);
+    const QString number = QStringLiteral("ACME01").leftJustified(store::kProjectNoWidth);
+    store::createProject(db, number, QStringLiteral("ACME TRADING"),
+                         store::defaultsContainerPath(fx.g.whereami, fx.g.systemname), false);
+    fx.g.project = number;
+    fx.g.projtitle = QStringLiteral("ACME TRADING");
+}
+
+qint64 listWithEntries(testsupport::Fixture& fx) {
+    const store::DataSetList list(fx.g.doclocation, fx.g.dtafile);
+    EXPECT_TRUE(list.create());
+    qint64 recno = 0;
+    list.add(QStringLiteral("ACME 01"), fx.folder(QStringLiteral("Data/ACME_01")), &recno);
+    list.add(QStringLiteral("BETA 02"), fx.folder(QStringLiteral("Data/BETA_02")));
+    fx.g.lastproject = QStringLiteral("ACME 01");
+    return recno;
+}
+
+const QList<Case>& cases() {
+    using Fx = testsupport::Fixture;
+    static const QList<Case> all = {
+        {"PICKDATA",
+         [](Fx& fx) {
+             listWithEntries(fx);
+             return QVariant();
+         },
+         {{QStringLiteral("Exit Quillon"), Button::Yes}}},
+        {"FINDDATA", [](Fx& fx) { return QVariant(listWithEntries(fx)); }, {}},
+        {"NEWPROJ",
+         [](Fx& fx) {
+             listWithEntries(fx);
+             return QVariant();
+         },
+         {}},
+        {"DATAMAKE",
+         [](Fx& fx) {
+             fx.g.datalocation = fx.folder(QStringLiteral("Data/NEW"));
+             return QVariant();
+         },
+         {}},
+        {"MAKETABL", [](Fx& fx) { return (makeDataSet(fx), QVariant(false)); }, {}},
+        {"STRUCTUR", [](Fx& fx) { return (makeDataSet(fx), QVariant()); }, {}},
+        {"MENUMAIN",
+         [](Fx& fx) {
+             addProject(fx, makeDataSet(fx));
+             return QVariant();
+         },
+         {{QStringLiteral("Quit System"), Button::Yes}}},
+        // A data set without a project: the creating state of a first run.
+        {"MENUPROJ",
+         [](Fx& fx) {
+             makeDataSet(fx);
+             fx.g.projtitle = QStringLiteral("ACME 01");
+             return QVariant();
+         },
+         {{QStringLiteral("You May Have Modified The Database Details."), Button::No}}},
+        {"EDITPROJ",
+         [](Fx& fx) {
+             addProject(fx, makeDataSet(fx));
+             return QVariant();
+         },
+         {}},
+        {"WARNBACK", [](Fx& fx) { return (makeDataSet(fx), QVariant()); }, {}},
+    };
+    return all;
+}
+
+class AccessibilityTest : public testsupport::ScreenTest,
+                          public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override { app::registerScreens(screens, ctx); }
+    void TearDown() override { QDir::setCurrent(startFolder); }
+    QString startFolder = QDir::currentPath();
+};
+
+TEST_P(AccessibilityTest, NamedReachableByTabAndLeftByEsc) {
+    const Case& c = GetParam();
+    const QString name = QString::fromLatin1(c.screen);
+    ASSERT_TRUE(screens.has(name));
+    const QVariant arg = c.prepare(*this);
+
+    bool inspected = false;
+    screens.scriptNext(name, [&](QDialog& screen) {
+        inspected = true;
+        for (const QString& p : unnamed(screen))
+            ADD_FAILURE() << p.toStdString();
+        for (const QString& p : unreachedByTab(screen))
+            ADD_FAILURE() << p.toStdString();
+        ASSERT_TRUE(screen.isVisible()) << "Tab closed the screen";
+
+        for (const Answer& a : c.onEscape)
+            messages.expectContaining(a.part, a.button);
+        const qsizetype before = messages.shown.size();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &screen;
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_TRUE(!screen.isVisible() || messages.shown.size() > before)
+            << "Esc neither closes the screen nor asks";
+        if (screen.isVisible())
+            screen.reject(); // the question was answered No
+    });
+    screens.open(name, arg);
+    EXPECT_TRUE(inspected) << "the screen was not shown";
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AccessibilityTest, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& screen) {
+                             return std::string(screen.param.screen);
+                         });
+
+} // namespace
