@@ -257,6 +257,28 @@ void BM_SeekByTag(benchmark::State& state) {
 }
 BENCHMARK(BM_SeekByTag)->Unit(benchmark::kMicrosecond);
 
+// The same look-up through Database alone, SQL written out: how much of the
+// seek is the row layer (SQL built per call, values converted) and how much
+// the connection layer (Qt SQL, a map per row).
+void BM_SeekByTagDatabaseOnly(benchmark::State& state) {
+    const Database db = openDataSet(world().big);
+    const QString sql = QStringLiteral(
+        "SELECT rowid AS _RECNO, * FROM \"POPWIP\" WHERE \"_DELETED\" = 0 AND \"CLIENT\" = ? "
+        "AND \"CODE\" = ? ORDER BY \"CLIENT\", \"CODE\", rowid LIMIT 1");
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(kInvd + 1, kInvd + kWip);
+    qint64 found = 0;
+    for (auto _ : state) {
+        const int n = pick(rng);
+        const auto row = db.selectOne(
+            sql, {QString::fromStdString(client(n)), QString::fromStdString(code10(n))});
+        found += row.has_value();
+    }
+    state.counters["found"] =
+        benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SeekByTagDatabaseOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_SeekByTagFloor(benchmark::State& state) {
     sqlite3* db = openRaw(containerPath(world().big));
     {
@@ -355,6 +377,23 @@ void BM_PackTimeEntriesFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_PackTimeEntriesFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// For comparison: removing the deleted rows in place, without renumbering the
+// rest. The tags cover visible rows only, so they need no change.
+void BM_PackInPlaceFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* db = openRaw(world().freshCopy());
+        state.ResumeTiming();
+        exec(db, "BEGIN IMMEDIATE");
+        exec(db, "DELETE FROM \"POPWIP\" WHERE \"_DELETED\" = 1");
+        exec(db, "COMMIT");
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PackInPlaceFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The whole "Pack and Reindex" of the big data set: nine tables, purge included.
 void BM_PackAndReindexDataSet(benchmark::State& state) {
     for (auto _ : state) {
@@ -370,7 +409,7 @@ BENCHMARK(BM_PackAndReindexDataSet)->Unit(benchmark::kMillisecond)->Iterations(2
 // --- Create a new data set ------------------------------------------------------------
 
 void BM_CreateDataSet(benchmark::State& state) {
-    int n = 0;
+    static int n = 0;
     for (auto _ : state) {
         const QString folder = world().tmp.filePath(QStringLiteral("NEW%1/").arg(n++));
         QDir().mkpath(folder);
@@ -383,7 +422,7 @@ BENCHMARK(BM_CreateDataSet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // Creation and the upgrade to the program's version, as a new data set gets
 // them on its first opening.
 void BM_CreateAndUpgradeDataSet(benchmark::State& state) {
-    int n = 0;
+    static int n = 0;
     for (auto _ : state) {
         const QString folder = world().tmp.filePath(QStringLiteral("UPG%1/").arg(n++));
         QDir().mkpath(folder);
@@ -394,7 +433,7 @@ void BM_CreateAndUpgradeDataSet(benchmark::State& state) {
 BENCHMARK(BM_CreateAndUpgradeDataSet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_CreateDataSetFloor(benchmark::State& state) {
-    int n = 0;
+    static int n = 0;
     for (auto _ : state) {
         const QString folder = world().tmp.filePath(QStringLiteral("RAW%1/").arg(n++));
         QDir().mkpath(folder);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 
 using namespace store;
@@ -141,9 +142,10 @@ TEST_F(Workstations, EightWorkstationsAppendingAtOnceLoseNothingAndShareNoCode) 
         stations.push_back(std::make_unique<Workstation>(
             QStringList{QStringLiteral("append"), data, QString::number(kEach)}));
     for (auto& s : stations) {
-        EXPECT_TRUE(s->waitFor(QStringLiteral("appended"), 240000))
-            << s->proc.readAllStandardError().toStdString();
+        EXPECT_TRUE(s->waitFor(QStringLiteral("appended"), 240000));
         EXPECT_EQ(s->finish(), 0);
+        // How often a workstation waited out the busy timeout and tried again.
+        std::cout << s->proc.readAllStandardError().toStdString();
     }
 
     Database db = openDataSet(data);

@@ -49,9 +49,20 @@ Values entry(qint64 n) {
 }
 
 // Reading the next code and appending the entry are one step across
-// workstations.
-void appendNext(Database& db, Table& wip) {
-    db.immediate([&] { wip.append(entry(nextTimeEntryCode(db).trimmed().toLongLong())); });
+// workstations. SQLite's busy handler polls and does not queue, so under a
+// steady stream of writers one of them can wait out the busy timeout; its
+// transaction had not begun, and it simply tries again. Returns the retries.
+int appendNext(Database& db, Table& wip) {
+    constexpr int kBusy = 5;
+    for (int retries = 0;; ++retries) {
+        try {
+            db.immediate([&] { wip.append(entry(nextTimeEntryCode(db).trimmed().toLongLong())); });
+            return retries;
+        } catch (const Error& e) {
+            if (e.number() != kBusy || db.inTransaction())
+                throw;
+        }
+    }
 }
 
 int run(const QStringList& args) {
@@ -96,9 +107,11 @@ int run(const QStringList& args) {
         waitForLine();
     } else if (command == QLatin1String("append")) {
         Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
+        int retries = 0;
         for (qint64 i = 0; i < n; ++i)
-            appendNext(db, wip);
+            retries += appendNext(db, wip);
         say(QStringLiteral("appended"));
+        std::cerr << "busy retries: " << retries << std::endl;
     } else if (command == QLatin1String("fill") || command == QLatin1String("bigtx")) {
         db.immediate([&] {
             Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
