@@ -67,6 +67,24 @@ struct Database::Impl {
     QString file;
     QSqlDatabase db;
     QHash<QString, QSqlQuery> cache;
+    struct Columns {
+        QStringList names;
+        int recno = -1;
+    };
+    QHash<QString, Columns> columns; // result columns of the cached statements
+
+    const Columns& columnsOf(const QString& sql, const QSqlQuery& q) {
+        auto it = columns.find(sql);
+        if (it == columns.end()) {
+            Columns c;
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i)
+                c.names << rec.fieldName(i);
+            c.recno = int(c.names.indexOf(QStringLiteral("_RECNO")));
+            it = columns.insert(sql, c);
+        }
+        return *it;
+    }
     int depth = 0;
 
     ~Impl() { shut(); }
@@ -75,6 +93,7 @@ struct Database::Impl {
         if (name.isEmpty())
             return;
         cache.clear();
+        columns.clear();
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
@@ -90,8 +109,10 @@ struct Database::Impl {
             q.setForwardOnly(true);
             if (!q.prepare(sql))
                 fail(q.lastError(), sql);
-            if (cache.size() > 200)
+            if (cache.size() > 200) {
                 cache.clear();
+                columns.clear();
+            }
             it = cache.insert(sql, q);
         }
         return *it;
@@ -218,15 +239,14 @@ QList<Row> Database::select(const QString& sql, const QVariantList& binds) const
     requireOpen(d, sql);
     QSqlQuery& q = d->run(sql, binds);
     QList<Row> rows;
-    const QSqlRecord rec = q.record();
-    const int recnoColumn = rec.indexOf(QStringLiteral("_RECNO"));
+    const Impl::Columns& columns = d->columnsOf(sql, q);
     while (q.next()) {
         Row r;
-        for (int i = 0; i < rec.count(); ++i) {
-            if (i == recnoColumn)
+        for (int i = 0; i < columns.names.size(); ++i) {
+            if (i == columns.recno)
                 r.recno = q.value(i).toLongLong();
             else
-                r.values.insert(rec.fieldName(i), q.value(i));
+                r.values.insert(columns.names.at(i), q.value(i));
         }
         rows.append(std::move(r));
     }
@@ -256,6 +276,11 @@ QVariant Database::scalar(const QString& sql, const QVariantList& binds) const {
 
 qint64 Database::exec(const QString& sql, const QVariantList& binds) {
     requireOpen(d, sql);
+    // A change of structure can change what a cached SELECT returns.
+    const QString head = sql.left(6).toUpper();
+    if (head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER")) ||
+        head.startsWith(QLatin1String("DROP")))
+        d->columns.clear();
     QSqlQuery& q = d->run(sql, binds);
     const qint64 n = q.numRowsAffected();
     q.finish();

@@ -119,17 +119,36 @@ QVariant fromStorage(const FieldDef& field, const QVariant& stored) {
 // --- Table -------------------------------------------------------------------
 
 Table::Table(Database& db, const TableDef& def)
-    : db_(db), def_(def), present_(present(db, def, def.name)) {}
+    : db_(db), def_(def), present_(present(db, def, def.name)),
+      selectList_(QStringLiteral("rowid AS %1, %2").arg(kRecno, sqlList(present_))) {}
 
-QString Table::selectList() const {
-    return QStringLiteral("rowid AS %1, %2").arg(kRecno, sqlList(present_));
+QString Table::selectList() const { return selectList_; }
+
+QString Table::keyedSql(const TagDef& tag, int keyCount, bool firstOnly) const {
+    const QString key = QStringLiteral("%1#%2#%3").arg(tag.name).arg(keyCount).arg(firstOnly);
+    auto it = keyedSql_.constFind(key);
+    if (it != keyedSql_.constEnd())
+        return *it;
+    QString where = kVisible;
+    for (int i = 0; i < keyCount; ++i)
+        where += QStringLiteral(" AND %1 = ?").arg(quote(def_.field(tag.keys.at(i))->name));
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                      .arg(selectList_, quote(def_.name), where, orderBy(tag));
+    if (firstOnly)
+        sql += QStringLiteral(" LIMIT 1");
+    return *keyedSql_.insert(key, sql);
 }
 
 Row Table::toRow(const Row& raw) const {
-    Row r;
-    r.recno = raw.recno;
-    for (const FieldDef& f : present_)
-        r.values.insert(f.name, fromStorage(f, raw.values.value(f.name)));
+    // Converted in place: the stored row already holds one entry per field.
+    Row r = raw;
+    for (const FieldDef& f : present_) {
+        auto it = r.values.find(f.name);
+        if (it == r.values.end())
+            r.values.insert(f.name, fromStorage(f, QVariant()));
+        else
+            *it = fromStorage(f, *it);
+    }
     return r;
 }
 
@@ -215,10 +234,8 @@ std::optional<Row> Table::get(qint64 recno) const {
 std::optional<Row> Table::seek(const QString& tag, const QVariantList& leadingKeys) const {
     const TagDef& t = tagOf(tag);
     QVariantList binds;
-    const QString where = keyWhere(t, leadingKeys, binds);
-    const auto raw = db_.selectOne(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
-                                       .arg(selectList(), quote(def_.name), where, orderBy(t)),
-                                   binds);
+    keyWhere(t, leadingKeys, binds);
+    const auto raw = db_.selectOne(keyedSql(t, int(leadingKeys.size()), true), binds);
     if (!raw)
         return std::nullopt;
     return toRow(*raw);
@@ -227,11 +244,9 @@ std::optional<Row> Table::seek(const QString& tag, const QVariantList& leadingKe
 QList<Row> Table::matching(const QString& tag, const QVariantList& leadingKeys) const {
     const TagDef& t = tagOf(tag);
     QVariantList binds;
-    const QString where = keyWhere(t, leadingKeys, binds);
+    keyWhere(t, leadingKeys, binds);
     QList<Row> out;
-    for (const Row& raw : db_.select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                                         .arg(selectList(), quote(def_.name), where, orderBy(t)),
-                                     binds))
+    for (const Row& raw : db_.select(keyedSql(t, int(leadingKeys.size()), false), binds))
         out.append(toRow(raw));
     return out;
 }

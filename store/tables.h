@@ -23,6 +23,7 @@
 #include "store/schema.h"
 
 #include <QDate>
+#include <QHash>
 #include <QStringList>
 #include <QVariantMap>
 #include <optional>
@@ -77,6 +78,10 @@ private:
     Database& db_;
     TableDef def_;
     QList<FieldDef> present_;
+    QString selectList_;
+    // Statement texts by tag and number of key fields, built once per table.
+    mutable QHash<QString, QString> keyedSql_;
+    QString keyedSql(const TagDef& tag, int keyCount, bool firstOnly) const;
 };
 
 // Conversion between the program form and the stored form of a field value.
