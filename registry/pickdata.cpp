@@ -325,6 +325,10 @@ void PickData::save() {
         desc_->setFocus();
         return;
     }
+    leaveEditMode();
+}
+
+void PickData::leaveEditMode() {
     setEditing(false);
     refresh(editRecno_);
     grid_->setFocus();
@@ -338,9 +342,7 @@ void PickData::abandon() {
         desc_->setFocus();
         return;
     }
-    setEditing(false);
-    refresh(editRecno_);
-    grid_->setFocus();
+    leaveEditMode();
 }
 
 void PickData::chooseFolder() {

@@ -52,6 +52,8 @@ private:
     void refresh(std::optional<qint64> current);
     void rowChanged();
     void setEditing(bool on);
+    // Back to browsing with the edited row current, the grid refreshed and focused.
+    void leaveEditMode();
 
     void add();
     void edit();
