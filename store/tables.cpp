@@ -125,7 +125,7 @@ Table::Table(Database& db, const TableDef& def)
 QString Table::selectList() const { return selectList_; }
 
 QString Table::keyedSql(const TagDef& tag, int keyCount, bool firstOnly) const {
-    const QString key = QStringLiteral("%1#%2#%3").arg(tag.name).arg(keyCount).arg(firstOnly);
+    const QString key = tag.name + QChar(u'0' + keyCount) + (firstOnly ? u'1' : u'0');
     auto it = keyedSql_.constFind(key);
     if (it != keyedSql_.constEnd())
         return *it;
@@ -139,9 +139,8 @@ QString Table::keyedSql(const TagDef& tag, int keyCount, bool firstOnly) const {
     return *keyedSql_.insert(key, sql);
 }
 
-Row Table::toRow(const Row& raw) const {
+Row Table::toRow(Row r) const {
     // Converted in place: the stored row already holds one entry per field.
-    Row r = raw;
     for (const FieldDef& f : present_) {
         auto it = r.values.find(f.name);
         if (it == r.values.end())
@@ -223,22 +222,22 @@ void Table::recall(qint64 recno) {
 }
 
 std::optional<Row> Table::get(qint64 recno) const {
-    const auto raw = db_.selectOne(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ? AND %3")
-                                       .arg(selectList(), quote(def_.name), kVisible),
-                                   {recno});
+    auto raw = db_.selectOne(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ? AND %3")
+                                 .arg(selectList(), quote(def_.name), kVisible),
+                             {recno});
     if (!raw)
         return std::nullopt;
-    return toRow(*raw);
+    return toRow(std::move(*raw));
 }
 
 std::optional<Row> Table::seek(const QString& tag, const QVariantList& leadingKeys) const {
     const TagDef& t = tagOf(tag);
     QVariantList binds;
     keyWhere(t, leadingKeys, binds);
-    const auto raw = db_.selectOne(keyedSql(t, int(leadingKeys.size()), true), binds);
+    auto raw = db_.selectOne(keyedSql(t, int(leadingKeys.size()), true), binds);
     if (!raw)
         return std::nullopt;
-    return toRow(*raw);
+    return toRow(std::move(*raw));
 }
 
 QList<Row> Table::matching(const QString& tag, const QVariantList& leadingKeys) const {
@@ -246,8 +245,8 @@ QList<Row> Table::matching(const QString& tag, const QVariantList& leadingKeys) 
     QVariantList binds;
     keyWhere(t, leadingKeys, binds);
     QList<Row> out;
-    for (const Row& raw : db_.select(keyedSql(t, int(leadingKeys.size()), false), binds))
-        out.append(toRow(raw));
+    for (Row& raw : db_.select(keyedSql(t, int(leadingKeys.size()), false), binds))
+        out.append(toRow(std::move(raw)));
     return out;
 }
 
@@ -255,9 +254,9 @@ QList<Row> Table::rows(const QString& tag) const {
     if (!tag.isEmpty())
         return matching(tag, {});
     QList<Row> out;
-    for (const Row& raw : db_.select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid")
-                                         .arg(selectList(), quote(def_.name), kVisible)))
-        out.append(toRow(raw));
+    for (Row& raw : db_.select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid")
+                                   .arg(selectList(), quote(def_.name), kVisible)))
+        out.append(toRow(std::move(raw)));
     return out;
 }
 

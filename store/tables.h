@@ -71,7 +71,7 @@ public:
 private:
     QString orderBy(const TagDef& tag) const;
     QString selectList() const;
-    Row toRow(const Row& raw) const;
+    Row toRow(Row raw) const;
     const TagDef& tagOf(const QString& tagName) const;
     QString keyWhere(const TagDef& tag, const QVariantList& keys, QVariantList& binds) const;
 
