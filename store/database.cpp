@@ -87,11 +87,57 @@ struct Database::Impl {
     }
     int depth = 0;
 
+    // Reads run on SQLite's own interface over the same connection: Qt SQL's
+    // layer costs more than the look-up itself.
+    sqlite3* raw = nullptr;
+    QHash<QString, sqlite3_stmt*> rawCache;
+
     ~Impl() { shut(); }
+
+    void dropRaw() {
+        for (sqlite3_stmt* st : std::as_const(rawCache))
+            sqlite3_finalize(st);
+        rawCache.clear();
+    }
+
+    sqlite3_stmt* rawPrepared(const QString& sql) {
+        auto it = rawCache.find(sql);
+        if (it != rawCache.end())
+            return *it;
+        if (rawCache.size() > 200) {
+            dropRaw();
+            columns.clear();
+        }
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(raw, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                               &st, nullptr) != SQLITE_OK) {
+            const int code = sqlite3_errcode(raw);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(raw));
+            sqlite3_finalize(st);
+            throw Error(code, message, sql);
+        }
+        return *rawCache.insert(sql, st);
+    }
+
+    const Columns& rawColumns(const QString& sql, sqlite3_stmt* st) {
+        const int count = sqlite3_column_count(st);
+        auto it = columns.find(sql);
+        if (it == columns.end() || it->names.size() != count) {
+            Columns c;
+            for (int i = 0; i < count; ++i)
+                c.names << QString::fromUtf8(sqlite3_column_name(st, i));
+            c.recno = int(c.names.indexOf(QStringLiteral("_RECNO")));
+            it = columns.insert(sql, c);
+        }
+        return *it;
+    }
 
     void shut() {
         if (name.isEmpty())
             return;
+        dropRaw();
+        raw = nullptr;
         cache.clear();
         columns.clear();
         db.close();
@@ -159,6 +205,7 @@ static std::unique_ptr<Database::Impl> connect(const QString& file) {
         if (auto* raw = *static_cast<sqlite3* const*>(handle.data())) {
             sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
             sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+            d->raw = raw;
         }
     }
     // Rollback journal, not WAL: WAL does not work over network file systems.
@@ -235,8 +282,107 @@ static void requireOpen(const std::unique_ptr<Database::Impl>& d, const QString&
         throw Error(21, QStringLiteral("The database is not open"), sql);
 }
 
+namespace {
+
+// Binds as Qt SQL's SQLite driver does, so both paths see the same values.
+void bindRaw(sqlite3_stmt* st, int index, const QVariant& v) {
+    const int type = v.typeId();
+    if (v.isNull() || (type == QMetaType::QString && v.toString().isNull()) ||
+        (type == QMetaType::QByteArray && v.toByteArray().isNull())) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        sqlite3_bind_int(st, index, v.toInt());
+        return;
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, index, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString text = v.toString();
+        sqlite3_bind_text16(st, index, text.utf16(), int(text.size() * sizeof(QChar)),
+                            SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(st, i)));
+    }
+    case SQLITE_NULL:
+        return QVariant();
+    default: {
+        const auto* p = static_cast<const QChar*>(sqlite3_column_text16(st, i));
+        return QVariant(QString(p, sqlite3_column_bytes16(st, i) / int(sizeof(QChar))));
+    }
+    }
+}
+
+// Leaves the statement reset, holding no lock, however the read ends.
+struct ResetAfterUse {
+    sqlite3_stmt* st;
+    ~ResetAfterUse() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
+} // namespace
+
 QList<Row> Database::select(const QString& sql, const QVariantList& binds) const {
     requireOpen(d, sql);
+    if (d->raw) {
+        sqlite3_stmt* st = d->rawPrepared(sql);
+        ResetAfterUse reset{st};
+        for (int i = 0; i < binds.size(); ++i)
+            bindRaw(st, i + 1, binds.at(i));
+        QList<Row> rows;
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                throw Error(sqlite3_errcode(d->raw), QString::fromUtf8(sqlite3_errmsg(d->raw)),
+                            sql);
+            const Impl::Columns& columns = d->rawColumns(sql, st);
+            Row r;
+            for (int i = 0; i < columns.names.size(); ++i) {
+                if (i == columns.recno)
+                    r.recno = sqlite3_column_int64(st, i);
+                else
+                    r.values.insert(columns.names.at(i), columnValue(st, i));
+            }
+            rows.append(std::move(r));
+        }
+        return rows;
+    }
     QSqlQuery& q = d->run(sql, binds);
     QList<Row> rows;
     const Impl::Columns& columns = d->columnsOf(sql, q);
