@@ -4,6 +4,7 @@
 // own); it is handed to every screen and procedure through the context.
 
 #include "shell/money.h"
+#include "shell/version.h"
 
 #include <QDate>
 #include <QString>
@@ -15,7 +16,7 @@ enum class DateOrder { DayFirst, MonthFirst };
 struct Globals {
     // System and installation
     QString systemname = QStringLiteral("Quillon");
-    QString version = QStringLiteral("1.01      ");
+    QString version = programVersion().leftJustified(10); // "1.01" and six blanks
     QString subver = QStringLiteral("H");
     QString crlf = QStringLiteral("\r\n");
     QString whereami; // program folder, trailing separator

@@ -9,6 +9,8 @@
 // Several field names are SQL keywords (DESC, DEFAULT, RETURN): every
 // identifier in generated SQL is quoted (store/dialect.h).
 
+#include "shell/version.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,9 +51,10 @@ struct TableDef {
     TableDef renamed(const QString& newName, const QList<TagDef>& newTags) const;
 };
 
-// The structure version a new table is created with, and the program's.
+// The structure version a new table is created with, and the program's: the
+// tables defined here are those of the program's version.
 inline const QString kFirstVersion = QStringLiteral("1.00");
-inline const QString kCurrentVersion = QStringLiteral("1.01");
+inline const QString kCurrentVersion = shell::programVersion();
 
 // Numeric comparison of two version texts ("1.00" < "1.01" < "1.1"); blanks
 // around them do not matter, an empty or unreadable text counts as 0.

@@ -1,6 +1,7 @@
 #include "shell/ui/application.h"
 
 #include "shell/usual.h"
+#include "shell/version.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,7 @@ namespace shell::ui {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Quillon"));
-    setApplicationVersion(QStringLiteral("1.01"));
+    setApplicationVersion(programVersion());
     // The main window ends the run; closing the last screen must not.
     setQuitOnLastWindowClosed(false);
 }

@@ -1,5 +1,6 @@
 #include "store/upgrade.h"
 
+#include "shell/globals.h"
 #include "store/dataset.h"
 #include "store/locks.h"
 #include "store/maketables.h"
@@ -80,6 +81,23 @@ TEST_F(UpgradeTest, FirstVersionGetsStoppedClientsAndTheNameTag) {
     EXPECT_TRUE(checkDataSet(db).isEmpty())
         << checkDataSet(db).join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(versionDiffers(versionRow(db), QStringLiteral("1.01      ")));
+}
+
+// The structure check compares with the program's version while the steps
+// stop at the last one: a program version without its step would show the
+// structure screen at every opening.
+TEST_F(UpgradeTest, TheStepsLeadFromTheFirstVersionToTheProgramVersion) {
+    const QList<UpgradeStep>& all = upgradeSteps();
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all.first().from, kFirstVersion);
+    for (qsizetype i = 1; i < all.size(); ++i)
+        EXPECT_EQ(all.at(i).from, nextVersion(all.at(i - 1).from)) << "gap before step " << i;
+
+    const shell::Globals g;
+    EXPECT_EQ(upgradeFrom(kFirstVersion), g.version.trimmed());
+    EXPECT_EQ(kCurrentVersion, g.version.trimmed()) << "the tables defined are the program's";
+    Database db = openDataSet(data);
+    EXPECT_FALSE(versionDiffers(versionRow(db), g.version));
 }
 
 TEST_F(UpgradeTest, MissingVersionIsRecordedAsFirstAndUpgradedInTheSameRun) {
