@@ -2,7 +2,7 @@
 
 #include "backup/warning.h"
 #include "store/dataset.h"
-#include "store/params.h"
+#include "store/settings.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -16,7 +16,7 @@ WarnBack::WarnBack(shell::Context& context, QWidget* parent)
     QString lastBackup;
     {
         const store::Database db = store::openDataSet(ctx.g.datalocation);
-        lastBackup = store::getDescByRef(db, QStringLiteral("0"), QStringLiteral("BK"));
+        lastBackup = store::readSettings(db).lastBackup;
     }
 
     edit1_ = new QPlainTextEdit(this);
@@ -51,7 +51,7 @@ WarnBack::WarnBack(shell::Context& context, QWidget* parent)
 void WarnBack::okClicked() {
     if (backUpWarning_->isChecked()) {
         store::Database db = store::openDataSet(ctx.g.datalocation);
-        store::setFlagByRef(db, QStringLiteral("0"), QStringLiteral("BK"), false);
+        store::setBackupWarning(db, false);
         ctx.g.backupwarning = false;
     }
     accept();

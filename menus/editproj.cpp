@@ -3,8 +3,8 @@
 #include "calendar/dates.h"
 #include "shell/numval.h"
 #include "store/dataset.h"
-#include "store/params.h"
 #include "store/project.h"
+#include "store/settings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -27,7 +27,6 @@ namespace menus {
 
 namespace {
 
-const QString kZero = QStringLiteral("0");
 // Sunday first, as the stored list is written.
 const std::array<QString, 7> kDayNames = {
     QStringLiteral("Sun"), QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
@@ -188,15 +187,12 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
     projTitle_->setText(row ? row->title : QString());
     showLogo(row ? row->logo : QByteArray());
 
-    g.inhibitdays = calendar::resolveInhibitDays(
-        g.fixdays, store::getDescByRef(db, kZero, QStringLiteral("-2")),
-        calendar::kDefaultDaysMenu);
-    backUpWarning_->setChecked(store::getFlagByRef(db, kZero, QStringLiteral("BK")));
-    const qint64 hours =
-        shell::numericValue(store::getDescByRef(db, kZero, QStringLiteral("MX"))).truncated();
-    hrs_->setText(QString::number(hours));
-    (store::getDescByRef(db, kZero, QStringLiteral("DT")).startsWith(u"US") ? us_ : european_)
-        ->setChecked(true);
+    const store::DataSetSettings settings = store::readSettings(db);
+    g.inhibitdays = calendar::resolveInhibitDays(g.fixdays, settings.nonWorkingDays,
+                                                 calendar::kDefaultDaysMenu);
+    backUpWarning_->setChecked(settings.backupWarning);
+    hrs_->setText(QString::number(settings.maxHours));
+    (settings.dateOrder == shell::DateOrder::MonthFirst ? us_ : european_)->setChecked(true);
 
     noDays_ = 0;
     for (int d = 0; d < 7; ++d) {

@@ -5,7 +5,7 @@
 #include "shell/usual.h"
 #include "store/dataset.h"
 #include "store/doclogged.h"
-#include "store/params.h"
+#include "store/settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -180,8 +180,7 @@ void MenuMain::activated() {
         const store::Database db =
             store::openDataSet(g.datalocation, store::Use::Shared, g.systemname);
         g.inhibitdays = calendar::resolveInhibitDays(
-            g.fixdays, store::getDescByRef(db, QStringLiteral("0"), QStringLiteral("-2")),
-            calendar::kDefaultDaysMenu);
+            g.fixdays, store::readSettings(db).nonWorkingDays, calendar::kDefaultDaysMenu);
     }
     say(QString());
 

@@ -4,8 +4,8 @@
 #include "calendar/dates.h"
 #include "seams/widgets/screens.h"
 #include "store/dataset.h"
-#include "store/params.h"
 #include "store/project.h"
+#include "store/settings.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -20,18 +20,13 @@ namespace menus {
 
 namespace {
 
-const QString kZero = QStringLiteral("0");
-
 // The settings of the data set that take effect when a project is loaded.
-void applyDataSetSettings(shell::Context& ctx, const store::Database& db) {
+void applyDataSetSettings(shell::Context& ctx, const store::DataSetSettings& s) {
     shell::Globals& g = ctx.g;
-    g.inhibitdays = calendar::resolveInhibitDays(
-        g.fixdays, store::getDescByRef(db, kZero, QStringLiteral("-2")),
-        calendar::kDefaultDaysReload);
-    g.backupwarning = store::getFlagByRef(db, kZero, QStringLiteral("BK"));
-    g.dateOrder = store::getDescByRef(db, kZero, QStringLiteral("DT")).startsWith(u"US")
-                      ? shell::DateOrder::MonthFirst
-                      : shell::DateOrder::DayFirst;
+    g.inhibitdays = calendar::resolveInhibitDays(g.fixdays, s.nonWorkingDays,
+                                                 calendar::kDefaultDaysReload);
+    g.backupwarning = s.backupWarning;
+    g.dateOrder = s.dateOrder;
 }
 
 std::optional<store::Project> projectRow(const store::Database& db, const QString& number) {
@@ -69,8 +64,9 @@ bool reloadProject(shell::Context& ctx, const QString& number) {
         const auto row = projectRow(db, number);
         g.project = row ? row->number : QString();
         g.projtitle = row ? row->title : QString();
-        applyDataSetSettings(ctx, db);
-        lastBackup = store::getDescByRef(db, kZero, QStringLiteral("BK"));
+        const store::DataSetSettings settings = store::readSettings(db);
+        applyDataSetSettings(ctx, settings);
+        lastBackup = settings.lastBackup;
     }
     if (backup::backupWarningDue(g.backupwarning, lastBackup, g.dateOrder, ctx.clock.today()) &&
         ctx.screens)
@@ -264,7 +260,7 @@ void MenuProj::closeClicked() {
             current_.trimmed().isEmpty() ? std::nullopt : store::findProject(db, current_);
         g.project = row ? row->number : QString();
         g.projtitle = row ? row->title : QString();
-        applyDataSetSettings(ctx, db);
+        applyDataSetSettings(ctx, store::readSettings(db));
     }
     reject();
 }

@@ -1,5 +1,6 @@
 #include "store/holidays.h"
 #include "store/params.h"
+#include "store/settings.h"
 #include "store_support.h"
 
 #include <QTemporaryDir>
@@ -72,6 +73,42 @@ TEST_F(ParamsTest, StructureVersionRowIsCreatedThenUpdatedThroughTheFolder) {
     EXPECT_TRUE(updateStpm(db, S("1.01")));
     EXPECT_EQ(getDescByRef(db, S("0"), S("-1")).trimmed(), S("1.01"));
     EXPECT_EQ(rowsWithKey("0", "-1"), 1);
+}
+
+TEST_F(ParamsTest, SettingsReadInTheirProgramForm) {
+    const DataSetSettings none = readSettings(db);
+    EXPECT_EQ(none.nonWorkingDays, kBlank30);
+    EXPECT_FALSE(none.backupWarning);
+    EXPECT_EQ(none.lastBackup, kBlank30);
+    EXPECT_EQ(none.dateOrder, shell::DateOrder::DayFirst);
+    EXPECT_EQ(none.maxHours, 0);
+
+    setDescByRef(db, S("0"), S("-2"), S("SUN,SAT,"));
+    setFlagByRef(db, S("0"), S("BK"), true);
+    setDescByRef(db, S("0"), S("BK"), S("12/31/2024"));
+    setDescByRef(db, S("0"), S("MX"), S("   40"));
+    struct Case {
+        const char* style;
+        shell::DateOrder order;
+    };
+    for (const Case& c : {Case{"US", shell::DateOrder::MonthFirst},
+                          Case{"USA", shell::DateOrder::MonthFirst},
+                          Case{"UK", shell::DateOrder::DayFirst},
+                          Case{" US", shell::DateOrder::DayFirst}}) {
+        setDescByRef(db, S("0"), S("DT"), S(c.style));
+        EXPECT_EQ(readSettings(db).dateOrder, c.order) << c.style;
+    }
+    const DataSetSettings s = readSettings(db);
+    EXPECT_EQ(s.nonWorkingDays, S("SUN,SAT,").leftJustified(30));
+    EXPECT_TRUE(s.backupWarning);
+    EXPECT_EQ(s.lastBackup.trimmed(), S("12/31/2024"));
+    EXPECT_EQ(s.maxHours, 40);
+
+    // Turning the warning off keeps the date of the last back-up on the same row.
+    setBackupWarning(db, false);
+    EXPECT_FALSE(readSettings(db).backupWarning);
+    EXPECT_EQ(readSettings(db).lastBackup.trimmed(), S("12/31/2024"));
+    EXPECT_EQ(rowsWithKey("0", "BK"), 1);
 }
 
 TEST_F(ParamsTest, ClientNameByCode) {

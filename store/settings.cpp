@@ -1,0 +1,34 @@
+#include "store/settings.h"
+
+#include "shell/numval.h"
+#include "store/params.h"
+
+namespace store {
+
+namespace {
+
+const QString kZero = QStringLiteral("0");
+const QString kNonWorkingDays = QStringLiteral("-2");
+const QString kBackup = QStringLiteral("BK");
+const QString kDateStyle = QStringLiteral("DT");
+const QString kMaxHours = QStringLiteral("MX");
+
+} // namespace
+
+DataSetSettings readSettings(const Database& db) {
+    DataSetSettings s;
+    s.nonWorkingDays = getDescByRef(db, kZero, kNonWorkingDays);
+    s.backupWarning = getFlagByRef(db, kZero, kBackup);
+    s.lastBackup = getDescByRef(db, kZero, kBackup);
+    s.dateOrder = getDescByRef(db, kZero, kDateStyle).startsWith(u"US")
+                      ? shell::DateOrder::MonthFirst
+                      : shell::DateOrder::DayFirst;
+    s.maxHours = shell::numericValue(getDescByRef(db, kZero, kMaxHours)).truncated();
+    return s;
+}
+
+void setBackupWarning(Database& db, bool warn) {
+    setFlagByRef(db, kZero, kBackup, warn);
+}
+
+} // namespace store
