@@ -1,11 +1,10 @@
 #pragma once
 // The parameter table POPPM: one row per designator + code, found through the
-// tag POPPM. A missing row reads as 30 blanks and false.
+// tag POPPM. A missing row reads as 30 blanks and false. Screens reach the
+// settings kept here by name through store/settings.h.
 //
-// The original procedures keep the caller's selected table, the parameter
-// table's row pointer and its index order. There are no cursors here: each
-// call runs its statements to completion and leaves nothing positioned, so
-// that holds by construction.
+// Each call runs its statements to completion and leaves nothing open or
+// positioned, so a caller's own reads of the table are never disturbed.
 
 #include "store/database.h"
 
