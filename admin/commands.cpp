@@ -6,6 +6,7 @@
 #include "store/schema.h"
 #include "store/upgrade.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <exception>
 #include <optional>
@@ -29,6 +30,15 @@ QString folderOf(const QString& dir) {
 void requireFolder(const QString& dir) {
     if (!QFileInfo(dir).isDir())
         throw Refused{QStringLiteral("%1: no such folder").arg(dir)};
+}
+
+// As initdb and git init do: a missing folder is made with its parents.
+void makeFolder(const QString& dir) {
+    const QFileInfo info(dir);
+    if (info.exists() && !info.isDir())
+        throw Refused{QStringLiteral("%1: not a folder").arg(dir)};
+    if (!info.exists() && !QDir().mkpath(dir))
+        throw Refused{QStringLiteral("%1: cannot create the folder").arg(dir)};
 }
 
 // The folder holds a container of ours that opens; anything else is refused
@@ -100,7 +110,7 @@ void upgrade(const QString& dir, const Environment& env) {
 }
 
 int create(const QString& dir, const Environment& env) {
-    requireFolder(dir);
+    makeFolder(dir);
     if (QFileInfo::exists(store::containerPath(dir)))
         throw Refused{QStringLiteral("%1: already holds a data set").arg(dir)};
     requireNoWorkInProgress(dir);
@@ -152,8 +162,8 @@ QString usage() {
         "Maintains the Quillon data set in the folder DIR.\n"
         "\n"
         "Commands:\n"
-        "  create DIR    create the data set in the existing folder DIR and bring it\n"
-        "                to the program's structure version\n"
+        "  create DIR    create the data set in the folder DIR (made with its parents\n"
+        "                when missing) and bring it to the program's structure version\n"
         "  pack DIR      purge old invoices, remove deleted rows for good and rebuild\n"
         "                the index tags; needs every workstation out of the data set\n"
         "  upgrade DIR   upgrade the data set's structure to the program's version\n"

@@ -102,6 +102,13 @@ TEST_F(AdminTest, CreateBuildsAnUpToDateDataSetAndPrintsEachStep) {
     EXPECT_EQ(u.out, QStringList{"Structure version 1.01 is up to date"});
 }
 
+TEST_F(AdminTest, CreateMakesAMissingFolderWithItsParents) {
+    const QString deep = tmp.filePath(QStringLiteral("NEW/FIRM/DATA"));
+    const Result r = admin({QStringLiteral("create"), deep});
+    ASSERT_EQ(r.code, 0) << r.err.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(versionRow(deep), kCurrentVersion);
+}
+
 TEST_F(AdminTest, CreateTakesTheDefaultsBesideTheProgram) {
     QDir().mkpath(home + QStringLiteral("/DEFAULTS"));
     {
@@ -188,9 +195,15 @@ TEST_F(AdminTest, RefusedCommandsSayWhyInOneLineAndChangeNothing) {
         int code;
     };
     const QString missing = tmp.filePath(QStringLiteral("MISSING"));
+    const QString file = tmp.filePath(QStringLiteral("FILE"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     const QList<Case> cases{
         {{"pack", missing}, "no such folder", 1},
-        {{"create", missing}, "no such folder", 1},
+        {{"create", file}, "not a folder", 1},
+        {{"create", file + QStringLiteral("/SUB")}, "cannot create the folder", 1},
         {{"check", plain}, "not a data set", 1},
         {{"upgrade", plain}, "not a data set", 1},
         {{"pack", foreign}, "refused", 1},
