@@ -1,5 +1,7 @@
 #include "calendar/dates.h"
 
+#include "shell/numval.h"
+
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -77,16 +79,62 @@ TEST(Time2Min, RoundTripsEveryMin2TimeText) {
     EXPECT_EQ(time2min(QStringLiteral("  0: 5")), 5);
 }
 
-TEST(Time2Min, RandomTextNeverCrashes) {
+// Random texts against the rule read as one exact sum: the value before the
+// first colon times 60 plus the value after it, in billionths of a minute,
+// rounded once, half away from zero.
+TEST(Time2Min, RandomTextIsTheExactSumRoundedOnce) {
+    constexpr std::int64_t unit = shell::NumericValue::kNanosPerUnit;
+    const auto billionths = [](const shell::NumericValue& v) {
+        const std::int64_t magnitude = v.whole * unit + v.nanos;
+        return v.negative ? -magnitude : magnitude;
+    };
     QRandomGenerator rng(8101);
+    const auto pick = [&rng](const QString& from) {
+        return from.at(rng.bounded(static_cast<int>(from.size())));
+    };
     const QString alphabet = QStringLiteral("0123456789:.+- \tabc\u00e9");
-    for (int i = 0; i < 5000; ++i) {
+    const QString digits = QStringLiteral("0123456789");
+    // Something shaped like a number (signs, halves, short decimals), then maybe junk.
+    const auto number = [&] {
+        QString n = QString(rng.bounded(0, 3), u' ');
+        if (rng.bounded(3) == 0)
+            n += pick(QStringLiteral("+-"));
+        for (int k = rng.bounded(0, 4); k > 0; --k)
+            n += pick(digits);
+        if (rng.bounded(2) == 0) {
+            n += u'.';
+            for (int k = rng.bounded(0, 4); k > 0; --k)
+                n += rng.bounded(3) == 0 ? QChar(u'5') : pick(digits);
+        }
+        if (rng.bounded(4) == 0)
+            n += pick(alphabet);
+        return n;
+    };
+    int compared = 0;
+    for (int i = 0; i < 10000; ++i) {
         QString text;
-        const int len = rng.bounded(0, 40);
-        for (int k = 0; k < len; ++k)
-            text += alphabet[rng.bounded(static_cast<int>(alphabet.size()))];
-        (void)time2min(text);
+        if (i % 2 == 0) {
+            text = rng.bounded(4) == 0 ? number() : number() + u':' + number();
+        } else {
+            for (int k = rng.bounded(0, 40); k > 0; --k)
+                text += pick(alphabet);
+        }
+        const qsizetype colon = text.indexOf(u':');
+        const shell::NumericValue h =
+            shell::numericValue(colon < 0 ? QStringView() : QStringView(text).left(colon));
+        const shell::NumericValue m =
+            shell::numericValue(colon < 0 ? QStringView(text) : QStringView(text).mid(colon + 1));
+        // Beyond this the sum needs more than 64 bits; saturation is tested above.
+        if (h.whole >= 100'000'000 || m.whole >= 100'000'000)
+            continue;
+        const std::int64_t exact = 60 * billionths(h) + billionths(m);
+        const std::int64_t rest = exact % unit;
+        const std::int64_t expected =
+            exact / unit + (rest >= unit / 2 ? 1 : rest <= -unit / 2 ? -1 : 0);
+        ASSERT_EQ(time2min(text), expected) << '"' << text.toStdString() << '"';
+        ++compared;
     }
+    EXPECT_GT(compared, 9000) << "the texts must mostly stay within the compared range";
 }
 
 TEST(Weekdays, NamesAndTheNonWorkingTest) {
