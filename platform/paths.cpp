@@ -35,9 +35,24 @@ QString withTrailingSeparator(const QString& path, PathStyle style) {
     return path + separator(style);
 }
 
+QString absolutePath(const QString& path) {
+    if (path.isEmpty() || QDir::isAbsolutePath(path) || path.front() == u'/' ||
+        isFolderEnd(path.front()))
+        return path;
+#ifdef Q_OS_WIN
+    // "D:DATA" is relative to the current folder of drive D:, not to ours.
+    if (path.size() >= 2 && path.at(1) == u':')
+        return path;
+#endif
+    const QString absolute = QDir::toNativeSeparators(
+        QDir::cleanPath(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(path))));
+    return isFolderEnd(path.back()) || path.back() == u'/' ? withTrailingSeparator(absolute)
+                                                           : absolute;
+}
+
 QString rootFolder() {
     if (QString root = fromEnvironment("QUILLON_ROOT"); !root.isEmpty())
-        return nativeFolder(root);
+        return nativeFolder(absolutePath(root));
 #ifdef Q_OS_WIN
     return QStringLiteral("C:\\");
 #else
@@ -48,7 +63,7 @@ QString rootFolder() {
 
 QString programFolder() {
     if (QString home = fromEnvironment("QUILLON_HOME"); !home.isEmpty())
-        return nativeFolder(home);
+        return nativeFolder(absolutePath(home));
     if (QCoreApplication::instance())
         return nativeFolder(QCoreApplication::applicationDirPath());
     // Before the application object exists (tools, fuzzers): ask the system.

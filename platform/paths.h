@@ -28,14 +28,23 @@ bool isFolderEnd(QChar c, PathStyle style = nativeStyle());
 // (so "C:" stays "C:" on Windows). An empty path stays empty.
 QString withTrailingSeparator(const QString& path, PathStyle style = nativeStyle());
 
+// A relative path made absolute against the current folder, in native form
+// and keeping a closing separator; an empty or absolute path (on Windows also
+// one that names a drive) is returned as it is. Paths are resolved once, where
+// they enter the program: the data-set loop changes the current folder to
+// each data set it opens.
+QString absolutePath(const QString& path);
+
 // The folder that stands for the fixed drive root of the workstation: the
 // instance file, the default list folder and the default temporary folder
-// live under it. QUILLON_ROOT when set; "C:\" on Windows; otherwise the
-// per-user data folder (~/.local/share/Quillon/). Ends with a separator.
+// live under it. QUILLON_ROOT when set (a relative one taken from the current
+// folder); "C:\" on Windows; otherwise the per-user data folder
+// (~/.local/share/Quillon/). Ends with a separator.
 QString rootFolder();
 
 // The folder of the running program, with a trailing separator. QUILLON_HOME
-// when set, else the folder of the executable.
+// when set (a relative one taken from the current folder), else the folder of
+// the executable.
 QString programFolder();
 
 // The Windows folder (WINDIR) with a trailing separator; empty when unset.

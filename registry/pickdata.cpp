@@ -319,7 +319,9 @@ void PickData::save() {
                         QStringLiteral("Problem"), Icon::Exclamation);
         return;
     }
-    if (list_.update(editRecno_, desc, path) == store::UpdateOutcome::DescriptionTaken) {
+    // Made absolute now: the data-set loop changes the current folder.
+    if (list_.update(editRecno_, desc, platform::absolutePath(path)) ==
+        store::UpdateOutcome::DescriptionTaken) {
         ctx.messages.ok(QStringLiteral("Sorry a Database with this description Already Exists"),
                         QStringLiteral("Error"), Icon::Exclamation);
         desc_->setFocus();

@@ -44,7 +44,7 @@ CommandLine parseCommandLine(const QStringList& words, platform::PathStyle style
 void applyCommandLine(Globals& g, const CommandLine& line) {
     g.docdefault = !line.listFolder.has_value();
     if (line.listFolder)
-        g.doclocation = *line.listFolder;
+        g.doclocation = platform::absolutePath(*line.listFolder);
     g.fixdays = line.fixdays;
     if (!g.fixdays.isEmpty())
         g.inhibitdays = g.fixdays;

@@ -26,8 +26,9 @@ CommandLine parseCommandLine(const QString& joined,
 CommandLine parseCommandLine(const QStringList& words,
                              platform::PathStyle style = platform::nativeStyle());
 
-// Sets doclocation, docdefault and fixdays; fixed weekdays also stand in for
-// inhibitdays from the start. Applied after the start-up values.
+// Sets doclocation (a relative folder taken from the current folder),
+// docdefault and fixdays; fixed weekdays also stand in for inhibitdays from
+// the start. Applied after the start-up values.
 void applyCommandLine(Globals& g, const CommandLine& line);
 
 } // namespace shell

@@ -161,6 +161,29 @@ TEST_F(PickDataTest, EditModeSwapsTheControlsAndSaveChecksTheEntry) {
     EXPECT_ALL_ANSWERED(*this);
 }
 
+// The data-set loop makes each opened data folder the current one: a typed
+// relative path must keep naming the folder it named when it was typed.
+TEST_F(PickDataTest, ATypedRelativePathIsStoredFromTheCurrentFolder) {
+    seed({{"ACME", "/a/"}});
+    g.lastproject = QStringLiteral("ACME");
+    const QString start = folder(QStringLiteral("start"));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(start);
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        click(s, "Edit");
+        setText(s, "DataPath", QStringLiteral("firms/acme"));
+        click(s, "Save");
+        EXPECT_EQ(text(s, "DataPath"), start + QStringLiteral("firms/acme/"));
+        QDir::setCurrent(folder(QStringLiteral("elsewhere")));
+        click(s, "Select");
+    });
+    screens.open(QStringLiteral("PICKDATA"));
+    QDir::setCurrent(before);
+    EXPECT_EQ(list().entries().first().path, start + QStringLiteral("firms/acme/"));
+    EXPECT_EQ(g.datalocation, start + QStringLiteral("firms/acme/"));
+    EXPECT_TRUE(QDir(start + QStringLiteral("firms/acme")).exists());
+}
+
 TEST_F(PickDataTest, FolderChooserReplacesThePathOnlyWhenAFolderIsChosen) {
     seed({{"ACME", "/a/"}});
     g.lastproject = QStringLiteral("ACME");

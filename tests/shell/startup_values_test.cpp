@@ -3,10 +3,12 @@
 
 #include "platform/paths.h"
 #include "seams/failure.h"
+#include "shell/cmdline.h"
 #include "shell/startup_values.h"
 #include "tests/support/fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -32,6 +34,18 @@ private:
     const char* name_;
     bool had_;
     QByteArray old_;
+};
+
+// Makes a folder the current one for one test and goes back after.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& folder) : old_(QDir::currentPath()) {
+        QDir::setCurrent(folder);
+    }
+    ~CurrentFolder() { QDir::setCurrent(old_); }
+
+private:
+    QString old_;
 };
 
 class StartupValues : public testsupport::ScreenTest {
@@ -120,6 +134,36 @@ TEST(PlatformFolders, EnvironmentOverridesAndTrailingSeparators) {
                   QCoreApplication::applicationDirPath() + QStringLiteral("/"));
         EXPECT_EQ(platform::windowsFolder(), QString());
     }
+}
+
+// The data-set loop makes each data folder the current one: a folder given
+// relative to where the program started must not move with it.
+TEST_F(StartupValues, RelativeFoldersAreFixedWhenTheyAreRead) {
+    const QString start = folder(QStringLiteral("start"));
+    const QString data = folder(QStringLiteral("data"));
+    CurrentFolder here(start);
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("lists/"), start + QStringLiteral("lists/")},
+        {QStringLiteral("lists"), start + QStringLiteral("lists")},
+        {QStringLiteral("./a/../lists/"), start + QStringLiteral("lists/")},
+        {QStringLiteral("/srv/lists/"), QStringLiteral("/srv/lists/")},
+        {QString(), QString()},
+    };
+    for (const auto& [given, absolute] : cases)
+        EXPECT_EQ(platform::absolutePath(given), absolute) << given.toStdString();
+
+    shell::Globals read;
+    {
+        EnvironmentVariable root("QUILLON_ROOT", "root");
+        EnvironmentVariable home("QUILLON_HOME", "../start/home");
+        shell::setStartupValues(read, clock);
+    }
+    shell::applyCommandLine(read, shell::parseCommandLine({QStringLiteral("-Plists")}));
+    QDir::setCurrent(data); // as the first opening of a data set does
+    EXPECT_EQ(read.doclocation, start + QStringLiteral("lists/"));
+    EXPECT_EQ(read.tempdir, start + QStringLiteral("root/TEMP/"));
+    EXPECT_EQ(read.whereami, start + QStringLiteral("home/"));
+    EXPECT_EQ(read.inifile, start + QStringLiteral("home/Quillon.INI"));
 }
 
 } // namespace
