@@ -117,6 +117,16 @@ void FileLock::release() {
     }
 }
 
+bool FileLock::truncate() {
+    if (fd_ < 0)
+        return false;
+    int rc = -1;
+    do {
+        rc = ::ftruncate(fd_, 0);
+    } while (rc < 0 && errno == EINTR);
+    return rc == 0;
+}
+
 bool FileLock::stillNamesFile() const {
     if (fd_ < 0)
         return false;

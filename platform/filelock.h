@@ -33,6 +33,10 @@ public:
     FileLock& operator=(const FileLock&) = delete;
     ~FileLock();
 
+    // Empties the locked file. Files are opened without truncation so that a
+    // refused lock leaves the holder's file alone; the holder empties it.
+    // False when the file is not held or the system refuses.
+    bool truncate();
     // Closes the file, which releases the lock. Idempotent.
     void release();
     bool isHeld() const { return fd_ >= 0; }

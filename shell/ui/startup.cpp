@@ -25,7 +25,12 @@ QString alreadyLoadedMessage(const Globals& g) {
 std::optional<platform::FileLock> takeInstanceFile(const QString& path) {
     // The root folder may not exist yet on a fresh workstation.
     tolerate([&] { return QDir().mkpath(QFileInfo(path).absolutePath()); });
-    return platform::FileLock::tryExclusive(path, true);
+    std::optional<platform::FileLock> instance = platform::FileLock::tryExclusive(path, true);
+    // A copy that ended without closing it leaves what it held; what the file
+    // holds means nothing, so failing to empty it does not stop the start.
+    if (instance)
+        instance->truncate();
+    return instance;
 }
 
 namespace {

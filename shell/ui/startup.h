@@ -20,8 +20,9 @@ QString instanceFilePath(const Globals& g);
 // The text shown when a second copy of the program starts.
 QString alreadyLoadedMessage(const Globals& g);
 
-// Takes the instance file and holds it exclusively; nullopt when another copy
-// of the program holds it (or it cannot be created).
+// Takes the instance file (created, or emptied once held) and holds it
+// exclusively; nullopt when another copy of the program holds it (or it
+// cannot be created).
 std::optional<platform::FileLock> takeInstanceFile(const QString& path);
 
 struct StartOptions {

@@ -89,11 +89,21 @@ TEST_F(StartUpTest, WithoutConfigurationFileTheDefaultsStand) {
 }
 
 TEST_F(StartUpTest, ASecondCopyOnThisMachineIsRefused) {
+    const auto content = [this] {
+        QFile f(instanceFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    {
+        QFile left(instanceFile());
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("left by an earlier run");
+    }
     apptest::Holder first(QStringLiteral("exclusive"), instanceFile());
     ASSERT_TRUE(first.locked());
     messages.expect(refusal());
     auto instance = shell::ui::startUp(ctx, {});
     EXPECT_FALSE(instance.has_value());
+    EXPECT_EQ(content(), QByteArray("left by an earlier run")) << "the holder's file is untouched";
     EXPECT_TRUE(app.ended());
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].title, QStringLiteral("Error"));
@@ -103,6 +113,7 @@ TEST_F(StartUpTest, ASecondCopyOnThisMachineIsRefused) {
     first.release();
     app.reset();
     EXPECT_TRUE(shell::ui::startUp(ctx, {}).has_value());
+    EXPECT_EQ(content(), QByteArray()) << "emptied once held";
     EXPECT_ALL_ANSWERED(*this);
 }
 
