@@ -178,7 +178,7 @@ void MenuMain::activated() {
     say(QStringLiteral("Opening Tables POPPM"));
     {
         const store::Database db =
-            store::openDataSet(g.datalocation, store::Use::Shared, g.systemname);
+            store::openDataSet(g.datalocation, g.systemname);
         g.inhibitdays = calendar::resolveInhibitDays(
             g.fixdays, store::getDescByRef(db, QStringLiteral("0"), QStringLiteral("-2")),
             calendar::kDefaultDaysMenu);
@@ -206,7 +206,7 @@ void MenuMain::closeClicked() {
         return;
     {
         store::Database db =
-            store::openDataSet(ctx.g.datalocation, store::Use::Shared, ctx.g.systemname);
+            store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
         store::blankLogOn(db, store::networkIdentification());
     }
     ctx.app.endProgram();

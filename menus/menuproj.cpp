@@ -65,7 +65,7 @@ bool reloadProject(shell::Context& ctx, const QString& number) {
     QString lastBackup;
     {
         const store::Database db =
-            store::openDataSet(g.datalocation, store::Use::Shared, g.systemname);
+            store::openDataSet(g.datalocation, g.systemname);
         const auto row = projectRow(db, number);
         g.project = row ? row->number : QString();
         g.projtitle = row ? row->title : QString();
@@ -150,7 +150,7 @@ void MenuProj::activated() {
     std::optional<store::Project> row;
     {
         const store::Database db =
-            store::openDataSet(ctx.g.datalocation, store::Use::Shared, ctx.g.systemname);
+            store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
         row = projectRow(db, ctx.g.project);
     }
     projectNo_->setMaxLength(store::kProjectNoWidth);
@@ -217,7 +217,7 @@ void MenuProj::addClicked() {
     store::CreateOutcome outcome;
     {
         store::Database db =
-            store::openDataSet(ctx.g.datalocation, store::Use::Shared, ctx.g.systemname);
+            store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
         outcome = store::createProject(
             db, number, projTitle_->text(),
             store::defaultsContainerPath(ctx.g.whereami, ctx.g.systemname), ctx.g.backupwarning);
@@ -259,7 +259,7 @@ void MenuProj::closeClicked() {
                              QStringLiteral("Do you want to apply them from Now"),
                          QStringLiteral("Modified Details"))) {
         const store::Database db =
-            store::openDataSet(g.datalocation, store::Use::Shared, g.systemname);
+            store::openDataSet(g.datalocation, g.systemname);
         const auto row =
             current_.trimmed().isEmpty() ? std::nullopt : store::findProject(db, current_);
         g.project = row ? row->number : QString();
