@@ -60,7 +60,11 @@ QString operationOf(const QString& sql) {
         QStringLiteral("\\b(?:FROM|INTO|UPDATE|TABLE)\\s+\"?(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
     const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
-    const QString name = table.match(sql).captured(1);
+    QString name = table.match(sql).captured(1);
+    // SQLite's own tables mean nothing to the user.
+    if (name.startsWith(QLatin1String("pragma_"), Qt::CaseInsensitive) ||
+        name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        name.clear();
     if (head == QLatin1String("SELECT") || head == QLatin1String("PRAGMA") ||
         head == QLatin1String("WITH"))
         return name.isEmpty() ? QStringLiteral("reading the data set")
@@ -256,7 +260,8 @@ static std::unique_ptr<Database::Impl> connect(const QString& file) {
     sqlite3_db_config(d->raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(d->raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Rollback journal, not WAL: WAL does not work over network file systems.
-    d->plain(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    // Setting the journal mode reads the file, so it may meet a writer too.
+    retryWhileBusy([&] { d->plain(QStringLiteral("PRAGMA journal_mode=DELETE")); });
     d->plain(QStringLiteral("PRAGMA synchronous=FULL"));
     return d;
 }

@@ -52,9 +52,12 @@ DataSetLocation DataSetLocation::resolve(const QString& folder, const QString& s
             break;
         case platform::NameKind::Folder:
             throw LocationError(kCannotOpen,
-                                QStringLiteral("%1 is a folder where a file of the data set "
-                                               "belongs: remove or rename it")
-                                    .arg(name),
+                                name == file
+                                    ? QStringLiteral("%1 is a folder, not a data set container")
+                                          .arg(name)
+                                    : QStringLiteral("%1 is a folder where the data set's lock "
+                                                     "file belongs: remove or rename it")
+                                          .arg(name),
                                 statement);
         case platform::NameKind::Link:
         case platform::NameKind::Other:
