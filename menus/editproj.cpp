@@ -255,8 +255,7 @@ void EditProj::changeLogoClicked() {
                         QStringLiteral("Change Report Logo"), seams::Icon::Exclamation);
         return;
     }
-    store::Database db =
-        store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
     if (store::setProjectLogo(db, number_, picture))
         showLogo(picture);
 }
@@ -279,8 +278,7 @@ void EditProj::saveClicked() {
     s.maxHours = maxHoursText(int(shell::numericValue(hrs_->text()).truncated()));
     bool saved = false;
     {
-        store::Database db =
-            store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+        store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
         saved = store::saveProjectSettings(db, number_, s);
     }
     if (!saved) {

@@ -4,17 +4,17 @@
 
 #include <QAtomicInteger>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
-#include <QThread>
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QRegularExpression>
-#include <QSqlRecord>
+#include <QThread>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -52,7 +52,9 @@ constexpr int kBusyTimeoutMs = 10000; // per attempt
 bool isBusy(int code) {
     return (code & 0xff) == kBusy || (code & 0xff) == kLocked;
 }
-bool isBusy(const Error& e) { return isBusy(e.number()); }
+bool isBusy(const Error& e) {
+    return isBusy(e.number());
+}
 
 // What a statement was doing, for the user: "reading POPWIP".
 QString operationOf(const QString& sql) {
@@ -468,7 +470,7 @@ struct ResetAfterUse {
 // (`restart` drops what was handed over), up to the wait limit.
 template <class OnRow, class OnRestart>
 static void readRows(Database::Impl& d, const QString& sql, const QVariantList& binds, OnRow&& row,
-                 OnRestart&& restart) {
+                     OnRestart&& restart) {
     sqlite3_stmt* st = d.rawPrepared(sql);
     ResetAfterUse reset{st};
     for (int i = 0; i < binds.size(); ++i)

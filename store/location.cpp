@@ -51,20 +51,18 @@ DataSetLocation DataSetLocation::resolve(const QString& folder, const QString& s
         case platform::NameKind::File:
             break;
         case platform::NameKind::Folder:
-            throw LocationError(kCannotOpen,
-                                name == file
-                                    ? QStringLiteral("%1 is a folder, not a data set container")
-                                          .arg(name)
-                                    : QStringLiteral("%1 is a folder where the data set's lock "
-                                                     "file belongs: remove or rename it")
-                                          .arg(name),
-                                statement);
+            throw LocationError(
+                kCannotOpen,
+                name == file ? QStringLiteral("%1 is a folder, not a data set container").arg(name)
+                             : QStringLiteral("%1 is a folder where the data set's lock "
+                                              "file belongs: remove or rename it")
+                                   .arg(name),
+                statement);
         case platform::NameKind::Link:
         case platform::NameKind::Other:
-            throw LocationError(kCannotOpen,
-                                QStringLiteral("%1 is not a plain file: remove or rename it")
-                                    .arg(name),
-                                statement);
+            throw LocationError(
+                kCannotOpen,
+                QStringLiteral("%1 is not a plain file: remove or rename it").arg(name), statement);
         }
     }
     return out;

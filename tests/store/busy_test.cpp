@@ -1,7 +1,7 @@
 // Reads while other workstations hold the data set: a long reader, and a
 // writer waiting to commit behind it that keeps new readers out.
-#include "store/dataset.h"
 #include "shell/usual.h"
+#include "store/dataset.h"
 #include "store/maketables.h"
 #include "store/tables.h"
 #include "tests/store/store_support.h"
@@ -57,7 +57,8 @@ protected:
     // A reader holds the container for `ms`; a writer then waits to commit,
     // which shuts out every new reader until the first one is done.
     void holdBusy(int ms) {
-        reader.emplace(QStringList{QStringLiteral("read"), containerPath(data), QString::number(ms)});
+        reader.emplace(
+            QStringList{QStringLiteral("read"), containerPath(data), QString::number(ms)});
         ASSERT_TRUE(reader->says(QStringLiteral("reading")));
         writer.emplace(QStringList{QStringLiteral("write"), containerPath(data)});
         ASSERT_TRUE(writer->says(QStringLiteral("committing")));

@@ -43,7 +43,8 @@ protected:
 
     QStringList files() const {
         QStringList out;
-        for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+        for (const QString& f :
+             {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
             out << f + QLatin1Char(' ') +
                        QString::fromLatin1(
                            QCryptographicHash::hash(contents(f), QCryptographicHash::Md5).toHex());

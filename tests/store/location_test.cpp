@@ -75,7 +75,8 @@ TEST_F(LocationTest, ALinkedContainerCannotGetRoundTheUseLock) {
 
     const AdminRun viaLink = admin(QStringLiteral("pack"), b);
     EXPECT_EQ(viaLink.code, 1);
-    EXPECT_TRUE(viaLink.err.contains(QStringLiteral("is a symbolic link"))) << viaLink.err.toStdString();
+    EXPECT_TRUE(viaLink.err.contains(QStringLiteral("is a symbolic link")))
+        << viaLink.err.toStdString();
     EXPECT_THROW(DataSetLocation::resolve(b), LocationError);
 
     // Through a linked folder the holds are A's own: the pack is refused.
