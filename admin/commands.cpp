@@ -28,12 +28,17 @@ QString folderOf(const QString& dir) {
 }
 
 void requireFolder(const QString& dir) {
+    // Arguments are decoded as UTF-8; bytes that are not come out as U+FFFD.
+    if (dir.contains(QChar::ReplacementCharacter))
+        throw Refused{QStringLiteral("%1: the folder name is not valid UTF-8").arg(dir)};
     if (!QFileInfo(dir).isDir())
         throw Refused{QStringLiteral("%1: no such folder").arg(dir)};
 }
 
 // As initdb and git init do: a missing folder is made with its parents.
 void makeFolder(const QString& dir) {
+    if (dir.contains(QChar::ReplacementCharacter))
+        throw Refused{QStringLiteral("%1: the folder name is not valid UTF-8").arg(dir)};
     const QFileInfo info(dir);
     if (info.exists() && !info.isDir())
         throw Refused{QStringLiteral("%1: not a folder").arg(dir)};
@@ -41,28 +46,51 @@ void makeFolder(const QString& dir) {
         throw Refused{QStringLiteral("%1: cannot create the folder").arg(dir)};
 }
 
+// The folder resolved once; a container or lock file that is not what it
+// should be is refused before anything is touched.
+store::DataSetLocation locate(const QString& dir) {
+    requireFolder(dir);
+    try {
+        return store::DataSetLocation::resolve(dir);
+    } catch (const store::LocationError& e) {
+        throw Refused{QStringLiteral("%1: refused: %2").arg(dir, e.message())};
+    }
+}
+
+// Locks between workstations must reach the other workstations.
+void requireLocking(const QString& dir, const store::DataSetLocation& where) {
+    if (const auto problem = store::lockingProblem(where))
+        throw Refused{QStringLiteral("%1: refused: %2").arg(dir, *problem)};
+}
+
 // The folder holds a container of ours that opens; anything else is refused
 // before a lock is taken or a file is touched.
-void requireDataSet(const QString& dir) {
-    requireFolder(dir);
-    const QString file = store::containerPath(dir);
-    if (!QFileInfo::exists(file))
+store::DataSetLocation requireDataSet(const QString& dir) {
+    const store::DataSetLocation where = locate(dir);
+    const QString file = where.container();
+    if (!where.hasContainer())
         throw Refused{
             QStringLiteral("%1: not a data set (no %2)").arg(dir, QFileInfo(file).fileName())};
     try {
-        store::openDataSet(dir);
+        store::openDataSet(where);
     } catch (const store::Error& e) {
         throw Refused{QStringLiteral("%1: refused: %2").arg(file, e.message())};
     }
+    return where;
 }
 
 // As the program does when it opens a data set: a marker left by a
 // workstation that ended without removing it goes; a held one refuses.
-void requireNoWorkInProgress(const QString& dir) {
-    if (!store::removeStaleMarker(dir))
+void requireNoWorkInProgress(const QString& dir, const store::DataSetLocation& where) {
+    const store::StaleMarker marker = store::clearStaleMarker(where);
+    if (marker.state == store::StaleMarker::Held)
         throw Refused{QStringLiteral("%1: another workstation is creating, packing or upgrading "
                                      "the data set (LOCKED.DCT is held)")
                           .arg(dir)};
+    if (marker.state == store::StaleMarker::Stuck)
+        throw Refused{QStringLiteral("%1: LOCKED.DCT was left by a workstation that ended, and "
+                                     "it cannot be removed: %2")
+                          .arg(dir, marker.why)};
 }
 
 void requireNotNewer(const QString& dir) {
@@ -111,25 +139,29 @@ void upgrade(const QString& dir, const Environment& env) {
 
 int create(const QString& dir, const Environment& env) {
     makeFolder(dir);
-    if (QFileInfo::exists(store::containerPath(dir)))
+    const store::DataSetLocation where = locate(dir);
+    if (where.hasContainer())
         throw Refused{QStringLiteral("%1: already holds a data set").arg(dir)};
-    requireNoWorkInProgress(dir);
+    requireLocking(dir, where);
+    requireNoWorkInProgress(dir, where);
     make(dir, env);
     upgrade(dir, env);
     return kOk;
 }
 
 int pack(const QString& dir, const Environment& env) {
-    requireDataSet(dir);
-    requireNoWorkInProgress(dir);
+    const store::DataSetLocation where = requireDataSet(dir);
+    requireLocking(dir, where);
+    requireNoWorkInProgress(dir, where);
     requireNotNewer(dir);
     make(dir, env);
     return kOk;
 }
 
 int upgradeCommand(const QString& dir, const Environment& env) {
-    requireDataSet(dir);
-    requireNoWorkInProgress(dir);
+    const store::DataSetLocation where = requireDataSet(dir);
+    requireLocking(dir, where);
+    requireNoWorkInProgress(dir, where);
     requireNotNewer(dir);
     const auto stored = store::versionRow(dir);
     if (!store::versionDiffers(stored, store::kCurrentVersion)) {
@@ -141,8 +173,7 @@ int upgradeCommand(const QString& dir, const Environment& env) {
 }
 
 int check(const QString& dir, const Environment& env) {
-    requireDataSet(dir);
-    const store::Database db = store::openDataSet(dir);
+    const store::Database db = store::openDataSet(requireDataSet(dir));
     QStringList findings = store::integrityProblems(db);
     findings << store::checkDataSet(db);
     for (const QString& f : findings)

@@ -53,18 +53,39 @@ void openingChores(const shell::Globals& g) {
 
 namespace {
 
-// A file of the container's name that is not one of our databases (another
-// program's, or damaged) is refused with a message and left as it is; the user
-// is back at the list.
-bool usableContainer(shell::Context& ctx, const QString& folder) {
+void refuse(shell::Context& ctx, const QString& why) {
+    ctx.messages.ok(why + ctx.g.crlf + QStringLiteral("It has been left as it is."),
+                    QStringLiteral("Error"), seams::Icon::Exclamation);
+}
+
+// The folder as chosen, resolved once for every step that follows; a folder
+// whose container cannot be trusted to be the file opened is refused with a
+// message and left as it is.
+std::optional<store::DataSetLocation> resolved(shell::Context& ctx, const QString& folder) {
     try {
-        store::openDataSet(folder, store::Use::Shared, ctx.g.systemname);
-        return true;
+        return store::DataSetLocation::resolve(folder, ctx.g.systemname);
+    } catch (const store::LocationError& e) {
+        refuse(ctx, e.message());
+        return std::nullopt;
+    }
+}
+
+// A file of the container's name that is not one of our databases (another
+// program's, or damaged) is refused with a message and left as it is; so is a
+// folder on a share that does not carry locks between workstations. The user
+// is back at the list.
+bool usableContainer(shell::Context& ctx, const store::DataSetLocation& where) {
+    try {
+        store::openDataSet(where);
     } catch (const store::Error& e) {
-        ctx.messages.ok(e.message() + ctx.g.crlf + QStringLiteral("It has been left as it is."),
-                        QStringLiteral("Error"), seams::Icon::Exclamation);
+        refuse(ctx, e.message());
         return false;
     }
+    if (const auto problem = store::lockingProblem(where)) {
+        refuse(ctx, *problem);
+        return false;
+    }
+    return true;
 }
 
 // One pass: from the list to the main menu and back. False when the program ended.
@@ -77,13 +98,19 @@ bool onePass(shell::Context& ctx) {
         return false;
     }
     const QString folder = platform::withTrailingSeparator(g.datalocation);
+    const std::optional<store::DataSetLocation> where = resolved(ctx, folder);
+    if (!where) {
+        g.datalocation = kMultiple;
+        g.project.clear();
+        return true;
+    }
     // Files named without a folder are made and found in the data folder.
     shell::tolerate([&] { return QDir::setCurrent(folder); });
 
     if (!clearLockMarker(ctx, folder))
         return false;
 
-    if (!store::hasContainer(folder, g.systemname)) {
+    if (!where->hasContainer()) {
         g.warning = true;
         ctx.screens->open(QStringLiteral("DATAMAKE"));
         if (ctx.app.ended())
@@ -97,13 +124,13 @@ bool onePass(shell::Context& ctx) {
         }
     }
 
-    if (store::hasContainer(folder, g.systemname) && !usableContainer(ctx, folder)) {
+    if (where->hasContainer() && !usableContainer(ctx, *where)) {
         g.datalocation = kMultiple;
         g.project.clear();
         return true;
     }
 
-    if (store::hasContainer(folder, g.systemname)) {
+    if (where->hasContainer()) {
         g.base_path = shell::myPathAbove(folder);
         shell::updateIniFile(g);
         store::ui::updateStru(ctx);
@@ -113,8 +140,7 @@ bool onePass(shell::Context& ctx) {
         {
             // Held while the data set is open here, so that no other
             // workstation packs or upgrades it under the main menu.
-            std::optional<store::DataSetUse> use =
-                store::DataSetUse::tryShared(folder, g.systemname);
+            std::optional<store::DataSetUse> use = store::DataSetUse::tryShared(*where);
             if (!use) {
                 ctx.messages.show({kLockedText, lockedTitle(folder), seams::Buttons::OkCancel,
                                    seams::Icon::None});

@@ -125,7 +125,7 @@ QString bigDataSet(testsupport::Fixture& fx, qint64 entries) {
         report(QStringLiteral("tables not made"));
     if (store::upgradeDataSet(data, {}, fx.g.systemname) != store::UpgradeOutcome::Done)
         report(QStringLiteral("structure not upgraded"));
-    store::Database db = store::openDataSet(data, store::Use::Shared, fx.g.systemname);
+    store::Database db = store::openDataSet(data, fx.g.systemname);
     store::createProject(db, QStringLiteral("BIG       "), QStringLiteral("A LARGE DATA SET"),
                          store::defaultsContainerPath(fx.g.whereami, fx.g.systemname), false);
     store::Table wip(db, store::dataSetTable(QStringLiteral("POPWIP")));

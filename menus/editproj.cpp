@@ -180,7 +180,7 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
     setTabOrder(save_, quit_);
 
     // Opening.
-    const store::Database db = store::openDataSet(g.datalocation, store::Use::Shared, g.systemname);
+    const store::Database db = store::openDataSet(g.datalocation, g.systemname);
     const auto row = store::findProject(db, g.project);
     number_ = row ? row->number : g.project;
     projectNo_->setText(number_);
@@ -251,8 +251,7 @@ void EditProj::changeLogoClicked() {
                         QStringLiteral("Change Report Logo"), seams::Icon::Exclamation);
         return;
     }
-    store::Database db =
-        store::openDataSet(ctx.g.datalocation, store::Use::Shared, ctx.g.systemname);
+    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
     if (store::setProjectLogo(db, number_, picture))
         showLogo(picture);
 }
@@ -275,8 +274,7 @@ void EditProj::saveClicked() {
     s.maxHours = maxHoursText(int(shell::numericValue(hrs_->text()).truncated()));
     bool saved = false;
     {
-        store::Database db =
-            store::openDataSet(ctx.g.datalocation, store::Use::Shared, ctx.g.systemname);
+        store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
         saved = store::saveProjectSettings(db, number_, s);
     }
     if (!saved) {

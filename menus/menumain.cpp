@@ -177,8 +177,7 @@ void MenuMain::activated() {
 
     say(QStringLiteral("Opening Tables POPPM"));
     {
-        const store::Database db =
-            store::openDataSet(g.datalocation, store::Use::Shared, g.systemname);
+        const store::Database db = store::openDataSet(g.datalocation, g.systemname);
         g.inhibitdays = calendar::resolveInhibitDays(
             g.fixdays, store::readSettings(db).nonWorkingDays, calendar::kDefaultDaysMenu);
     }
@@ -204,8 +203,7 @@ void MenuMain::closeClicked() {
     if (!ctx.messages.yes(QStringLiteral("Quit System"), QStringLiteral("Exit Now")))
         return;
     {
-        store::Database db =
-            store::openDataSet(ctx.g.datalocation, store::Use::Shared, ctx.g.systemname);
+        store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
         store::blankLogOn(db, store::networkIdentification());
     }
     ctx.app.endProgram();

@@ -3,8 +3,11 @@
 // locks (F_OFD_SETLK): they belong to the open file, not to the process, so
 // two locks taken in one process conflict with each other just as locks of two
 // processes do, and opening or closing some other descriptor on the same file
-// never drops them. On kernels without OFD locks the classic process-owned
-// F_SETLK is used instead.
+// never drops them. On kernels or file systems without OFD locks the classic
+// process-owned F_SETLK serves, with the same meaning kept by the process: a
+// hold on a file this process already holds conflicts as it would between
+// processes, and descriptors of a held file stay open until its last hold ends
+// (closing any of them would drop every classic lock on the file).
 //
 // Never take one of these on an SQLite file: with classic locks, closing any
 // descriptor of the file would drop SQLite's own locks.
@@ -26,6 +29,8 @@ public:
     // True when someone holds a lock on the file that an exclusive lock would
     // conflict with. A missing file is not locked.
     static bool isLockedByOther(const QString& path);
+    // For tests: use the classic locks even where OFD locks work.
+    static void forceClassicLocks(bool force);
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;
@@ -47,11 +52,13 @@ public:
     bool stillNamesFile() const;
 
 private:
-    FileLock(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
+    FileLock(int fd, QString path, bool classic)
+        : fd_(fd), path_(std::move(path)), classic_(classic) {}
     static std::optional<FileLock> take(const QString& path, bool create, bool exclusive);
 
     int fd_ = -1;
     QString path_;
+    bool classic_ = false;
 };
 
 } // namespace platform

@@ -46,4 +46,20 @@ private:
     int line_;
 };
 
+// A wait for other workstations that passed its limit. The standing handler
+// tells the user that the data set is busy and which operation gave up, and
+// the user carries on where they were.
+class Busy : public Failure {
+public:
+    Busy(int number, const QString& operation, const QString& message,
+         const QString& statement = {}, SourceLocation where = SourceLocation::current())
+        : Failure(number, message, statement, where), operation_(operation) {}
+
+    // What was being done, as "reading POPWIP" or "saving to POPCLNT".
+    const QString& operation() const { return operation_; }
+
+private:
+    QString operation_;
+};
+
 } // namespace seams

@@ -59,7 +59,19 @@ void report(Context& ctx, const QString& message, const QString& text) {
 
 } // namespace
 
+QString busyMessage(const QString& operation) {
+    return QStringLiteral("The data set is busy: another workstation has held it up for too "
+                          "long while %1.\r\nNothing has been changed; please try again in a "
+                          "moment.")
+        .arg(operation);
+}
+
 void usual(Context& ctx, const seams::Failure& failure) {
+    if (const auto* busy = dynamic_cast<const seams::Busy*>(&failure)) {
+        ctx.messages.ok(busyMessage(busy->operation()), QStringLiteral("Busy"),
+                        seams::Icon::Exclamation);
+        return;
+    }
     report(ctx, failure.message(),
            usualReport(failure.number(), failure.message(), failure.statement(),
                        failure.procedure(), failure.line()));

@@ -30,9 +30,13 @@ QString printingMessage(const QString& systemName);
 // A failure of the printer driver: explained, not fatal.
 bool isPrinterError(const QString& message);
 
+// The message shown when a wait for other workstations passed its limit.
+QString busyMessage(const QString& operation);
+
 // The standing handler: a printer error shows the printing message (title
-// "Problem") and returns; anything else shows the report (title "Error") and
-// ends the program. Callers return right after it.
+// "Problem") and returns; a busy data set is told (title "Busy") and the user
+// carries on; anything else shows the report (title "Error") and ends the
+// program. Callers return right after it.
 void usual(Context& ctx, const seams::Failure& failure);
 // For exceptions that carry no number, procedure or line of their own: the
 // place of the handler that caught it stands in.

@@ -1,17 +1,23 @@
 #include "store/database.h"
 
+#include "platform/files.h"
+
 #include <QAtomicInteger>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
-#include <QThread>
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace store {
 
@@ -36,13 +42,54 @@ constexpr int kNotADatabase = 26; // SQLITE_NOTADB
 constexpr int kBusy = 5;          // SQLITE_BUSY
 constexpr int kLocked = 6;        // SQLITE_LOCKED
 
-// How long a write waits for other workstations in all. SQLite's own busy
-// handler waits up to its timeout per attempt and can be overtaken again and
-// again by a busy neighbour; retrying with short random pauses up to this
-// bound is fairer, and waiting is better than failing a user's save.
-constexpr qint64 kWriteWaitMs = 120000;
+// How long a read or a write waits for other workstations in all. SQLite's
+// own busy handler waits up to its timeout per attempt and can be overtaken
+// again and again by a busy neighbour; retrying with short random pauses up to
+// this bound is fairer, and waiting is better than failing a user's work.
+qint64 waitLimitMs = 120000;
+constexpr int kBusyTimeoutMs = 10000; // per attempt
 
-bool isBusy(const Error& e) { return e.number() == kBusy || e.number() == kLocked; }
+bool isBusy(int code) {
+    return (code & 0xff) == kBusy || (code & 0xff) == kLocked;
+}
+bool isBusy(const Error& e) {
+    return isBusy(e.number());
+}
+
+// What a statement was doing, for the user: "reading POPWIP".
+QString operationOf(const QString& sql) {
+    static const QRegularExpression table(
+        QStringLiteral("\\b(?:FROM|INTO|UPDATE|TABLE)\\s+\"?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    QString name = table.match(sql).captured(1);
+    // SQLite's own tables mean nothing to the user.
+    if (name.startsWith(QLatin1String("pragma_"), Qt::CaseInsensitive) ||
+        name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        name.clear();
+    if (head == QLatin1String("SELECT") || head == QLatin1String("PRAGMA") ||
+        head == QLatin1String("WITH"))
+        return name.isEmpty() ? QStringLiteral("reading the data set")
+                              : QStringLiteral("reading %1").arg(name);
+    if (head == QLatin1String("BEGIN"))
+        return QStringLiteral("starting a change");
+    if (head == QLatin1String("COMMIT"))
+        return QStringLiteral("saving a change");
+    return name.isEmpty() ? QStringLiteral("saving") : QStringLiteral("saving to %1").arg(name);
+}
+
+[[noreturn]] void giveUp(const Error& e) {
+    const QString operation = operationOf(e.statement());
+    throw Busy(e.number(), operation,
+               QStringLiteral("The data set is busy: %1 waited too long for another "
+                              "workstation")
+                   .arg(operation),
+               e.statement());
+}
+
+void pause() {
+    QThread::msleep(1 + QRandomGenerator::global()->bounded(20));
+}
 
 // Runs a statement that may meet another workstation's lock, retrying it.
 template <class F> void retryWhileBusy(F&& statement) {
@@ -53,12 +100,18 @@ template <class F> void retryWhileBusy(F&& statement) {
             statement();
             return;
         } catch (const Error& e) {
-            if (!isBusy(e) || waited.elapsed() > kWriteWaitMs)
+            if (!isBusy(e))
                 throw;
+            if (waited.elapsed() > waitLimitMs)
+                giveUp(e);
         }
-        QThread::msleep(1 + QRandomGenerator::global()->bounded(20));
+        pause();
     }
 }
+
+// The first 100 bytes of an SQLite file; the application id at offset 68.
+constexpr int kHeaderSize = 100;
+constexpr char kMagic[] = "SQLite format 3";
 
 } // namespace
 
@@ -71,24 +124,11 @@ struct Database::Impl {
         QStringList names;
         int recno = -1;
     };
-    QHash<QString, Columns> columns; // result columns of the cached statements
-
-    const Columns& columnsOf(const QString& sql, const QSqlQuery& q) {
-        auto it = columns.find(sql);
-        if (it == columns.end()) {
-            Columns c;
-            const QSqlRecord rec = q.record();
-            for (int i = 0; i < rec.count(); ++i)
-                c.names << rec.fieldName(i);
-            c.recno = int(c.names.indexOf(QStringLiteral("_RECNO")));
-            it = columns.insert(sql, c);
-        }
-        return *it;
-    }
+    QHash<QString, Columns> columns; // result columns of the cached reads
     int depth = 0;
 
-    // Reads run on SQLite's own interface over the same connection: Qt SQL's
-    // layer costs more than the look-up itself.
+    // Reads run on SQLite's own interface over the same connection (Qt SQL's
+    // layer costs more than the look-up itself); writes run through Qt SQL.
     sqlite3* raw = nullptr;
     QHash<QString, sqlite3_stmt*> rawCache;
 
@@ -155,10 +195,8 @@ struct Database::Impl {
             q.setForwardOnly(true);
             if (!q.prepare(sql))
                 fail(q.lastError(), sql);
-            if (cache.size() > 200) {
+            if (cache.size() > 200)
                 cache.clear();
-                columns.clear();
-            }
             it = cache.insert(sql, q);
         }
         return *it;
@@ -174,6 +212,20 @@ struct Database::Impl {
             fail(e, sql);
         }
         return q;
+    }
+
+    // A write on its own (outside a transaction) that meets another
+    // workstation's lock changed nothing, so it waits and tries again.
+    template <class F> void write(const QString& sql, const QVariantList& binds, F&& result) {
+        const auto once = [&] {
+            QSqlQuery& q = run(sql, binds);
+            result(q);
+            q.finish();
+        };
+        if (depth > 0)
+            once();
+        else
+            retryWhileBusy(once);
     }
 
     void plain(const QString& sql) {
@@ -195,29 +247,69 @@ static std::unique_ptr<Database::Impl> connect(const QString& file) {
     d->file = file;
     d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->name);
     d->db.setDatabaseName(file);
-    d->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    d->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
+                                .arg(std::min<qint64>(kBusyTimeoutMs, waitLimitMs)));
     if (!d->db.open())
         fail(d->db.lastError(), QStringLiteral("open %1").arg(file));
+    const QVariant handle = d->db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        d->raw = *static_cast<sqlite3* const*>(handle.data());
+    if (!d->raw)
+        throw Error(21, QStringLiteral("The SQLite driver gives no connection handle"),
+                    QStringLiteral("open %1").arg(file));
     // A double-quoted name that names nothing must be an error, not a string:
     // otherwise a misspelt column silently matches nothing.
-    const QVariant handle = d->db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        if (auto* raw = *static_cast<sqlite3* const*>(handle.data())) {
-            sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-            sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-            d->raw = raw;
-        }
-    }
+    sqlite3_db_config(d->raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(d->raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Rollback journal, not WAL: WAL does not work over network file systems.
-    d->plain(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    // Setting the journal mode reads the file, so it may meet a writer too.
+    retryWhileBusy([&] { d->plain(QStringLiteral("PRAGMA journal_mode=DELETE")); });
     d->plain(QStringLiteral("PRAGMA synchronous=FULL"));
     return d;
 }
 
-Database Database::open(const QString& containerFile, Use) {
-    if (!QFileInfo(containerFile).isFile())
-        throw Error(14, QStringLiteral("File %1 does not exist").arg(containerFile),
-                    QStringLiteral("open %1").arg(containerFile));
+namespace {
+
+// Judges the file from its header alone, read-only, before SQLite sees it:
+// opening another program's file (in WAL mode, say) would already change it.
+void requireOurs(const QString& containerFile) {
+    const QString statement = QStringLiteral("open %1").arg(containerFile);
+    switch (platform::nameKind(containerFile)) {
+    case platform::NameKind::File:
+        break;
+    case platform::NameKind::Missing:
+        throw Error(14, QStringLiteral("File %1 does not exist").arg(containerFile), statement);
+    case platform::NameKind::Folder:
+        throw Error(14, QStringLiteral("%1 is a folder, not a database").arg(containerFile),
+                    statement);
+    case platform::NameKind::Link:
+    case platform::NameKind::Other:
+        throw Error(14, QStringLiteral("%1 is not a plain file").arg(containerFile), statement);
+    }
+    QFile f(containerFile);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(14, QStringLiteral("Cannot read %1: %2").arg(containerFile, f.errorString()),
+                    statement);
+    const QByteArray header = f.read(kHeaderSize);
+    // An empty file is an empty database: it carries no id.
+    if (header.isEmpty())
+        throw Error(kNotADatabase,
+                    QStringLiteral("%1 is not a Quillon database").arg(containerFile), statement);
+    if (header.size() < kHeaderSize || !header.startsWith(QByteArray(kMagic, sizeof kMagic)))
+        throw Error(kNotADatabase,
+                    QStringLiteral("%1 is corrupt or is not a database").arg(containerFile),
+                    statement);
+    const auto byte = [&](int i) { return quint32(quint8(header.at(i))); };
+    const quint32 id = byte(68) << 24 | byte(69) << 16 | byte(70) << 8 | byte(71);
+    if (id != quint32(Database::kApplicationId))
+        throw Error(kNotADatabase,
+                    QStringLiteral("%1 is not a Quillon database").arg(containerFile), statement);
+}
+
+} // namespace
+
+Database Database::open(const QString& containerFile) {
+    requireOurs(containerFile);
     Database out;
     out.d = connect(containerFile);
     QVariant id;
@@ -237,22 +329,39 @@ Database Database::open(const QString& containerFile, Use) {
     return out;
 }
 
-std::optional<Database> Database::tryOpen(const QString& containerFile, Use use) {
+std::optional<Database> Database::tryOpen(const QString& containerFile) {
     try {
-        return open(containerFile, use);
+        return open(containerFile);
     } catch (const Error&) {
         return std::nullopt;
     }
 }
 
 Database Database::create(const QString& containerFile) {
-    if (QFileInfo::exists(containerFile))
-        throw Error(19, QStringLiteral("File %1 already exists").arg(containerFile),
-                    QStringLiteral("create %1").arg(containerFile));
+    const QString statement = QStringLiteral("create %1").arg(containerFile);
+    if (platform::nameKind(containerFile) != platform::NameKind::Missing)
+        throw Error(19, QStringLiteral("File %1 already exists").arg(containerFile), statement);
+    // O_EXCL refuses any existing name, a dangling link included; SQLite then
+    // opens the file made here.
+    const int fd = ::open(QFile::encodeName(containerFile).constData(),
+                          O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        throw Error(err == EEXIST ? 19 : 14,
+                    err == EEXIST ? QStringLiteral("File %1 already exists").arg(containerFile)
+                                  : QStringLiteral("Cannot create %1: %2")
+                                        .arg(containerFile, QString::fromLocal8Bit(strerror(err))),
+                    statement);
+    }
+    ::close(fd);
     Database out;
     out.d = connect(containerFile);
     out.d->plain(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
     return out;
+}
+
+void Database::setWaitLimit(qint64 ms) {
+    waitLimitMs = ms;
 }
 
 bool Database::isOpen() const {
@@ -356,21 +465,45 @@ struct ResetAfterUse {
 
 } // namespace
 
+// The one read path: runs the statement to its end, handing each row to
+// `row`. A read that meets a writer waits and starts again from the beginning
+// (`restart` drops what was handed over), up to the wait limit.
+template <class OnRow, class OnRestart>
+static void readRows(Database::Impl& d, const QString& sql, const QVariantList& binds, OnRow&& row,
+                     OnRestart&& restart) {
+    sqlite3_stmt* st = d.rawPrepared(sql);
+    ResetAfterUse reset{st};
+    for (int i = 0; i < binds.size(); ++i)
+        bindRaw(st, i + 1, binds.at(i));
+    QElapsedTimer waited;
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc == SQLITE_ROW) {
+            row(st);
+            continue;
+        }
+        const Error e(sqlite3_errcode(d.raw), QString::fromUtf8(sqlite3_errmsg(d.raw)), sql);
+        // Inside a transaction the lock is ours, or waiting cannot end.
+        if (!isBusy(rc) || d.depth > 0)
+            throw e;
+        if (!waited.isValid())
+            waited.start();
+        else if (waited.elapsed() > waitLimitMs)
+            giveUp(e);
+        sqlite3_reset(st);
+        restart();
+        pause();
+    }
+}
+
 QList<Row> Database::select(const QString& sql, const QVariantList& binds) const {
     requireOpen(d, sql);
-    if (d->raw) {
-        sqlite3_stmt* st = d->rawPrepared(sql);
-        ResetAfterUse reset{st};
-        for (int i = 0; i < binds.size(); ++i)
-            bindRaw(st, i + 1, binds.at(i));
-        QList<Row> rows;
-        for (;;) {
-            const int rc = sqlite3_step(st);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW)
-                throw Error(sqlite3_errcode(d->raw), QString::fromUtf8(sqlite3_errmsg(d->raw)),
-                            sql);
+    QList<Row> rows;
+    readRows(
+        *d, sql, binds,
+        [&](sqlite3_stmt* st) {
             const Impl::Columns& columns = d->rawColumns(sql, st);
             Row r;
             for (int i = 0; i < columns.names.size(); ++i) {
@@ -380,26 +513,8 @@ QList<Row> Database::select(const QString& sql, const QVariantList& binds) const
                     r.values.insert(columns.names.at(i), columnValue(st, i));
             }
             rows.append(std::move(r));
-        }
-        return rows;
-    }
-    QSqlQuery& q = d->run(sql, binds);
-    QList<Row> rows;
-    const Impl::Columns& columns = d->columnsOf(sql, q);
-    while (q.next()) {
-        Row r;
-        for (int i = 0; i < columns.names.size(); ++i) {
-            if (i == columns.recno)
-                r.recno = q.value(i).toLongLong();
-            else
-                r.values.insert(columns.names.at(i), q.value(i));
-        }
-        rows.append(std::move(r));
-    }
-    const QSqlError e = q.lastError();
-    q.finish();
-    if (e.isValid())
-        fail(e, sql);
+        },
+        [&] { rows.clear(); });
     return rows;
 }
 
@@ -412,11 +527,19 @@ std::optional<Row> Database::selectOne(const QString& sql, const QVariantList& b
 
 QVariant Database::scalar(const QString& sql, const QVariantList& binds) const {
     requireOpen(d, sql);
-    QSqlQuery& q = d->run(sql, binds);
     QVariant v;
-    if (q.next())
-        v = q.value(0);
-    q.finish();
+    bool first = true;
+    readRows(
+        *d, sql, binds,
+        [&](sqlite3_stmt* st) {
+            if (first && sqlite3_column_count(st) > 0)
+                v = columnValue(st, 0);
+            first = false;
+        },
+        [&] {
+            v = QVariant();
+            first = true;
+        });
     return v;
 }
 
@@ -427,17 +550,15 @@ qint64 Database::exec(const QString& sql, const QVariantList& binds) {
     if (head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER")) ||
         head.startsWith(QLatin1String("DROP")))
         d->columns.clear();
-    QSqlQuery& q = d->run(sql, binds);
-    const qint64 n = q.numRowsAffected();
-    q.finish();
+    qint64 n = 0;
+    d->write(sql, binds, [&](QSqlQuery& q) { n = q.numRowsAffected(); });
     return n;
 }
 
 qint64 Database::insert(const QString& sql, const QVariantList& binds) {
     requireOpen(d, sql);
-    QSqlQuery& q = d->run(sql, binds);
-    const qint64 id = q.lastInsertId().toLongLong();
-    q.finish();
+    qint64 id = 0;
+    d->write(sql, binds, [&](QSqlQuery& q) { id = q.lastInsertId().toLongLong(); });
     return id;
 }
 

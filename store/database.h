@@ -23,7 +23,11 @@ public:
     using seams::Failure::Failure;
 };
 
-enum class Use { Shared, Exclusive };
+// Another workstation held the data set longer than a read or a write waits.
+class Busy : public seams::Busy {
+public:
+    using seams::Busy::Busy;
+};
 
 // A row as read: field name (upper case, as in the table definition) to value,
 // plus the record number (stable until the table is packed). A result column
@@ -43,19 +47,28 @@ public:
     Database& operator=(Database&&) noexcept;
 
     // Opens an existing container; throws Error when it is missing, foreign or
-    // corrupt. Whether other workstations may use the data set at the same
-    // time is decided by the data set's use lock (store/dataset.h), not here.
-    static Database open(const QString& containerFile, Use use = Use::Shared);
-    // Creates a new, empty container (the file must not exist).
+    // corrupt. The file's header is read first, read-only: a file that is not
+    // one of ours is never opened by SQLite, so nothing in it changes. Whether
+    // other workstations may use the data set at the same time is decided by
+    // the data set's use lock (store/dataset.h), not here.
+    static Database open(const QString& containerFile);
+    // Creates a new, empty container. Nothing may have the name, not even a
+    // dangling link: the file is made by this call, never found.
     static Database create(const QString& containerFile);
     // Like open, but reports failure by returning nullopt instead of throwing.
-    static std::optional<Database> tryOpen(const QString& containerFile, Use use = Use::Shared);
+    static std::optional<Database> tryOpen(const QString& containerFile);
+
+    // How long a read or a write waits for other workstations in all before
+    // it throws Busy. For tests; two minutes unless set.
+    static void setWaitLimit(qint64 ms);
 
     bool isOpen() const;
     void close();
     QString file() const;
 
-    // Statements with bound parameters only.
+    // Statements with bound parameters only. A statement that meets another
+    // workstation's lock outside a transaction waits and tries again, up to
+    // the wait limit.
     QList<Row> select(const QString& sql, const QVariantList& binds = {}) const;
     std::optional<Row> selectOne(const QString& sql, const QVariantList& binds = {}) const;
     QVariant scalar(const QString& sql, const QVariantList& binds = {}) const;

@@ -1,5 +1,6 @@
 #include "store/datasetlist.h"
 
+#include "platform/files.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/tables.h"
@@ -65,15 +66,15 @@ bool DataSetList::create() const {
         QFile::remove(scratch);
         return false;
     }
-    // rename() never replaces a file: when another workstation was quicker,
-    // its container stays and ours is dropped.
-    if (!QFile::rename(scratch, target))
+    // Never replaces: when another workstation was quicker, its container
+    // stays and ours is dropped.
+    if (platform::moveNoReplace(scratch, target) != platform::MoveOutcome::Moved)
         QFile::remove(scratch);
     return containerExists();
 }
 
 bool DataSetList::usable() const {
-    std::optional<Database> db = Database::tryOpen(containerFile(), Use::Shared);
+    std::optional<Database> db = Database::tryOpen(containerFile());
     if (!db)
         return false;
     try {
@@ -85,7 +86,7 @@ bool DataSetList::usable() const {
 }
 
 void DataSetList::maintain() const {
-    Database db = Database::open(containerFile(), Use::Exclusive);
+    Database db = Database::open(containerFile());
     pack(db, listTable());
     buildTag(db, listTable(), kTag);
 }

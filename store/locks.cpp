@@ -20,7 +20,11 @@ QString lockMarkerPath(const QString& dataFolder) {
 }
 
 std::optional<LockMarker> LockMarker::create(const QString& dataFolder) {
-    const QString path = lockMarkerPath(dataFolder);
+    return create(DataSetLocation::resolve(dataFolder));
+}
+
+std::optional<LockMarker> LockMarker::create(const DataSetLocation& location) {
+    const QString path = location.marker();
     for (int i = 0; i < kAttempts; ++i) {
         auto lock = platform::FileLock::tryExclusive(path, true);
         if (!lock)
@@ -51,28 +55,40 @@ void LockMarker::release() {
     lock_.release();
 }
 
-bool markerPresent(const QString& dataFolder) {
-    return QFileInfo::exists(lockMarkerPath(dataFolder));
+bool markerPresent(const DataSetLocation& location) {
+    return QFileInfo::exists(location.marker()) || QFileInfo(location.marker()).isSymLink();
 }
 
-bool removeStaleMarker(const QString& dataFolder) {
-    const QString path = lockMarkerPath(dataFolder);
+bool markerPresent(const QString& dataFolder) {
+    return markerPresent(DataSetLocation::resolve(dataFolder));
+}
+
+StaleMarker clearStaleMarker(const DataSetLocation& location) {
+    const QString path = location.marker();
     for (int i = 0; i < kAttempts; ++i) {
         if (!QFileInfo::exists(path))
-            return true;
+            return {};
         auto lock = platform::FileLock::tryExclusive(path, false);
         if (!lock) {
             // Gone in the meantime, or held by another workstation.
             if (!QFileInfo::exists(path))
-                return true;
-            return false;
+                return {};
+            return {StaleMarker::Held, {}};
         }
         if (lock->stillNamesFile()) {
-            QFile::remove(path);
-            return !QFileInfo::exists(path);
+            QFile marker(path);
+            if (marker.remove() || !QFileInfo::exists(path))
+                return {};
+            return {StaleMarker::Stuck, marker.errorString()};
         }
     }
-    return !QFileInfo::exists(path);
+    if (!QFileInfo::exists(path))
+        return {};
+    return {StaleMarker::Held, {}};
+}
+
+bool removeStaleMarker(const QString& dataFolder) {
+    return clearStaleMarker(DataSetLocation::resolve(dataFolder)).state == StaleMarker::Gone;
 }
 
 } // namespace store

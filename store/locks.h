@@ -5,6 +5,7 @@
 // without removing it: it is stale.
 
 #include "platform/filelock.h"
+#include "store/location.h"
 
 #include <QString>
 #include <optional>
@@ -19,6 +20,7 @@ class LockMarker {
 public:
     // Creates the marker (or takes over a stale one) and holds it locked;
     // nullopt when it cannot be created or another workstation holds it.
+    static std::optional<LockMarker> create(const DataSetLocation& location);
     static std::optional<LockMarker> create(const QString& dataFolder);
 
     LockMarker(LockMarker&&) noexcept = default;
@@ -37,9 +39,20 @@ private:
 };
 
 // True when the folder holds a lock marker file, held or stale.
+bool markerPresent(const DataSetLocation& location);
 bool markerPresent(const QString& dataFolder);
-// Deletes a stale marker. True when no marker is left afterwards; false when
-// another workstation still holds it (the marker stays).
+
+struct StaleMarker {
+    enum State {
+        Gone,  // no marker is left
+        Held,  // another workstation holds it: the marker stays
+        Stuck, // stale, but it cannot be removed (why says the system's reason)
+    } state = Gone;
+    QString why;
+};
+// Deletes a stale marker.
+StaleMarker clearStaleMarker(const DataSetLocation& location);
+// True when no marker is left afterwards.
 bool removeStaleMarker(const QString& dataFolder);
 
 } // namespace store

@@ -1,5 +1,6 @@
 #include "store/maketables.h"
 
+#include "platform/files.h"
 #include "store/dataset.h"
 #include "store/dialect.h"
 #include "store/locks.h"
@@ -19,6 +20,21 @@ using dialect::quote;
 namespace {
 
 constexpr int kPurgeDays = 6 * 365;
+
+QString moveRefusal(platform::MoveOutcome moved, const QString& container) {
+    switch (moved) {
+    case platform::MoveOutcome::TargetExists:
+        return QStringLiteral("Cannot create %1: something of that name appeared meanwhile; "
+                              "it has been left as it is")
+            .arg(container);
+    case platform::MoveOutcome::Unsupported:
+        return QStringLiteral("Cannot create %1: the folder's file system can move a file into "
+                              "place only by replacing what is there")
+            .arg(container);
+    default:
+        return QStringLiteral("Cannot create %1").arg(container);
+    }
+}
 
 // What each table's box shows, and when. Empty texts are not shown.
 struct Plan {
@@ -149,20 +165,24 @@ QStringList integrityProblems(const Database& db) {
 }
 
 MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
-    const QString folder = s.dataFolder;
-    if (markerPresent(folder))
+    // Resolved once: the marker, the use lock and the container are the files
+    // beside the one really opened.
+    const DataSetLocation where = DataSetLocation::resolve(s.dataFolder, s.systemname);
+    const QString folder = where.folder();
+    if (markerPresent(where))
         return MakeOutcome::MarkerPresent;
-    std::optional<LockMarker> marker = LockMarker::create(folder);
+    std::optional<LockMarker> marker = LockMarker::create(where);
     if (!marker)
         return MakeOutcome::MarkerNotCreatable;
-    std::optional<DataSetUse> use = DataSetUse::tryExclusive(folder, s.systemname);
+    std::optional<DataSetUse> use = DataSetUse::tryExclusive(where);
     if (!use)
         return MakeOutcome::InUse;
 
-    const QString container = containerPath(folder, s.systemname);
-    const bool newContainer = !QFileInfo::exists(container);
-    // A new container is built under another name and renamed when complete,
-    // so that an interrupted creation never leaves a half data set behind.
+    const QString container = where.container();
+    const bool newContainer = !where.hasContainer();
+    // A new container is built under another name and moved into place when
+    // complete, so that an interrupted creation never leaves a half data set
+    // behind.
     const QString building = container + QStringLiteral(".new");
     Database db;
     if (newContainer) {
@@ -172,7 +192,7 @@ MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
         db = Database::create(building);
         say(progress, kMessageBox, QStringLiteral("Creating Tables"));
     } else {
-        db = openDataSet(folder, Use::Exclusive, s.systemname);
+        db = openDataSet(where);
         if (hasTable(db, QStringLiteral("POPPM"))) {
             const auto stored = versionRow(db);
             if (stored && compareVersions(*stored, kCurrentVersion) > 0)
@@ -219,8 +239,14 @@ MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
         say(progress, def.name, doneText(visibleRows(db, def.name)));
     }
     db.close();
-    if (newContainer && !QFile::rename(building, container))
-        throw Error(1, QStringLiteral("Cannot create %1").arg(container), container);
+    if (newContainer) {
+        // Never onto an existing name: whatever appeared there meanwhile stays.
+        const platform::MoveOutcome moved = platform::moveNoReplace(building, container);
+        if (moved != platform::MoveOutcome::Moved) {
+            QFile::remove(building);
+            throw Error(1, moveRefusal(moved, container), container);
+        }
+    }
     marker->release();
     use->release();
     return MakeOutcome::Done;

@@ -38,7 +38,7 @@ std::optional<QString> versionRow(const Database& db) {
 }
 
 std::optional<QString> versionRow(const QString& dataFolder, const QString& systemname) {
-    const Database db = openDataSet(dataFolder, Use::Shared, systemname);
+    const Database db = openDataSet(dataFolder, systemname);
     return versionRow(db);
 }
 
@@ -94,15 +94,19 @@ QString applyUpgradeSteps(Database& db, const QString& stored, const UpgradeProg
 
 UpgradeOutcome upgradeDataSet(const QString& dataFolder, const UpgradeProgress& progress,
                               const QString& systemname) {
-    if (markerPresent(dataFolder))
+    return upgradeDataSet(DataSetLocation::resolve(dataFolder, systemname), progress);
+}
+
+UpgradeOutcome upgradeDataSet(const DataSetLocation& where, const UpgradeProgress& progress) {
+    if (markerPresent(where))
         return UpgradeOutcome::MarkerPresent;
-    std::optional<LockMarker> marker = LockMarker::create(dataFolder);
+    std::optional<LockMarker> marker = LockMarker::create(where);
     if (!marker)
         return UpgradeOutcome::MarkerNotCreatable;
-    std::optional<DataSetUse> use = DataSetUse::tryExclusive(dataFolder, systemname);
+    std::optional<DataSetUse> use = DataSetUse::tryExclusive(where);
     if (!use)
         return UpgradeOutcome::InUse;
-    Database db = openDataSet(dataFolder, Use::Exclusive, systemname);
+    Database db = openDataSet(where);
     const QString stored = versionRow(db).value_or(QString());
     if (progress.started)
         progress.started(stored);

@@ -6,6 +6,7 @@
 // transaction, so an interrupted upgrade resumes at the last completed step.
 
 #include "store/database.h"
+#include "store/location.h"
 
 #include <QList>
 #include <QString>
@@ -58,6 +59,7 @@ enum class UpgradeOutcome {
 
 // The whole upgrade: lock marker, exclusive use, the steps. Nothing is
 // changed unless the outcome is Done.
+UpgradeOutcome upgradeDataSet(const DataSetLocation& location, const UpgradeProgress& progress);
 UpgradeOutcome upgradeDataSet(const QString& dataFolder, const UpgradeProgress& progress,
                               const QString& systemname = QStringLiteral("Quillon"));
 

@@ -153,7 +153,7 @@ QString makeDataSet(testsupport::Fixture& fx) {
 }
 
 void addProject(testsupport::Fixture& fx, const QString& data) {
-    store::Database db = store::openDataSet(data, store::Use::Shared, fx.g.systemname);
+    store::Database db = store::openDataSet(data, fx.g.systemname);
     const QString number = QStringLiteral("ACME01").leftJustified(store::kProjectNoWidth);
     store::createProject(db, number, QStringLiteral("ACME TRADING"),
                          store::defaultsContainerPath(fx.g.whereami, fx.g.systemname), false);

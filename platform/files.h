@@ -1,0 +1,42 @@
+#pragma once
+// File operations whose safety depends on the operating system: moving a new
+// file into place without ever replacing one, and what the mount under a
+// folder promises about locks between machines.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+enum class MoveOutcome {
+    Moved,
+    TargetExists, // something (a file, a folder, a link) already has the name
+    Unsupported,  // the file system can neither rename without replacing nor link
+    Failed,       // the source is missing, or the folder refused the change
+};
+
+// Gives `from` the name `to` atomically, refusing when `to` exists (even as a
+// dangling link). Where the file system lacks a rename that refuses, a hard
+// link to the new name followed by removing the old one does the same.
+MoveOutcome moveNoReplace(const QString& from, const QString& to);
+
+// For tests: runs just before the move, to let something take the name.
+void setBeforeMoveHook(std::function<void()> hook);
+// For tests: skips the refusing rename, as on file systems that lack it.
+void forceLinkMove(bool force);
+
+// What a file name is when links are not followed.
+enum class NameKind { Missing, File, Folder, Link, Other };
+NameKind nameKind(const QString& path);
+// Names of a file beyond this one (hard links); 0 when it is not a file.
+int otherNames(const QString& path);
+
+// Why locks taken in `folder` may not reach other machines, from the mount
+// table: an NFS mount with nolock or local locks, a CIFS/SMB mount with nobrl.
+// nullopt when nothing speaks against it.
+std::optional<QString> lockUnsafeMount(const QString& folder);
+// The same judgement on a mount table in /proc/self/mountinfo form.
+std::optional<QString> lockUnsafeMount(const QString& folder, const QByteArray& mountinfo);
+
+} // namespace platform
