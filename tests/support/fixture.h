@@ -36,7 +36,8 @@ public:
 // The same as a gtest fixture.
 class ScreenTest : public ::testing::Test, public Fixture {};
 
-// Every message scripted by the test must have been shown by the end.
+// Every message scripted by the test must have been shown by now. The fixture
+// checks this again when it is torn down; the macro is for a point midway.
 #define EXPECT_ALL_ANSWERED(fx) EXPECT_TRUE((fx).messages.allAnswered()) << "a scripted message was not shown"
 
 } // namespace testsupport
