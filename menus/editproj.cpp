@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace menus {
 
@@ -92,8 +93,9 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
         dayLabels_[d]->setAlignment(Qt::AlignCenter);
         dayGrid->addWidget(days_[d], 0, d);
         dayGrid->addWidget(dayLabels_[d], 1, d);
-        // Only the user's presses count days; the opening sets the toggles silently.
-        connect(days_[d], &QPushButton::clicked, this, [this, d] { dayToggled(d); });
+        // The state, not the click, drives the count: a key press or a screen
+        // reader's toggle action changes it without a click.
+        connect(days_[d], &QPushButton::toggled, this, [this, d] { dayToggled(d); });
     }
     noDaysBox_ = field(QStringLiteral("NoDays"), 1);
     noDaysBox_->setParent(page1);
@@ -198,14 +200,10 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
     (store::getDescByRef(db, kZero, QStringLiteral("DT")).startsWith(u"US") ? us_ : european_)
         ->setChecked(true);
 
-    noDays_ = 0;
     for (int d = 0; d < 7; ++d) {
-        const bool working = !g.inhibitdays.contains(kDayNames[d].toUpper());
-        days_[d]->setChecked(working);
-        noDays_ += working ? 1 : 0;
-        showDay(d);
+        days_[d]->setChecked(!g.inhibitdays.contains(kDayNames[d].toUpper()));
+        dayToggled(d); // also where the state stayed as it was
     }
-    noDaysBox_->setText(QString::number(noDays_));
     projTitle_->setFocus();
 }
 
@@ -221,7 +219,8 @@ void EditProj::showDay(int day) {
 }
 
 void EditProj::dayToggled(int day) {
-    noDays_ += days_[day]->isChecked() ? 1 : -1;
+    noDays_ = int(std::count_if(days_.begin(), days_.end(),
+                                [](const QPushButton* b) { return b->isChecked(); }));
     noDaysBox_->setText(QString::number(noDays_));
     showDay(day);
 }
