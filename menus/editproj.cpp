@@ -53,12 +53,7 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     shell::Globals& g = ctx.g;
 
-    auto* heading = new QLabel(QStringLiteral("Edit Database Details"), this);
-    heading->setObjectName(QStringLiteral("Heading"));
-    QFont big = heading->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 4);
-    heading->setFont(big);
+    auto* heading = Screen::heading(QStringLiteral("Edit Database Details"));
 
     projectNo_ = field(QStringLiteral("ProjectNo"), store::kProjectNoWidth);
     projectNo_->setEnabled(false);
@@ -209,9 +204,7 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
 
 void EditProj::showDay(int day) {
     const bool working = days_[day]->isChecked();
-    QPalette p = days_[day]->palette();
-    p.setColor(QPalette::ButtonText, working ? QColor(0, 0, 0) : QColor(255, 0, 0));
-    days_[day]->setPalette(p);
+    shell::ui::setTextColour(days_[day], working ? QColor(0, 0, 0) : shell::ui::kMessageRed);
     dayLabels_[day]->setText(working ? QStringLiteral("\nWorking")
                                      : QStringLiteral("Not\nWorking"));
     days_[day]->setAccessibleDescription(working ? QStringLiteral("Working")

@@ -39,8 +39,7 @@ QLineEdit* lineEditOf(QWidget* w) {
 // Cut, Paste and Clear change the text; Qt's own slots for them do not look at
 // a line edit's read-only state, so the rule is kept here for every control.
 bool changesText(EditAction action) {
-    return action == EditAction::Cut || action == EditAction::Paste ||
-           action == EditAction::Clear;
+    return action == EditAction::Cut || action == EditAction::Paste || action == EditAction::Clear;
 }
 
 template <class Edit> bool onTextEdit(Edit* t, EditAction action) {

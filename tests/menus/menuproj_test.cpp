@@ -2,7 +2,6 @@
 #include "menus/menuproj.h"
 #include "tests/menus/menus_support.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -77,7 +76,6 @@ TEST_F(MenuProjTest, NewDataSetProposesFolderNameAndSaveCreatesTheProject) {
         EXPECT_FALSE(number->isEnabled());
         EXPECT_FALSE(push(s, "Add")->isVisible());
         EXPECT_TRUE(push(s, "SelectBtn")->hasFocus());
-        EXPECT_TRUE(child<QCheckBox>(s, QStringLiteral("Modified"))->isChecked());
         click(push(s, "SelectBtn"));
     });
     EXPECT_EQ(projectRows(), 1);
@@ -180,10 +178,34 @@ TEST_F(MenuProjTest, EditOpensDetailsForTheShownRowAndRestoresProject) {
         });
         click(push(s, "Edit"));
         EXPECT_TRUE(g.project.isEmpty());
-        EXPECT_TRUE(child<QCheckBox>(s, QStringLiteral("Modified"))->isChecked());
         s.reject();
     });
     EXPECT_EQ(screens.opened().count(QStringLiteral("EDITPROJ")), 1);
+}
+
+// With a project in force, Quit asks only once a Save or an Edit may have
+// changed the details.
+TEST_F(MenuProjTest, QuitAsksOnlyAfterASaveOrAnEdit) {
+    const QString question = QStringLiteral("You May Have Modified The Database Details.");
+    const auto quit = [&](QDialog& s) { click(child<QToolButton>(s, QStringLiteral("Quit"))); };
+    g.project = padded(QStringLiteral("OLD"), 10);
+    open(quit); // creating, nothing saved
+    EXPECT_TRUE(messages.shown.isEmpty());
+    open([&](QDialog& s) {
+        edit(s, "ProjectNo")->setText(QStringLiteral("NEW1"));
+        click(push(s, "Add"));
+        messages.expectContaining(question, seams::Button::No);
+        quit(s);
+    });
+    open(quit); // choosing, nothing changed
+    EXPECT_EQ(messages.shown.size(), 1);
+    open([&](QDialog& s) {
+        screens.scriptNext(QStringLiteral("EDITPROJ"), [](QDialog& e) { e.reject(); });
+        click(push(s, "Edit"));
+        messages.expectContaining(question, seams::Button::No);
+        quit(s);
+    });
+    EXPECT_EQ(messages.shown.size(), 2);
 }
 
 TEST_F(MenuProjTest, QuitYesAppliesTheShownProjectWithoutTheBackUpCheck) {
