@@ -1,9 +1,9 @@
 #include "calendar/dates.h"
 #include "menus/menuproj.h"
 #include "tests/menus/menus_support.h"
+#include "tests/support/child.h"
 
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -295,23 +295,19 @@ TEST_F(ReloadProjectTest, LoadsProjectAndSettingsAndWarnsOnlyWhenTheFlagIsSet) {
 // Two workstations saving the project of the same new data set at the same
 // moment end with one project row.
 TEST_F(MenuProjTest, TwoWorkstationsSavingAtOnceMakeOneProject) {
-    std::array<QProcess, 2> saver;
-    for (auto& p : saver) {
-        p.start(QStringLiteral(MENUS_PROJECT_SAVER),
-                {QDir::toNativeSeparators(data), QStringLiteral("ACME"), QStringLiteral("Acme")});
-        ASSERT_TRUE(p.waitForStarted(10000));
-    }
-    for (auto& p : saver) {
-        while (!p.canReadLine())
-            ASSERT_TRUE(p.waitForReadyRead(10000)) << p.readAllStandardError().toStdString();
-        EXPECT_EQ(p.readLine().trimmed(), "ready");
-    }
+    std::array<testsupport::Child, 2> saver;
     for (auto& p : saver)
-        p.write("\n");
+        ASSERT_TRUE(p.start(
+            QStringLiteral(MENUS_PROJECT_SAVER),
+            {QDir::toNativeSeparators(data), QStringLiteral("ACME"), QStringLiteral("Acme")}));
+    for (auto& p : saver)
+        ASSERT_EQ(p.line(), "ready");
+    for (auto& p : saver)
+        p.send();
     QStringList outcomes;
     for (auto& p : saver) {
-        ASSERT_TRUE(p.waitForFinished(20000));
-        outcomes << QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+        outcomes << p.line(20000);
+        EXPECT_EQ(p.finish(), 0);
     }
     outcomes.sort();
     EXPECT_EQ(outcomes, (QStringList{"created", "exists"}));
