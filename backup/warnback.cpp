@@ -24,9 +24,7 @@ WarnBack::WarnBack(shell::Context& context, QWidget* parent)
     edit1_->setReadOnly(true);
     edit1_->setPlainText(backupWarningText(lastBackup, QStringLiteral("\n")));
     edit1_->setAccessibleName(QStringLiteral("Back Up Not Done"));
-    QPalette p = edit1_->palette();
-    p.setColor(QPalette::Text, QColor(255, 0, 0));
-    edit1_->setPalette(p);
+    shell::ui::setTextColour(edit1_, shell::ui::kMessageRed);
     edit1_->setMinimumSize(360, 140);
 
     backUpWarning_ = new QCheckBox(QStringLiteral("&Don't show me this again"), this);

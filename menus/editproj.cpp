@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace menus {
 
@@ -51,12 +52,7 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     shell::Globals& g = ctx.g;
 
-    auto* heading = new QLabel(QStringLiteral("Edit Database Details"), this);
-    heading->setObjectName(QStringLiteral("Heading"));
-    QFont big = heading->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 4);
-    heading->setFont(big);
+    auto* heading = Screen::heading(QStringLiteral("Edit Database Details"));
 
     projectNo_ = field(QStringLiteral("ProjectNo"), store::kProjectNoWidth);
     projectNo_->setEnabled(false);
@@ -91,8 +87,9 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
         dayLabels_[d]->setAlignment(Qt::AlignCenter);
         dayGrid->addWidget(days_[d], 0, d);
         dayGrid->addWidget(dayLabels_[d], 1, d);
-        // Only the user's presses count days; the opening sets the toggles silently.
-        connect(days_[d], &QPushButton::clicked, this, [this, d] { dayToggled(d); });
+        // The state, not the click, drives the count: a key press or a screen
+        // reader's toggle action changes it without a click.
+        connect(days_[d], &QPushButton::toggled, this, [this, d] { dayToggled(d); });
     }
     noDaysBox_ = field(QStringLiteral("NoDays"), 1);
     noDaysBox_->setParent(page1);
@@ -194,22 +191,16 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
     hrs_->setText(QString::number(settings.maxHours));
     (settings.dateOrder == shell::DateOrder::MonthFirst ? us_ : european_)->setChecked(true);
 
-    noDays_ = 0;
     for (int d = 0; d < 7; ++d) {
-        const bool working = !g.inhibitdays.contains(kDayNames[d].toUpper());
-        days_[d]->setChecked(working);
-        noDays_ += working ? 1 : 0;
-        showDay(d);
+        days_[d]->setChecked(!g.inhibitdays.contains(kDayNames[d].toUpper()));
+        dayToggled(d); // also where the state stayed as it was
     }
-    noDaysBox_->setText(QString::number(noDays_));
     projTitle_->setFocus();
 }
 
 void EditProj::showDay(int day) {
     const bool working = days_[day]->isChecked();
-    QPalette p = days_[day]->palette();
-    p.setColor(QPalette::ButtonText, working ? QColor(0, 0, 0) : QColor(255, 0, 0));
-    days_[day]->setPalette(p);
+    shell::ui::setTextColour(days_[day], working ? QColor(0, 0, 0) : shell::ui::kMessageRed);
     dayLabels_[day]->setText(working ? QStringLiteral("\nWorking")
                                      : QStringLiteral("Not\nWorking"));
     days_[day]->setAccessibleDescription(working ? QStringLiteral("Working")
@@ -217,7 +208,8 @@ void EditProj::showDay(int day) {
 }
 
 void EditProj::dayToggled(int day) {
-    noDays_ += days_[day]->isChecked() ? 1 : -1;
+    noDays_ = int(std::count_if(days_.begin(), days_.end(),
+                                [](const QPushButton* b) { return b->isChecked(); }));
     noDaysBox_->setText(QString::number(noDays_));
     showDay(day);
 }

@@ -99,32 +99,18 @@ MenuMain::MenuMain(shell::Context& context, QWidget* parent)
     grid->addWidget(quit_, row, 0, Qt::AlignRight);
     grid->addWidget(labelFor(QStringLiteral("Quit System"), quit_), row, 1);
 
-    message_ = new QLineEdit(this);
-    message_->setObjectName(QStringLiteral("Message"));
-    message_->setReadOnly(true);
-    message_->setFocusPolicy(Qt::NoFocus);
-    message_->setAccessibleName(QStringLiteral("Message"));
+    message_ = messageLine();
     QFont boldItalic = message_->font();
     boldItalic.setBold(true);
     boldItalic.setItalic(true);
     message_->setFont(boldItalic);
-    QPalette red = message_->palette();
-    red.setColor(QPalette::Text, QColor(255, 0, 0));
-    message_->setPalette(red);
 
-    systemLabel_ = new QLabel(this);
-    systemLabel_->setObjectName(QStringLiteral("SystemLabel"));
-    QFont big = systemLabel_->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 6);
-    systemLabel_->setFont(big);
+    systemLabel_ = heading(QString(), QStringLiteral("SystemLabel"), 6);
     version_ = new QLabel(this);
     version_->setObjectName(QStringLiteral("Version"));
     project_ = new QLabel(this);
     project_->setObjectName(QStringLiteral("Project"));
-    QPalette blue = project_->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    project_->setPalette(blue);
+    shell::ui::setTextColour(project_, QColor(0, 0, 255));
 
     auto* facts = new QHBoxLayout;
     facts->addWidget(systemLabel_);

@@ -7,7 +7,6 @@
 #include "store/project.h"
 #include "store/settings.h"
 
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,12 +76,7 @@ MenuProj::MenuProj(shell::Context& context, QWidget* parent)
     : Screen(context, QStringLiteral("MENUPROJ"), QStringLiteral("Select Database"), parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    heading_ = new QLabel(QStringLiteral("Database Selection Menu"), this);
-    heading_->setObjectName(QStringLiteral("Heading"));
-    QFont big = heading_->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 4);
-    heading_->setFont(big);
+    heading_ = heading(QStringLiteral("Database Selection Menu"));
 
     projectNo_ = field(QStringLiteral("ProjectNo"), store::kProjectNoWidth,
                        shell::ui::Field::Case::Upper, true);
@@ -98,20 +92,7 @@ MenuProj::MenuProj(shell::Context& context, QWidget* parent)
     connect(edit_, &QPushButton::clicked, this, &MenuProj::editClicked);
     connect(select_, &QPushButton::clicked, this, &MenuProj::selectClicked);
 
-    message_ = new QLineEdit(this);
-    message_->setObjectName(QStringLiteral("Message"));
-    message_->setReadOnly(true);
-    message_->setFocusPolicy(Qt::NoFocus);
-    message_->setAccessibleName(QStringLiteral("Message"));
-    QPalette red = message_->palette();
-    red.setColor(QPalette::Text, QColor(255, 0, 0));
-    message_->setPalette(red);
-
-    modified_ = new QCheckBox(this);
-    modified_->setObjectName(QStringLiteral("Modified"));
-    modified_->setAccessibleName(QStringLiteral("Modified"));
-    modified_->setVisible(false);
-    modified_->setChecked(false);
+    message_ = messageLine();
 
     auto* grid = new QGridLayout;
     grid->addWidget(labelFor(QStringLiteral("Database"), projectNo_), 0, 0);
@@ -132,7 +113,6 @@ MenuProj::MenuProj(shell::Context& context, QWidget* parent)
     layout->addLayout(grid);
     layout->addWidget(message_);
     layout->addLayout(buttons);
-    layout->addWidget(modified_);
 
     setTabOrder(projectNo_, projTitle_);
     setTabOrder(projTitle_, add_);
@@ -224,7 +204,7 @@ void MenuProj::addClicked() {
     current_ = number;
     showChoosing(
         QStringLiteral("Click 'Select Database' to continue, or 'Edit Database' to set Defaults "));
-    modified_->setChecked(true);
+    modified_ = true;
 }
 
 void MenuProj::editClicked() {
@@ -232,7 +212,7 @@ void MenuProj::editClicked() {
     ctx.g.project = current_;
     openScreen(QStringLiteral("EDITPROJ"));
     ctx.g.project = previous;
-    modified_->setChecked(true);
+    modified_ = true;
 }
 
 void MenuProj::selectClicked() {
@@ -247,7 +227,7 @@ void MenuProj::selectClicked() {
 
 void MenuProj::closeClicked() {
     shell::Globals& g = ctx.g;
-    if ((modified_->isChecked() || g.project.trimmed().isEmpty()) &&
+    if ((modified_ || g.project.trimmed().isEmpty()) &&
         ctx.messages.yes(QStringLiteral("You May Have Modified The Database Details.") + g.crlf +
                              QStringLiteral("Do you want to apply them from Now"),
                          QStringLiteral("Modified Details"))) {

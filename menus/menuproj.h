@@ -6,7 +6,6 @@
 
 #include "platform/paths.h"
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,7 +55,9 @@ private:
     QPushButton* select_ = nullptr;
     QToolButton* quit_ = nullptr;
     QLineEdit* message_ = nullptr;
-    QCheckBox* modified_ = nullptr;
+    // The details may have changed (a Save or an Edit): only then, or with
+    // no project, does Quit ask whether to apply them.
+    bool modified_ = false;
 };
 
 } // namespace menus

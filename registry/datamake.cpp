@@ -9,11 +9,7 @@ namespace registry {
 
 DataMake::DataMake(shell::Context& context)
     : Screen(context, QStringLiteral("DATAMAKE"), QStringLiteral("Data Location")) {
-    auto* message = new QLabel(QStringLiteral("Create New Database"));
-    message->setObjectName(QStringLiteral("Message"));
-    QFont bold = message->font();
-    bold.setBold(true);
-    message->setFont(bold);
+    QLabel* message = heading(QStringLiteral("Create New Database"), QStringLiteral("Message"), 0);
     auto* explanation = new QLabel(
         QStringLiteral("Are You Sure You Want To Create A New %1 Database\nIN FOLDER: %2")
             .arg(ctx.g.systemname, ctx.g.datalocation));

@@ -46,12 +46,7 @@ const QString kExplainExisting = QStringLiteral(
 
 NewProj::NewProj(shell::Context& context)
     : Screen(context, QStringLiteral("NEWPROJ"), QStringLiteral("New Database")) {
-    auto* heading = new QLabel(QStringLiteral("Add New Database"));
-    heading->setObjectName(QStringLiteral("Heading"));
-    QFont big = heading->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 4);
-    heading->setFont(big);
+    auto* heading = Screen::heading(QStringLiteral("Add New Database"));
 
     auto* options = new QGroupBox;
     options->setObjectName(QStringLiteral("Option"));

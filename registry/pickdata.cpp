@@ -95,12 +95,8 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
       list_(std::move(list)), use_(std::move(use)) {
     const shell::Globals& g = ctx.g;
 
-    auto* heading = new QLabel(QStringLiteral("Time Databases Available from This Workstation"));
-    heading->setObjectName(QStringLiteral("Heading"));
-    QFont big = heading->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 4);
-    heading->setFont(big);
+    auto* heading =
+        Screen::heading(QStringLiteral("Time Databases Available from This Workstation"));
 
     grid_ = new QTableWidget(0, 1);
     grid_->setObjectName(QStringLiteral("Grid1"));

@@ -13,6 +13,13 @@ void ScriptedMessages::expectContaining(const QString& part, Button answer) {
     queue_.push_back({part, answer, true});
 }
 
+QStringList ScriptedMessages::pending() const {
+    QStringList out;
+    for (const Expected& e : queue_)
+        out << e.text;
+    return out;
+}
+
 Button ScriptedMessages::take(const Message& m) {
     shown.append(m);
     if (queue_.empty()) {

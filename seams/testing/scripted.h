@@ -30,6 +30,8 @@ public:
 
     QList<Message> shown;   // everything shown, in order (notices too)
     bool allAnswered() const { return queue_.empty(); }
+    // The texts of the queued answers no message has taken yet.
+    QStringList pending() const;
     void setReport(Report r) { report_ = std::move(r); }
 
 private:

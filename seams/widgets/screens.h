@@ -21,6 +21,7 @@ public:
 
     void add(const QString& name, Factory factory);
     bool has(const QString& name) const { return factories_.contains(name); }
+    QStringList names() const { return factories_.keys(); }
 
     // Creates the screen, runs it modally and returns its result code.
     int open(const QString& name, const QVariant& arg = {});

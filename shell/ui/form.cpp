@@ -202,6 +202,13 @@ QString plainCaption(QString text) {
 
 } // namespace
 
+void setTextColour(QWidget* w, const QColor& c) {
+    QPalette pal = w->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(role, c);
+    w->setPalette(pal);
+}
+
 QString f8Text(const Globals& g) {
     return g.startDate.toString(QStringLiteral("dd/MM/yyyy"));
 }
@@ -318,6 +325,26 @@ QPushButton* Screen::button(const QString& name, const QString& caption) {
     if (b->accessibleName().isEmpty())
         b->setAccessibleName(plainCaption(caption));
     return b;
+}
+
+QLabel* Screen::heading(const QString& text, const QString& name, int larger) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(name);
+    QFont f = l->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + larger);
+    l->setFont(f);
+    return l;
+}
+
+QLineEdit* Screen::messageLine(const QString& name, const QString& accessibleName) {
+    auto* m = new QLineEdit(this);
+    m->setObjectName(name);
+    m->setReadOnly(true);
+    m->setFocusPolicy(Qt::NoFocus);
+    m->setAccessibleName(accessibleName);
+    setTextColour(m, kMessageRed);
+    return m;
 }
 
 QToolButton* Screen::closeButton(const QString& name, const QString& accessibleName) {

@@ -22,6 +22,7 @@ namespace shell::ui {
 
 inline const QColor kFocusYellow{255, 255, 0};
 inline const QColor kScreenGrey{216, 208, 200};
+inline const QColor kMessageRed{255, 0, 0};
 
 // A line edit in overwrite mode (typing replaces the character after the
 // cursor), optionally forcing upper case and selecting everything on entry.
@@ -66,6 +67,13 @@ protected:
     Field* field(const QString& name, int maxLength, Field::Case c = Field::Case::AsTyped,
                  bool selectAllOnEntry = false);
     QPushButton* button(const QString& name, const QString& caption);
+    // A heading in the screen's font, bold and `larger` points bigger.
+    QLabel* heading(const QString& text, const QString& name = QStringLiteral("Heading"),
+                    int larger = 4);
+    // The line a screen tells the user what to do next on: red, read-only,
+    // passed over by Tab.
+    QLineEdit* messageLine(const QString& name = QStringLiteral("Message"),
+                           const QString& accessibleName = QStringLiteral("Message"));
     // The picture button without caption that closes the screen; Esc presses it.
     // Clicking it calls closeClicked().
     QToolButton* closeButton(const QString& name = QStringLiteral("Quit"),
@@ -99,6 +107,10 @@ void removeFormBehaviours(QApplication& app);
 // yellow on entry only when given the colour they return to (the screen's grey).
 inline constexpr const char* kLeaveColourProperty = "leaveColour";
 void setLeaveColour(QWidget* w, const QColor& c);
+
+// The colour a control's text is drawn in, whichever palette role its kind
+// draws text with (labels, entry controls, buttons).
+void setTextColour(QWidget* w, const QColor& c);
 
 // The date F8 types: the day the program started, always dd/mm/yyyy.
 QString f8Text(const Globals& g);

@@ -36,7 +36,15 @@ QLineEdit* lineEditOf(QWidget* w) {
     return nullptr;
 }
 
+// Cut, Paste and Clear change the text; Qt's own slots for them do not look at
+// a line edit's read-only state, so the rule is kept here for every control.
+bool changesText(EditAction action) {
+    return action == EditAction::Cut || action == EditAction::Paste || action == EditAction::Clear;
+}
+
 template <class Edit> bool onTextEdit(Edit* t, EditAction action) {
+    if (t->isReadOnly() && changesText(action))
+        return true;
     switch (action) {
     case EditAction::Cut:
         t->cut();
@@ -48,8 +56,6 @@ template <class Edit> bool onTextEdit(Edit* t, EditAction action) {
         t->paste();
         break;
     case EditAction::Clear: {
-        if (t->isReadOnly())
-            return true;
         QTextCursor c = t->textCursor();
         c.removeSelectedText();
         t->setTextCursor(c);
@@ -68,6 +74,8 @@ bool performEditAction(QWidget* target, EditAction action) {
     if (!target)
         return false;
     if (QLineEdit* le = lineEditOf(target)) {
+        if (le->isReadOnly() && changesText(action))
+            return true;
         switch (action) {
         case EditAction::Cut:
             le->cut();
@@ -79,8 +87,9 @@ bool performEditAction(QWidget* target, EditAction action) {
             le->paste();
             break;
         case EditAction::Clear:
-            if (!le->isReadOnly())
-                le->del(); // with a selection: removes it, the clipboard untouched
+            // del() alone would take the character after the cursor.
+            if (le->hasSelectedText())
+                le->del();
             break;
         case EditAction::SelectAll:
             le->selectAll();

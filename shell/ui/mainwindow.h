@@ -23,8 +23,9 @@ void goodbye(Context& ctx);
 enum class EditAction { Cut, Copy, Paste, Clear, SelectAll };
 
 // Performs a standard editing action on a control: line edits (also inside
-// editable drop-down lists and spin boxes), text edits and item views. False
-// when the control offers no such action.
+// editable drop-down lists and spin boxes), text edits and item views. Cut,
+// Paste and Clear leave a read-only control alone; Clear removes the selection
+// only. False when the control offers no such action.
 bool performEditAction(QWidget* target, EditAction action);
 
 // The Edit menu of the main window `from` stands in front of, or else of any

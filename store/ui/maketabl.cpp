@@ -54,12 +54,7 @@ MakeTablScreen::MakeTablScreen(shell::Context& c, bool startupMode, QWidget* par
     // No close box: the screen is left through its buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    auto* heading = new QLabel(QStringLiteral("Make/Index Tables"), this);
-    heading->setObjectName(QStringLiteral("Heading"));
-    QFont big = heading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.5);
-    big.setBold(true);
-    heading->setFont(big);
+    auto* heading = Screen::heading(QStringLiteral("Make/Index Tables"));
     heading->setAlignment(Qt::AlignCenter);
 
     message_ = new QLineEdit(this);

@@ -16,12 +16,6 @@ namespace store::ui {
 
 namespace {
 
-void setTextColour(QWidget* w, const QColor& colour) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Text, colour);
-    w->setPalette(pal);
-}
-
 QString programVersion(const shell::Context& ctx) {
     return ctx.g.version.trimmed();
 }
@@ -46,19 +40,19 @@ StructurScreen::StructurScreen(shell::Context& c, QWidget* parent)
     message_->setReadOnly(true);
     message_->setAccessibleName(QStringLiteral("Versions"));
     message_->setMinimumWidth(460);
-    setTextColour(message_, Qt::red);
+    shell::ui::setTextColour(message_, shell::ui::kMessageRed);
 
     message2_ = new QLineEdit(this);
     message2_->setObjectName(QStringLiteral("Message2"));
     message2_->setReadOnly(true);
     message2_->setAccessibleName(QStringLiteral("Data folder"));
-    setTextColour(message2_, Qt::blue);
+    shell::ui::setTextColour(message2_, Qt::blue);
 
     edit1_ = new QPlainTextEdit(this);
     edit1_->setObjectName(QStringLiteral("Edit1"));
     edit1_->setReadOnly(true);
     edit1_->setAccessibleName(QStringLiteral("Progress of the update"));
-    setTextColour(edit1_, Qt::red);
+    shell::ui::setTextColour(edit1_, shell::ui::kMessageRed);
 
     doit_ = button(QStringLiteral("DOIT"), QStringLiteral("&Update Structure Now"));
     done_ = button(QStringLiteral("Done"), QStringLiteral("&Done"));

@@ -258,6 +258,19 @@ TEST_P(AccessibilityTest, NamedReachableByTabAndLeftByEsc) {
     EXPECT_ALL_ANSWERED(*this);
 }
 
+// A screen registered without a case above would go unchecked.
+TEST(AccessibilityCases, EveryRegisteredScreenHasACase) {
+    testsupport::Fixture fx;
+    app::registerScreens(fx.screens, fx.ctx);
+    QStringList registered = fx.screens.names();
+    QStringList covered;
+    for (const Case& c : cases())
+        covered << QString::fromLatin1(c.screen);
+    registered.sort();
+    covered.sort();
+    EXPECT_EQ(registered.join(u' ').toStdString(), covered.join(u' ').toStdString());
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, AccessibilityTest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& screen) {
                              return std::string(screen.param.screen);

@@ -2,7 +2,7 @@
 // other processes.
 #include "platform/filelock.h"
 #include "shell/ui/startup.h"
-#include "tests/app/holder.h"
+#include "tests/support/child.h"
 #include "tests/support/fixture.h"
 
 #include <QDir>
@@ -98,8 +98,8 @@ TEST_F(StartUpTest, ASecondCopyOnThisMachineIsRefused) {
         ASSERT_TRUE(left.open(QIODevice::WriteOnly));
         left.write("left by an earlier run");
     }
-    apptest::Holder first(QStringLiteral("exclusive"), instanceFile());
-    ASSERT_TRUE(first.locked());
+    testsupport::LockHolder first;
+    ASSERT_EQ(first.start({QStringLiteral("exclusive"), instanceFile()}), "locked");
     messages.expect(refusal());
     auto instance = shell::ui::startUp(ctx, {});
     EXPECT_FALSE(instance.has_value());
@@ -110,7 +110,7 @@ TEST_F(StartUpTest, ASecondCopyOnThisMachineIsRefused) {
     EXPECT_EQ(messages.shown[0].buttons, seams::Buttons::Ok);
 
     // Once the first copy has gone, however it ended, the next one starts.
-    first.release();
+    first.finish();
     app.reset();
     EXPECT_TRUE(shell::ui::startUp(ctx, {}).has_value());
     EXPECT_EQ(content(), QByteArray()) << "emptied once held";

@@ -4,7 +4,7 @@
 #include "store/dataset.h"
 #include "store/locks.h"
 #include "store/maketables.h"
-#include "tests/app/holder.h"
+#include "tests/support/child.h"
 #include "tests/support/fixture.h"
 
 #include <QDir>
@@ -145,8 +145,8 @@ TEST_F(LoopTest, AStaleLockMarkerIsRemovedSilently) {
 
 TEST_F(LoopTest, AMarkerHeldByAnotherWorkstationEndsTheProgramWhicheverButton) {
     for (Button answer : {Button::Ok, Button::Cancel}) {
-        apptest::Holder other(QStringLiteral("marker"), data);
-        ASSERT_TRUE(other.locked());
+        testsupport::LockHolder other;
+        ASSERT_EQ(other.start({QStringLiteral("marker"), data}), "locked");
         app.reset();
         seen.clear();
         picks({data});
@@ -168,8 +168,8 @@ TEST_F(LoopTest, AMarkerHeldByAnotherWorkstationEndsTheProgramWhicheverButton) {
 TEST_F(LoopTest, ADataSetInExclusiveUseElsewhereIsNotOpened) {
     makeDataSet();
     screens.stubNext(QStringLiteral("STRUCTUR"), [](const QVariant&) { return 1; });
-    apptest::Holder other(QStringLiteral("use-exclusive"), data);
-    ASSERT_TRUE(other.locked());
+    testsupport::LockHolder other;
+    ASSERT_EQ(other.start({QStringLiteral("use-exclusive"), data}), "locked");
     picks({data});
     messages.expect(QStringLiteral("System Is Locked - Try Later"), Button::Ok);
     app::runDataSetLoop(ctx);

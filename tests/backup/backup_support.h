@@ -8,6 +8,7 @@
 #include "store/project.h"
 #include "store/schema.h"
 #include "store/tables.h"
+#include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
 
 #include <QApplication>
@@ -15,13 +16,7 @@
 
 namespace backuptest {
 
-inline void makeDataSet(const QString& folder) {
-    store::Database db = store::Database::create(store::containerPath(folder));
-    for (const store::TableDef& def : store::dataSetTables()) {
-        store::createTable(db, def, store::kCurrentVersion);
-        store::buildTags(db, def, store::kCurrentVersion);
-    }
-}
+using testsupport::makeDataSet;
 
 class DataSetTest : public testsupport::ScreenTest {
 protected:
@@ -70,9 +65,7 @@ protected:
     }
 
     template <class T = QWidget> static T* child(QDialog& screen, const QString& name) {
-        T* w = screen.findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
+        return testsupport::control<T>(screen, name);
     }
 
     QString data;

@@ -1,6 +1,7 @@
 #include "menus/editproj.h"
 #include "tests/menus/menus_support.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -105,6 +106,33 @@ TEST_F(EditProjTest, EveryDayWorkingStoresNoneAndANoWorkingDayWeekIsRefused) {
     });
     EXPECT_EQ(desc(QStringLiteral("-2")).trimmed(), "NONE");
     EXPECT_ALL_ANSWERED(*this);
+}
+
+// A screen reader toggles through the accessibility interface, with no click:
+// the count and the check on saving follow the toggles all the same.
+TEST_F(EditProjTest, DaysToggledByAScreenReaderCountAsPressedOnes) {
+    const auto toggle = [](QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_TRUE(a && a->actionInterface());
+        ASSERT_TRUE(a->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    open([&](QDialog& s) {
+        for (int d = 1; d <= 5; ++d)
+            toggle(day(s, d));
+        EXPECT_FALSE(day(s, 3)->isChecked());
+        EXPECT_EQ(child<QLabel>(s, QStringLiteral("WedLbl"))->text(), "Not\nWorking");
+        EXPECT_EQ(noDays(s), "0");
+        messages.expect(
+            QStringLiteral("You will need to set some days of the week as being 'Working Days'."));
+        save(s);
+        EXPECT_TRUE(s.isVisible());
+        toggle(day(s, 6));
+        EXPECT_EQ(noDays(s), "1");
+        save(s);
+    });
+    EXPECT_EQ(desc(QStringLiteral("-2")), padded("SUN,MON,TUE,WED,THU,FRI,", 30));
 }
 
 TEST_F(EditProjTest, PageTwoSettingsAreStoredButNotPutInForce) {

@@ -1,10 +1,9 @@
 #include "calendar/dates.h"
 #include "menus/menuproj.h"
 #include "tests/menus/menus_support.h"
+#include "tests/support/child.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -77,7 +76,6 @@ TEST_F(MenuProjTest, NewDataSetProposesFolderNameAndSaveCreatesTheProject) {
         EXPECT_FALSE(number->isEnabled());
         EXPECT_FALSE(push(s, "Add")->isVisible());
         EXPECT_TRUE(push(s, "SelectBtn")->hasFocus());
-        EXPECT_TRUE(child<QCheckBox>(s, QStringLiteral("Modified"))->isChecked());
         click(push(s, "SelectBtn"));
     });
     EXPECT_EQ(projectRows(), 1);
@@ -180,10 +178,34 @@ TEST_F(MenuProjTest, EditOpensDetailsForTheShownRowAndRestoresProject) {
         });
         click(push(s, "Edit"));
         EXPECT_TRUE(g.project.isEmpty());
-        EXPECT_TRUE(child<QCheckBox>(s, QStringLiteral("Modified"))->isChecked());
         s.reject();
     });
     EXPECT_EQ(screens.opened().count(QStringLiteral("EDITPROJ")), 1);
+}
+
+// With a project in force, Quit asks only once a Save or an Edit may have
+// changed the details.
+TEST_F(MenuProjTest, QuitAsksOnlyAfterASaveOrAnEdit) {
+    const QString question = QStringLiteral("You May Have Modified The Database Details.");
+    const auto quit = [&](QDialog& s) { click(child<QToolButton>(s, QStringLiteral("Quit"))); };
+    g.project = padded(QStringLiteral("OLD"), 10);
+    open(quit); // creating, nothing saved
+    EXPECT_TRUE(messages.shown.isEmpty());
+    open([&](QDialog& s) {
+        edit(s, "ProjectNo")->setText(QStringLiteral("NEW1"));
+        click(push(s, "Add"));
+        messages.expectContaining(question, seams::Button::No);
+        quit(s);
+    });
+    open(quit); // choosing, nothing changed
+    EXPECT_EQ(messages.shown.size(), 1);
+    open([&](QDialog& s) {
+        screens.scriptNext(QStringLiteral("EDITPROJ"), [](QDialog& e) { e.reject(); });
+        click(push(s, "Edit"));
+        messages.expectContaining(question, seams::Button::No);
+        quit(s);
+    });
+    EXPECT_EQ(messages.shown.size(), 2);
 }
 
 TEST_F(MenuProjTest, QuitYesAppliesTheShownProjectWithoutTheBackUpCheck) {
@@ -273,23 +295,19 @@ TEST_F(ReloadProjectTest, LoadsProjectAndSettingsAndWarnsOnlyWhenTheFlagIsSet) {
 // Two workstations saving the project of the same new data set at the same
 // moment end with one project row.
 TEST_F(MenuProjTest, TwoWorkstationsSavingAtOnceMakeOneProject) {
-    std::array<QProcess, 2> saver;
-    for (auto& p : saver) {
-        p.start(QStringLiteral(MENUS_PROJECT_SAVER),
-                {QDir::toNativeSeparators(data), QStringLiteral("ACME"), QStringLiteral("Acme")});
-        ASSERT_TRUE(p.waitForStarted(10000));
-    }
-    for (auto& p : saver) {
-        while (!p.canReadLine())
-            ASSERT_TRUE(p.waitForReadyRead(10000)) << p.readAllStandardError().toStdString();
-        EXPECT_EQ(p.readLine().trimmed(), "ready");
-    }
+    std::array<testsupport::Child, 2> saver;
     for (auto& p : saver)
-        p.write("\n");
+        ASSERT_TRUE(p.start(
+            QStringLiteral(MENUS_PROJECT_SAVER),
+            {QDir::toNativeSeparators(data), QStringLiteral("ACME"), QStringLiteral("Acme")}));
+    for (auto& p : saver)
+        ASSERT_EQ(p.line(), "ready");
+    for (auto& p : saver)
+        p.send();
     QStringList outcomes;
     for (auto& p : saver) {
-        ASSERT_TRUE(p.waitForFinished(20000));
-        outcomes << QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+        outcomes << p.line(20000);
+        EXPECT_EQ(p.finish(), 0);
     }
     outcomes.sort();
     EXPECT_EQ(outcomes, (QStringList{"created", "exists"}));

@@ -5,29 +5,19 @@
 
 #include "store/dataset.h"
 #include "store/project.h"
+#include "tests/support/helper.h"
 
-#include <QCoreApplication>
-#include <cstdio>
-#include <iostream>
-#include <string>
+using testsupport::helper::say;
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: menus_project_saver <folder> <number> <title>\n");
-        return 2;
-    }
-    store::Database db = store::openDataSet(QString::fromLocal8Bit(argv[1]));
-    std::printf("ready\n");
-    std::fflush(stdout);
-    std::string line;
-    std::getline(std::cin, line);
-    const auto outcome = store::createProject(db, QString::fromLocal8Bit(argv[2]),
-                                              QString::fromLocal8Bit(argv[3]), QString(), true);
-    const char* word = outcome == store::CreateOutcome::Created         ? "created"
-                       : outcome == store::CreateOutcome::AlreadyExists ? "exists"
-                                                                        : "other";
-    std::printf("%s\n", word);
-    std::fflush(stdout);
-    return 0;
+    return testsupport::helper::run(argc, argv, 3, [](const QStringList& args) {
+        store::Database db = store::openDataSet(args.at(1));
+        say(QStringLiteral("ready"));
+        testsupport::helper::waitForLine();
+        const auto outcome = store::createProject(db, args.at(2), args.at(3), QString(), true);
+        say(outcome == store::CreateOutcome::Created         ? QStringLiteral("created")
+            : outcome == store::CreateOutcome::AlreadyExists ? QStringLiteral("exists")
+                                                             : QStringLiteral("other"));
+        return 0;
+    });
 }

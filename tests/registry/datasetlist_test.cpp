@@ -1,10 +1,10 @@
 // The data-set list store: uniqueness, single-row changes, maintenance only
 // while nobody else has the list open, and two workstations writing at once.
 #include "store/datasetlist.h"
+#include "tests/support/child.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -161,20 +161,19 @@ TEST(DataSetListShared, TwoWorkstationsWritingAtOnceLoseNothing) {
     const DataSetList list(tmp.path());
     ASSERT_TRUE(list.create());
     constexpr int kRows = 40;
-    QProcess writers[2];
+    testsupport::Child writers[2];
     const QString names[2] = {QStringLiteral("EAST"), QStringLiteral("WEST")};
     for (int w = 0; w < 2; ++w) {
-        writers[w].start(QStringLiteral(REGISTRY_LIST_WRITER),
-                         {QStringLiteral("write"), tmp.path(), names[w], QString::number(kRows)});
-        ASSERT_TRUE(writers[w].waitForReadyRead(10000));
-        ASSERT_EQ(writers[w].readLine().trimmed(), QByteArray("ready"));
+        ASSERT_TRUE(writers[w].start(
+            QStringLiteral(REGISTRY_LIST_WRITER),
+            {QStringLiteral("write"), tmp.path(), names[w], QString::number(kRows)}));
+        ASSERT_EQ(writers[w].line(), "ready");
     }
-    for (QProcess& p : writers)
-        p.write("\n"); // both start together
-    for (QProcess& p : writers) {
-        ASSERT_TRUE(p.waitForFinished(120000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("done"));
+    for (testsupport::Child& p : writers)
+        p.send(); // both start together
+    for (testsupport::Child& p : writers) {
+        EXPECT_EQ(p.line(120000), "done");
+        EXPECT_EQ(p.finish(), 0) << p.proc.readAllStandardError().toStdString();
     }
 
     QHash<QString, QString> paths;
@@ -207,18 +206,17 @@ TEST(DataSetListShared, NoPackWhileAnotherWorkstationHasTheListOpen) {
     list.add(QStringLiteral("GONE"), QStringLiteral("/g/"), &gone);
     list.add(QStringLiteral("KEPT"), QStringLiteral("/k/"));
 
-    QProcess holder;
-    holder.start(QStringLiteral(REGISTRY_LIST_WRITER), {QStringLiteral("hold"), tmp.path()});
-    ASSERT_TRUE(holder.waitForReadyRead(10000));
-    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("open"));
+    testsupport::Child holder;
+    ASSERT_TRUE(
+        holder.start(QStringLiteral(REGISTRY_LIST_WRITER), {QStringLiteral("hold"), tmp.path()}));
+    ASSERT_EQ(holder.line(), "open");
     list.remove(gone);
     {
         std::optional<ListUse> use;
         ASSERT_EQ(ListUse::open(list, use), ListUse::Outcome::Open);
         EXPECT_EQ(list.storedRows(), 2);
     }
-    holder.write("\n");
-    ASSERT_TRUE(holder.waitForFinished(10000));
+    ASSERT_EQ(holder.finish(), 0);
     std::optional<ListUse> use;
     ASSERT_EQ(ListUse::open(list, use), ListUse::Outcome::Open);
     EXPECT_EQ(list.storedRows(), 1);

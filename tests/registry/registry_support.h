@@ -13,19 +13,11 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace registrytest {
 
 template <class T> T* get(QDialog& screen, const char* name) {
-    T* w = screen.findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        ADD_FAILURE() << "no control " << name << " on " << screen.objectName().toStdString();
-    return w;
+    return testsupport::control<T>(screen, QString::fromLatin1(name));
 }
 
 inline void click(QDialog& screen, const char* name) {

@@ -50,6 +50,8 @@ public:
     int activations = 0;
     int closeClicks = 0;
     int nested(const QString& n) { return openScreen(n); }
+    using Screen::heading;
+    using Screen::messageLine;
 
 protected:
     void activated() override { ++activations; }
@@ -217,6 +219,29 @@ TEST_F(FormTest, LabelsAreBuddiesAndTheirAccessKeyMovesTheFocus) {
     focus(screen->name);
     QTest::keyClick(screen.get(), Qt::Key_C, Qt::AltModifier);
     EXPECT_TRUE(screen->code->hasFocus());
+}
+
+TEST_F(FormTest, HeadingsMessageLinesAndTextColoursShareOneStyle) {
+    QLabel* heading = screen->heading(QStringLiteral("Title"));
+    EXPECT_EQ(heading->objectName(), QStringLiteral("Heading"));
+    EXPECT_TRUE(heading->font().bold());
+    EXPECT_EQ(heading->font().pointSize(), screen->font().pointSize() + 4);
+    QLineEdit* message = screen->messageLine();
+    EXPECT_EQ(message->objectName(), QStringLiteral("Message"));
+    EXPECT_EQ(message->accessibleName(), QStringLiteral("Message"));
+    EXPECT_TRUE(message->isReadOnly());
+    EXPECT_EQ(message->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(message->palette().color(QPalette::Text), shell::ui::kMessageRed);
+    // Each kind of control draws its text in a role of its own.
+    QLabel label;
+    QPushButton push;
+    QPlainTextEdit memo;
+    const std::pair<QWidget*, QPalette::ColorRole> kinds[] = {
+        {&label, QPalette::WindowText}, {&push, QPalette::ButtonText}, {&memo, QPalette::Text}};
+    for (const auto& [w, role] : kinds) {
+        shell::ui::setTextColour(w, Qt::blue);
+        EXPECT_EQ(w->palette().color(role), QColor(Qt::blue)) << w->metaObject()->className();
+    }
 }
 
 TEST_F(FormTest, ActivatedAtFirstShowAndAfterEveryNestedScreen) {

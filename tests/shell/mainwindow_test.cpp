@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +141,48 @@ TEST_F(MainWindowTest, EditItemsActOnTheFocusedControl) {
     EXPECT_EQ(clip->text(), QStringLiteral("one two"));
     named("Clear")->trigger();
     EXPECT_TRUE(memo->toPlainText().isEmpty());
+}
+
+// Qt's own cut and paste would change a read-only line edit (and so a
+// read-only path that a screen acts on later).
+TEST_F(MainWindowTest, CutPasteAndClearLeaveReadOnlyControlsAlone) {
+    using shell::ui::EditAction;
+    using shell::ui::performEditAction;
+    QLineEdit edit(QStringLiteral("/kept/path/"));
+    QPlainTextEdit memo(QStringLiteral("/kept/path/"));
+    QSpinBox spin;
+    spin.setRange(0, 99999);
+    spin.setValue(12345);
+    edit.setReadOnly(true);
+    memo.setReadOnly(true);
+    spin.setReadOnly(true);
+    const struct {
+        QWidget* control;
+        std::function<QString()> text;
+    } controls[] = {{&edit, [&] { return edit.text(); }},
+                    {&memo, [&] { return memo.toPlainText(); }},
+                    {&spin, [&] { return spin.text(); }}};
+    QClipboard* clip = QApplication::clipboard();
+    for (const auto& c : controls) {
+        const QString before = c.text();
+        SCOPED_TRACE(c.control->metaObject()->className());
+        for (EditAction action : {EditAction::Cut, EditAction::Paste, EditAction::Clear}) {
+            clip->setText(QStringLiteral("/pasted/"));
+            ASSERT_TRUE(performEditAction(c.control, EditAction::SelectAll));
+            EXPECT_TRUE(performEditAction(c.control, action));
+            EXPECT_EQ(c.text(), before) << int(action);
+            EXPECT_EQ(clip->text(), QStringLiteral("/pasted/")) << int(action);
+        }
+        EXPECT_TRUE(performEditAction(c.control, EditAction::Copy));
+        EXPECT_EQ(clip->text(), before) << "Copy still copies";
+    }
+}
+
+TEST_F(MainWindowTest, ClearWithoutASelectionRemovesNothing) {
+    QLineEdit edit(QStringLiteral("Hello"));
+    edit.setCursorPosition(0);
+    EXPECT_TRUE(shell::ui::performEditAction(&edit, shell::ui::EditAction::Clear));
+    EXPECT_EQ(edit.text(), QStringLiteral("Hello"));
 }
 
 TEST_F(MainWindowTest, AltEOnAScreenPopsUpTheEditMenuForItsFocusedControl) {

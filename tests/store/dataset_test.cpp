@@ -10,9 +10,7 @@ using namespace store;
 
 namespace {
 
-QString S(const char* s) {
-    return QString::fromLatin1(s);
-}
+using storetest::S;
 
 struct DataSetTest : ::testing::Test {
     QTemporaryDir tmp;

@@ -11,35 +11,17 @@
 #include "store/dataset.h"
 #include "store/locks.h"
 #include "store/params.h"
+#include "tests/support/helper.h"
 
-#include <QCoreApplication>
-#include <QStringList>
 #include <QThread>
-#include <cstdio>
-#include <iostream>
-#include <string>
 
-namespace {
-
-void say(const char* text) {
-    std::cout << text << std::endl;
-}
-
-void waitForLine() {
-    std::string line;
-    std::getline(std::cin, line);
-}
-
-} // namespace
+using testsupport::helper::say;
+using testsupport::helper::waitForLine;
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 3)
-        return 2;
-    const QString mode = args.at(1);
-    const QString path = args.at(2);
-    try {
+    return testsupport::helper::run(argc, argv, 2, [](const QStringList& args) {
+        const QString mode = args.at(1);
+        const QString path = args.at(2);
         if (mode == QLatin1String("setdesc") && args.size() >= 6) {
             store::Database db = store::openDataSet(path);
             db.immediate([&] {
@@ -69,8 +51,5 @@ int main(int argc, char** argv) {
         say(held ? "locked" : "failed");
         waitForLine();
         return held ? 0 : 1;
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << std::endl;
-        return 3;
-    }
+    });
 }

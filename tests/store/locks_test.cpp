@@ -14,9 +14,7 @@ using storetest::Holder;
 
 namespace {
 
-QString S(const char* s) {
-    return QString::fromLatin1(s);
-}
+using storetest::S;
 
 struct LocksTest : ::testing::Test {
     QTemporaryDir tmp;

@@ -11,9 +11,7 @@ using storetest::makeDataSet;
 
 namespace {
 
-QString S(const char* s) {
-    return QString::fromLatin1(s);
-}
+using storetest::S;
 const QString kBlank30(30, QLatin1Char(' '));
 
 struct ParamsTest : ::testing::Test {

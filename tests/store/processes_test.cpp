@@ -6,6 +6,7 @@
 #include "store/schema.h"
 #include "store/tables.h"
 #include "store/upgrade.h"
+#include "tests/support/child.h"
 
 #include <QDir>
 #include <QProcess>
@@ -21,40 +22,13 @@ using namespace store;
 namespace {
 
 // store_workstation running as another workstation.
-class Workstation {
+class Workstation : public testsupport::Child {
 public:
     explicit Workstation(const QStringList& args) {
-        proc.setProgram(QStringLiteral(STORE_WORKSTATION));
-        proc.setArguments(args);
-        proc.start();
-        EXPECT_TRUE(proc.waitForStarted(10000));
-    }
-    ~Workstation() {
-        if (proc.state() != QProcess::NotRunning)
-            crash();
-    }
-    // Reads lines until one equals `wanted`; false when the process ends first.
-    bool waitFor(const QString& wanted, int ms = 60000) {
-        for (;;) {
-            while (proc.canReadLine())
-                if (QString::fromLocal8Bit(proc.readLine()).trimmed() == wanted)
-                    return true;
-            if (proc.state() == QProcess::NotRunning || !proc.waitForReadyRead(ms))
-                return proc.canReadLine() && waitFor(wanted, 0);
-        }
-    }
-    int finish(int ms = 120000) {
-        proc.write("\n");
-        proc.closeWriteChannel();
-        EXPECT_TRUE(proc.waitForFinished(ms)) << "still running";
-        return proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+        EXPECT_TRUE(start(QStringLiteral(STORE_WORKSTATION), args));
     }
     // SIGKILL: nothing of its own is cleaned up, as in a crash or power cut.
-    void crash() {
-        proc.kill();
-        proc.waitForFinished(10000);
-    }
-    QProcess proc;
+    void crash() { kill(); }
 };
 
 int refusedAs(MakeOutcome o) {

@@ -46,9 +46,7 @@ protected:
         return e ? e->text() : QStringLiteral("<no %1>").arg(name);
     }
     template <class B = QPushButton> static B* find(QDialog& s, const QString& name) {
-        B* b = s.findChild<B*>(name);
-        EXPECT_NE(b, nullptr) << name.toStdString();
-        return b;
+        return testsupport::control<B>(s, name);
     }
 
     QString data;

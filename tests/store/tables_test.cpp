@@ -11,9 +11,7 @@ using storetest::makeDataSet;
 
 namespace {
 
-QString S(const char* s) {
-    return QString::fromLatin1(s);
-}
+using storetest::S;
 
 struct TablesTest : ::testing::Test {
     QTemporaryDir tmp;

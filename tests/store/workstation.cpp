@@ -18,25 +18,17 @@
 #include "store/schema.h"
 #include "store/tables.h"
 #include "store/upgrade.h"
+#include "tests/support/helper.h"
 
-#include <QCoreApplication>
-#include <QStringList>
 #include <iostream>
-#include <string>
 #include <unistd.h>
 
 using namespace store;
 
 namespace {
 
-void say(const QString& text) {
-    std::cout << text.toStdString() << std::endl;
-}
-
-void waitForLine() {
-    std::string line;
-    std::getline(std::cin, line);
-}
+using testsupport::helper::say;
+using testsupport::helper::waitForLine;
 
 Values entry(qint64 n) {
     return {{QStringLiteral("CODE"), codeText(n)},
@@ -136,14 +128,5 @@ int run(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 3)
-        return 2;
-    try {
-        return run(args);
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << std::endl;
-        return 3;
-    }
+    return testsupport::helper::run(argc, argv, 2, run);
 }

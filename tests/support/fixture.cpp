@@ -17,7 +17,13 @@ Fixture::Fixture() : ctx{g, messages, clock, choosers, processes, app, &screens}
     g.startDate = clock.today();
 }
 
-Fixture::~Fixture() = default;
+Fixture::~Fixture() {
+    // An answer queued for a message that never came means the screen did not
+    // ask what the test expected of it.
+    if (!messages.allAnswered())
+        ADD_FAILURE() << "scripted messages never shown: "
+                      << messages.pending().join(QStringLiteral(" | ")).toStdString();
+}
 
 QString Fixture::path(const QString& relative) const { return tmp.filePath(relative); }
 

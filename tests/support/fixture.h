@@ -8,6 +8,7 @@
 #include "shell/context.h"
 
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -36,7 +37,17 @@ public:
 // The same as a gtest fixture.
 class ScreenTest : public ::testing::Test, public Fixture {};
 
-// Every message scripted by the test must have been shown by the end.
+// The control of a screen by its object name; a missing one fails the test.
+template <class T = QWidget> T* control(const QWidget& screen, const QString& name) {
+    T* w = screen.findChild<T*>(name);
+    if (!w)
+        ADD_FAILURE() << "no control " << name.toStdString() << " on "
+                      << screen.objectName().toStdString();
+    return w;
+}
+
+// Every message scripted by the test must have been shown by now. The fixture
+// checks this again when it is torn down; the macro is for a point midway.
 #define EXPECT_ALL_ANSWERED(fx) EXPECT_TRUE((fx).messages.allAnswered()) << "a scripted message was not shown"
 
 } // namespace testsupport
