@@ -47,7 +47,7 @@ QString maxHoursText(int hours) {
     return QString::number(hours).rightJustified(5, u' ');
 }
 
-EditProj::EditProj(shell::Context& context, QWidget* parent)
+EditProj::EditProj(shell::Context& context, const QString& project, QWidget* parent)
     : Screen(context, QStringLiteral("EDITPROJ"), QStringLiteral("Edit Database Details"), parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     shell::Globals& g = ctx.g;
@@ -182,8 +182,8 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
 
     // Opening.
     const store::Database db = store::openDataSet(g.datalocation, store::Use::Shared, g.systemname);
-    const auto row = store::findProject(db, g.project);
-    number_ = row ? row->number : g.project;
+    const auto row = store::findProject(db, project);
+    number_ = row ? row->number : project;
     projectNo_->setText(number_);
     projTitle_->setText(row ? row->title : QString());
     showLogo(row ? row->logo : QByteArray());

@@ -28,7 +28,7 @@ QString maxHoursText(int hours);
 class EditProj : public shell::ui::Screen {
     Q_OBJECT
 public:
-    explicit EditProj(shell::Context& ctx, QWidget* parent = nullptr);
+    EditProj(shell::Context& ctx, const QString& project, QWidget* parent = nullptr);
 
 private:
     void dayToggled(int day);

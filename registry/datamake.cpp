@@ -7,7 +7,7 @@
 
 namespace registry {
 
-DataMake::DataMake(shell::Context& context)
+DataMake::DataMake(shell::Context& context, const QString& folder)
     : Screen(context, QStringLiteral("DATAMAKE"), QStringLiteral("Data Location")) {
     auto* message = new QLabel(QStringLiteral("Create New Database"));
     message->setObjectName(QStringLiteral("Message"));
@@ -16,7 +16,7 @@ DataMake::DataMake(shell::Context& context)
     message->setFont(bold);
     auto* explanation = new QLabel(
         QStringLiteral("Are You Sure You Want To Create A New %1 Database\nIN FOLDER: %2")
-            .arg(ctx.g.systemname, ctx.g.datalocation));
+            .arg(ctx.g.systemname, folder));
     explanation->setObjectName(QStringLiteral("Explanation"));
     explanation->setWordWrap(true);
 

@@ -1,5 +1,6 @@
 #include "registry/newproj.h"
 
+#include "registry/kinds.h"
 #include "registry/pickdata.h"
 #include "shell/procedures.h"
 #include "shell/usual.h"
@@ -150,7 +151,7 @@ void NewProj::select() {
     shell::Globals& g = ctx.g;
     if (!option1_->isChecked()) {
         g.option = 2;
-        accept();
+        finish(screen::NewProj::Result{screen::NewProj::Way::ByHand, std::nullopt});
         return;
     }
     g.option = 1;
@@ -179,7 +180,7 @@ void NewProj::select() {
                         QStringLiteral("Error"), Icon::Exclamation);
         return;
     }
-    done(static_cast<int>(recno));
+    finish(screen::NewProj::Result{screen::NewProj::Way::Added, recno});
 }
 
 void NewProj::reject() {

@@ -1,8 +1,8 @@
 #pragma once
 // NEWPROJ, "New Database": registers a new entry in the data-set list under the
-// base folder, or sends the user back to the picker to enter one by hand. The
-// outcome is left in `option`; on outcome 1 the screen's result code is the
-// record number of the new entry.
+// base folder, or sends the user back to the picker to enter one by hand. It
+// gives the way chosen and the new entry (registry/kinds.h); the outcome is
+// also left in `option`.
 
 #include "platform/paths.h"
 #include "shell/ui/form.h"
