@@ -6,6 +6,7 @@
 
 #include "platform/paths.h"
 #include "shell/ui/form.h"
+#include "shell/ui/recordform.h"
 
 class QLabel;
 class QPushButton;
@@ -29,12 +30,12 @@ public:
 
 protected:
     void reject() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void optionChanged();
     void leaveSubDir();
     void select();
+    std::optional<shell::ui::Refusal> add();
 
     QRadioButton* option1_ = nullptr;
     QRadioButton* option2_ = nullptr;
@@ -43,6 +44,8 @@ private:
     shell::ui::Field* desc_ = nullptr;
     shell::ui::Field* dataPath_ = nullptr;
     QPushButton* select_ = nullptr;
+    shell::ui::RecordForm* form_ = nullptr;
+    qint64 added_ = 0;
 };
 
 } // namespace registry
