@@ -203,6 +203,12 @@ void RecordForm::applyMode() {
             f->binding.setEditable(editing_ && !f->readOnly);
     if (use_ == Use::WholeScreen)
         return;
+    // Defaults first: disabling the focused button below moves the focus, and
+    // a button that has the focus keeps being the default until it loses it.
+    if (saveButton_)
+        saveButton_->setDefault(editing_);
+    if (browseDefault_)
+        browseDefault_->setDefault(!editing_);
     for (QPushButton* b : {saveButton_, abandonButton_})
         if (b)
             b->setVisible(editing_);
@@ -210,10 +216,6 @@ void RecordForm::applyMode() {
         w->setVisible(editing_);
     for (QWidget* w : browseOnly_)
         w->setEnabled(!editing_);
-    if (saveButton_)
-        saveButton_->setDefault(editing_);
-    if (browseDefault_)
-        browseDefault_->setDefault(!editing_);
 }
 
 // ---- Values
