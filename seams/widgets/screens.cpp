@@ -72,6 +72,9 @@ void Screens::wrongResult(const QString& name) {
 std::any Screens::openErased(const QString& name, const std::type_info* kind,
                              const std::any& args) {
     opened_.append(name);
+    const auto entry = entries_.find(name);
+    if (kind && entry != entries_.end() && entry->kind && *kind != *entry->kind)
+        throw Failure(0, QStringLiteral("Screen %1 is registered as another kind").arg(name));
     if (auto it = stubs_.find(name); it != stubs_.end() && !it->isEmpty())
         return it->takeFirst()(args);
 
@@ -82,14 +85,11 @@ std::any Screens::openErased(const QString& name, const std::type_info* kind,
         report_(QStringLiteral("screen %1 opened without a script").arg(name));
         return {};
     }
-    auto entry = entries_.find(name);
     if (entry == entries_.end()) {
         if (report_)
             report_(QStringLiteral("no screen named %1").arg(name));
         return {};
     }
-    if (kind && entry->kind && *kind != *entry->kind)
-        throw Failure(0, QStringLiteral("Screen %1 is registered as another kind").arg(name));
     std::unique_ptr<QDialog> screen = entry->make(args);
     if (!screen)
         return {};
