@@ -1,7 +1,8 @@
 #pragma once
-// What the registry's screens take and give back (see seams/widgets/screens.h).
+// What the registry's screens take and give back (see seams/widgets/screens.h);
+// plain types, no widgets.
 
-#include "seams/widgets/screens.h"
+#include "seams/screenkind.h"
 
 #include <QString>
 #include <optional>

@@ -14,6 +14,8 @@
 // left without one (cancelled). A kind whose Result is an empty struct gives it
 // whenever the screen is accepted. Opening by name alone uses default Args.
 
+#include "seams/screenkind.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QList>
@@ -27,10 +29,6 @@
 #include <typeinfo>
 
 namespace seams {
-
-// A result-less kind's Result.
-struct Done {};
-struct NoArgs {};
 
 // What a screen hands back as it closes. Every shell screen carries one; the
 // Screens service reads it once the screen has been accepted.
