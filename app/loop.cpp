@@ -1,12 +1,15 @@
 #include "app/loop.h"
 
+#include "menus/kinds.h"
 #include "platform/paths.h"
+#include "registry/kinds.h"
 #include "seams/widgets/screens.h"
 #include "shell/inifile.h"
 #include "shell/procedures.h"
 #include "shell/usual.h"
 #include "store/dataset.h"
 #include "store/locks.h"
+#include "store/ui/kinds.h"
 #include "store/ui/structur.h"
 
 #include <QDir>
@@ -19,9 +22,10 @@ const QString kMultiple = QStringLiteral("MULTIPLE");
 }
 
 bool getDataLocation(shell::Context& ctx) {
-    ctx.screens->open(QStringLiteral("PICKDATA"));
-    if (ctx.app.ended() || ctx.g.datalocation.isEmpty())
+    const auto picked = ctx.screens->open<registry::screen::PickData>();
+    if (ctx.app.ended() || !picked || picked->folder.isEmpty())
         return false;
+    ctx.g.datalocation = picked->folder;
     shell::updateIniFile(ctx.g);
     return true;
 }
@@ -112,11 +116,12 @@ bool onePass(shell::Context& ctx) {
 
     if (!where->hasContainer()) {
         g.warning = true;
-        ctx.screens->open(QStringLiteral("DATAMAKE"));
+        const bool create =
+            ctx.screens->open<registry::screen::DataMake>({g.datalocation}).has_value();
         if (ctx.app.ended())
             return false;
-        if (g.warning) {
-            ctx.screens->open(QStringLiteral("MAKETABL"), true);
+        if (create) {
+            ctx.screens->open<store::ui::screen::MakeTabl>({.startUp = true});
             if (ctx.app.ended())
                 return false;
         } else {
@@ -147,7 +152,7 @@ bool onePass(shell::Context& ctx) {
                 ctx.app.endProgram(0);
                 return false;
             }
-            ctx.screens->open(QStringLiteral("MENUMAIN"));
+            ctx.screens->open<menus::screen::MenuMain>();
         }
         if (ctx.app.ended())
             return false;

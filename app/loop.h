@@ -9,8 +9,9 @@
 
 namespace app {
 
-// GET_DATALOCATION: opens PICKDATA and waits. False when it returns with
-// datalocation empty; otherwise the configuration file is rewritten.
+// GET_DATALOCATION: opens PICKDATA and waits. False when it returns without a
+// folder; otherwise datalocation holds the folder picked and the
+// configuration file is rewritten.
 bool getDataLocation(shell::Context& ctx);
 
 inline const QString kLockedText = QStringLiteral("System Is Locked - Try Later");

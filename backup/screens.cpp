@@ -1,12 +1,13 @@
 #include "backup/screens.h"
 
+#include "backup/kinds.h"
 #include "backup/warnback.h"
 
 namespace backup {
 
 void registerBackupScreens(seams::Screens& screens, shell::Context& ctx) {
-    screens.add(QStringLiteral("WARNBACK"),
-                [&ctx](const QVariant&) { return std::make_unique<WarnBack>(ctx); });
+    screens.add<screen::WarnBack>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<WarnBack>(ctx); });
 }
 
 } // namespace backup

@@ -3,6 +3,7 @@
 // from choosing a large data set to its main menu.
 #include "app/loop.h"
 #include "app/screens.h"
+#include "registry/kinds.h"
 #include "seams/widgets/screens.h"
 #include "shell/ui/form.h"
 #include "shell/ui/mainwindow.h"
@@ -160,9 +161,9 @@ void BM_ChooseDataSetToMainMenu(benchmark::State& state) {
     for (auto _ : state) {
         fx->app.reset();
         fx->g.project.clear();
-        fx->screens.stubNext(QStringLiteral("PICKDATA"), [](const QVariant&) {
+        fx->screens.stubNext<registry::screen::PickData>([](const seams::NoArgs&) {
             fx->g.datalocation = data;
-            return 1;
+            return registry::screen::PickData::Result{data};
         });
         fx->screens.scriptNext(QStringLiteral("MENUPROJ"),
                                [](QDialog& s) { press(s, "SelectBtn"); });
@@ -173,9 +174,9 @@ void BM_ChooseDataSetToMainMenu(benchmark::State& state) {
                 press(menu, "PickProject");
             });
         });
-        fx->screens.stubNext(QStringLiteral("PICKDATA"), [](const QVariant&) {
+        fx->screens.stubNext(QStringLiteral("PICKDATA"), [] {
             fx->g.datalocation.clear();
-            return 0;
+            return false;
         });
         app::runDataSetLoop(fx->ctx);
         if (!reached)

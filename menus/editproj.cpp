@@ -47,7 +47,7 @@ QString maxHoursText(int hours) {
     return QString::number(hours).rightJustified(5, u' ');
 }
 
-EditProj::EditProj(shell::Context& context, QWidget* parent)
+EditProj::EditProj(shell::Context& context, const QString& project, QWidget* parent)
     : Screen(context, QStringLiteral("EDITPROJ"), QStringLiteral("Edit Database Details"), parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     shell::Globals& g = ctx.g;
@@ -146,7 +146,6 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
     page2Layout->addStretch();
 
     save_ = button(QStringLiteral("Save"), QStringLiteral("&Save Database Details"));
-    connect(save_, &QPushButton::clicked, this, &EditProj::saveClicked);
     quit_ = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
 
     auto* top = new QGridLayout;
@@ -178,8 +177,8 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
 
     // Opening.
     const store::Database db = store::openDataSet(g.datalocation, g.systemname);
-    const auto row = store::findProject(db, g.project);
-    number_ = row ? row->number : g.project;
+    const auto row = store::findProject(db, project);
+    number_ = row ? row->number : project;
     projectNo_->setText(number_);
     projTitle_->setText(row ? row->title : QString());
     showLogo(row ? row->logo : QByteArray());
@@ -196,6 +195,7 @@ EditProj::EditProj(shell::Context& context, QWidget* parent)
         dayToggled(d); // also where the state stayed as it was
     }
     projTitle_->setFocus();
+    bindForm();
 }
 
 void EditProj::showDay(int day) {
@@ -248,35 +248,64 @@ void EditProj::changeLogoClicked() {
         showLogo(picture);
 }
 
-void EditProj::saveClicked() {
-    if (noDays_ == 0) {
-        ctx.messages.ok(
-            QStringLiteral("You will need to set some days of the week as being 'Working Days'."),
-            QStringLiteral("Error"), seams::Icon::Exclamation);
-        return;
-    }
-    std::array<bool, 7> working{};
-    for (int d = 0; d < 7; ++d)
-        working[d] = days_[d]->isChecked();
+// The shown settings, as opened, are the row the form edits.
+void EditProj::bindForm() {
+    using shell::ui::FieldValue;
+    using shell::ui::RecordForm;
+    form_ = new RecordForm(*this, ctx, RecordForm::Use::WholeScreen);
+    form_->bind(QStringLiteral("PROJTITLE"), projTitle_);
+    form_->bind(QStringLiteral("BACKUPWARNING"), backUpWarning_);
+    form_->bind(QStringLiteral("HRS"), hrs_, RecordForm::Kind::Number);
+    // The toggles and the option group keep their own state; the form reads
+    // them as the stored texts.
+    RecordForm::Binding week;
+    week.focus = days_[0];
+    week.read = [this] {
+        std::array<bool, 7> working{};
+        for (int d = 0; d < 7; ++d)
+            working[d] = days_[d]->isChecked();
+        return FieldValue(nonWorkingList(working));
+    };
+    week.write = [](const FieldValue&) {};
+    week.setEditable = [](bool) {};
+    form_->bind(QStringLiteral("NONWORKING"), week);
+    RecordForm::Binding format;
+    format.focus = european_;
+    format.read = [this] {
+        return FieldValue(us_->isChecked() ? QStringLiteral("US") : QStringLiteral("UK"));
+    };
+    format.write = [this](const FieldValue& v) {
+        (std::get<QString>(v) == QStringLiteral("US") ? us_ : european_)->setChecked(true);
+    };
+    format.setEditable = [](bool) {};
+    form_->bind(QStringLiteral("DATEFORMAT"), format);
+
+    form_->require([this](const RecordForm&) { return noDays_ != 0; },
+                   shell::ui::Refusal(QStringLiteral(
+                       "You will need to set some days of the week as being 'Working Days'.")));
+    form_->onSave([this](const RecordForm& f) { return saveSettings(f); });
+    form_->onSaved([this] {
+        ctx.g.project = number_;
+        ctx.g.projtitle = form_->text(QStringLiteral("PROJTITLE"))
+                              .left(store::kProjTitleWidth)
+                              .leftJustified(store::kProjTitleWidth);
+        accept();
+    });
+    form_->setButtons(save_);
+    form_->begin();
+}
+
+std::optional<shell::ui::Refusal> EditProj::saveSettings(const shell::ui::RecordForm& f) {
     store::ProjectSettings s;
-    s.title = projTitle_->text();
-    s.nonWorkingDays = nonWorkingList(working);
-    s.backupWarning = backUpWarning_->isChecked();
-    s.dateFormat = us_->isChecked() ? QStringLiteral("US") : QStringLiteral("UK");
-    s.maxHours = maxHoursText(int(shell::numericValue(hrs_->text()).truncated()));
-    bool saved = false;
-    {
-        store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
-        saved = store::saveProjectSettings(db, number_, s);
-    }
-    if (!saved) {
-        ctx.messages.ok(QStringLiteral("Database Has Vanished"), QStringLiteral("Error"),
-                        seams::Icon::Exclamation);
-        return;
-    }
-    ctx.g.project = number_;
-    ctx.g.projtitle = s.title.left(store::kProjTitleWidth).leftJustified(store::kProjTitleWidth);
-    accept();
+    s.title = f.text(QStringLiteral("PROJTITLE"));
+    s.nonWorkingDays = f.text(QStringLiteral("NONWORKING"));
+    s.backupWarning = f.flag(QStringLiteral("BACKUPWARNING"));
+    s.dateFormat = f.text(QStringLiteral("DATEFORMAT"));
+    s.maxHours = maxHoursText(int(f.number(QStringLiteral("HRS"))));
+    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    if (!store::saveProjectSettings(db, number_, s))
+        return shell::ui::Refusal(QStringLiteral("Database Has Vanished"));
+    return std::nullopt;
 }
 
 } // namespace menus

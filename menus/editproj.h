@@ -3,6 +3,7 @@
 // back-up warning, date display format and weekly hours limit.
 
 #include "shell/ui/form.h"
+#include "shell/ui/recordform.h"
 
 #include <array>
 
@@ -28,14 +29,15 @@ QString maxHoursText(int hours);
 class EditProj : public shell::ui::Screen {
     Q_OBJECT
 public:
-    explicit EditProj(shell::Context& ctx, QWidget* parent = nullptr);
+    EditProj(shell::Context& ctx, const QString& project, QWidget* parent = nullptr);
 
 private:
     void dayToggled(int day);
     void showDay(int day);
     void showLogo(const QByteArray& picture);
     void changeLogoClicked();
-    void saveClicked();
+    void bindForm();
+    std::optional<shell::ui::Refusal> saveSettings(const shell::ui::RecordForm& form);
 
     QString number_;
     int noDays_ = 0;
@@ -56,6 +58,7 @@ private:
     shell::ui::Field* hrs_ = nullptr;
     QPushButton* save_ = nullptr;
     QToolButton* quit_ = nullptr;
+    shell::ui::RecordForm* form_ = nullptr;
 };
 
 } // namespace menus

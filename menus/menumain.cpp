@@ -1,6 +1,7 @@
 #include "menus/menumain.h"
 
 #include "calendar/dates.h"
+#include "menus/kinds.h"
 #include "seams/widgets/screens.h"
 #include "shell/usual.h"
 #include "store/dataset.h"
@@ -134,9 +135,12 @@ int MenuMain::exec() {
     // Opening, once, before the menu is first shown.
     systemLabel_->setText(ctx.g.systemname);
     setMainWindowTitle(ctx.g.systemname);
-    if (ctx.g.project.isEmpty() && ctx.screens)
-        ctx.screens->open(QStringLiteral("MENUPROJ"));
-    if (ctx.g.project.isEmpty() || ctx.app.ended()) {
+    std::optional<screen::MenuProj::Result> chosen;
+    if (!ctx.g.project.isEmpty())
+        chosen = screen::MenuProj::Result{ctx.g.project};
+    else if (ctx.screens)
+        chosen = ctx.screens->open<screen::MenuProj>();
+    if (!chosen || chosen->project.isEmpty() || ctx.app.ended()) {
         if (!ctx.app.ended())
             ctx.app.endProgram();
         return QDialog::Rejected;

@@ -1,7 +1,9 @@
 #include "menus/menuproj.h"
 
+#include "backup/kinds.h"
 #include "backup/warning.h"
 #include "calendar/dates.h"
+#include "menus/kinds.h"
 #include "seams/widgets/screens.h"
 #include "store/dataset.h"
 #include "store/project.h"
@@ -68,7 +70,7 @@ bool reloadProject(shell::Context& ctx, const QString& number) {
     }
     if (backup::backupWarningDue(g.backupwarning, lastBackup, g.dateOrder, ctx.clock.today()) &&
         ctx.screens)
-        ctx.screens->open(QStringLiteral("WARNBACK"));
+        ctx.screens->open<backup::screen::WarnBack>();
     return true;
 }
 
@@ -210,7 +212,7 @@ void MenuProj::addClicked() {
 void MenuProj::editClicked() {
     const QString previous = ctx.g.project;
     ctx.g.project = current_;
-    openScreen(QStringLiteral("EDITPROJ"));
+    openScreen<screen::EditProj>({current_});
     ctx.g.project = previous;
     modified_ = true;
 }
@@ -222,7 +224,7 @@ void MenuProj::selectClicked() {
         return;
     }
     reloadProject(ctx, current_);
-    accept();
+    finish(screen::MenuProj::Result{ctx.g.project});
 }
 
 void MenuProj::closeClicked() {
@@ -238,7 +240,9 @@ void MenuProj::closeClicked() {
         g.projtitle = row ? row->title : QString();
         applyDataSetSettings(ctx, store::readSettings(db));
     }
-    reject();
+    // The project current now, whichever way: one saved here and not declined
+    // stays chosen.
+    finish(screen::MenuProj::Result{g.project});
 }
 
 } // namespace menus

@@ -1,18 +1,20 @@
 #include "menus/screens.h"
 
 #include "menus/editproj.h"
+#include "menus/kinds.h"
 #include "menus/menumain.h"
 #include "menus/menuproj.h"
 
 namespace menus {
 
 void registerMenuScreens(seams::Screens& screens, shell::Context& ctx) {
-    screens.add(QStringLiteral("MENUMAIN"),
-                [&ctx](const QVariant&) { return std::make_unique<MenuMain>(ctx); });
-    screens.add(QStringLiteral("MENUPROJ"),
-                [&ctx](const QVariant&) { return std::make_unique<MenuProj>(ctx); });
-    screens.add(QStringLiteral("EDITPROJ"),
-                [&ctx](const QVariant&) { return std::make_unique<EditProj>(ctx); });
+    screens.add<screen::MenuMain>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<MenuMain>(ctx); });
+    screens.add<screen::MenuProj>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<MenuProj>(ctx); });
+    screens.add<screen::EditProj>([&ctx](const screen::EditProj::Args& args) {
+        return std::make_unique<EditProj>(ctx, args.project);
+    });
 }
 
 } // namespace menus

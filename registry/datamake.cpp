@@ -7,12 +7,12 @@
 
 namespace registry {
 
-DataMake::DataMake(shell::Context& context)
+DataMake::DataMake(shell::Context& context, const QString& folder)
     : Screen(context, QStringLiteral("DATAMAKE"), QStringLiteral("Data Location")) {
     QLabel* message = heading(QStringLiteral("Create New Database"), QStringLiteral("Message"), 0);
     auto* explanation = new QLabel(
         QStringLiteral("Are You Sure You Want To Create A New %1 Database\nIN FOLDER: %2")
-            .arg(ctx.g.systemname, ctx.g.datalocation));
+            .arg(ctx.g.systemname, folder));
     explanation->setObjectName(QStringLiteral("Explanation"));
     explanation->setWordWrap(true);
 

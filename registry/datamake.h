@@ -1,6 +1,6 @@
 #pragma once
 // DATAMAKE, "Data Location": asks whether to create a database in the chosen
-// folder `datalocation`; the answer is left in `warning` (true: create).
+// folder; accepted means create (the answer is also left in `warning`).
 
 #include "shell/ui/form.h"
 
@@ -9,7 +9,7 @@ namespace registry {
 class DataMake : public shell::ui::Screen {
     Q_OBJECT
 public:
-    explicit DataMake(shell::Context& ctx);
+    DataMake(shell::Context& ctx, const QString& folder);
 
 protected:
     void reject() override;

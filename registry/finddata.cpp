@@ -1,5 +1,6 @@
 #include "registry/finddata.h"
 
+#include "registry/kinds.h"
 #include "shell/procedures.h"
 #include "store/datasetlist.h"
 
@@ -45,9 +46,9 @@ namespace {
 const QString kPrompt = QStringLiteral("Enter Details to search for project");
 }
 
-FindData::FindData(shell::Context& context, qint64 currentRecno)
+FindData::FindData(shell::Context& context, std::optional<qint64> current)
     : Screen(context, QStringLiteral("FINDDATA"), QStringLiteral("Find Project")),
-      current_(currentRecno) {
+      current_(current) {
     message_ = new QLabel(kPrompt);
     message_->setObjectName(QStringLiteral("Message"));
 
@@ -125,7 +126,7 @@ void FindData::search(bool fromCurrent) {
         searchDescriptions(descriptions, start, fromCurrent, mode(), desc_->text().trimmed(),
                            [this](int n) { message_->setText(searchingText(n)); });
     if (found) {
-        done(static_cast<int>(rows.at(*found).recno));
+        finish(screen::FindData::Result{rows.at(*found).recno});
         return;
     }
     ctx.messages.ok(QStringLiteral("Cannot Locate Any Projects "), QStringLiteral("Error"),

@@ -1,7 +1,6 @@
 #pragma once
-// FINDDATA, "Find Project": searches the data-set list by description. Opened
-// with the record number of the picker's current row (0: none); its result
-// code is the record number of the row found, or 0 when it closed without one.
+// FINDDATA, "Find Project": searches the data-set list by description, from
+// the picker's current row; gives the row found (registry/kinds.h).
 
 #include "shell/ui/form.h"
 
@@ -31,13 +30,13 @@ QString searchingText(int examined);
 class FindData : public shell::ui::Screen {
     Q_OBJECT
 public:
-    FindData(shell::Context& ctx, qint64 currentRecno);
+    FindData(shell::Context& ctx, std::optional<qint64> current);
 
 private:
     void search(bool fromCurrent);
     Match mode() const;
 
-    qint64 current_ = 0;
+    std::optional<qint64> current_;
     QLabel* message_ = nullptr;
     shell::ui::Field* desc_ = nullptr;
     QRadioButton* starts_ = nullptr;

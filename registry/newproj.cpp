@@ -1,12 +1,12 @@
 #include "registry/newproj.h"
 
+#include "registry/kinds.h"
 #include "registry/pickdata.h"
 #include "shell/procedures.h"
 #include "shell/usual.h"
 #include "store/datasetlist.h"
 
 #include <QButtonGroup>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -72,8 +72,6 @@ NewProj::NewProj(shell::Context& context)
     subDir_ = field(QStringLiteral("SubDir"), 10, shell::ui::Field::Case::Upper);
     desc_ = field(QStringLiteral("Desc"), 60, shell::ui::Field::Case::Upper, true);
     dataPath_ = field(QStringLiteral("DataPath"), 250);
-    dataPath_->setReadOnly(true);
-    subDir_->installEventFilter(this);
     // Room for a typical folder path at any font: the path is the point of the screen.
     const int wide = fontMetrics().averageCharWidth() * 60;
     desc_->setMinimumWidth(wide);
@@ -110,11 +108,29 @@ NewProj::NewProj(shell::Context& context)
     });
     connect(select_, &QPushButton::clicked, this, [this] { select(); });
 
+    using shell::ui::RecordForm;
+    using shell::ui::Refusal;
+    form_ = new RecordForm(*this, ctx, RecordForm::Use::WholeScreen);
+    form_->bind(QStringLiteral("SubDir"), subDir_);
+    form_->bind(QStringLiteral("Desc"), desc_);
+    form_->bind(QStringLiteral("DataPath"), dataPath_);
+    form_->setReadOnly(QStringLiteral("DataPath"));
+    form_->onLeaving(QStringLiteral("SubDir"), [this](RecordForm&) { leaveSubDir(); });
+    form_->require(
+        [this](const RecordForm& f) {
+            return f.text(QStringLiteral("DataPath")) != ctx.g.base_path;
+        },
+        Refusal{QStringLiteral("You Must Specify a Unique Database Abbreviation")});
+    form_->onSave([this](const RecordForm&) { return add(); });
+    form_->onSaved([this] {
+        finish(screen::NewProj::Result{screen::NewProj::Way::Added, added_});
+    });
+
     ctx.g.option = 1;
-    desc_->setText(store::kPlaceholderDesc);
-    dataPath_->setText(ctx.g.base_path);
+    form_->begin(shell::ui::RecordValues{{QStringLiteral("SubDir"), QString()},
+                                         {QStringLiteral("Desc"), store::kPlaceholderDesc},
+                                         {QStringLiteral("DataPath"), ctx.g.base_path}});
     optionChanged();
-    subDir_->setFocus();
 }
 
 void NewProj::optionChanged() {
@@ -124,12 +140,6 @@ void NewProj::optionChanged() {
                              : QStringLiteral("&Take Me Back and Let Me Look for The Database"));
     subDir_->setEnabled(makeNew);
     desc_->setEnabled(makeNew);
-}
-
-bool NewProj::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == subDir_ && event->type() == QEvent::FocusOut)
-        leaveSubDir();
-    return Screen::eventFilter(watched, event);
 }
 
 void NewProj::leaveSubDir() {
@@ -145,36 +155,31 @@ void NewProj::select() {
     shell::Globals& g = ctx.g;
     if (!option1_->isChecked()) {
         g.option = 2;
-        accept();
+        finish(screen::NewProj::Result{screen::NewProj::Way::ByHand, std::nullopt});
         return;
     }
     g.option = 1;
-    // An access key presses Select without the abbreviation being left first;
-    // leaving it again changes nothing.
-    leaveSubDir();
-    const QString path = dataPath_->text();
-    if (path == g.base_path) {
-        ctx.messages.ok(QStringLiteral("You Must Specify a Unique Database Abbreviation"),
-                        QStringLiteral("Error"), Icon::Exclamation);
-        return;
-    }
+    form_->save();
+}
+
+// The list's own check-then-add: both uniqueness tests and the append in one
+// immediate transaction.
+std::optional<shell::ui::Refusal> NewProj::add() {
+    const shell::Globals& g = ctx.g;
     const store::DataSetList list(g.doclocation, g.dtafile);
     store::AddOutcome outcome{};
-    qint64 recno = 0;
     // A failure while checking or adding leaves the screen open, unreported.
-    if (!shell::tolerate([&] { outcome = list.add(desc_->text(), path, &recno); }))
-        return;
-    if (outcome == store::AddOutcome::DescriptionTaken) {
-        ctx.messages.ok(QStringLiteral("A Database with this Description Already Exists"),
-                        QStringLiteral("Error"), Icon::Exclamation);
-        return;
-    }
-    if (outcome == store::AddOutcome::PathTaken) {
-        ctx.messages.ok(QStringLiteral("An Entry For This Database Already Exists"),
-                        QStringLiteral("Error"), Icon::Exclamation);
-        return;
-    }
-    done(static_cast<int>(recno));
+    if (!shell::tolerate([&] {
+            outcome = list.add(form_->text(QStringLiteral("Desc")),
+                               form_->text(QStringLiteral("DataPath")), &added_);
+        }))
+        return shell::ui::Refusal{};
+    if (outcome == store::AddOutcome::DescriptionTaken)
+        return shell::ui::Refusal{
+            QStringLiteral("A Database with this Description Already Exists")};
+    if (outcome == store::AddOutcome::PathTaken)
+        return shell::ui::Refusal{QStringLiteral("An Entry For This Database Already Exists")};
+    return std::nullopt;
 }
 
 void NewProj::reject() {

@@ -1,11 +1,12 @@
 #pragma once
 // NEWPROJ, "New Database": registers a new entry in the data-set list under the
-// base folder, or sends the user back to the picker to enter one by hand. The
-// outcome is left in `option`; on outcome 1 the screen's result code is the
-// record number of the new entry.
+// base folder, or sends the user back to the picker to enter one by hand. It
+// gives the way chosen and the new entry (registry/kinds.h); the outcome is
+// also left in `option`.
 
 #include "platform/paths.h"
 #include "shell/ui/form.h"
+#include "shell/ui/recordform.h"
 
 class QLabel;
 class QPushButton;
@@ -29,12 +30,12 @@ public:
 
 protected:
     void reject() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void optionChanged();
     void leaveSubDir();
     void select();
+    std::optional<shell::ui::Refusal> add();
 
     QRadioButton* option1_ = nullptr;
     QRadioButton* option2_ = nullptr;
@@ -43,6 +44,8 @@ private:
     shell::ui::Field* desc_ = nullptr;
     shell::ui::Field* dataPath_ = nullptr;
     QPushButton* select_ = nullptr;
+    shell::ui::RecordForm* form_ = nullptr;
+    qint64 added_ = 0;
 };
 
 } // namespace registry

@@ -1,5 +1,6 @@
 #include "registry/pickdata.h"
 
+#include "registry/kinds.h"
 #include "shell/procedures.h"
 #include "shell/usual.h"
 
@@ -391,39 +392,33 @@ void PickData::select() {
         return;
     }
     use_.reset();
-    accept();
+    finish(screen::PickData::Result{folder});
 }
 
 void PickData::add() {
-    shell::Globals& g = ctx.g;
-    std::optional<qint64> added;
-    if (g.base_path.isEmpty()) {
-        g.option = 1;
+    using Way = screen::NewProj::Way;
+    std::optional<screen::NewProj::Result> made;
+    if (ctx.g.base_path.isEmpty()) {
+        // Without a base folder there is nothing to register under: outcome 1 at once.
+        ctx.g.option = 1;
+        made = screen::NewProj::Result{Way::Added, std::nullopt};
     } else {
-        const int result = openScreen(QStringLiteral("NEWPROJ"));
-        if (g.option == 1 && result > 0)
-            added = result;
+        made = openScreen<screen::NewProj>();
     }
-    switch (g.option) {
-    case 1:
-        refresh(added ? added : currentRecno());
+    if (!made)
+        return;
+    if (made->way == Way::Added) {
+        refresh(made->recno ? made->recno : currentRecno());
         grid_->setFocus();
-        break;
-    case 2:
+    } else {
         refresh(list_.placeholder());
         edit();
-        break;
-    default:
-        break;
     }
 }
 
 void PickData::find() {
-    const std::optional<qint64> current = currentRecno();
-    const int found =
-        openScreen(QStringLiteral("FINDDATA"), QVariant::fromValue(current.value_or(0)));
-    if (found > 0) {
-        refresh(found);
+    if (const auto found = openScreen<screen::FindData>({currentRecno()})) {
+        refresh(found->recno);
         grid_->setFocus();
     }
 }

@@ -1,5 +1,7 @@
 #include "seams/widgets/screens.h"
 
+#include "seams/failure.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -31,39 +33,66 @@ private:
 
 } // namespace
 
-void Screens::add(const QString& name, Factory factory) {
-    factories_.insert(name, std::move(factory));
+void Screens::addErased(const QString& name, const std::type_info& kind, Erased make) {
+    entries_.insert(name, Entry{&kind, std::move(make)});
+}
+
+void Screens::add(const QString& name, std::function<std::unique_ptr<QDialog>()> factory) {
+    entries_.insert(name, Entry{nullptr, [factory = std::move(factory)](const std::any&) {
+                                    return factory();
+                                }});
 }
 
 void Screens::scriptNext(const QString& name, Script script) {
     scripts_[name].append(std::move(script));
 }
 
-void Screens::stubNext(const QString& name, Stub stub) { stubs_[name].append(std::move(stub)); }
+void Screens::stubErased(const QString& name, ErasedStub stub) {
+    stubs_[name].append(std::move(stub));
+}
 
-void Screens::setStrict(std::function<void(const QString&)> report) { report_ = std::move(report); }
+void Screens::stubNext(const QString& name, std::function<bool()> stub) {
+    stubErased(name, [stub = std::move(stub)](const std::any&) {
+        return stub() ? std::any(Accepted{}) : std::any();
+    });
+}
 
-int Screens::open(const QString& name, const QVariant& arg) {
+void Screens::setStrict(std::function<void(const QString&)> report) {
+    report_ = std::move(report);
+}
+
+bool Screens::open(const QString& name, const std::any& args) {
+    return openErased(name, nullptr, args).has_value();
+}
+
+void Screens::wrongResult(const QString& name) {
+    throw Failure(0, QStringLiteral("Screen %1 gave a result of another kind").arg(name));
+}
+
+std::any Screens::openErased(const QString& name, const std::type_info* kind,
+                             const std::any& args) {
     opened_.append(name);
+    const auto entry = entries_.find(name);
+    if (kind && entry != entries_.end() && entry->kind && *kind != *entry->kind)
+        throw Failure(0, QStringLiteral("Screen %1 is registered as another kind").arg(name));
     if (auto it = stubs_.find(name); it != stubs_.end() && !it->isEmpty())
-        return it->takeFirst()(arg);
+        return it->takeFirst()(args);
 
     Script script;
     if (auto it = scripts_.find(name); it != scripts_.end() && !it->isEmpty())
         script = it->takeFirst();
     if (!script && report_) {
         report_(QStringLiteral("screen %1 opened without a script").arg(name));
-        return QDialog::Rejected;
+        return {};
     }
-    auto factory = factories_.find(name);
-    if (factory == factories_.end()) {
+    if (entry == entries_.end()) {
         if (report_)
             report_(QStringLiteral("no screen named %1").arg(name));
-        return QDialog::Rejected;
+        return {};
     }
-    std::unique_ptr<QDialog> screen = (*factory)(arg);
+    std::unique_ptr<QDialog> screen = entry->make(args);
     if (!screen)
-        return QDialog::Rejected;
+        return {};
     if (!screen->parentWidget()) {
         // In front of the screen that opens it, or of the main window.
         QWidget* top = QApplication::activeModalWidget();
@@ -90,7 +119,12 @@ int Screens::open(const QString& name, const QVariant& arg) {
         });
         raw->installEventFilter(starter);
     }
-    return screen->exec();
+    if (screen->exec() != QDialog::Accepted)
+        return {};
+    if (const auto* giving = dynamic_cast<const Giving*>(screen.get());
+        giving && giving->given().has_value())
+        return giving->given();
+    return Accepted{};
 }
 
 } // namespace seams

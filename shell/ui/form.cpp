@@ -1,6 +1,5 @@
 #include "shell/ui/form.h"
 
-#include "seams/widgets/screens.h"
 #include "shell/ui/mainwindow.h"
 
 #include <QAbstractSpinBox>
@@ -300,11 +299,15 @@ Screen::Screen(Context& c, const QString& name, const QString& title, QWidget* p
     installEditMenuKey();
 }
 
-int Screen::openScreen(const QString& name, const QVariant& arg) {
-    const int result = ctx.screens ? ctx.screens->open(name, arg) : QDialog::Rejected;
+bool Screen::openScreen(const QString& name) {
+    const bool result = ctx.screens && ctx.screens->open(name);
+    afterNested();
+    return result;
+}
+
+void Screen::afterNested() {
     if (!ctx.app.ended())
         activated();
-    return result;
 }
 
 Field* Screen::field(const QString& name, int maxLength, Field::Case c, bool selectAllOnEntry) {

@@ -5,6 +5,7 @@
 // pops up the main window's Edit menu, and "becoming active" again after a
 // nested screen closes.
 
+#include "seams/widgets/screens.h"
 #include "shell/context.h"
 
 #include <QColor>
@@ -48,17 +49,32 @@ private:
     bool enteredByClick_ = false; // select all once the entering click is done
 };
 
-class Screen : public QDialog {
+class Screen : public QDialog, public seams::Giving {
     Q_OBJECT
 public:
     // `name` is the screen's name (objectName), `title` its window title.
     Screen(Context& ctx, const QString& name, const QString& title, QWidget* parent = nullptr);
 
-    // Opens a nested screen by name and, when it closes, lets this screen
-    // become active again.
-    int openScreen(const QString& name, const QVariant& arg = {});
+    // Opens a nested screen and, when it closes, lets this screen become
+    // active again. By kind it returns the nested screen's result; by name,
+    // whether it closed with one.
+    template <class Kind>
+    std::optional<typename Kind::Result> openScreen(const typename Kind::Args& args = {}) {
+        std::optional<typename Kind::Result> result;
+        if (ctx.screens)
+            result = ctx.screens->open<Kind>(args);
+        afterNested();
+        return result;
+    }
+    bool openScreen(const QString& name);
 
 protected:
+    // Closes the screen, accepted, with the result of its kind.
+    template <class Result> void finish(Result result) {
+        given_ = std::move(result);
+        accept();
+    }
+
     // Runs when the screen is first shown and again after every nested screen
     // opened through openScreen closes.
     virtual void activated() {}
@@ -92,6 +108,8 @@ protected:
     Context& ctx;
 
 private:
+    void afterNested();
+
     QToolButton* escButton_ = nullptr;
     bool shownOnce_ = false;
 };

@@ -1,17 +1,18 @@
 #include "store/ui/screens.h"
 
 #include "seams/widgets/screens.h"
+#include "store/ui/kinds.h"
 #include "store/ui/maketabl.h"
 #include "store/ui/structur.h"
 
 namespace store::ui {
 
 void registerStoreScreens(seams::Screens& screens, shell::Context& ctx) {
-    screens.add(QStringLiteral("MAKETABL"), [&ctx](const QVariant& arg) {
-        return std::make_unique<MakeTablScreen>(ctx, arg.toBool());
+    screens.add<screen::MakeTabl>([&ctx](const screen::MakeTabl::Args& args) {
+        return std::make_unique<MakeTablScreen>(ctx, args.startUp);
     });
-    screens.add(QStringLiteral("STRUCTUR"),
-                [&ctx](const QVariant&) { return std::make_unique<StructurScreen>(ctx); });
+    screens.add<screen::Structur>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<StructurScreen>(ctx); });
 }
 
 } // namespace store::ui

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "seams/widgets/screens.h"
+#include "store/ui/kinds.h"
 #include "store/upgrade.h"
 
 #include <QCloseEvent>
@@ -26,7 +27,7 @@ bool updateStru(shell::Context& ctx) {
     const QString folder = platform::withTrailingSeparator(ctx.g.datalocation.trimmed());
     const std::optional<QString> stored = store::versionRow(folder, ctx.g.systemname);
     if (store::versionDiffers(stored, ctx.g.version) && ctx.screens)
-        ctx.screens->open(QStringLiteral("STRUCTUR"));
+        ctx.screens->open<screen::Structur>();
     return true;
 }
 

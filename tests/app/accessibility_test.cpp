@@ -3,10 +3,13 @@
 // explicit one), buttons a caption or a name, Tab reaches every control that
 // takes the focus, and Esc closes the screen or asks a question.
 #include "app/screens.h"
+#include "menus/kinds.h"
+#include "registry/kinds.h"
 #include "store/dataset.h"
 #include "store/datasetlist.h"
 #include "store/maketables.h"
 #include "store/project.h"
+#include "store/ui/kinds.h"
 #include "tests/support/fixture.h"
 
 #include <QAbstractButton>
@@ -40,7 +43,7 @@ struct Answer {
 struct Case {
     const char* screen;
     // Prepares the globals and files the screen expects; gives its argument.
-    std::function<QVariant(testsupport::Fixture&)> prepare;
+    std::function<std::any(testsupport::Fixture&)> prepare;
     QList<Answer> onEscape; // the question Esc asks, if any, and its answer
 };
 
@@ -177,28 +180,34 @@ const QList<Case>& cases() {
         {"PICKDATA",
          [](Fx& fx) {
              listWithEntries(fx);
-             return QVariant();
+             return std::any();
          },
          {{QStringLiteral("Exit Quillon"), Button::Yes}}},
-        {"FINDDATA", [](Fx& fx) { return QVariant(listWithEntries(fx)); }, {}},
+        {"FINDDATA",
+         [](Fx& fx) { return std::any(registry::screen::FindData::Args{listWithEntries(fx)}); },
+         {}},
         {"NEWPROJ",
          [](Fx& fx) {
              listWithEntries(fx);
-             return QVariant();
+             return std::any();
          },
          {}},
         {"DATAMAKE",
          [](Fx& fx) {
              fx.g.datalocation = fx.folder(QStringLiteral("Data/NEW"));
-             return QVariant();
+             return std::any(registry::screen::DataMake::Args{fx.g.datalocation});
          },
          {}},
-        {"MAKETABL", [](Fx& fx) { return (makeDataSet(fx), QVariant(false)); }, {}},
-        {"STRUCTUR", [](Fx& fx) { return (makeDataSet(fx), QVariant()); }, {}},
+        {"MAKETABL",
+         [](Fx& fx) {
+             return (makeDataSet(fx), std::any(store::ui::screen::MakeTabl::Args{false}));
+         },
+         {}},
+        {"STRUCTUR", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"MENUMAIN",
          [](Fx& fx) {
              addProject(fx, makeDataSet(fx));
-             return QVariant();
+             return std::any();
          },
          {{QStringLiteral("Quit System"), Button::Yes}}},
         // A data set without a project: the creating state of a first run.
@@ -206,16 +215,16 @@ const QList<Case>& cases() {
          [](Fx& fx) {
              makeDataSet(fx);
              fx.g.projtitle = QStringLiteral("ACME 01");
-             return QVariant();
+             return std::any();
          },
          {{QStringLiteral("You May Have Modified The Database Details."), Button::No}}},
         {"EDITPROJ",
          [](Fx& fx) {
              addProject(fx, makeDataSet(fx));
-             return QVariant();
+             return std::any(menus::screen::EditProj::Args{fx.g.project});
          },
          {}},
-        {"WARNBACK", [](Fx& fx) { return (makeDataSet(fx), QVariant()); }, {}},
+        {"WARNBACK", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
     };
     return all;
 }
@@ -232,7 +241,7 @@ TEST_P(AccessibilityTest, NamedReachableByTabAndLeftByEsc) {
     const Case& c = GetParam();
     const QString name = QString::fromLatin1(c.screen);
     ASSERT_TRUE(screens.has(name));
-    const QVariant arg = c.prepare(*this);
+    const std::any arg = c.prepare(*this);
 
     bool inspected = false;
     screens.scriptNext(name, [&](QDialog& screen) {

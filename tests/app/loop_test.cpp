@@ -1,9 +1,11 @@
 // The data-set loop, driven headless with the screens it opens stubbed by name.
 #include "app/loop.h"
 #include "platform/filelock.h"
+#include "registry/kinds.h"
 #include "store/dataset.h"
 #include "store/locks.h"
 #include "store/maketables.h"
+#include "store/ui/kinds.h"
 #include "tests/support/child.h"
 #include "tests/support/fixture.h"
 
@@ -22,11 +24,15 @@ protected:
     void picks(QStringList folders) {
         folders << QString();
         for (const QString& f : folders)
-            screens.stubNext(QStringLiteral("PICKDATA"), [this, f](const QVariant&) {
-                seen.append({g.datalocation, g.project});
-                g.datalocation = f;
-                return 0;
-            });
+            screens.stubNext<registry::screen::PickData>(
+                [this,
+                 f](const seams::NoArgs&) -> std::optional<registry::screen::PickData::Result> {
+                    seen.append({g.datalocation, g.project});
+                    g.datalocation = f;
+                    if (f.isEmpty())
+                        return std::nullopt;
+                    return registry::screen::PickData::Result{f};
+                });
     }
     void makeDataSet() {
         ASSERT_EQ(store::makeTables({data, g.whereami, clock.today()}, {}),
@@ -55,10 +61,10 @@ TEST_F(LoopTest, LeavingTheListEndsTheProgram) {
 
 TEST_F(LoopTest, DecliningToCreateReturnsToTheListAndWritesNothingInTheFolder) {
     picks({data});
-    screens.stubNext(QStringLiteral("DATAMAKE"), [this](const QVariant&) {
+    screens.stubNext(QStringLiteral("DATAMAKE"), [this] {
         EXPECT_TRUE(g.warning) << "the create screen starts from yes";
         g.warning = false;
-        return 0;
+        return false;
     });
     app::runDataSetLoop(ctx);
     EXPECT_EQ(screens.opened(), (QStringList{"PICKDATA", "DATAMAKE", "PICKDATA"}));
@@ -72,19 +78,19 @@ TEST_F(LoopTest, CreatingGoesThroughTheTablesAndTheUpgradeToTheMainMenu) {
     picks({data});
     QFile(g.whereami + QStringLiteral("PKZIP25.EXE")).open(QIODevice::WriteOnly);
     QDir(g.tempdir).removeRecursively();
-    screens.stubNext(QStringLiteral("DATAMAKE"), [](const QVariant&) { return 1; });
-    screens.stubNext(QStringLiteral("MAKETABL"), [this](const QVariant& startUpMode) {
-        EXPECT_TRUE(startUpMode.toBool());
+    screens.stubNext(QStringLiteral("DATAMAKE"), [] { return true; });
+    screens.stubNext<store::ui::screen::MakeTabl>([this](const auto& args) {
+        EXPECT_TRUE(args.startUp);
         EXPECT_EQ(QDir::currentPath() + u'/', data) << "the data folder is the current folder";
         makeDataSet();
-        return 1;
+        return seams::Done{};
     });
-    screens.stubNext(QStringLiteral("STRUCTUR"), [](const QVariant&) { return 1; });
+    screens.stubNext(QStringLiteral("STRUCTUR"), [] { return true; });
     bool usedWhileOpen = false;
-    screens.stubNext(QStringLiteral("MENUMAIN"), [&](const QVariant&) {
+    screens.stubNext(QStringLiteral("MENUMAIN"), [&] {
         usedWhileOpen = platform::FileLock::isLockedByOther(store::DataSetUse::path(data));
         g.project = QStringLiteral("P1");
-        return 0;
+        return false;
     });
     app::runDataSetLoop(ctx);
 
@@ -108,9 +114,9 @@ TEST_F(LoopTest, CreatingGoesThroughTheTablesAndTheUpgradeToTheMainMenu) {
 TEST_F(LoopTest, AnExistingDataSetGoesStraightToTheMainMenu) {
     makeDataSet();
     // A new data set records version 1.00 and passes the upgrade screen.
-    screens.stubNext(QStringLiteral("STRUCTUR"), [](const QVariant&) { return 1; });
+    screens.stubNext(QStringLiteral("STRUCTUR"), [] { return true; });
     picks({data});
-    screens.stubNext(QStringLiteral("MENUMAIN"), [](const QVariant&) { return 0; });
+    screens.stubNext(QStringLiteral("MENUMAIN"), [] { return false; });
     app::runDataSetLoop(ctx);
     EXPECT_FALSE(screens.opened().contains(QStringLiteral("DATAMAKE")));
     EXPECT_TRUE(screens.opened().contains(QStringLiteral("MENUMAIN")));
@@ -119,10 +125,10 @@ TEST_F(LoopTest, AnExistingDataSetGoesStraightToTheMainMenu) {
 TEST_F(LoopTest, QuitFromTheMainMenuEndsTheLoop) {
     makeDataSet();
     picks({data});
-    screens.stubNext(QStringLiteral("STRUCTUR"), [](const QVariant&) { return 1; });
-    screens.stubNext(QStringLiteral("MENUMAIN"), [this](const QVariant&) {
+    screens.stubNext(QStringLiteral("STRUCTUR"), [] { return true; });
+    screens.stubNext(QStringLiteral("MENUMAIN"), [this] {
         app.endProgram(0);
-        return 0;
+        return false;
     });
     app::runDataSetLoop(ctx);
     EXPECT_EQ(screens.opened().count(QStringLiteral("PICKDATA")), 1);
@@ -133,9 +139,9 @@ TEST_F(LoopTest, AStaleLockMarkerIsRemovedSilently) {
     QFile(store::lockMarkerPath(data)).open(QIODevice::WriteOnly);
     ASSERT_TRUE(store::markerPresent(data));
     picks({data});
-    screens.stubNext(QStringLiteral("DATAMAKE"), [this](const QVariant&) {
+    screens.stubNext(QStringLiteral("DATAMAKE"), [this] {
         g.warning = false;
-        return 0;
+        return false;
     });
     app::runDataSetLoop(ctx);
     EXPECT_FALSE(store::markerPresent(data));
@@ -167,7 +173,7 @@ TEST_F(LoopTest, AMarkerHeldByAnotherWorkstationEndsTheProgramWhicheverButton) {
 
 TEST_F(LoopTest, ADataSetInExclusiveUseElsewhereIsNotOpened) {
     makeDataSet();
-    screens.stubNext(QStringLiteral("STRUCTUR"), [](const QVariant&) { return 1; });
+    screens.stubNext(QStringLiteral("STRUCTUR"), [] { return true; });
     testsupport::LockHolder other;
     ASSERT_EQ(other.start({QStringLiteral("use-exclusive"), data}), "locked");
     picks({data});
@@ -181,7 +187,7 @@ TEST_F(LoopTest, ADataSetInExclusiveUseElsewhereIsNotOpened) {
 
 TEST_F(LoopTest, AnUnexpectedErrorIsReportedAndEndsTheProgram) {
     picks({data});
-    screens.stubNext(QStringLiteral("DATAMAKE"), [](const QVariant&) -> int {
+    screens.stubNext(QStringLiteral("DATAMAKE"), []() -> bool {
         throw seams::Failure(1705, QStringLiteral("File access is denied"));
     });
     messages.expectContaining(QStringLiteral("Nature: File access is denied"));

@@ -1,4 +1,5 @@
 #include "menus/editproj.h"
+#include "menus/kinds.h"
 #include "tests/menus/menus_support.h"
 
 #include <QAccessible>
@@ -38,7 +39,7 @@ protected:
             QApplication::setActiveWindow(&s);
             inside(s);
         });
-        screens.open(QStringLiteral("EDITPROJ"));
+        screens.open<menus::screen::EditProj>({g.project});
     }
     static QPushButton* day(QDialog& s, int d) { return child<QPushButton>(s, kDays[d]); }
     static QString noDays(QDialog& s) {

@@ -1,3 +1,4 @@
+#include "menus/kinds.h"
 #include "menus/menumain.h"
 #include "store/doclogged.h"
 #include "tests/menus/menus_support.h"
@@ -45,7 +46,7 @@ protected:
 
 TEST_F(MenuMainTest, WithoutAChosenProjectTheProgramEndsBeforeTheMenuShows) {
     g.project.clear();
-    screens.stubNext(QStringLiteral("MENUPROJ"), [](const QVariant&) { return 0; });
+    screens.stubNext(QStringLiteral("MENUPROJ"), [] { return false; });
     screens.scriptNext(QStringLiteral("MENUMAIN"),
                        [](QDialog&) { ADD_FAILURE() << "the main menu was shown"; });
     screens.open(QStringLiteral("MENUMAIN"));
@@ -55,9 +56,9 @@ TEST_F(MenuMainTest, WithoutAChosenProjectTheProgramEndsBeforeTheMenuShows) {
 
 TEST_F(MenuMainTest, ChosenProjectShowsTheMenuAndSwitchingClosesIt) {
     g.project.clear();
-    screens.stubNext(QStringLiteral("MENUPROJ"), [this](const QVariant&) {
+    screens.stubNext<menus::screen::MenuProj>([this](const auto&) {
         g.project = padded(QStringLiteral("ACME01"), 10);
-        return 0;
+        return menus::screen::MenuProj::Result{g.project};
     });
     clock.set(QDate(2024, 5, 2));
     const int result = openMenu([&](QDialog& menu) {
@@ -111,14 +112,14 @@ TEST_F(MenuMainTest, NonWorkingDaysComeFromCommandLineThenStoredListThenDefault)
 }
 
 TEST_F(MenuMainTest, ReturningFromAWorkAreaReReadsTheNonWorkingDays) {
-    screens.add(QStringLiteral("CLIENTS"), [](const QVariant&) { return nullptr; });
+    screens.add(QStringLiteral("CLIENTS"), [] { return nullptr; });
     setDesc(QStringLiteral("-2"), QStringLiteral("SAT,SUN,"));
     openMenu([&](QDialog& menu) {
         auto* clients = child<QPushButton>(menu, QStringLiteral("Clients"));
         EXPECT_TRUE(clients->isEnabled());
-        screens.stubNext(QStringLiteral("CLIENTS"), [this](const QVariant&) {
+        screens.stubNext(QStringLiteral("CLIENTS"), [this] {
             setDesc(QStringLiteral("-2"), QStringLiteral("FRI,"));
-            return 0;
+            return false;
         });
         QTest::mouseClick(clients, Qt::LeftButton);
         EXPECT_EQ(g.inhibitdays, padded("FRI,", 30));

@@ -244,9 +244,9 @@ protected:
     bool reloadWarns() {
         const int before = warnings;
         // Every stub counts the same way, so one left unused does no harm.
-        screens.stubNext(QStringLiteral("WARNBACK"), [this](const QVariant&) {
+        screens.stubNext(QStringLiteral("WARNBACK"), [this] {
             ++warnings;
-            return 0;
+            return false;
         });
         EXPECT_TRUE(menus::reloadProject(ctx));
         return warnings > before;

@@ -69,11 +69,13 @@ TEST_F(NewProjTest, OpensWithPlaceholderAndCleansTheAbbreviationOnLeaving) {
         EXPECT_EQ(text(n, "DataPath"), QStringLiteral("/srv/quillon/X9/"));
         click(n, "Select");
     });
-    const int recno = screens.open(QStringLiteral("NEWPROJ"));
+    const auto made = screens.open<registry::screen::NewProj>();
     EXPECT_EQ(g.option, 1);
     const auto added = list().findDescription(QStringLiteral("AB 1.2"));
     ASSERT_TRUE(added);
-    EXPECT_EQ(added->recno, recno);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->way, registry::screen::NewProj::Way::Added);
+    EXPECT_EQ(made->recno, added->recno);
     EXPECT_EQ(added->path, QStringLiteral("/srv/quillon/X9/"));
     EXPECT_FALSE(QDir(added->path).exists()); // the folder is made when it is selected
 }
@@ -153,7 +155,6 @@ TEST_F(NewProjTest, EscCancels) {
 class DataMakeTest : public RegistryTest {};
 
 TEST_F(DataMakeTest, OkCreatesAndNoOrEscDeclines) {
-    g.datalocation = QStringLiteral("/srv/quillon/AB/");
     struct Case {
         const char* how;
         bool warning;
@@ -174,7 +175,10 @@ TEST_F(DataMakeTest, OkCreatesAndNoOrEscDeclines) {
             else
                 click(d, c.how);
         });
-        screens.open(QStringLiteral("DATAMAKE"));
+        const bool create =
+            screens.open<registry::screen::DataMake>({QStringLiteral("/srv/quillon/AB/")})
+                .has_value();
+        EXPECT_EQ(create, c.warning) << c.how;
         EXPECT_EQ(g.warning, c.warning) << c.how;
     }
 }

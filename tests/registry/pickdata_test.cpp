@@ -77,7 +77,9 @@ TEST_F(PickDataTest, SelectReturnsTheFolderAndCreatesIt) {
     screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
         QTest::keyClick(get<QWidget>(s, "Grid1"), Qt::Key_Return); // Enter selects
     });
-    EXPECT_EQ(screens.open(QStringLiteral("PICKDATA")), QDialog::Accepted);
+    const auto picked = screens.open<registry::screen::PickData>();
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->folder, data);
     EXPECT_EQ(g.datalocation, data);
     EXPECT_EQ(g.projtitle, QStringLiteral("ACME"));
     EXPECT_EQ(g.lastproject, QStringLiteral("ACME"));

@@ -2,6 +2,7 @@
 // Driving the registry's screens in tests: controls by object name, leaving a
 // field, and a list folder seeded through the store.
 
+#include "registry/kinds.h"
 #include "registry/screens.h"
 #include "store/datasetlist.h"
 #include "tests/support/fixture.h"

@@ -49,7 +49,7 @@ public:
     QToolButton* quit;
     int activations = 0;
     int closeClicks = 0;
-    int nested(const QString& n) { return openScreen(n); }
+    bool nested(const QString& n) { return openScreen(n); }
     using Screen::heading;
     using Screen::messageLine;
 
@@ -251,13 +251,13 @@ TEST_F(FormTest, ActivatedAtFirstShowAndAfterEveryNestedScreen) {
     screen->hide();
     screen->show();
     EXPECT_EQ(screen->activations, 1) << "showing again is not a first show";
-    screens.stubNext(QStringLiteral("NESTED"), [](const QVariant&) { return QDialog::Accepted; });
-    EXPECT_EQ(screen->nested(QStringLiteral("NESTED")), QDialog::Accepted);
+    screens.stubNext(QStringLiteral("NESTED"), [] { return true; });
+    EXPECT_TRUE(screen->nested(QStringLiteral("NESTED")));
     EXPECT_EQ(screen->activations, 2);
     // A nested screen that ended the program does not reactivate its opener.
-    screens.stubNext(QStringLiteral("NESTED"), [this](const QVariant&) {
+    screens.stubNext(QStringLiteral("NESTED"), [this] {
         app.endProgram(0);
-        return QDialog::Rejected;
+        return false;
     });
     screen->nested(QStringLiteral("NESTED"));
     EXPECT_EQ(screen->activations, 2);

@@ -1,3 +1,4 @@
+#include "store/ui/kinds.h"
 #include "store/ui/screens.h"
 
 #include "store/dataset.h"
@@ -73,7 +74,7 @@ TEST_F(StoreScreens, StartUpModeCreatesTheTablesShowingEachStepAndContinues) {
         QTRY_VERIFY_WITH_TIMEOUT(!s.isVisible(), 20000);
         EXPECT_EQ(find(s, QStringLiteral("DOIT"))->text(), QStringLiteral("&Continue"));
     });
-    EXPECT_EQ(screens.open(QStringLiteral("MAKETABL"), true), QDialog::Accepted);
+    EXPECT_TRUE(screens.open<store::ui::screen::MakeTabl>({.startUp = true}));
 
     EXPECT_EQ(first, QStringLiteral("Database in: ") + data);
     EXPECT_TRUE(buttonsHidden);
@@ -106,7 +107,7 @@ TEST_F(StoreScreens, MaintenanceModePacksOnDoItAndEndsTheProgram) {
         for (const QString& name : kTables)
             boxes << text(s, name);
     });
-    screens.open(QStringLiteral("MAKETABL"), false);
+    screens.open<store::ui::screen::MakeTabl>({.startUp = false});
     EXPECT_TRUE(app.ended());
     EXPECT_ALL_ANSWERED(*this);
     EXPECT_EQ(messages.shown.last().title, QStringLiteral("Quit"));
@@ -134,7 +135,7 @@ TEST_F(StoreScreens, HeldMarkerStopsTheWorkAndTheScreenStaysOpen) {
             QTest::keyClick(&s, Qt::Key_Escape);
             EXPECT_FALSE(s.isVisible());
         });
-        screens.open(QStringLiteral("MAKETABL"), startup);
+        screens.open<store::ui::screen::MakeTabl>({.startUp = startup});
         EXPECT_EQ(messages.shown.last().title, QStringLiteral("Error"));
     }
     EXPECT_FALSE(app.ended());
@@ -149,7 +150,7 @@ TEST_F(StoreScreens, OtherWorkstationInTheDataSetEndsThePackWithTheErrorReport) 
         messages.expectContaining(QStringLiteral("Another workstation has the data set"));
         QTest::mouseClick(find(s, QStringLiteral("DOIT")), Qt::LeftButton);
     });
-    screens.open(QStringLiteral("MAKETABL"), false);
+    screens.open<store::ui::screen::MakeTabl>({.startUp = false});
     EXPECT_TRUE(app.ended());
     EXPECT_EQ(messages.shown.last().title, QStringLiteral("Error"));
     EXPECT_FALSE(markerPresent(data));

@@ -1,0 +1,38 @@
+#pragma once
+// What the menu screens take and give back (see seams/widgets/screens.h);
+// plain types, no widgets.
+
+#include "seams/screenkind.h"
+
+#include <QString>
+
+namespace menus::screen {
+
+// The main menu. Accepted: the user switches to another data set; otherwise
+// the program has ended.
+struct MenuMain {
+    static QString name() { return QStringLiteral("MENUMAIN"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
+// Project selection. Gives the project current when it closes (empty: none,
+// and the main menu ends the program).
+struct MenuProj {
+    static QString name() { return QStringLiteral("MENUPROJ"); }
+    using Args = seams::NoArgs;
+    struct Result {
+        QString project;
+    };
+};
+
+// The settings of one data set's project. Accepted: they were saved.
+struct EditProj {
+    static QString name() { return QStringLiteral("EDITPROJ"); }
+    struct Args {
+        QString project; // the project number to edit
+    };
+    using Result = seams::Done;
+};
+
+} // namespace menus::screen

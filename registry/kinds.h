@@ -1,0 +1,53 @@
+#pragma once
+// What the registry's screens take and give back (see seams/widgets/screens.h);
+// plain types, no widgets.
+
+#include "seams/screenkind.h"
+
+#include <QString>
+#include <optional>
+
+namespace registry::screen {
+
+// The workstation's list of data sets. Gives the data folder picked (without
+// trailing blanks); left without one, the program is to end.
+struct PickData {
+    static QString name() { return QStringLiteral("PICKDATA"); }
+    using Args = seams::NoArgs;
+    struct Result {
+        QString folder;
+    };
+};
+
+// Searches the list by description, from the picker's current row.
+struct FindData {
+    static QString name() { return QStringLiteral("FINDDATA"); }
+    struct Args {
+        std::optional<qint64> current; // record number of the current row
+    };
+    struct Result {
+        qint64 recno = 0; // the row found
+    };
+};
+
+// Registers a new data set in the list, or sends the user back to enter one by hand.
+struct NewProj {
+    static QString name() { return QStringLiteral("NEWPROJ"); }
+    using Args = seams::NoArgs;
+    enum class Way { Added = 1, ByHand = 2 };
+    struct Result {
+        Way way = Way::Added;
+        std::optional<qint64> recno; // the new entry, when one was added
+    };
+};
+
+// Asks whether to create a database in a folder that holds none; accepted: create.
+struct DataMake {
+    static QString name() { return QStringLiteral("DATAMAKE"); }
+    struct Args {
+        QString folder;
+    };
+    using Result = seams::Done;
+};
+
+} // namespace registry::screen
