@@ -13,8 +13,8 @@ namespace report {
 
 namespace {
 
-constexpr double kPad = 2;      // points between a cell's text and its edges
-constexpr double kLogoH = 48;   // points, the most a logo may stand
+constexpr double kPad = 2;    // points between a cell's text and its edges
+constexpr double kLogoH = 48; // points, the most a logo may stand
 constexpr double kLogoW = 144;
 
 Qt::Alignment qtAlign(Align a) {
@@ -103,7 +103,8 @@ QString Document::fill(const QString& text, const Row* groupRow, int page, int p
         const QString token = m.captured(1);
         const qsizetype colon = token.indexOf(u':');
         const QString key = colon < 0 ? token : token.left(colon);
-        const Format format = colon < 0 ? Format::Auto : formatNamed(QStringView(token).mid(colon + 1));
+        const Format format =
+            colon < 0 ? Format::Auto : formatNamed(QStringView(token).mid(colon + 1));
         if (key == u"page" && page > 0)
             out += QString::number(page);
         else if (key == u"pages" && pages > 0)
@@ -254,12 +255,14 @@ void Document::paginate(const QPageLayout& pl) {
     const qsizetype columns = layout_.columns.size();
     Totals grand(columns);
     Totals sub(columns);
-    const int groupField = layout_.group ? static_cast<int>(data_.fields.indexOf(layout_.group->field)) : -1;
+    const int groupField =
+        layout_.group ? static_cast<int>(data_.fields.indexOf(layout_.group->field)) : -1;
     const Row* groupRow = nullptr;
     QString groupKey;
     auto closeGroup = [&] {
         room(lh);
-        const QString label = fill(layout_.group->footer, groupRow, static_cast<int>(pages_.size()), -1, sub.rows);
+        const QString label =
+            fill(layout_.group->footer, groupRow, static_cast<int>(pages_.size()), -1, sub.rows);
         cells(totalsLine(sub, label), y, Font::Bold);
         y += lh * 1.5;
     };

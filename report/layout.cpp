@@ -90,12 +90,10 @@ bool readColumn(Reader& r, const QJsonValue& v, int index, Column& c) {
     QString format = QStringLiteral("auto");
     if (!r.text(o, QStringLiteral("format"), format, where))
         return false;
-    static const QMap<QString, Format> formats{{QStringLiteral("auto"), Format::Auto},
-                                               {QStringLiteral("text"), Format::Text},
-                                               {QStringLiteral("number"), Format::Number},
-                                               {QStringLiteral("money"), Format::Money},
-                                               {QStringLiteral("minutes"), Format::Minutes},
-                                               {QStringLiteral("date"), Format::Date}};
+    static const QMap<QString, Format> formats{
+        {QStringLiteral("auto"), Format::Auto},       {QStringLiteral("text"), Format::Text},
+        {QStringLiteral("number"), Format::Number},   {QStringLiteral("money"), Format::Money},
+        {QStringLiteral("minutes"), Format::Minutes}, {QStringLiteral("date"), Format::Date}};
     if (!formats.contains(format))
         return r.fail(QStringLiteral("%1 has an unknown format \"%2\"").arg(where, format));
     c.format = formats[format];
@@ -159,9 +157,9 @@ Parsed parseLayout(const QByteArray& json) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
-        return {std::nullopt, QStringLiteral("line %1: %2")
-                                  .arg(lineOf(json, error.offset))
-                                  .arg(error.errorString())};
+        return {
+            std::nullopt,
+            QStringLiteral("line %1: %2").arg(lineOf(json, error.offset)).arg(error.errorString())};
     if (!doc.isObject())
         return {std::nullopt, QStringLiteral("it holds no layout object")};
 
@@ -208,7 +206,8 @@ Parsed parseLayout(const QByteArray& json) {
             return {std::nullopt, QStringLiteral("\"group\" must be an object")};
         const QJsonObject g = o[QStringLiteral("group")].toObject();
         Group group;
-        if (!r.keys(g, {QStringLiteral("field"), QStringLiteral("header"), QStringLiteral("footer")},
+        if (!r.keys(g,
+                    {QStringLiteral("field"), QStringLiteral("header"), QStringLiteral("footer")},
                     where) ||
             !r.text(g, QStringLiteral("field"), group.field, where) ||
             !r.text(g, QStringLiteral("header"), group.header, where) ||
@@ -229,9 +228,9 @@ QString mismatch(const Layout& layout, const Data& data) {
     if (layout.group && !data.fields.contains(layout.group->field))
         return QStringLiteral("this report has no field \"%1\"").arg(layout.group->field);
 
-    static const QSet<QString> always{QStringLiteral("page"),          QStringLiteral("pages"),
-                                      QStringLiteral("count"),         QStringLiteral("title"),
-                                      QStringLiteral("project.number"), QStringLiteral("project.title")};
+    static const QSet<QString> always{
+        QStringLiteral("page"),  QStringLiteral("pages"),          QStringLiteral("count"),
+        QStringLiteral("title"), QStringLiteral("project.number"), QStringLiteral("project.title")};
     for (const auto& [name, inGroup] : placeholders(layout)) {
         if (always.contains(name) || data.values.contains(name) ||
             (inGroup && data.fields.contains(name)))
@@ -248,9 +247,9 @@ QString overridePath(const QString& whereami, const QString& name) {
 Chosen chooseLayout(const QString& name, const QString& whereami, const Data& data) {
     const Parsed own = shipped(name);
     if (!own.layout || !mismatch(*own.layout, data).isEmpty())
-        throw seams::Failure(0, QStringLiteral("The report layout %1 does not fit its rows: %2")
-                                    .arg(name, own.layout ? mismatch(*own.layout, data)
-                                                          : own.problem));
+        throw seams::Failure(
+            0, QStringLiteral("The report layout %1 does not fit its rows: %2")
+                   .arg(name, own.layout ? mismatch(*own.layout, data) : own.problem));
 
     const QString path = overridePath(whereami, name);
     const QFileInfo info(path);

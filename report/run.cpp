@@ -4,7 +4,9 @@
 #include "seams/reports.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
-static void initLayouts() { Q_INIT_RESOURCE(layouts); }
+static void initLayouts() {
+    Q_INIT_RESOURCE(layouts);
+}
 
 namespace report {
 

@@ -38,8 +38,9 @@ bool printPages(shell::Context& ctx, seams::ReportPages& pages, QPrinter& printe
         printed = painter.end() && printer.printerState() != QPrinter::Error;
     }
     if (!printed)
-        shell::usual(ctx, seams::Failure(0, QStringLiteral("Error accessing printer %1")
-                                                .arg(printer.printerName())));
+        shell::usual(
+            ctx, seams::Failure(
+                     0, QStringLiteral("Error accessing printer %1").arg(printer.printerName())));
     return printed;
 }
 
@@ -62,9 +63,8 @@ ReportPreview::ReportPreview(shell::Context& ctx, seams::ReportPages& pages, QPr
     : QPrintPreviewDialog(&printer, parent), ctx_(ctx), pages_(pages), printer_(printer) {
     setObjectName(pages.name());
     setWindowTitle(pages.name());
-    connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-        printPages(ctx_, pages_, *target);
-    });
+    connect(this, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { printPages(ctx_, pages_, *target); });
     auto* save = new QAction(QStringLiteral("Save as &PDF..."), this);
     save->setObjectName(QStringLiteral("SavePdf"));
     save->setShortcut(QKeySequence::Save);
