@@ -1,13 +1,16 @@
 #include "report/document.h"
 
 #include "calendar/dates.h"
+#include "seams/failure.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace report {
 
@@ -61,6 +64,17 @@ struct Document::Totals {
 
 Document::Document(QString name, Layout layout, Data data)
     : name_(std::move(name)), layout_(std::move(layout)), data_(std::move(data)) {
+    // Rows that do not match their field names are the calling screen's fault.
+    const QString unfit = mismatch(layout_, data_);
+    if (!unfit.isEmpty())
+        throw seams::Failure(0, QStringLiteral("Report %1: %2").arg(name_, unfit));
+    for (const Row& row : data_.rows) {
+        if (row.size() != data_.fields.size())
+            throw seams::Failure(0, QStringLiteral("Report %1: a row of %2 values for %3 fields")
+                                        .arg(name_)
+                                        .arg(row.size())
+                                        .arg(data_.fields.size()));
+    }
     for (const Column& c : layout_.columns)
         fieldOf_ << static_cast<int>(data_.fields.indexOf(c.field));
     if (!data_.project.logo.isEmpty())

@@ -231,7 +231,15 @@ QString mismatch(const Layout& layout, const Data& data) {
     static const QSet<QString> always{
         QStringLiteral("page"),  QStringLiteral("pages"),          QStringLiteral("count"),
         QStringLiteral("title"), QStringLiteral("project.number"), QStringLiteral("project.title")};
-    for (const auto& [name, inGroup] : placeholders(layout)) {
+    static const QStringList formats{QStringLiteral("text"), QStringLiteral("number"),
+                                     QStringLiteral("money"), QStringLiteral("minutes"),
+                                     QStringLiteral("date")};
+    for (const auto& [token, inGroup] : placeholders(layout)) {
+        // {name:format} shows a value in a format of its own, as columns do.
+        const qsizetype colon = token.indexOf(u':');
+        const QString name = colon < 0 ? token : token.left(colon);
+        if (colon >= 0 && !formats.contains(token.mid(colon + 1)))
+            return QStringLiteral("{%1} names an unknown format").arg(token);
         if (always.contains(name) || data.values.contains(name) ||
             (inGroup && data.fields.contains(name)))
             continue;

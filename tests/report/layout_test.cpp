@@ -71,6 +71,9 @@ TEST(LayoutText, MismatchNamesWhatTheRowsLack) {
         {R"({"columns": [{"field": "DESC"}], "summary": "{DESC}"})",
          "this report has no value {DESC}"},
         {R"({"columns": [{"field": "DESC"}], "group": {"field": "DESC", "header": "{DESC}"}})", ""},
+        {R"({"columns": [{"field": "DESC"}], "title": "{worker:text}"})", ""},
+        {R"({"columns": [{"field": "DESC"}], "title": "{worker:euro}"})",
+         "{worker:euro} names an unknown format"},
     };
     for (const Case& c : cases) {
         const report::Parsed parsed = report::parseLayout(QByteArray(c.json));

@@ -6,8 +6,11 @@
 #include "tests/support/fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QPrinter>
+#include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +83,26 @@ TEST_F(Preview, SaveAsPdfWritesTheFileTheChooserGives) {
                         .arg(path(QStringLiteral("missing/sets.pdf"))));
     save->trigger();
     EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_F(Preview, TheProductShowsQtsPreviewWithSaveOnItsToolBar) {
+    auto doc = document(5);
+    report::ui::PreviewReports product(ctx);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("DATASETS"));
+        auto* bar = dialog->findChild<QToolBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(
+            bar->actions().contains(dialog->findChild<QAction*>(QStringLiteral("SavePdf"))));
+        dialog->reject();
+    });
+    product.preview(*doc);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 } // namespace
