@@ -36,20 +36,6 @@ bool mentionsPages(const QString& text) {
     return text.contains(QLatin1String("{page}")) || text.contains(QLatin1String("{pages}"));
 }
 
-Format formatNamed(QStringView name) {
-    if (name == u"minutes")
-        return Format::Minutes;
-    if (name == u"money")
-        return Format::Money;
-    if (name == u"number")
-        return Format::Number;
-    if (name == u"date")
-        return Format::Date;
-    if (name == u"text")
-        return Format::Text;
-    return Format::Auto;
-}
-
 } // namespace
 
 struct Document::Totals {
@@ -75,8 +61,15 @@ Document::Document(QString name, Layout layout, Data data)
                                         .arg(row.size())
                                         .arg(data_.fields.size()));
     }
-    for (const Column& c : layout_.columns)
+    for (Column& c : layout_.columns) {
         fieldOf_ << static_cast<int>(data_.fields.indexOf(c.field));
+        // A column whose format is left to its values: amounts and numbers right.
+        if (!c.alignGiven && c.format == Format::Auto && !data_.rows.isEmpty()) {
+            const Value& v = data_.rows.constFirst()[fieldOf_.back()];
+            if (std::holds_alternative<shell::Money>(v) || std::holds_alternative<qint64>(v))
+                c.align = Align::Right;
+        }
+    }
     if (!data_.project.logo.isEmpty())
         logo_ = QImage::fromData(data_.project.logo);
     paginate(pageLayout(QPageSize(QPageSize::A4)));
@@ -118,7 +111,8 @@ QString Document::fill(const QString& text, const Row* groupRow, int page, int p
         const qsizetype colon = token.indexOf(u':');
         const QString key = colon < 0 ? token : token.left(colon);
         const Format format =
-            colon < 0 ? Format::Auto : formatNamed(QStringView(token).mid(colon + 1));
+            colon < 0 ? Format::Auto
+                      : formatNamed(QStringView(token).mid(colon + 1)).value_or(Format::Auto);
         if (key == u"page" && page > 0)
             out += QString::number(page);
         else if (key == u"pages" && pages > 0)

@@ -90,13 +90,10 @@ bool readColumn(Reader& r, const QJsonValue& v, int index, Column& c) {
     QString format = QStringLiteral("auto");
     if (!r.text(o, QStringLiteral("format"), format, where))
         return false;
-    static const QMap<QString, Format> formats{
-        {QStringLiteral("auto"), Format::Auto},       {QStringLiteral("text"), Format::Text},
-        {QStringLiteral("number"), Format::Number},   {QStringLiteral("money"), Format::Money},
-        {QStringLiteral("minutes"), Format::Minutes}, {QStringLiteral("date"), Format::Date}};
-    if (!formats.contains(format))
+    const std::optional<Format> named = formatNamed(format);
+    if (!named)
         return r.fail(QStringLiteral("%1 has an unknown format \"%2\"").arg(where, format));
-    c.format = formats[format];
+    c.format = *named;
     const bool figures =
         c.format == Format::Number || c.format == Format::Money || c.format == Format::Minutes;
     c.align = figures ? Align::Right : Align::Left;
@@ -109,6 +106,7 @@ bool readColumn(Reader& r, const QJsonValue& v, int index, Column& c) {
         if (!aligns.contains(a))
             return r.fail(where + QStringLiteral(" \"align\" must be left, right or center"));
         c.align = aligns[a];
+        c.alignGiven = true;
     }
     if (o.contains(QStringLiteral("total"))) {
         if (!o[QStringLiteral("total")].isBool())
@@ -152,6 +150,17 @@ Parsed shipped(const QString& name) {
 }
 
 } // namespace
+
+std::optional<Format> formatNamed(QStringView name) {
+    static const QList<std::pair<QStringView, Format>> names{
+        {u"auto", Format::Auto},   {u"text", Format::Text},       {u"number", Format::Number},
+        {u"money", Format::Money}, {u"minutes", Format::Minutes}, {u"date", Format::Date}};
+    for (const auto& [text, format] : names) {
+        if (name == text)
+            return format;
+    }
+    return std::nullopt;
+}
 
 Parsed parseLayout(const QByteArray& json) {
     QJsonParseError error{};
@@ -231,14 +240,11 @@ QString mismatch(const Layout& layout, const Data& data) {
     static const QSet<QString> always{
         QStringLiteral("page"),  QStringLiteral("pages"),          QStringLiteral("count"),
         QStringLiteral("title"), QStringLiteral("project.number"), QStringLiteral("project.title")};
-    static const QStringList formats{QStringLiteral("text"), QStringLiteral("number"),
-                                     QStringLiteral("money"), QStringLiteral("minutes"),
-                                     QStringLiteral("date")};
     for (const auto& [token, inGroup] : placeholders(layout)) {
         // {name:format} shows a value in a format of its own, as columns do.
         const qsizetype colon = token.indexOf(u':');
         const QString name = colon < 0 ? token : token.left(colon);
-        if (colon >= 0 && !formats.contains(token.mid(colon + 1)))
+        if (colon >= 0 && !formatNamed(QStringView(token).mid(colon + 1)))
             return QStringLiteral("{%1} names an unknown format").arg(token);
         if (always.contains(name) || data.values.contains(name) ||
             (inGroup && data.fields.contains(name)))

@@ -34,11 +34,16 @@ namespace report {
 enum class Format { Auto, Text, Number, Money, Minutes, Date };
 enum class Align { Left, Right, Center };
 
+// The format a layout names ("text", "number", "money", "minutes", "date",
+// "auto"); nullopt for any other name.
+std::optional<Format> formatNamed(QStringView name);
+
 struct Column {
     QString field;
     QString heading;
     double width = 1;
     Align align = Align::Left;
+    bool alignGiven = false; // else figures align right, whatever their format says
     Format format = Format::Auto;
     bool total = false;
 };

@@ -15,8 +15,8 @@ namespace {
 using report::Document;
 using shell::Money;
 
-report::Layout layoutOf(const char* json) {
-    report::Parsed parsed = report::parseLayout(QByteArray(json));
+report::Layout layoutOf(const QByteArray& json) {
+    report::Parsed parsed = report::parseLayout(json);
     EXPECT_TRUE(parsed.layout) << parsed.problem.toStdString();
     return parsed.layout.value_or(report::Layout{});
 }
@@ -183,6 +183,52 @@ bool any(const QImage& picture, const std::function<bool(QColor)>& test) {
 
 bool hasRed(const QImage& picture) {
     return any(picture, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
+}
+
+// The rightmost painted column between the headings' rule and the footer,
+// as a share of the page width.
+double rightmostInk(const QImage& picture) {
+    auto dark = [&](int x, int y) { return picture.pixelColor(x, y).lightness() < 128; };
+    int top = 0;
+    for (int y = 0; y < picture.height() && !top; ++y) {
+        int n = 0;
+        for (int x = 0; x < picture.width(); ++x)
+            n += dark(x, y);
+        if (n > picture.width() * 8 / 10)
+            top = y + 2;
+    }
+    int right = -1;
+    for (int y = top; y < picture.height() * 9 / 10; ++y) {
+        for (int x = picture.width() - 1; x > right; --x) {
+            if (dark(x, y))
+                right = x;
+        }
+    }
+    return static_cast<double>(right) / picture.width();
+}
+
+TEST(ReportPages, AmountsAlignRightUnlessTheLayoutSaysOtherwise) {
+    report::Data data;
+    data.fields = {QStringLiteral("CHARGE")};
+    data.rows = {{Money::fromCents(100)}, {Money::fromCents(12345678)}};
+    struct Case {
+        const char* column;
+        bool right;
+    } cases[] = {
+        {R"({"field": "CHARGE"})", true},
+        {R"({"field": "CHARGE", "format": "money"})", true},
+        {R"({"field": "CHARGE", "align": "left"})", false},
+        {R"({"field": "CHARGE", "format": "text"})", false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray json = QByteArray(R"({"footer": "", "columns": [)") + c.column + "]}";
+        const double ink =
+            rightmostInk(render(Document(QStringLiteral("A"), layoutOf(json), data)));
+        if (c.right)
+            EXPECT_GT(ink, 0.9) << c.column;
+        else
+            EXPECT_LT(ink, 0.4) << c.column;
+    }
 }
 
 TEST(ReportPages, TheProjectLogoIsPaintedWhenItIsAPicture) {
