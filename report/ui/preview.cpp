@@ -65,7 +65,7 @@ ReportPreview::ReportPreview(shell::Context& ctx, seams::ReportPages& pages, QPr
     setWindowTitle(pages.name());
     connect(this, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* target) { printPages(ctx_, pages_, *target); });
-    auto* save = new QAction(QStringLiteral("Save as &PDF..."), this);
+    auto* save = new QAction(QStringLiteral("Save as &PDF"), this);
     save->setObjectName(QStringLiteral("SavePdf"));
     save->setShortcut(QKeySequence::Save);
     save->setToolTip(QStringLiteral("Save as PDF"));

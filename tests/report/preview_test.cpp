@@ -68,6 +68,7 @@ TEST_F(Preview, SaveAsPdfWritesTheFileTheChooserGives) {
     auto* save = preview.findChild<QAction*>(QStringLiteral("SavePdf"));
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(save->text(), QStringLiteral("Save as &PDF"));
 
     const QString file = path(QStringLiteral("sets.pdf"));
     choosers.files = {QString(), file, path(QStringLiteral("missing/sets.pdf"))};
