@@ -2,6 +2,7 @@
 
 #include "app/loop.h"
 #include "app/screens.h"
+#include "report/ui/preview.h"
 #include "seams/widgets/real.h"
 #include "seams/widgets/screens.h"
 #include "shell/ui/application.h"
@@ -33,6 +34,8 @@ int run(int& argc, char** argv) {
     seams::ExitApp exitApp;
     seams::Screens screens;
     shell::Context ctx{g, messages, clock, choosers, processes, exitApp, &screens};
+    report::ui::PreviewReports reports(ctx);
+    ctx.reports = &reports;
     application.setContext(&ctx);
     // The application object outlives the run's context and globals.
     struct Detach {

@@ -13,6 +13,7 @@ struct FileChoice {
     QStringList extensions; // e.g. {"BMP"}; empty: any file
     QString fileLabel;      // label of the file-name box
     QString acceptLabel;    // caption of the confirm button
+    bool save = false;      // a file to write: it need not exist yet
 };
 
 class Choosers {

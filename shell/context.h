@@ -10,6 +10,7 @@
 #include "shell/globals.h"
 
 namespace seams {
+class Reports;
 class Screens;
 }
 
@@ -23,6 +24,7 @@ struct Context {
     seams::Processes& processes;
     seams::App& app;
     seams::Screens* screens = nullptr; // set where widgets exist
+    seams::Reports* reports = nullptr; // set where reports can be shown
 };
 
 } // namespace shell

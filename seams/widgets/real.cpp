@@ -73,7 +73,14 @@ QString SystemChoosers::chooseFolder(const QString& title, const QString& startF
 
 QString SystemChoosers::chooseFile(const FileChoice& choice) {
     QFileDialog dialog(QApplication::activeModalWidget(), choice.title, choice.startFolder);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (choice.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!choice.extensions.isEmpty())
+            dialog.setDefaultSuffix(choice.extensions.constFirst().toLower());
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
     if (!choice.extensions.isEmpty()) {
         QStringList patterns;
         for (const QString& e : choice.extensions)

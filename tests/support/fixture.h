@@ -3,6 +3,7 @@
 // messages and screens (anything unscripted fails the test), a fixed clock,
 // scripted choosers, recorded processes and a recorded end of the program.
 
+#include "seams/testing/reports.h"
 #include "seams/testing/scripted.h"
 #include "seams/widgets/screens.h"
 #include "shell/context.h"
@@ -31,6 +32,7 @@ public:
     seams::testing::RecordingProcesses processes;
     seams::testing::RecordingApp app;
     seams::Screens screens;
+    seams::testing::RecordingReports reports;
     shell::Context ctx;
 };
 

@@ -1,0 +1,12 @@
+#pragma once
+// The data-set list as a report: description and data path of each entry.
+
+#include "report/data.h"
+#include "store/datasetlist.h"
+
+namespace registry {
+
+// Rows DESC, PATH in the list's order (by description).
+report::Data dataSetsReport(const store::DataSetList& list);
+
+} // namespace registry

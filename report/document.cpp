@@ -1,0 +1,396 @@
+#include "report/document.h"
+
+#include "calendar/dates.h"
+#include "seams/failure.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QRegularExpression>
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace report {
+
+namespace {
+
+constexpr double kPad = 2;    // points between a cell's text and its edges
+constexpr double kLogoH = 48; // points, the most a logo may stand
+constexpr double kLogoW = 144;
+
+Qt::Alignment qtAlign(Align a) {
+    switch (a) {
+    case Align::Right:
+        return Qt::AlignRight;
+    case Align::Center:
+        return Qt::AlignHCenter;
+    case Align::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+bool mentionsPages(const QString& text) {
+    return text.contains(QLatin1String("{page}")) || text.contains(QLatin1String("{pages}"));
+}
+
+} // namespace
+
+struct Document::Totals {
+    enum class Kind : quint8 { None, Whole, Money };
+    explicit Totals(qsizetype columns)
+        : kind(columns, Kind::None), whole(columns, 0), money(columns) {}
+    QList<Kind> kind;
+    QList<qint64> whole;
+    QList<shell::Money> money;
+    qint64 rows = 0;
+};
+
+Document::Document(QString name, Layout layout, Data data)
+    : name_(std::move(name)), layout_(std::move(layout)), data_(std::move(data)) {
+    // Rows that do not match their field names are the calling screen's fault.
+    const QString unfit = mismatch(layout_, data_);
+    if (!unfit.isEmpty())
+        throw seams::Failure(0, QStringLiteral("Report %1: %2").arg(name_, unfit));
+    for (const Row& row : data_.rows) {
+        if (row.size() != data_.fields.size())
+            throw seams::Failure(0, QStringLiteral("Report %1: a row of %2 values for %3 fields")
+                                        .arg(name_)
+                                        .arg(row.size())
+                                        .arg(data_.fields.size()));
+    }
+    for (Column& c : layout_.columns) {
+        fieldOf_ << static_cast<int>(data_.fields.indexOf(c.field));
+        // A column whose format is left to its values: amounts and numbers right.
+        if (!c.alignGiven && c.format == Format::Auto && !data_.rows.isEmpty()) {
+            const Value& v = data_.rows.constFirst()[fieldOf_.back()];
+            if (std::holds_alternative<shell::Money>(v) || std::holds_alternative<qint64>(v))
+                c.align = Align::Right;
+        }
+    }
+    if (!data_.project.logo.isEmpty())
+        logo_ = QImage::fromData(data_.project.logo);
+    paginate(pageLayout(QPageSize(QPageSize::A4)));
+}
+
+QPageLayout Document::pageLayout(const QPageSize& paper) const {
+    const double m = layout_.marginMm;
+    return QPageLayout(paper, layout_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(m, m, m, m), QPageLayout::Millimeter);
+}
+
+QString Document::show(const Value& v, Format format) const {
+    if (const auto* s = std::get_if<QString>(&v))
+        return s->trimmed();
+    if (const auto* n = std::get_if<qint64>(&v))
+        return format == Format::Minutes ? calendar::min2time(*n).trimmed() : QString::number(*n);
+    if (const auto* m = std::get_if<shell::Money>(&v))
+        return m->toString();
+    const QDate d = std::get<QDate>(v);
+    if (!d.isValid())
+        return {};
+    return d.toString(data_.dateOrder == shell::DateOrder::MonthFirst
+                          ? QStringLiteral("MM/dd/yyyy")
+                          : QStringLiteral("dd/MM/yyyy"));
+}
+
+QString Document::fill(const QString& text, const Row* groupRow, int page, int pages,
+                       qint64 count) const {
+    static const QRegularExpression re(QStringLiteral("\\{([^{}]*)\\}"));
+    if (!text.contains(u'{'))
+        return text;
+    QString out;
+    qsizetype from = 0;
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        const QString token = m.captured(1);
+        const qsizetype colon = token.indexOf(u':');
+        const QString key = colon < 0 ? token : token.left(colon);
+        const Format format =
+            colon < 0 ? Format::Auto
+                      : formatNamed(QStringView(token).mid(colon + 1)).value_or(Format::Auto);
+        if (key == u"page" && page > 0)
+            out += QString::number(page);
+        else if (key == u"pages" && pages > 0)
+            out += QString::number(pages);
+        else if (key == u"count")
+            out += QString::number(count);
+        else if (key == u"title")
+            out += layout_.title;
+        else if (key == u"project.number")
+            out += data_.project.number.trimmed();
+        else if (key == u"project.title")
+            out += data_.project.title.trimmed();
+        else if (const qsizetype f = data_.fields.indexOf(key); groupRow && f >= 0)
+            out += show((*groupRow)[f], format);
+        else if (auto v = data_.values.constFind(key); v != data_.values.cend())
+            out += show(*v, format);
+        else
+            out += m.captured(0);
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+void Document::cells(const QStringList& texts, double y, Font font) {
+    const double lh = layout_.fontSize * 1.5;
+    Page& page = pages_.back();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (texts[i].isEmpty())
+            continue;
+        page.append({Kind::Text, font, layout_.columns[i].align,
+                     QRectF(columnX_[i] + kPad, y, columnW_[i] - 2 * kPad, lh), texts[i]});
+    }
+}
+
+QStringList Document::totalsLine(const Totals& t, const QString& label) const {
+    QStringList out;
+    bool labelled = label.isEmpty();
+    for (qsizetype i = 0; i < layout_.columns.size(); ++i) {
+        const Column& c = layout_.columns[i];
+        if (!c.total) {
+            out << (labelled ? QString() : label);
+            labelled = true;
+        } else if (t.kind[i] == Totals::Kind::Money) {
+            out << t.money[i].toString();
+        } else if (t.kind[i] == Totals::Kind::Whole) {
+            out << show(Value(t.whole[i]), c.format);
+        } else {
+            out << QString();
+        }
+    }
+    return out;
+}
+
+void Document::startPage(double width) {
+    pages_.append(Page());
+    Page& page = pages_.back();
+    const double f = layout_.fontSize;
+    double x = 0;
+    double logoH = 0;
+    if (!logo_.isNull()) {
+        QSizeF size = QSizeF(logo_.size()).scaled(kLogoW, kLogoH, Qt::KeepAspectRatio);
+        page.append({Kind::Logo, Font::Body, Align::Left, QRectF(QPointF(0, 0), size), {}});
+        x = size.width() + 8;
+        logoH = size.height();
+    }
+    double y = 0;
+    auto line = [&](const QString& text, Font font, double height, bool layoutText) {
+        if (!text.isEmpty()) {
+            const qint64 rows = data_.rows.size();
+            page.append({Kind::Text, font, Align::Left, QRectF(x, y, width - x, height),
+                         layoutText ? fill(text, nullptr, -1, -1, rows) : text,
+                         layoutText && mentionsPages(text) ? &text : nullptr, nullptr, rows});
+        }
+        y += height;
+    };
+    line(data_.project.title.trimmed(), Font::Title, f * 1.6 * 1.4, false);
+    line(layout_.title, Font::Subtitle, f * 1.2 * 1.5, true);
+    for (const QString& h : layout_.heading)
+        line(h, Font::Body, f * 1.5, true);
+    y = std::max(y, logoH) + f;
+
+    QStringList headings;
+    for (const Column& c : layout_.columns)
+        headings << c.heading;
+    cells(headings, y, Font::Bold);
+    y += f * 1.5;
+    page.append({Kind::Rule, Font::Body, Align::Left, QRectF(0, y, width, 0), {}});
+}
+
+void Document::paginate(const QPageLayout& pl) {
+    pageLayout_ = pl;
+    pages_.clear();
+    const QRectF area = pl.paintRect(QPageLayout::Point);
+    const double width = area.width();
+    const double lh = layout_.fontSize * 1.5;
+    const double bottom = area.height() - lh * 1.5; // room kept for the page footer
+
+    double shares = 0;
+    for (const Column& c : layout_.columns)
+        shares += c.width;
+    columnX_.clear();
+    columnW_.clear();
+    double x = 0;
+    for (const Column& c : layout_.columns) {
+        columnX_ << x;
+        columnW_ << width * c.width / shares;
+        x += columnW_.back();
+    }
+
+    double y = 0;
+    bool bodyOnPage = false;
+    auto newPage = [&] {
+        startPage(width);
+        y = pages_.back().back().rect.bottom() + 3;
+        bodyOnPage = false;
+    };
+    // Breaks the page unless `height` still fits; a page always takes one line.
+    auto room = [&](double height) {
+        if (bodyOnPage && y + height > bottom)
+            newPage();
+        bodyOnPage = true;
+    };
+    auto wide = [&](const QString& text, Font font, const Row* groupRow, qint64 count) {
+        if (!text.isEmpty())
+            pages_.back().append({Kind::Text, font, Align::Left,
+                                  QRectF(kPad, y, width - 2 * kPad, lh),
+                                  fill(text, groupRow, static_cast<int>(pages_.size()), -1, count),
+                                  mentionsPages(text) ? &text : nullptr, groupRow, count});
+        y += lh;
+    };
+    auto add = [&](Totals& t, const Row& row) {
+        ++t.rows;
+        for (qsizetype i = 0; i < layout_.columns.size(); ++i) {
+            if (!layout_.columns[i].total)
+                continue;
+            const Value& v = row[fieldOf_[i]];
+            if (const auto* m = std::get_if<shell::Money>(&v)) {
+                t.money[i] += *m;
+                t.kind[i] = Totals::Kind::Money;
+            } else if (const auto* n = std::get_if<qint64>(&v)) {
+                t.whole[i] += *n;
+                t.kind[i] = Totals::Kind::Whole;
+            }
+        }
+    };
+
+    newPage();
+    const qsizetype columns = layout_.columns.size();
+    Totals grand(columns);
+    Totals sub(columns);
+    const int groupField =
+        layout_.group ? static_cast<int>(data_.fields.indexOf(layout_.group->field)) : -1;
+    const Row* groupRow = nullptr;
+    QString groupKey;
+    auto closeGroup = [&] {
+        room(lh);
+        const QString label =
+            fill(layout_.group->footer, groupRow, static_cast<int>(pages_.size()), -1, sub.rows);
+        cells(totalsLine(sub, label), y, Font::Bold);
+        y += lh * 1.5;
+    };
+
+    QStringList texts;
+    for (const Row& row : data_.rows) {
+        if (groupField >= 0) {
+            const QString key = show(row[groupField], Format::Auto);
+            if (!groupRow || key != groupKey) {
+                if (groupRow)
+                    closeGroup();
+                groupRow = &row;
+                groupKey = key;
+                sub = Totals(columns);
+                room(2 * lh); // a group header keeps its first row with it
+                wide(layout_.group->header, Font::Bold, groupRow, 0);
+            }
+        }
+        room(lh);
+        texts.clear();
+        for (qsizetype i = 0; i < columns; ++i)
+            texts << show(row[fieldOf_[i]], layout_.columns[i].format);
+        cells(texts, y, Font::Body);
+        y += lh;
+        add(grand, row);
+        add(sub, row);
+    }
+    if (groupRow)
+        closeGroup();
+    if (!layout_.totals.isEmpty()) {
+        room(lh + 3);
+        pages_.back().append({Kind::Rule, Font::Body, Align::Left, QRectF(0, y + 1, width, 0), {}});
+        y += 3;
+        cells(totalsLine(grand, fill(layout_.totals, nullptr, -1, -1, grand.rows)), y, Font::Bold);
+        y += lh;
+    }
+    if (!layout_.summary.isEmpty())
+        y += lh / 2;
+    for (const QString& s : layout_.summary) {
+        room(lh);
+        wide(s, Font::Body, nullptr, grand.rows);
+    }
+
+    // Now that the number of pages is known: the page footers, and any title
+    // or heading line that names the page.
+    const int pages = static_cast<int>(pages_.size());
+    for (int p = 0; p < pages; ++p) {
+        Page& page = pages_[p];
+        for (Item& item : page) {
+            if (item.source)
+                item.text = fill(*item.source, item.row, p + 1, pages, item.count);
+        }
+        if (!layout_.footer.isEmpty())
+            page.append({Kind::Text, Font::Body, Align::Center,
+                         QRectF(0, area.height() - lh, width, lh),
+                         fill(layout_.footer, nullptr, p + 1, pages, data_.rows.size())});
+    }
+}
+
+void Document::paint(QPainter& painter, int page) const {
+    if (page < 0 || page >= count())
+        return;
+    QPaintDevice* device = painter.device();
+    const double kx = device->logicalDpiX() / 72.0;
+    const double ky = device->logicalDpiY() / 72.0;
+    auto scaled = [&](const QRectF& r) {
+        return QRectF(r.x() * kx, r.y() * ky, r.width() * kx, r.height() * ky);
+    };
+
+    std::array<QFont, 4> fonts;
+    const double f = layout_.fontSize;
+    const std::array<double, 4> sizes{f, f, f * 1.6, f * 1.2};
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        if (!layout_.font.isEmpty())
+            fonts[i].setFamily(layout_.font);
+        fonts[i].setPointSizeF(sizes[i]);
+        fonts[i].setBold(i != static_cast<std::size_t>(Font::Body));
+    }
+    std::array<std::optional<QFontMetricsF>, 4> metrics;
+
+    painter.save();
+    QPen pen(Qt::black);
+    pen.setWidthF(0.5 * kx);
+    painter.setPen(pen);
+    int current = -1;
+    for (const Item& item : pages_[page]) {
+        const QRectF r = scaled(item.rect);
+        switch (item.kind) {
+        case Kind::Rule:
+            painter.drawLine(r.topLeft(), r.topRight());
+            break;
+        case Kind::Logo:
+            painter.drawImage(r, logo_);
+            break;
+        case Kind::Text: {
+            const int i = static_cast<int>(item.font);
+            if (i != current) {
+                painter.setFont(fonts[i]);
+                current = i;
+            }
+            if (!metrics[i])
+                metrics[i].emplace(fonts[i], device);
+            const QString shown = metrics[i]->elidedText(item.text, Qt::ElideRight, r.width());
+            painter.drawText(r, static_cast<int>(qtAlign(item.align) | Qt::AlignVCenter), shown);
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+QStringList Document::text(int page) const {
+    QStringList out;
+    if (page < 0 || page >= count())
+        return out;
+    for (const Item& item : pages_[page]) {
+        if (item.kind == Kind::Text)
+            out << item.text;
+    }
+    return out;
+}
+
+} // namespace report

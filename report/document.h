@@ -1,0 +1,67 @@
+#pragma once
+// A layout run over its rows, laid out on pages and painted with QPainter.
+//
+// Pagination is done once per page layout, in points: every row is one line,
+// so where pages break is known before anything is painted, and "Page n of m"
+// is exact. Each page repeats the title block and the column headings; a
+// group header never ends a page without a row under it.
+
+#include "report/data.h"
+#include "report/layout.h"
+#include "seams/reports.h"
+
+#include <QImage>
+#include <QList>
+#include <QPageLayout>
+#include <QRectF>
+
+namespace report {
+
+class Document final : public seams::ReportPages {
+public:
+    Document(QString name, Layout layout, Data data);
+
+    QString name() const override { return name_; }
+    QPageLayout pageLayout(const QPageSize& paper) const override;
+    void paginate(const QPageLayout& layout) override;
+    int count() const override { return static_cast<int>(pages_.size()); }
+    void paint(QPainter& painter, int page) const override;
+    QStringList text(int page) const override;
+
+    // The text of a value as this report prints it.
+    QString show(const Value& v, Format format) const;
+
+private:
+    enum class Font : quint8 { Body, Bold, Title, Subtitle };
+    enum class Kind : quint8 { Text, Rule, Logo };
+    struct Item {
+        Kind kind;
+        Font font;
+        Align align;
+        QRectF rect; // points from the paint rectangle's top left
+        QString text;
+        // A line that names the page count is filled again once it is known.
+        const QString* source = nullptr;
+        const Row* row = nullptr;
+        qint64 count = 0;
+    };
+    using Page = QList<Item>;
+    struct Totals; // sums of the total columns
+
+    QString fill(const QString& text, const Row* groupRow, int page, int pages, qint64 count) const;
+    void startPage(double width);
+    void cells(const QStringList& texts, double y, Font font);
+    QStringList totalsLine(const Totals& t, const QString& label) const;
+
+    QString name_;
+    Layout layout_;
+    Data data_;
+    QList<int> fieldOf_; // column -> index of its field in a row
+    QImage logo_;
+    QPageLayout pageLayout_;
+    QList<Page> pages_;
+    QList<double> columnX_;
+    QList<double> columnW_;
+};
+
+} // namespace report

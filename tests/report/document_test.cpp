@@ -1,0 +1,251 @@
+// Laying rows out on pages: page breaks and numbers, repeated headings,
+// groups with exact subtotals, values in force, the logo and the paper.
+#include "report/document.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QRegularExpression>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using report::Document;
+using shell::Money;
+
+report::Layout layoutOf(const QByteArray& json) {
+    report::Parsed parsed = report::parseLayout(json);
+    EXPECT_TRUE(parsed.layout) << parsed.problem.toStdString();
+    return parsed.layout.value_or(report::Layout{});
+}
+
+const char* const kCharges = R"({
+    "title": "Charges",
+    "heading": ["Employee {worker}, total {chgtotal}, {hrstotal:minutes} hours"],
+    "columns": [
+        {"field": "CLIENT", "heading": "Client"},
+        {"field": "DATE", "heading": "Date"},
+        {"field": "MINUTES", "heading": "Time", "format": "minutes", "total": true},
+        {"field": "CHARGE", "heading": "Charge", "total": true}],
+    "group": {"field": "CLIENT", "header": "Client {CLIENT}", "footer": "{count} for {CLIENT}"},
+    "totals": "Total",
+    "summary": "{count} entries"
+})";
+
+// `perClient` rows for each client, each of 0:50 and 333.33.
+report::Data charges(const QStringList& clients, int perClient) {
+    report::Data data;
+    data.fields = {QStringLiteral("CLIENT"), QStringLiteral("DATE"), QStringLiteral("MINUTES"),
+                   QStringLiteral("CHARGE")};
+    for (const QString& client : clients) {
+        for (int i = 0; i < perClient; ++i)
+            data.rows.append(
+                {client, QDate(2024, 3, 1 + i % 28), qint64(50), Money::fromCents(33333)});
+    }
+    data.values[QStringLiteral("worker")] = QStringLiteral("JB      ");
+    data.values[QStringLiteral("chgtotal")] = Money::fromCents(123456789);
+    data.values[QStringLiteral("hrstotal")] = qint64(605);
+    data.project = {QStringLiteral("P1"), QStringLiteral("Acme & Partners   "), {}};
+    return data;
+}
+
+QStringList allText(const Document& d) {
+    QStringList out;
+    for (int p = 0; p < d.count(); ++p)
+        out << d.text(p);
+    return out;
+}
+
+TEST(ReportPages, EveryPageHasTitleHeadingsAndItsNumber) {
+    Document d(QStringLiteral("CHARGES"), layoutOf(kCharges), charges({"AAA", "BBB", "CCC"}, 40));
+    ASSERT_GE(d.count(), 3);
+    for (int p = 0; p < d.count(); ++p) {
+        SCOPED_TRACE(p);
+        const QStringList t = d.text(p);
+        EXPECT_EQ(t.mid(0, 3), (QStringList{"Acme & Partners", "Charges",
+                                            "Employee JB, total 1234567.89, 10:05 hours"}));
+        EXPECT_EQ(t.mid(3, 4), (QStringList{"Client", "Date", "Time", "Charge"}));
+        EXPECT_EQ(t.back(), QStringLiteral("Page %1 of %2").arg(p + 1).arg(d.count()));
+    }
+    const QStringList all = allText(d);
+    EXPECT_EQ(all.count(QStringLiteral("AAA")), 40);
+    EXPECT_TRUE(all.contains(QStringLiteral("01/03/2024")));
+}
+
+TEST(ReportPages, AGroupHeaderKeepsItsFirstRowOnItsPage) {
+    // Groups of every small size put a header on each line of a page somewhere.
+    QStringList clients;
+    for (int i = 0; i < 40; ++i)
+        clients << QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
+    const QRegularExpression header(QStringLiteral("^Client .+"));
+    for (int perClient : {1, 2, 3, 4}) {
+        SCOPED_TRACE(perClient);
+        Document d(QStringLiteral("CHARGES"), layoutOf(kCharges), charges(clients, perClient));
+        for (int p = 0; p < d.count(); ++p) {
+            const QStringList t = d.text(p);
+            // Each row prints four cells; then comes the page number.
+            const qsizetype last = t.lastIndexOf(header);
+            if (last >= 0) {
+                EXPECT_LE(last, t.size() - 6) << t.join(u'|').toStdString();
+            }
+        }
+        EXPECT_EQ(allText(d).filter(header).size(), clients.size());
+    }
+}
+
+TEST(ReportPages, GroupsAndTotalsAddUpExactly) {
+    Document d(QStringLiteral("CHARGES"), layoutOf(kCharges), charges({"AAA", "BBB"}, 3));
+    ASSERT_EQ(d.count(), 1);
+    const QStringList t = d.text(0);
+    auto after = [&](const QString& label) {
+        const qsizetype i = t.indexOf(label);
+        EXPECT_GE(i, 0) << label.toStdString() << " in " << t.join(u'|').toStdString();
+        return i < 0 ? QStringList() : t.mid(i, 3);
+    };
+    EXPECT_EQ(after(QStringLiteral("Client AAA")).value(1), QStringLiteral("AAA"));
+    EXPECT_EQ(after(QStringLiteral("3 for AAA")), (QStringList{"3 for AAA", "2:30", "999.99"}));
+    EXPECT_EQ(after(QStringLiteral("3 for BBB")), (QStringList{"3 for BBB", "2:30", "999.99"}));
+    EXPECT_EQ(after(QStringLiteral("Total")), (QStringList{"Total", "5:00", "1999.98"}));
+    EXPECT_EQ(t.at(t.size() - 2), QStringLiteral("6 entries"));
+}
+
+TEST(ReportPages, AmountsStayExactWhereDoublesWouldDrift) {
+    report::Data data;
+    data.fields = {QStringLiteral("CHARGE")};
+    // A million times 0.10 is 100000.00; summed as doubles it is not.
+    for (int i = 0; i < 1000; ++i)
+        data.rows.append({Money::fromCents(10)});
+    data.rows.append({Money::fromCents(99999999)});
+    data.rows.append({Money::fromCents(-5)});
+    Document d(QStringLiteral("SUM"),
+               layoutOf(R"({"columns": [{"field": "CHARGE", "total": true}], "totals": "Total"})"),
+               data);
+    const QStringList t = d.text(d.count() - 1);
+    EXPECT_EQ(t.at(t.size() - 2), QStringLiteral("1000099.94"));
+    EXPECT_TRUE(allText(d).contains(QStringLiteral("-0.05")));
+}
+
+TEST(ReportPages, PaperAndOrientationDecideThePageBreaks) {
+    const report::Layout layout = layoutOf(R"({"columns": [{"field": "CLIENT"}]})");
+    Document d(QStringLiteral("LIST"), layout, charges({"AAA"}, 500));
+    auto rowsOnAPage = [](const Document& doc) { return doc.text(0).count(QStringLiteral("AAA")); };
+    const int a4 = rowsOnAPage(d);
+    d.paginate(d.pageLayout(QPageSize(QPageSize::Letter))); // 279 mm high against A4's 297
+    EXPECT_LT(rowsOnAPage(d), a4);
+    EXPECT_EQ(allText(d).count(QStringLiteral("AAA")), 500);
+    EXPECT_EQ(d.text(d.count() - 1).back(), QStringLiteral("Page %1 of %1").arg(d.count()));
+
+    report::Layout wide = layout;
+    wide.landscape = true;
+    Document across(QStringLiteral("LIST"), wide, charges({"AAA"}, 500));
+    EXPECT_EQ(across.pageLayout(QPageSize(QPageSize::A4)).orientation(), QPageLayout::Landscape);
+    EXPECT_LT(rowsOnAPage(across), a4 * 3 / 4);
+}
+
+TEST(ReportPages, NoRowsStillMakeOnePage) {
+    Document d(QStringLiteral("CHARGES"), layoutOf(kCharges), charges({}, 0));
+    ASSERT_EQ(d.count(), 1);
+    const QStringList t = d.text(0);
+    EXPECT_TRUE(t.contains(QStringLiteral("0 entries")));
+    EXPECT_EQ(t.back(), QStringLiteral("Page 1 of 1"));
+}
+
+TEST(ReportPages, DatesFollowTheDataSetsOrder) {
+    report::Data data = charges({"AAA"}, 1);
+    data.rows.append({QStringLiteral("AAA"), QDate(), qint64(0), Money()});
+    data.dateOrder = shell::DateOrder::MonthFirst;
+    Document d(QStringLiteral("CHARGES"), layoutOf(kCharges), data);
+    EXPECT_TRUE(allText(d).contains(QStringLiteral("03/01/2024")));
+}
+
+QImage render(const Document& d) {
+    const QRectF area = d.pageLayout(QPageSize(QPageSize::A4)).paintRect(QPageLayout::Inch);
+    QImage picture(qRound(area.width() * 50), qRound(area.height() * 50), QImage::Format_RGB32);
+    picture.setDotsPerMeterX(qRound(50 / 0.0254));
+    picture.setDotsPerMeterY(qRound(50 / 0.0254));
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    d.paint(painter, 0);
+    return picture;
+}
+
+bool any(const QImage& picture, const std::function<bool(QColor)>& test) {
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (test(picture.pixelColor(x, y)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool hasRed(const QImage& picture) {
+    return any(picture, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
+}
+
+// The rightmost painted column between the headings' rule and the footer,
+// as a share of the page width.
+double rightmostInk(const QImage& picture) {
+    auto dark = [&](int x, int y) { return picture.pixelColor(x, y).lightness() < 128; };
+    int top = 0;
+    for (int y = 0; y < picture.height() && !top; ++y) {
+        int n = 0;
+        for (int x = 0; x < picture.width(); ++x)
+            n += dark(x, y);
+        if (n > picture.width() * 8 / 10)
+            top = y + 2;
+    }
+    int right = -1;
+    for (int y = top; y < picture.height() * 9 / 10; ++y) {
+        for (int x = picture.width() - 1; x > right; --x) {
+            if (dark(x, y))
+                right = x;
+        }
+    }
+    return static_cast<double>(right) / picture.width();
+}
+
+TEST(ReportPages, AmountsAlignRightUnlessTheLayoutSaysOtherwise) {
+    report::Data data;
+    data.fields = {QStringLiteral("CHARGE")};
+    data.rows = {{Money::fromCents(100)}, {Money::fromCents(12345678)}};
+    struct Case {
+        const char* column;
+        bool right;
+    } cases[] = {
+        {R"({"field": "CHARGE"})", true},
+        {R"({"field": "CHARGE", "format": "money"})", true},
+        {R"({"field": "CHARGE", "align": "left"})", false},
+        {R"({"field": "CHARGE", "format": "text"})", false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray json = QByteArray(R"({"footer": "", "columns": [)") + c.column + "]}";
+        const double ink =
+            rightmostInk(render(Document(QStringLiteral("A"), layoutOf(json), data)));
+        if (c.right)
+            EXPECT_GT(ink, 0.9) << c.column;
+        else
+            EXPECT_LT(ink, 0.4) << c.column;
+    }
+}
+
+TEST(ReportPages, TheProjectLogoIsPaintedWhenItIsAPicture) {
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&buffer, "BMP"));
+
+    report::Data data = charges({"AAA"}, 2);
+    data.project.logo = bmp;
+    EXPECT_TRUE(hasRed(render(Document(QStringLiteral("C"), layoutOf(kCharges), data))));
+    data.project.logo = QByteArray("not a picture");
+    const QImage without = render(Document(QStringLiteral("C"), layoutOf(kCharges), data));
+    EXPECT_FALSE(hasRed(without));
+    EXPECT_TRUE(any(without, [](QColor c) { return c.lightness() < 100; })) << "text is painted";
+}
+
+} // namespace
