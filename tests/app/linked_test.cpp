@@ -1,6 +1,7 @@
 // The data-set loop refuses a folder whose container is a link to another
 // data set's: its holds would not guard the file really opened.
 #include "app/loop.h"
+#include "registry/kinds.h"
 #include "store/dataset.h"
 #include "store/maketables.h"
 #include "tests/support/fixture.h"
@@ -23,10 +24,13 @@ TEST_F(LinkedContainerTest, IsRefusedWithAMessageAndTheUserIsBackAtTheList) {
     QFile::remove(real + QStringLiteral("Quillon.USE"));
     ASSERT_TRUE(QFile::link(store::containerPath(real), store::containerPath(linked)));
     for (const QString& f : {linked, QString()})
-        screens.stubNext(QStringLiteral("PICKDATA"), [this, f](const QVariant&) {
-            g.datalocation = f;
-            return 0;
-        });
+        screens.stubNext<registry::screen::PickData>(
+            [this, f](const seams::NoArgs&) -> std::optional<registry::screen::PickData::Result> {
+                g.datalocation = f;
+                if (f.isEmpty())
+                    return std::nullopt;
+                return registry::screen::PickData::Result{f};
+            });
     messages.expectContaining(QStringLiteral("is a symbolic link"));
     app::runDataSetLoop(ctx);
     EXPECT_EQ(screens.opened(), (QStringList{"PICKDATA", "PICKDATA"}));
