@@ -216,6 +216,7 @@ const QList<Case>& cases() {
          },
          {}},
         {"WARNBACK", [](Fx& fx) { return (makeDataSet(fx), QVariant()); }, {}},
+        {"CALENDAR", [](Fx& fx) { return (makeDataSet(fx), QVariant()); }, {}},
     };
     return all;
 }
