@@ -95,26 +95,28 @@ bool doubleClick(qint64& lastclickt, const QTime& now) {
     return elapsed < 5;
 }
 
-QDate pickDate(shell::Context& ctx, const QDate& start, shell::ui::Screen* from) {
-    const QVariant arg = QVariant::fromValue(start);
+namespace {
+
+// Opens the calendar with its argument; false when there is no way to.
+bool openCalendar(shell::Context& ctx, const QVariant& arg, shell::ui::Screen* from) {
     if (from)
         from->openScreen(kCalendarScreen, arg);
     else if (ctx.screens)
         ctx.screens->open(kCalendarScreen, arg);
     else
-        return start;
-    return ctx.g.date;
+        return false;
+    return true;
+}
+
+} // namespace
+
+QDate pickDate(shell::Context& ctx, const QDate& start, shell::ui::Screen* from) {
+    return openCalendar(ctx, QVariant::fromValue(start), from) ? ctx.g.date : start;
 }
 
 QDate pickDate(shell::Context& ctx, const QString& fieldText, shell::ui::Screen* from) {
-    const QVariant arg(fieldText);
-    if (from)
-        from->openScreen(kCalendarScreen, arg);
-    else if (ctx.screens)
-        ctx.screens->open(kCalendarScreen, arg);
-    else
-        return readDate(fieldText, ctx.g.dateOrder);
-    return ctx.g.date;
+    return openCalendar(ctx, QVariant(fieldText), from) ? ctx.g.date
+                                                        : readDate(fieldText, ctx.g.dateOrder);
 }
 
 // ---- DayCell
