@@ -1,6 +1,7 @@
 #include "app/screens.h"
 
 #include "backup/screens.h"
+#include "calendar/ui/screens.h"
 #include "menus/screens.h"
 #include "registry/screens.h"
 #include "seams/widgets/screens.h"
@@ -13,6 +14,8 @@ void registerScreens(seams::Screens& screens, shell::Context& ctx) {
     registry::registerRegistryScreens(screens, ctx);
     menus::registerMenuScreens(screens, ctx);
     backup::registerBackupScreens(screens, ctx);
+    // Reached from Other Utilities and from the date fields (F7, calendar button).
+    calendar::ui::registerCalendarScreens(screens, ctx);
 }
 
 } // namespace app

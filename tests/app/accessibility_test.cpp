@@ -225,6 +225,7 @@ const QList<Case>& cases() {
          },
          {}},
         {"WARNBACK", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"CALENDAR", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
     };
     return all;
 }

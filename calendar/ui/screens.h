@@ -1,0 +1,11 @@
+#pragma once
+// Registers the calendar screen by name.
+
+#include "seams/widgets/screens.h"
+#include "shell/context.h"
+
+namespace calendar::ui {
+
+void registerCalendarScreens(seams::Screens& screens, shell::Context& ctx);
+
+} // namespace calendar::ui
