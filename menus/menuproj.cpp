@@ -24,8 +24,8 @@ namespace {
 // The settings of the data set that take effect when a project is loaded.
 void applyDataSetSettings(shell::Context& ctx, const store::DataSetSettings& s) {
     shell::Globals& g = ctx.g;
-    g.inhibitdays = calendar::resolveInhibitDays(g.fixdays, s.nonWorkingDays,
-                                                 calendar::kDefaultDaysReload);
+    g.inhibitdays =
+        calendar::resolveInhibitDays(g.fixdays, s.nonWorkingDays, calendar::kDefaultDaysReload);
     g.backupwarning = s.backupWarning;
     g.dateOrder = s.dateOrder;
 }

@@ -129,8 +129,11 @@ TEST(Time2Min, RandomTextIsTheExactSumRoundedOnce) {
             continue;
         const std::int64_t exact = 60 * billionths(h) + billionths(m);
         const std::int64_t rest = exact % unit;
-        const std::int64_t expected =
-            exact / unit + (rest >= unit / 2 ? 1 : rest <= -unit / 2 ? -1 : 0);
+        std::int64_t expected = exact / unit;
+        if (rest >= unit / 2)
+            ++expected;
+        else if (rest <= -unit / 2)
+            --expected;
         ASSERT_EQ(time2min(text), expected) << '"' << text.toStdString() << '"';
         ++compared;
     }

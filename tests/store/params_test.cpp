@@ -89,10 +89,9 @@ TEST_F(ParamsTest, SettingsReadInTheirProgramForm) {
         const char* style;
         shell::DateOrder order;
     };
-    for (const Case& c : {Case{"US", shell::DateOrder::MonthFirst},
-                          Case{"USA", shell::DateOrder::MonthFirst},
-                          Case{"UK", shell::DateOrder::DayFirst},
-                          Case{" US", shell::DateOrder::DayFirst}}) {
+    for (const Case& c :
+         {Case{"US", shell::DateOrder::MonthFirst}, Case{"USA", shell::DateOrder::MonthFirst},
+          Case{"UK", shell::DateOrder::DayFirst}, Case{" US", shell::DateOrder::DayFirst}}) {
         setDescByRef(db, S("0"), S("DT"), S(c.style));
         EXPECT_EQ(readSettings(db).dateOrder, c.order) << c.style;
     }
