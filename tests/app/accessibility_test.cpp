@@ -1,7 +1,8 @@
 // Every screen, opened in its usual state, is usable from the keyboard and by
 // a screen reader: entry controls and lists carry a name (a buddy label or an
 // explicit one), buttons a caption or a name, Tab reaches every control that
-// takes the focus, and Esc closes the screen or asks a question.
+// takes the focus, a toggle changed through the accessibility interface acts
+// as a click does, and Esc closes the screen or asks a question.
 #include "app/screens.h"
 #include "menus/kinds.h"
 #include "registry/kinds.h"
@@ -20,6 +21,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -147,6 +149,78 @@ QStringList unreachedByTab(QDialog& screen) {
     return problems;
 }
 
+// What the user can see of a screen: each control's text, tick, colour and
+// whether it is shown and enabled.
+QStringList snapshot(QDialog& screen) {
+    QStringList out;
+    for (QWidget* w : screen.findChildren<QWidget*>()) {
+        QString s =
+            describe(w) + (w->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off")) +
+            (w->isVisibleTo(&screen) ? QStringLiteral(" shown ") : QStringLiteral(" hidden ")) +
+            w->palette().color(w->foregroundRole()).name();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            s += u' ' + e->text();
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            s += u' ' + l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            s += u' ' + b->text() +
+                 (b->isChecked() ? QStringLiteral(" [x]") : QStringLiteral(" [ ]"));
+        out << s;
+    }
+    return out;
+}
+
+void toggleAccessibly(QAbstractButton* b) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+    ASSERT_TRUE(a && a->actionInterface()) << describe(b).toStdString();
+    a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+// The option of `b`'s group that is chosen now.
+QAbstractButton* chosenBeside(QAbstractButton* b) {
+    if (b->group())
+        return b->group()->checkedButton();
+    for (auto* other :
+         b->parentWidget()->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (other->autoExclusive() && other->isChecked())
+            return other;
+    return nullptr;
+}
+
+// Each tick box, toggle and option changed through the accessibility
+// interface (a screen reader's toggle action, no click) leaves the screen as a
+// click does; problems found, one line each.
+QStringList togglesUnlikeClicks(QDialog& screen) {
+    QStringList problems;
+    for (QWidget* w : controls(screen)) {
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        if (!b || !b->isCheckable() || !b->isEnabled())
+            continue;
+        const bool option = b->autoExclusive() || (b->group() && b->group()->exclusive());
+        if (option && b->isChecked())
+            continue; // an option is left by choosing another
+        QAbstractButton* back = option ? chosenBeside(b) : b;
+        if (!back)
+            continue;
+        const QStringList before = snapshot(screen);
+        b->click();
+        const QStringList clicked = snapshot(screen);
+        back->click();
+        if (snapshot(screen) != before) {
+            problems << describe(b) + QStringLiteral(" cannot be clicked back");
+            continue;
+        }
+        toggleAccessibly(b);
+        if (snapshot(screen) != clicked)
+            problems << describe(b) +
+                            QStringLiteral(" toggled without a click differs from a click");
+        toggleAccessibly(back);
+        if (snapshot(screen) != before)
+            problems << describe(b) + QStringLiteral(" toggled back without a click differs");
+    }
+    return problems;
+}
+
 QString makeDataSet(testsupport::Fixture& fx) {
     const QString data = fx.folder(QStringLiteral("Data/ACME01"));
     EXPECT_EQ(store::makeTables({data, fx.g.whereami, fx.clock.today()}, {}),
@@ -250,6 +324,8 @@ TEST_P(AccessibilityTest, NamedReachableByTabAndLeftByEsc) {
         for (const QString& p : unnamed(screen))
             ADD_FAILURE() << p.toStdString();
         for (const QString& p : unreachedByTab(screen))
+            ADD_FAILURE() << p.toStdString();
+        for (const QString& p : togglesUnlikeClicks(screen))
             ADD_FAILURE() << p.toStdString();
         ASSERT_TRUE(screen.isVisible()) << "Tab closed the screen";
 
