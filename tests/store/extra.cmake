@@ -13,3 +13,12 @@ endif()
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/store/extra_d.cmake)
   include(${CMAKE_CURRENT_SOURCE_DIR}/store/extra_d.cmake)
 endif()
+
+# --- Reference lists: a workstation adding codes, for the uniqueness race ---
+add_executable(reference_station ${CMAKE_CURRENT_SOURCE_DIR}/store/reference_station.cpp)
+target_link_libraries(reference_station PRIVATE quillon_store quillon_warnings)
+if(TARGET tests_store)
+  add_dependencies(tests_store reference_station)
+  target_compile_definitions(tests_store PRIVATE
+    REFERENCE_STATION="$<TARGET_FILE:reference_station>")
+endif()
