@@ -1,0 +1,48 @@
+#include "store/snapshot.h"
+
+#include "store/tables.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace store {
+
+namespace {
+
+TagDef codeTag(const QString& name) {
+    return TagDef{name, {QStringLiteral("CODE")}};
+}
+
+} // namespace
+
+QString snapshotFile(const QString& tempdir, const QString& name) {
+    return QDir(tempdir).filePath(name + QStringLiteral(".DBC"));
+}
+
+Snapshot makeSnapshot(const Database& from, const QString& table, const QString& tag,
+                      const QVariantList& keys, const QString& tempdir, const QString& name,
+                      const QString& sumField) {
+    const TableDef& source = dataSetTable(table);
+    Snapshot out{snapshotFile(tempdir, name), 0, {}};
+    // A journal left by a run that ended inside a write would be rolled back
+    // into the new file: it goes with the old copy.
+    QFile::remove(out.file + QStringLiteral("-journal"));
+    QFile::remove(out.file);
+    Database to = Database::create(out.file);
+    const TableDef def = copyStructure(from, source, to, name, {codeTag(name)});
+    out.rows = copyRows(from, source, tag, keys, to, def);
+    if (!sumField.isEmpty())
+        for (const Row& r : Table(to, def).rows())
+            out.total += shell::Money::fromCents(r.values.value(sumField).toLongLong());
+    return out;
+}
+
+TableDef snapshotDef(const QString& table, const QString& name) {
+    return dataSetTable(table).renamed(name, {codeTag(name)});
+}
+
+Database openSnapshot(const QString& tempdir, const QString& name) {
+    return Database::open(snapshotFile(tempdir, name));
+}
+
+} // namespace store
