@@ -19,8 +19,8 @@ TEST_F(PickDataTest, FirstStartMakesFolderAndEmptyListWithNothingToSelect) {
     g.doclocation = path(QStringLiteral("station/list")) + u'/';
     screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
         EXPECT_EQ(s.windowTitle(), QStringLiteral("Pick Database"));
-        EXPECT_EQ(get<QTableWidget>(s, "Grid1")->rowCount(), 0);
-        EXPECT_EQ(get<QTableWidget>(s, "Grid1")->horizontalHeaderItem(0)->text(),
+        EXPECT_EQ(get<shell::ui::Grid>(s, "Grid1")->rowCount(), 0);
+        EXPECT_EQ(get<shell::ui::Grid>(s, "Grid1")->headerText(0),
                   QStringLiteral("Description"));
         EXPECT_FALSE(isEnabledOn(s, "Select"));
         EXPECT_FALSE(isVisibleOn(s, "Save"));
@@ -275,7 +275,7 @@ TEST_F(PickDataTest, DeleteMovesToThePreviousRowAndThePackFollowsAtTheNextOpenin
         messages.expect(QStringLiteral("Are You Sure"), Button::Yes);
         click(s, "Delete");
         EXPECT_EQ(currentDesc(s), QStringLiteral("B")); // the first row now
-        EXPECT_EQ(get<QTableWidget>(s, "Grid1")->rowCount(), 2);
+        EXPECT_EQ(get<shell::ui::Grid>(s, "Grid1")->rowCount(), 2);
         quitPicker(s);
     });
     screens.open(QStringLiteral("PICKDATA"));
