@@ -107,6 +107,10 @@ void Grid::setModel(QAbstractItemModel* m) {
     if (!m)
         return;
     connect(m, &QAbstractItemModel::modelReset, this, &Grid::applyWidths);
+    connect(m, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (committing_)
+            resetWhileCommitting_ = true;
+    });
     connect(m, &QAbstractItemModel::headerDataChanged, this, &Grid::applyWidths);
     // Rows dropped above the view as the window moves on must not move what
     // the user sees.
@@ -147,6 +151,23 @@ void Grid::applyWidths() {
             setColumnWidth(c, std::max(chars.toInt() * perChar, title) + margin);
         }
     }
+}
+
+// An edit that moves its row or meets a changed one reads the window again,
+// which releases the editor before the delegate asks to close it.
+void Grid::commitData(QWidget* editor) {
+    committing_ = true;
+    resetWhileCommitting_ = false;
+    QTableView::commitData(editor);
+    committing_ = false;
+}
+
+void Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (resetWhileCommitting_) {
+        resetWhileCommitting_ = false;
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 int Grid::rowCount() const {

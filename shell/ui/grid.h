@@ -58,6 +58,8 @@ public:
     static QString staleEditTitle();
 
 protected:
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -67,6 +69,8 @@ private:
 
     Context& ctx_;
     int removedAbove_ = 0;
+    bool committing_ = false;
+    bool resetWhileCommitting_ = false; // the editor has been released already
 };
 
 } // namespace shell::ui
