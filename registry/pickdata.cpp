@@ -233,7 +233,7 @@ void PickData::refresh(std::optional<qint64> current) {
 }
 
 void PickData::rowChanged() {
-    const store::Row* row = model_->rowAt(grid_->currentRow());
+    const std::optional<store::Row> row = model_->rowAt(grid_->currentRow());
     const QString path = row ? withoutTrailingBlanks(row->text(QStringLiteral("PATH"))) : QString();
     desc_->setText(row ? withoutTrailingBlanks(row->text(QStringLiteral("DESC"))) : QString());
     dataPath_->setText(path);

@@ -50,6 +50,7 @@ GridModel::GridModel(DatabaseAccess access, const TableDef& def, const QString& 
     for (GridColumn& c : columns_) {
         defs_.append(*def.field(c.field));
         c.field = defs_.last().name;
+        at_ << pages_.indexOf(c.field);
     }
 }
 
@@ -58,7 +59,7 @@ void GridModel::setPageSize(int rows, int pagesKept) {
     pagesKept_ = std::max(2, pagesKept);
 }
 
-void GridModel::replaceWindow(QList<Row> rows, bool moreBefore, bool moreAfter) {
+void GridModel::replaceWindow(QList<PageRow> rows, bool moreBefore, bool moreAfter) {
     beginResetModel();
     rows_ = std::move(rows);
     moreBefore_ = moreBefore;
@@ -69,11 +70,11 @@ void GridModel::replaceWindow(QList<Row> rows, bool moreBefore, bool moreAfter) 
 int GridModel::readAround(const Database& db, const KeyPosition& p) {
     const int before = pageSize_;
     const int from = keep() - before;
-    QList<Row> head = pages_.before(db, p, before + 1);
+    QList<PageRow> head = pages_.before(db, p, before + 1);
     const bool moreBefore = head.size() > before;
     if (moreBefore)
         head.removeFirst();
-    QList<Row> tail = pages_.from(db, p, from + 1);
+    QList<PageRow> tail = pages_.from(db, p, from + 1);
     const bool moreAfter = tail.size() > from;
     if (moreAfter)
         tail.removeLast();
@@ -87,12 +88,12 @@ int GridModel::reload(std::optional<qint64> recno) {
     bool found = false;
     access_([&](Database& db) {
         if (recno)
-            if (const std::optional<Row> r = pages_.row(db, *recno)) {
+            if (const std::optional<PageRow> r = pages_.row(db, *recno)) {
                 readAround(db, pages_.positionOf(*r));
                 found = true;
                 return;
             }
-        QList<Row> rows = pages_.first(db, keep() + 1);
+        QList<PageRow> rows = pages_.first(db, keep() + 1);
         const bool more = rows.size() > keep();
         if (more)
             rows.removeLast();
@@ -107,7 +108,7 @@ int GridModel::seekPrefix(const QString& prefix, bool* matches) {
     access_([&](Database& db) {
         const std::optional<KeyPages::Found> found = pages_.atPrefix(db, prefix);
         if (!found) {
-            QList<Row> rows = pages_.last(db, keep());
+            QList<PageRow> rows = pages_.last(db, keep());
             replaceWindow(std::move(rows), !rows.isEmpty(), false);
             return;
         }
@@ -127,7 +128,7 @@ int GridModel::toFirst() {
 
 int GridModel::toLast() {
     access_([&](Database& db) {
-        QList<Row> rows = pages_.last(db, keep() + 1);
+        QList<PageRow> rows = pages_.last(db, keep() + 1);
         const bool more = rows.size() > keep();
         if (more)
             rows.removeFirst();
@@ -149,7 +150,7 @@ int GridModel::refreshAround(int row) {
     bool stillThere = false;
     int anchor = -1;
     access_([&](Database& db) {
-        const std::optional<Row> r = pages_.row(db, recno);
+        const std::optional<PageRow> r = pages_.row(db, recno);
         stillThere = r.has_value();
         anchor = readAround(db, r ? pages_.positionOf(*r) : was);
     });
@@ -166,7 +167,7 @@ bool GridModel::canFetchMore(const QModelIndex& parent) const {
 void GridModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent))
         return;
-    QList<Row> rows;
+    QList<PageRow> rows;
     access_([&](Database& db) {
         rows = pages_.after(db, pages_.positionOf(rows_.last()), pageSize_ + 1);
     });
@@ -186,7 +187,7 @@ void GridModel::fetchMore(const QModelIndex& parent) {
 void GridModel::fetchBefore() {
     if (!moreBefore_ || rows_.isEmpty())
         return;
-    QList<Row> rows;
+    QList<PageRow> rows;
     access_([&](Database& db) {
         rows = pages_.before(db, pages_.positionOf(rows_.first()), pageSize_ + 1);
     });
@@ -218,14 +219,16 @@ void GridModel::dropBack(int n) {
     endRemoveRows();
 }
 
-const Row* GridModel::rowAt(int row) const {
-    return row >= 0 && row < rows_.size() ? &rows_.at(row) : nullptr;
+std::optional<Row> GridModel::rowAt(int row) const {
+    if (row < 0 || row >= rows_.size())
+        return std::nullopt;
+    return pages_.toRow(rows_.at(row));
 }
 
 std::optional<qint64> GridModel::recnoAt(int row) const {
-    if (const Row* r = rowAt(row))
-        return r->recno;
-    return std::nullopt;
+    if (row < 0 || row >= rows_.size())
+        return std::nullopt;
+    return rows_.at(row).recno;
 }
 
 int GridModel::rowOf(qint64 recno) const {
@@ -269,28 +272,29 @@ QVariant GridModel::display(const FieldDef& f, const QVariant& v) const {
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-    const Row* r = index.isValid() ? rowAt(index.row()) : nullptr;
-    if (!r || index.column() >= columns_.size())
+    if (!index.isValid() || index.row() >= rows_.size() || index.column() >= columns_.size())
         return {};
+    const PageRow& r = rows_.at(index.row());
     const GridColumn& c = columns_.at(index.column());
     const FieldDef& f = defs_.at(index.column());
+    const auto value = [&] { return pages_.value(r, at_.at(index.column())); };
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
     case Qt::AccessibleTextRole:
         if (f.type == FieldType::Logical && role == Qt::AccessibleTextRole)
-            return r->values.value(f.name).toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
-        return display(f, r->values.value(f.name));
+            return value().toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+        return display(f, value());
     case Qt::CheckStateRole:
         if (f.type == FieldType::Logical)
-            return r->values.value(f.name).toBool() ? Qt::Checked : Qt::Unchecked;
+            return value().toBool() ? Qt::Checked : Qt::Unchecked;
         return {};
     case shell::MaskRole:
         return c.mask;
     case shell::CellKindRole:
         return int(c.kind);
     case shell::RecnoRole:
-        return r->recno;
+        return r.recno;
     default:
         return {};
     }
@@ -376,30 +380,28 @@ std::optional<QVariant> GridModel::parsed(const FieldDef& f, const QVariant& val
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    const Row* shown = index.isValid() ? rowAt(index.row()) : nullptr;
-    if (!shown || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+    if (!index.isValid() || index.row() >= rows_.size() ||
+        !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
         return false;
     const FieldDef& f = defs_.at(index.column());
     const std::optional<QVariant> v = parsed(f, value, role);
     if (!v)
         return false;
-    const qint64 recno = shown->recno;
-    const Row before = *shown;
+    const PageRow before = rows_.at(index.row());
     bool stale = false;
-    std::optional<Row> after;
+    std::optional<PageRow> after;
     access_([&](Database& db) {
         db.immediate([&] {
-            const std::optional<Row> now = pages_.row(db, recno);
+            // Every shown field must still hold what the grid showed.
+            const std::optional<PageRow> now = pages_.row(db, before.recno);
             stale = !now;
-            for (int i = 0; !stale && i < defs_.size(); ++i)
-                stale =
-                    now->values.value(defs_.at(i).name) != before.values.value(defs_.at(i).name);
-            if (stale)
-                return;
-            Table(db, pages_.def()).replace(recno, {{f.name, *v}});
+            for (int i = 0; !stale && i < at_.size(); ++i)
+                stale = !KeyPages::same(*now, before, at_.at(i));
+            if (!stale)
+                Table(db, pages_.def()).replace(before.recno, {{f.name, *v}});
         });
         if (!stale)
-            after = pages_.row(db, recno);
+            after = pages_.row(db, before.recno);
     });
     const int row = index.row();
     if (stale) {

@@ -54,7 +54,8 @@ public:
     void fetchBefore() override;
     int refreshAround(int row) override;
 
-    const Row* rowAt(int row) const;
+    // The row in program form (see store/tables.h), nullopt outside the window.
+    std::optional<Row> rowAt(int row) const;
     std::optional<qint64> recnoAt(int row) const;
     int rowOf(qint64 recno) const; // -1 when not in the window
     // Visible rows of the whole list (a full pass over the tag).
@@ -73,7 +74,7 @@ private:
     // Replaces the window: rows before `p` and rows at or after it. Returns
     // the row of the first one at or after `p`.
     int readAround(const Database& db, const KeyPosition& p);
-    void replaceWindow(QList<Row> rows, bool moreBefore, bool moreAfter);
+    void replaceWindow(QList<PageRow> rows, bool moreBefore, bool moreAfter);
     void dropFront(int n);
     void dropBack(int n);
     int keep() const { return pageSize_ * pagesKept_; }
@@ -84,7 +85,8 @@ private:
     KeyPages pages_;
     QList<GridColumn> columns_;
     QList<FieldDef> defs_; // the columns' field definitions
-    QList<Row> rows_;
+    QList<int> at_;        // where each column's field is in a PageRow
+    QList<PageRow> rows_;
     bool moreBefore_ = false;
     bool moreAfter_ = false;
     int pageSize_ = 50;

@@ -29,6 +29,13 @@ QStringList texts(const QList<Row>& rows, const char* field) {
     return out;
 }
 
+QStringList texts(const KeyPages& pages, const QList<PageRow>& rows, const char* field) {
+    QStringList out;
+    for (const PageRow& r : rows)
+        out << pages.value(r, pages.indexOf(S(field))).toString().trimmed();
+    return out;
+}
+
 struct GridTest : ::testing::Test {
     QTemporaryDir tmp;
     QString folder = tmp.path() + QLatin1Char('/');
@@ -94,20 +101,21 @@ TEST_F(GridTest, PagesWalkTheTagOrderBothWaysWithEqualKeysAndDeletedRows) {
     const KeyPages pages(invDef, S("POPINV3"), {S("CODE")});
     for (int size : {1, 2, 3, 7, 100}) {
         QStringList forward;
-        for (QList<Row> page = pages.first(db, size); !page.isEmpty();
+        for (QList<PageRow> page = pages.first(db, size); !page.isEmpty();
              page = pages.after(db, pages.positionOf(page.last()), size))
-            forward << texts(page, "CODE");
+            forward << texts(pages, page, "CODE");
         EXPECT_EQ(forward, order) << "pages of " << size;
 
         QStringList backward;
-        for (QList<Row> page = pages.last(db, size); !page.isEmpty();
+        for (QList<PageRow> page = pages.last(db, size); !page.isEmpty();
              page = pages.before(db, pages.positionOf(page.first()), size))
-            backward = texts(page, "CODE") + backward;
+            backward = texts(pages, page, "CODE") + backward;
         EXPECT_EQ(backward, order) << "pages of " << size;
     }
     EXPECT_EQ(pages.count(db), expected.size());
     // At-or-after includes the row itself.
-    EXPECT_EQ(texts(pages.from(db, pages.positionOf(expected.at(5)), 2), "CODE"), order.mid(5, 2));
+    const PageRow sixth = *pages.row(db, expected.at(5).recno);
+    EXPECT_EQ(texts(pages, pages.from(db, pages.positionOf(sixth), 2), "CODE"), order.mid(5, 2));
 }
 
 TEST_F(GridTest, PrefixFindsTheFirstKeyAtOrAfterItInByteOrder) {
@@ -139,7 +147,7 @@ TEST_F(GridTest, PrefixFindsTheFirstKeyAtOrAfterItInByteOrder) {
             continue;
         }
         ASSERT_TRUE(found.has_value()) << c.prefix;
-        EXPECT_EQ(found->row.text(S("CODE")).trimmed(), S(c.found)) << c.prefix;
+        EXPECT_EQ(pages.toRow(found->row).text(S("CODE")).trimmed(), S(c.found)) << c.prefix;
         EXPECT_EQ(found->matches, c.matches) << c.prefix;
     }
 }
