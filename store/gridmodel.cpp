@@ -108,8 +108,7 @@ int GridModel::seekPrefix(const QString& prefix, bool* matches) {
     access_([&](Database& db) {
         const std::optional<KeyPages::Found> found = pages_.atPrefix(db, prefix);
         if (!found) {
-            QList<PageRow> rows = pages_.last(db, keep());
-            replaceWindow(std::move(rows), !rows.isEmpty(), false);
+            readLast(db);
             return;
         }
         recno = found->row.recno;
@@ -126,14 +125,16 @@ int GridModel::toFirst() {
     return rows_.isEmpty() ? -1 : 0;
 }
 
+void GridModel::readLast(const Database& db) {
+    QList<PageRow> rows = pages_.last(db, keep() + 1);
+    const bool more = rows.size() > keep();
+    if (more)
+        rows.removeFirst();
+    replaceWindow(std::move(rows), more, false);
+}
+
 int GridModel::toLast() {
-    access_([&](Database& db) {
-        QList<PageRow> rows = pages_.last(db, keep() + 1);
-        const bool more = rows.size() > keep();
-        if (more)
-            rows.removeFirst();
-        replaceWindow(std::move(rows), more, false);
-    });
+    access_([&](Database& db) { readLast(db); });
     return int(rows_.size()) - 1;
 }
 

@@ -74,6 +74,7 @@ private:
     // Replaces the window: rows before `p` and rows at or after it. Returns
     // the row of the first one at or after `p`.
     int readAround(const Database& db, const KeyPosition& p);
+    void readLast(const Database& db);
     void replaceWindow(QList<PageRow> rows, bool moreBefore, bool moreAfter);
     void dropFront(int n);
     void dropBack(int n);
