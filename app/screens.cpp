@@ -3,6 +3,7 @@
 #include "backup/screens.h"
 #include "calendar/ui/screens.h"
 #include "menus/screens.h"
+#include "reference/screens.h"
 #include "registry/screens.h"
 #include "seams/widgets/screens.h"
 #include "store/ui/screens.h"
@@ -16,6 +17,7 @@ void registerScreens(seams::Screens& screens, shell::Context& ctx) {
     backup::registerBackupScreens(screens, ctx);
     // Reached from Other Utilities and from the date fields (F7, calendar button).
     calendar::ui::registerCalendarScreens(screens, ctx);
+    reference::registerReferenceScreens(screens, ctx);
 }
 
 } // namespace app

@@ -4,19 +4,26 @@
 // benchmark has a twin "Floor": the same work written directly against the
 // sqlite3 C API with the same durability (journal DELETE, synchronous FULL).
 #include "store/dataset.h"
+#include "store/gridmodel.h"
 #include "store/maketables.h"
 #include "store/reference.h"
 #include "store/upgrade.h"
 
-#include <QCoreApplication>
+#include "reference/clients.h"
+#include "tests/support/fixture.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -184,17 +191,24 @@ World& world() {
 
 // --- An edit in place: one field of one row, checked and written ------------------------
 
+// Through the employee list's grid model, as a cell edited in place is.
 void BM_EditEmployeeName(benchmark::State& state) {
     Database db = openDataSet(world().data);
+    GridModel model(
+        heldDatabase(db), dataSetTable(QStringLiteral("POPEMP")), QStringLiteral("POPEMP"),
+        {{QStringLiteral("CODE"), QStringLiteral("Code"), 0, shell::CellKind::Code, {}},
+         {QStringLiteral("NAME"), QStringLiteral("Name"), 0, shell::CellKind::Editable, {}},
+         {QStringLiteral("CHGRATE"), QStringLiteral("Rate"), 7, shell::CellKind::Editable,
+          QStringLiteral("999.99")}});
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> pick(1, kEmployees);
     int turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Employee shown = *employeeAt(db, pick(rng));
+        const int row = model.reload(pick(rng));
         const QString name = QStringLiteral("Renamed %1").arg(++turn);
         state.ResumeTiming();
-        if (setEmployeeName(db, shown, name) != EditOutcome::Written)
+        if (!model.setData(model.index(row, 1), name, Qt::EditRole))
             state.SkipWithError("not written");
     }
 }
@@ -231,13 +245,20 @@ BENCHMARK(BM_EditEmployeeNameFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0)
 
 void BM_TickClientStop(benchmark::State& state) {
     Database db = openDataSet(world().data);
+    GridModel model(
+        heldDatabase(db), dataSetTable(QStringLiteral("POPCLNT")), QStringLiteral("POPCLNT"),
+        {{QStringLiteral("CODE"), QStringLiteral("Code"), 0, shell::CellKind::Code, {}},
+         {QStringLiteral("DESC"), QStringLiteral("Name"), 0, shell::CellKind::Editable, {}},
+         {QStringLiteral("STOPPED"), QStringLiteral("Stop"), 0, shell::CellKind::TickBox, {}}});
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> pick(1, kClients);
     for (auto _ : state) {
         state.PauseTiming();
-        const Client shown = *clientAt(db, pick(rng));
+        const QModelIndex tick = model.index(model.reload(pick(rng)), 2);
+        const int now = tick.data(Qt::CheckStateRole).toInt();
         state.ResumeTiming();
-        if (setClientStopped(db, shown, !shown.stopped) != EditOutcome::Written)
+        if (!model.setData(tick, now == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                           Qt::CheckStateRole))
             state.SkipWithError("not written");
     }
 }
@@ -277,7 +298,7 @@ void BM_AddClient(benchmark::State& state) {
     static int n = 0;
     for (auto _ : state)
         if (addClient(db, QStringLiteral("N%1").arg(++n), QStringLiteral("New")).outcome !=
-            AddOutcome::Added)
+            CodeOutcome::Added)
             state.SkipWithError("refused");
 }
 BENCHMARK(BM_AddClient)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
@@ -360,10 +381,189 @@ void BM_ClientWipSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientWipSnapshot)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// --- The client list on screen (Qt's offscreen platform) --------------------------------
+
+int problems = 0;
+
+void report(const QString& problem) {
+    std::fprintf(stderr, "reference_bench: %s\n", qPrintable(problem));
+    ++problems;
+}
+
+std::unique_ptr<testsupport::Fixture> runOn(const QString& data) {
+    auto fx = std::make_unique<testsupport::Fixture>();
+    fx->messages.setReport(report);
+    fx->screens.setStrict(report);
+    fx->g.datalocation = data;
+    return fx;
+}
+
+// A second data set of 100,000 clients, for memory as the table grows.
+QString largeClientList() {
+    static const QString data = [] {
+        const QString folder = world().tmp.filePath(QStringLiteral("LARGE/"));
+        QDir().mkpath(folder);
+        const QString home = world().tmp.filePath(QStringLiteral("HOME/"));
+        makeTables({folder, home, QDate(2024, 3, 11)}, {});
+        upgradeDataSet(folder, {});
+        sqlite3* db = openRaw(containerPath(folder), false);
+        exec(db, "BEGIN");
+        {
+            Stmt c(db, "INSERT INTO POPCLNT (_DELETED,CODE,DESC,CONTACT,TELNO,FAXNO,MOBNO,ADDRESS,"
+                       "POSTCODE,MANAGER,FLAG,STOPPED) VALUES (0,?,?,'','','','','','','',0,0)");
+            for (long long n = 0; n < 100'000; ++n) {
+                c.text(1, clientCode(n));
+                c.text(2, name30("CLIENT", n));
+                c.step();
+                sqlite3_reset(c.s);
+            }
+        }
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+        return folder;
+    }();
+    return data;
+}
+
+// From opening the client list to its first page painted.
+void BM_ClientListShown(benchmark::State& state) {
+    auto fx = runOn(world().data);
+    for (auto _ : state) {
+        auto screen = std::make_unique<reference::Clients>(fx->ctx);
+        screen->show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+    if (problems)
+        state.SkipWithError("the screen did not open as expected");
+}
+BENCHMARK(BM_ClientListShown)->Unit(benchmark::kMillisecond);
+
+// The reads the list makes to show its first rows (the model's window).
+void BM_ClientListShownFloor(benchmark::State& state) {
+    sqlite3* db = openRaw(containerPath(world().data));
+    {
+        Stmt page(db, "SELECT rowid, CODE, DESC, STOPPED FROM POPCLNT WHERE _DELETED = 0 ORDER BY "
+                      "CODE, rowid LIMIT 201");
+        for (auto _ : state) {
+            while (page.step() == SQLITE_ROW)
+                for (int c = 0; c < 4; ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(page.s, c));
+            sqlite3_reset(page.s);
+        }
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_ClientListShownFloor)->Unit(benchmark::kMillisecond);
+
+// One keystroke in "Find Code" or "Find Name": seek the prefix, show the page
+// around it, repaint.
+void BM_FindKeystroke(benchmark::State& state) {
+    const bool byName = state.range(0) == 1;
+    auto fx = runOn(world().data);
+    reference::Clients screen(fx->ctx);
+    screen.show();
+    QApplication::processEvents();
+    QLineEdit* box = byName ? screen.findDesc() : screen.findCode();
+    box->setFocus();
+    std::mt19937 rng(13);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (auto _ : state) {
+        state.PauseTiming();
+        box->setText(byName ? QStringLiteral("CLIENT ") : QStringLiteral("C0"));
+        QApplication::processEvents();
+        const QChar next = QChar(u'0' + digit(rng));
+        state.ResumeTiming();
+        QTest::keyClick(box, next.toLatin1());
+        QApplication::processEvents();
+    }
+    if (screen.grid()->currentRow() < 0)
+        state.SkipWithError("nothing current");
+}
+BENCHMARK(BM_FindKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same seek and page around it, on the raw library.
+void BM_FindKeystrokeFloor(benchmark::State& state) {
+    sqlite3* db = openRaw(containerPath(world().data));
+    {
+        Stmt seek(db, "SELECT rowid, CODE FROM POPCLNT WHERE _DELETED = 0 AND CODE >= ? ORDER BY "
+                      "CODE, rowid LIMIT 1");
+        Stmt before(db, "SELECT rowid, CODE, DESC, STOPPED FROM POPCLNT WHERE _DELETED = 0 AND "
+                        "(CODE, rowid) < (?, ?) ORDER BY CODE DESC, rowid DESC LIMIT 51");
+        Stmt from(db, "SELECT rowid, CODE, DESC, STOPPED FROM POPCLNT WHERE _DELETED = 0 AND "
+                      "(CODE, rowid) >= (?, ?) ORDER BY CODE, rowid LIMIT 151");
+        std::mt19937 rng(13);
+        std::uniform_int_distribution<int> digit(0, 9);
+        for (auto _ : state) {
+            seek.text(1, "C0" + std::to_string(digit(rng)));
+            if (seek.step() != SQLITE_ROW)
+                state.SkipWithError("not found");
+            const std::string code = reinterpret_cast<const char*>(sqlite3_column_text(seek.s, 1));
+            const sqlite3_int64 recno = sqlite3_column_int64(seek.s, 0);
+            sqlite3_reset(seek.s);
+            for (Stmt* page : {&before, &from}) {
+                page->text(1, code);
+                page->integer(2, recno);
+                while (page->step() == SQLITE_ROW)
+                    for (int c = 0; c < 4; ++c)
+                        benchmark::DoNotOptimize(sqlite3_column_text(page->s, c));
+                sqlite3_reset(page->s);
+            }
+        }
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_FindKeystrokeFloor)->Unit(benchmark::kMillisecond);
+
+long residentKb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The client list opened, taken to its last row and paged back up: the rows
+// it holds and the memory it grew by, over 10,000 and 100,000 clients.
+void BM_ClientListToTheEnd(benchmark::State& state) {
+    const QString data = state.range(0) == 10'000 ? world().data : largeClientList();
+    auto fx = runOn(data);
+    long grown = 0;
+    int held = 0;
+    for (auto _ : state) {
+        const long before = residentKb();
+        auto screen = std::make_unique<reference::Clients>(fx->ctx);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        screen->grid()->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(screen->grid(), Qt::Key_End);
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(screen->grid(), Qt::Key_PageUp);
+        QApplication::processEvents();
+        held = screen->shownModel()->rowCount();
+        grown = residentKb() - before;
+        screen.reset();
+    }
+    state.counters["rows_held"] = held;
+    state.counters["grown_kB"] = static_cast<double>(grown);
+}
+BENCHMARK(BM_ClientListToTheEnd)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -56,7 +56,7 @@ AddResult add(Database& db, const QString& name, const Values& values) {
     db.immediate([&] {
         Table t(db, dataSetTable(name));
         if (t.seek(name, {values.value(kCode)})) {
-            result.outcome = AddOutcome::AlreadyExists;
+            result.outcome = CodeOutcome::AlreadyExists;
             return;
         }
         result.recno = t.append(values);
@@ -71,27 +71,6 @@ std::optional<Row> stillThere(const Table& t, qint64 recno, const QString& code)
     if (!r || r->text(kCode) != toStorage(*t.def().field(kCode), code).toString())
         return std::nullopt;
     return r;
-}
-
-EditOutcome edit(Database& db, const QString& name, qint64 recno, const QString& code,
-                 const QString& field, const QVariant& shown, const QVariant& wanted) {
-    EditOutcome outcome = EditOutcome::Written;
-    db.immediate([&] {
-        Table t(db, dataSetTable(name));
-        const auto r = stillThere(t, recno, code);
-        if (!r) {
-            outcome = EditOutcome::Gone;
-            return;
-        }
-        const FieldDef& f = *t.def().field(field);
-        // Compared in stored form: blank-filled texts, cents, 0/1.
-        if (toStorage(f, r->values.value(field)) != toStorage(f, shown)) {
-            outcome = EditOutcome::Changed;
-            return;
-        }
-        t.replace(recno, {{field, wanted}});
-    });
-    return outcome;
 }
 
 using Rule = std::pair<QString, DeleteRefusal>; // tag of a dependant table, refusal
@@ -140,6 +119,16 @@ DeleteResult remove(Database& db, const QString& name, qint64 recno, const QStri
 
 } // namespace
 
+Employee employeeOf(const Row& r) {
+    return toEmployee(r);
+}
+Client clientOf(const Row& r) {
+    return toClient(r);
+}
+Activity activityOf(const Row& r) {
+    return toActivity(r);
+}
+
 std::optional<Employee> employeeAt(const Database& db, qint64 recno) {
     return at<Employee, toEmployee>(db, kEmp, recno);
 }
@@ -185,35 +174,6 @@ AddResult addActivity(Database& db, const QString& code, const QString& descript
                {{kCode, code},
                 {QStringLiteral("DESC"), description},
                 {QStringLiteral("CHARGEABLE"), chargeable}});
-}
-
-EditOutcome setEmployeeName(Database& db, const Employee& shown, const QString& name) {
-    return edit(db, kEmp, shown.recno, shown.code, QStringLiteral("NAME"), shown.name, name);
-}
-
-EditOutcome setEmployeeRate(Database& db, const Employee& shown, shell::Money rate) {
-    return edit(db, kEmp, shown.recno, shown.code, QStringLiteral("CHGRATE"),
-                qint64(shown.rate.cents()), qint64(rate.cents()));
-}
-
-EditOutcome setClientName(Database& db, const Client& shown, const QString& name) {
-    return edit(db, kClnt, shown.recno, shown.code, QStringLiteral("DESC"), shown.name, name);
-}
-
-EditOutcome setClientStopped(Database& db, const Client& shown, bool stopped) {
-    return edit(db, kClnt, shown.recno, shown.code, QStringLiteral("STOPPED"), shown.stopped,
-                stopped);
-}
-
-EditOutcome setActivityDescription(Database& db, const Activity& shown,
-                                   const QString& description) {
-    return edit(db, kAct, shown.recno, shown.code, QStringLiteral("DESC"), shown.description,
-                description);
-}
-
-EditOutcome setActivityChargeable(Database& db, const Activity& shown, bool chargeable) {
-    return edit(db, kAct, shown.recno, shown.code, QStringLiteral("CHARGEABLE"), shown.chargeable,
-                chargeable);
 }
 
 DeleteRefusal employeeDeleteRefusal(const Database& db, const QString& code) {

@@ -2,8 +2,9 @@
 // The reference lists: employees (POPEMP), clients (POPCLNT) and activity
 // types (POPACT). Plain values in and out. Every check-then-write step is one
 // immediate transaction, so workstations sharing a data set never create two
-// records with one code, never overwrite a change they did not see, and never
-// delete a record that gained time entries or invoices meanwhile.
+// records with one code and never delete a record that gained time entries or
+// invoices meanwhile. The lists' edits in place go through their grid model
+// (store/gridmodel.h), which checks the row shown in the same way.
 
 #include "shell/money.h"
 #include "store/database.h"
@@ -40,6 +41,11 @@ struct Activity {
     bool chargeable = false;
 };
 
+// A row as a list reads it (program form, see store/tables.h).
+Employee employeeOf(const Row& r);
+Client clientOf(const Row& r);
+Activity activityOf(const Row& r);
+
 // A visible row by record number, by whole code, or the first in code order.
 std::optional<Employee> employeeAt(const Database& db, qint64 recno);
 std::optional<Employee> findEmployee(const Database& db, const QString& code);
@@ -54,26 +60,15 @@ std::optional<Activity> firstActivity(const Database& db);
 // Adding: the code is compared whole (blank-filled to its width) with every
 // visible record, and appended only when none has it. The other fields of a
 // new record are blank (flags false, a client not stopped).
-enum class AddOutcome { Added, AlreadyExists };
+enum class CodeOutcome { Added, AlreadyExists };
 struct AddResult {
-    AddOutcome outcome = AddOutcome::Added;
+    CodeOutcome outcome = CodeOutcome::Added;
     qint64 recno = 0; // the new record; 0 when refused
 };
 AddResult addEmployee(Database& db, const QString& code, const QString& name, shell::Money rate);
 AddResult addClient(Database& db, const QString& code, const QString& name);
 AddResult addActivity(Database& db, const QString& code, const QString& description,
                       bool chargeable);
-
-// An edit in place of one field of a row as it was shown: written only when
-// the row is still there with the shown code and still holds the shown value
-// of that field (another workstation may have changed or deleted it).
-enum class EditOutcome { Written, Changed, Gone };
-EditOutcome setEmployeeName(Database& db, const Employee& shown, const QString& name);
-EditOutcome setEmployeeRate(Database& db, const Employee& shown, shell::Money rate);
-EditOutcome setClientName(Database& db, const Client& shown, const QString& name);
-EditOutcome setClientStopped(Database& db, const Client& shown, bool stopped);
-EditOutcome setActivityDescription(Database& db, const Activity& shown, const QString& description);
-EditOutcome setActivityChargeable(Database& db, const Activity& shown, bool chargeable);
 
 // The delete rules, looked up in their order: an employee is held back by an
 // invoice line, then by a time entry; a client by an invoice line, a time

@@ -5,12 +5,15 @@
 // as a click does, and Esc closes the screen or asks a question.
 #include "app/screens.h"
 #include "menus/kinds.h"
+#include "reference/kinds.h"
 #include "registry/kinds.h"
 #include "store/dataset.h"
 #include "store/datasetlist.h"
 #include "store/maketables.h"
 #include "store/project.h"
+#include "store/reference.h"
 #include "store/ui/kinds.h"
+#include "store/upgrade.h"
 #include "tests/support/fixture.h"
 
 #include <QAbstractButton>
@@ -248,6 +251,16 @@ qint64 listWithEntries(testsupport::Fixture& fx) {
     return recno;
 }
 
+// A data set whose lists each hold a record.
+void withReferenceData(testsupport::Fixture& fx) {
+    const QString data = makeDataSet(fx);
+    store::upgradeDataSet(data, {});
+    store::Database db = store::openDataSet(data, fx.g.systemname);
+    store::addEmployee(db, QStringLiteral("ANN"), QStringLiteral("Ann"), {});
+    store::addClient(db, QStringLiteral("ACME"), QStringLiteral("Acme"));
+    store::addActivity(db, QStringLiteral("ADMIN"), QStringLiteral("Admin"), true);
+}
+
 const QList<Case>& cases() {
     using Fx = testsupport::Fixture;
     static const QList<Case> all = {
@@ -300,6 +313,18 @@ const QList<Case>& cases() {
          {}},
         {"WARNBACK", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"CALENDAR", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"WORKERS", [](Fx& fx) { return (withReferenceData(fx), std::any()); }, {}},
+        {"CLIENTS", [](Fx& fx) { return (withReferenceData(fx), std::any()); }, {}},
+        {"COMPANIES",
+         [](Fx& fx) {
+             withReferenceData(fx);
+             return std::any(reference::screen::Companies::Args{QStringLiteral("ACME")});
+         },
+         {}},
+        {"ACTTYPES", [](Fx& fx) { return (withReferenceData(fx), std::any()); }, {}},
+        {"ADDWORKER", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"ADDCLIENT", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"ADDACTIVITY", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
     };
     return all;
 }

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
             else
                 r = addActivity(db, code, QStringLiteral("pid %1").arg(app.applicationPid()), true);
             std::cout << code.toStdString()
-                      << (r.outcome == AddOutcome::Added ? " added" : " exists") << std::endl;
+                      << (r.outcome == CodeOutcome::Added ? " added" : " exists") << std::endl;
         }
         return 0;
     } catch (const std::exception& e) {

@@ -1,5 +1,5 @@
-// Employees, clients and activity types in the store: uniqueness, checked
-// edits in place, the delete rules and the history snapshots.
+// Employees, clients and activity types in the store: uniqueness, the delete
+// rules and the history snapshots.
 #include "store/reference.h"
 #include "store/snapshot.h"
 #include "store/tables.h"
@@ -48,11 +48,11 @@ struct ReferenceTest : ::testing::Test {
 
 TEST_F(ReferenceTest, AddRefusesACodeAlreadyOnFileComparedWhole) {
     EXPECT_EQ(addEmployee(db, S("ANN"), S("Ann"), Money::fromCents(4550)).outcome,
-              AddOutcome::Added);
+              CodeOutcome::Added);
     const AddResult again = addEmployee(db, S("ANN     "), S("Other"), Money());
-    EXPECT_EQ(again.outcome, AddOutcome::AlreadyExists);
+    EXPECT_EQ(again.outcome, CodeOutcome::AlreadyExists);
     EXPECT_EQ(again.recno, 0);
-    EXPECT_EQ(addEmployee(db, S("ANNE"), S("Anne"), Money()).outcome, AddOutcome::Added)
+    EXPECT_EQ(addEmployee(db, S("ANNE"), S("Anne"), Money()).outcome, CodeOutcome::Added)
         << "a code that begins with another is a different code";
 
     const Employee ann = *findEmployee(db, S("ANN"));
@@ -62,14 +62,14 @@ TEST_F(ReferenceTest, AddRefusesACodeAlreadyOnFileComparedWhole) {
     EXPECT_EQ(firstEmployee(db)->code, ann.code);
 
     const AddResult client = addClient(db, S("ACME"), S("Acme & Co"));
-    ASSERT_EQ(client.outcome, AddOutcome::Added);
-    EXPECT_EQ(addClient(db, S("ACME"), S("x")).outcome, AddOutcome::AlreadyExists);
+    ASSERT_EQ(client.outcome, CodeOutcome::Added);
+    EXPECT_EQ(addClient(db, S("ACME"), S("x")).outcome, CodeOutcome::AlreadyExists);
     const Client acme = *clientAt(db, client.recno);
     EXPECT_FALSE(acme.stopped) << "a new client is not stopped";
     EXPECT_EQ(acme.name.trimmed(), S("Acme & Co"));
 
-    ASSERT_EQ(addActivity(db, S("LEGAL"), S("Legal work"), true).outcome, AddOutcome::Added);
-    EXPECT_EQ(addActivity(db, S("LEGAL"), S("x"), false).outcome, AddOutcome::AlreadyExists);
+    ASSERT_EQ(addActivity(db, S("LEGAL"), S("Legal work"), true).outcome, CodeOutcome::Added);
+    EXPECT_EQ(addActivity(db, S("LEGAL"), S("x"), false).outcome, CodeOutcome::AlreadyExists);
     EXPECT_TRUE(findActivity(db, S("LEGAL"))->chargeable);
     EXPECT_EQ(findActivity(db, S("LEGAL"))->code, S("LEGAL"));
 }
@@ -79,53 +79,7 @@ TEST_F(ReferenceTest, ADeletedRecordNoLongerHoldsItsCode) {
     ASSERT_EQ(deleteClient(db, acme).outcome, DeleteOutcome::Deleted);
     EXPECT_FALSE(findClient(db, S("ACME")));
     EXPECT_FALSE(firstClient(db));
-    EXPECT_EQ(addClient(db, S("ACME"), S("Acme again")).outcome, AddOutcome::Added);
-}
-
-TEST_F(ReferenceTest, EditInPlaceWritesOnlyOverWhatWasShown) {
-    const Employee shown = *employeeAt(db, addEmployee(db, S("ANN"), S("Ann"), Money()).recno);
-    EXPECT_EQ(setEmployeeName(db, shown, S("Ann Smith")), EditOutcome::Written);
-    EXPECT_EQ(findEmployee(db, S("ANN"))->name.trimmed(), S("Ann Smith"));
-
-    // Shown "Ann", but the row now holds "Ann Smith": another workstation's
-    // change is not overwritten. A field nobody changed can still be edited.
-    EXPECT_EQ(setEmployeeName(db, shown, S("Lost")), EditOutcome::Changed);
-    EXPECT_EQ(setEmployeeRate(db, shown, Money::fromCents(99999)), EditOutcome::Written);
-    const Employee now = *findEmployee(db, S("ANN"));
-    EXPECT_EQ(now.name.trimmed(), S("Ann Smith"));
-    EXPECT_EQ(now.rate, Money::fromCents(99999));
-    EXPECT_EQ(setEmployeeRate(db, shown, Money()), EditOutcome::Changed);
-
-    ASSERT_EQ(deleteEmployee(db, now).outcome, DeleteOutcome::Deleted);
-    EXPECT_EQ(setEmployeeName(db, now, S("Ghost")), EditOutcome::Gone);
-    EXPECT_EQ(employeeAt(db, now.recno), std::nullopt);
-}
-
-TEST_F(ReferenceTest, StopTickAndChargeableTickAreCheckedWrites) {
-    const Client c = *clientAt(db, addClient(db, S("ACME"), S("Acme")).recno);
-    EXPECT_EQ(setClientStopped(db, c, true), EditOutcome::Written);
-    EXPECT_TRUE(findClient(db, S("ACME"))->stopped);
-    EXPECT_EQ(setClientStopped(db, c, true), EditOutcome::Changed)
-        << "shown unticked, but another workstation ticked it";
-    Client stopped = *findClient(db, S("ACME"));
-    EXPECT_EQ(setClientStopped(db, stopped, false), EditOutcome::Written);
-    EXPECT_EQ(setClientName(db, stopped, S("Acme Ltd")), EditOutcome::Written);
-    EXPECT_EQ(findClient(db, S("ACME"))->name.trimmed(), S("Acme Ltd"));
-
-    const Activity a = *activityAt(db, addActivity(db, S("ADMIN"), S("Admin"), true).recno);
-    EXPECT_EQ(setActivityChargeable(db, a, false), EditOutcome::Written);
-    EXPECT_EQ(setActivityDescription(db, a, S("Office")), EditOutcome::Written);
-    const Activity now = *findActivity(db, S("ADMIN"));
-    EXPECT_FALSE(now.chargeable);
-    EXPECT_EQ(now.description.trimmed(), S("Office"));
-}
-
-TEST_F(ReferenceTest, EditOfARecordNumberNowHoldingAnotherCodeIsGone) {
-    // Same record number, other code: a pack renumbered the rows meanwhile.
-    const Employee shown{1, S("ANN     "), S("Ann"), Money()};
-    addEmployee(db, S("BOB"), S("Ann"), Money());
-    EXPECT_EQ(setEmployeeName(db, shown, S("x")), EditOutcome::Gone);
-    EXPECT_EQ(findEmployee(db, S("BOB"))->name.trimmed(), S("Ann"));
+    EXPECT_EQ(addClient(db, S("ACME"), S("Acme again")).outcome, CodeOutcome::Added);
 }
 
 TEST_F(ReferenceTest, DeleteRulesRefuseInTheirOrder) {

@@ -1,0 +1,213 @@
+#include "reference/clients.h"
+
+#include "reference/kinds.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace reference {
+
+using shell::CellKind;
+using shell::ui::Field;
+
+namespace {
+
+QList<store::GridColumn> clientColumns(bool editable) {
+    return {{QStringLiteral("CODE"), QStringLiteral("Code"), 0, CellKind::Code, {}},
+            {QStringLiteral("DESC"),
+             QStringLiteral("Name"),
+             0,
+             editable ? CellKind::Editable : CellKind::ReadOnly,
+             {}},
+            {QStringLiteral("STOPPED"),
+             QStringLiteral("Stop"),
+             0,
+             editable ? CellKind::TickBox : CellKind::ReadOnly,
+             {}}};
+}
+
+} // namespace
+
+// ---- ClientList
+
+ClientList::ClientList(shell::Context& ctx, const QString& name, bool editable)
+    : ListScreen(ctx, name, QStringLiteral("Clients")) {
+    byCode_ =
+        makeModel(QStringLiteral("POPCLNT"), QStringLiteral("POPCLNT"), clientColumns(editable));
+    byName_ =
+        makeModel(QStringLiteral("POPCLNT"), QStringLiteral("POPCLNT2"), clientColumns(editable));
+    showOrder(byCode_);
+
+    findCode_ = field(QStringLiteral("FindCode"), store::kPersonCodeWidth, Field::Case::Upper);
+    findDesc_ = field(QStringLiteral("FindDesc"), store::kReferenceNameWidth, Field::Case::Upper);
+    findCodeLabel_ = labelFor(QStringLiteral("Find &Code"), findCode_);
+    findDescLabel_ = labelFor(QStringLiteral("Find &Name"), findDesc_);
+    connect(findCode_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { search(byCode_, text); });
+    connect(findDesc_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { search(byName_, text); });
+}
+
+QLayout* ClientList::findsLayout() {
+    auto* finds = new QGridLayout;
+    finds->addWidget(findCodeLabel_, 0, 0);
+    finds->addWidget(findCode_, 0, 1);
+    finds->addWidget(findDescLabel_, 1, 0);
+    finds->addWidget(findDesc_, 1, 1);
+    return finds;
+}
+
+void ClientList::toCodeOrder(std::optional<qint64> recno) {
+    showOrder(byCode_);
+    makeCurrent(recno);
+}
+
+void ClientList::search(store::GridModel* order, const QString& typed) {
+    store::GridModel* wasOrder = model_;
+    const std::optional<qint64> wasRecno = model_->recnoAt(grid_->currentRow());
+    bool matches = false;
+    const int row = order->seekPrefix(withoutTrailingBlanks(typed), &matches);
+    QWidget* box = focusWidget();
+    if (matches && row >= 0) {
+        showOrder(order);
+        grid_->setCurrentCell(row, std::max(0, grid_->currentIndex().column()));
+        if (box)
+            box->setFocus();
+        return;
+    }
+    showOrder(wasOrder);
+    makeCurrent(wasRecno);
+}
+
+void ClientList::add() {
+    screen::AddClient::Args args;
+    if (const std::optional<store::Row> r = current())
+        args.current = store::clientOf(*r);
+    args.refused = [this] {
+        // The first client in code order, whatever the list's order.
+        showOrder(byCode_);
+        showFirst();
+    };
+    if (const auto added = openScreen<screen::AddClient>(args))
+        makeCurrent(added->recno);
+    grid_->setFocus();
+}
+
+// ---- Clients
+
+Clients::Clients(shell::Context& context) : ClientList(context, screen::Clients::name(), true) {
+    QPushButton* add = button(QStringLiteral("AddClient"), QStringLiteral("&Add Client"));
+    QPushButton* del = button(QStringLiteral("Delete"), QStringLiteral("&Delete Client"));
+    QPushButton* wip = viewButton(QStringLiteral("WorkInProgress"),
+                                  QStringLiteral("&Work In Progress"), QStringLiteral("CLNTWIP"));
+    QPushButton* inv = viewButton(QStringLiteral("Invoices"), QStringLiteral("&Invoices"),
+                                  QStringLiteral("CLNTINV"));
+    QToolButton* quit = closeButton(QStringLiteral("Quit"));
+    connect(add, &QPushButton::clicked, this, [this] { this->add(); });
+    connect(del, &QPushButton::clicked, this, [this] { remove(); });
+    connect(wip, &QPushButton::clicked, this, [this] { workInProgress(); });
+    connect(inv, &QPushButton::clicked, this, [this] { invoices(); });
+
+    layOut({add, del, wip, inv}, quit, findsLayout(), {findCode(), findDesc()});
+    resize(560, 460);
+
+    makeCurrent(std::nullopt);
+}
+
+void Clients::remove() {
+    deleteCurrent(
+        {QStringLiteral("Client"),
+         [this](const store::Row& r) {
+             return store::clientDeleteRefusal(db_, store::clientOf(r).code);
+         },
+         [this](const store::Row& r) { return store::deleteClient(db_, store::clientOf(r)); },
+         [this](store::DeleteRefusal why) {
+             const QString invoices =
+                 QStringLiteral("Sorry - Invoices have been raised against this client");
+             switch (why) {
+             case store::DeleteRefusal::WorkInProgress:
+                 showRefusal(ctx, QStringLiteral("Sorry - Work In Progress has been raised "
+                                                 "against this client"));
+                 break;
+             case store::DeleteRefusal::InvoiceHeaders:
+                 // The header rule's message carries no icon.
+                 showRefusal(ctx, invoices, {}, seams::Icon::None);
+                 break;
+             default:
+                 showRefusal(ctx, invoices);
+                 break;
+             }
+         }});
+}
+
+void Clients::history(const QString& view,
+                      const std::function<store::Snapshot(const QString&)>& make) {
+    const std::optional<store::Row> r = current();
+    if (!r)
+        return;
+    const QString code = store::clientOf(*r).code;
+    ctx.g.client = code;
+    ctx.g.chgtotal = {};
+    ctx.g.chgtotal = make(code).total;
+    openScreen(view);
+    toCodeOrder(recnoOf(store::findClient(db_, code)));
+    grid_->setFocus();
+}
+
+void Clients::workInProgress() {
+    history(QStringLiteral("CLNTWIP"), [this](const QString& code) {
+        return store::clientWipSnapshot(db_, ctx.g.tempdir, code);
+    });
+}
+
+void Clients::invoices() {
+    history(QStringLiteral("CLNTINV"), [this](const QString& code) {
+        return store::clientInvoiceSnapshot(db_, ctx.g.tempdir, code);
+    });
+}
+
+// ---- Companies
+
+Companies::Companies(shell::Context& context, const QString& client)
+    : ClientList(context, screen::Companies::name(), false) {
+    setObjectName(screen::Companies::name());
+    QPushButton* select = button(QStringLiteral("SelectBtn"), QStringLiteral("&Select Client"));
+    QPushButton* add = button(QStringLiteral("AddClient"), QStringLiteral("&Add Client"));
+    QToolButton* quit = closeButton(QStringLiteral("Quit"));
+    select->setDefault(true);
+    connect(select, &QPushButton::clicked, this, [this] { this->select(); });
+    connect(add, &QPushButton::clicked, this, [this] { this->add(); });
+    connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { this->select(); });
+
+    layOut({select, add}, quit, findsLayout(), {findCode(), findDesc()});
+    resize(560, 460);
+
+    const std::optional<store::Client> wanted =
+        client.trimmed().isEmpty() ? std::nullopt : store::findClient(db_, client);
+    toCodeOrder(recnoOf(wanted));
+}
+
+void Companies::select() {
+    const std::optional<store::Row> r = current();
+    if (!r)
+        return;
+    // As it is now: another workstation may have stopped or deleted it.
+    const std::optional<store::Client> c = store::clientAt(db_, r->recno);
+    if (!c) {
+        grid_->refresh();
+        return;
+    }
+    if (c->stopped)
+        return;
+    ctx.g.client = c->code;
+    finish(screen::Companies::Result{c->code});
+}
+
+void Companies::closeClicked() {
+    ctx.g.client.clear();
+    reject();
+}
+
+} // namespace reference
