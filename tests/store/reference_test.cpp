@@ -4,8 +4,8 @@
 #include "store/snapshot.h"
 #include "store/tables.h"
 #include "store_support.h"
+#include "tests/support/child.h"
 
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -190,31 +190,6 @@ TEST_F(ReferenceTest, HistorySnapshotsCopyTheRowsWholeAndTotalThem) {
 // Two workstations, each a process, adding the same codes at the same moment.
 namespace {
 
-class Station {
-public:
-    Station(const QString& folder, const QString& list, const QStringList& codes) {
-        proc.setProgram(QStringLiteral(REFERENCE_STATION));
-        proc.setArguments(QStringList{folder, list} + codes);
-        proc.start();
-    }
-    ~Station() {
-        proc.kill();
-        proc.waitForFinished(10000);
-    }
-    QByteArray line() {
-        while (!proc.canReadLine())
-            if (!proc.waitForReadyRead(30000))
-                return proc.readAllStandardError();
-        return proc.readLine().trimmed();
-    }
-    void go() {
-        proc.write("\n");
-        proc.waitForBytesWritten(1000);
-    }
-    bool finished() { return proc.waitForFinished(30000) && proc.exitCode() == 0; }
-    QProcess proc;
-};
-
 TEST(ReferenceRace, TwoWorkstationsAddingOneCodeEndWithOneRecordAndOneRefusal) {
     QTemporaryDir tmp;
     const QString folder = tmp.filePath(S("DATA/"));
@@ -224,20 +199,20 @@ TEST(ReferenceRace, TwoWorkstationsAddingOneCodeEndWithOneRecordAndOneRefusal) {
         codes << S("R%1").arg(i);
     for (const char* list : {"employees", "clients", "activities"}) {
         SCOPED_TRACE(list);
-        Station a(folder, S(list), codes);
-        Station b(folder, S(list), codes);
-        ASSERT_EQ(a.line(), "ready");
-        ASSERT_EQ(b.line(), "ready");
-        for (const QString& code : codes) {
-            a.go();
-            b.go();
-            const QByteArray added = code.toLatin1() + " added";
-            const QByteArray exists = code.toLatin1() + " exists";
-            const QSet<QByteArray> answers{a.line(), b.line()};
-            EXPECT_EQ(answers, (QSet<QByteArray>{added, exists}));
+        testsupport::Child a, b;
+        for (testsupport::Child* w : {&a, &b}) {
+            ASSERT_TRUE(
+                w->start(QStringLiteral(REFERENCE_STATION), QStringList{folder, S(list)} + codes));
+            ASSERT_EQ(w->line(), S("ready"));
         }
-        EXPECT_TRUE(a.finished());
-        EXPECT_TRUE(b.finished());
+        for (const QString& code : codes) {
+            a.send();
+            b.send();
+            const QSet<QString> answers{a.line(), b.line()};
+            EXPECT_EQ(answers, (QSet<QString>{code + S(" added"), code + S(" exists")}));
+        }
+        EXPECT_EQ(a.finish(), 0);
+        EXPECT_EQ(b.finish(), 0);
 
         Database db = openDataSet(folder);
         const QString table = S(list) == S("employees") ? S("POPEMP")
