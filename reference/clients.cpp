@@ -133,7 +133,7 @@ void Clients::remove() {
                  break;
              case store::DeleteRefusal::InvoiceHeaders:
                  // The header rule's message carries no icon.
-                 showRefusal(ctx, invoices, {}, seams::Icon::None);
+                 showRefusal(ctx, invoices, seams::Icon::None);
                  break;
              default:
                  showRefusal(ctx, invoices);
@@ -149,7 +149,6 @@ void Clients::history(const QString& view,
         return;
     const QString code = store::clientOf(*r).code;
     ctx.g.client = code;
-    ctx.g.chgtotal = {};
     ctx.g.chgtotal = make(code).total;
     openScreen(view);
     toCodeOrder(recnoOf(store::findClient(db_, code)));

@@ -20,8 +20,8 @@ QString withoutTrailingBlanks(const QString& s) {
     return s.left(n);
 }
 
-void showRefusal(shell::Context& ctx, const QString& text, const QString& title, Icon icon) {
-    ctx.messages.ok(text, title.isEmpty() ? QStringLiteral("Unable to Delete") : title, icon);
+void showRefusal(shell::Context& ctx, const QString& text, Icon icon) {
+    ctx.messages.ok(text, QStringLiteral("Unable to Delete"), icon);
 }
 
 ListScreen::ListScreen(shell::Context& ctx, const QString& name, const QString& title)

@@ -70,9 +70,8 @@ template <class T> std::optional<qint64> recnoOf(const std::optional<T>& record)
     return record ? std::optional<qint64>(record->recno) : std::nullopt;
 }
 
-// The refusal of an add screen when the code is on file, and the refusal of a
-// delete, as the lists show them.
-void showRefusal(shell::Context& ctx, const QString& text, const QString& title = {},
+// A delete refused by one of the list's rules, as the lists show it.
+void showRefusal(shell::Context& ctx, const QString& text,
                  seams::Icon icon = seams::Icon::Exclamation);
 
 } // namespace reference

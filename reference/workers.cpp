@@ -66,7 +66,6 @@ void Workers::workInProgress() {
         return;
     const store::Employee e = store::employeeOf(*r);
     ctx.g.worker = e.code;
-    ctx.g.chgtotal = {};
     ctx.g.chgtotal = store::employeeWipSnapshot(db_, ctx.g.tempdir, e.code).total;
     openScreen(QStringLiteral("WORKERWIP"));
     makeCurrent(recnoOf(store::findEmployee(db_, e.code)));
