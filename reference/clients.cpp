@@ -32,8 +32,8 @@ QList<store::GridColumn> clientColumns(bool editable) {
 
 // ---- ClientList
 
-ClientList::ClientList(shell::Context& ctx, const QString& name, bool editable)
-    : ListScreen(ctx, name, QStringLiteral("Clients")) {
+ClientList::ClientList(shell::Context& context, const QString& name, bool editable)
+    : ListScreen(context, name, QStringLiteral("Clients")) {
     byCode_ =
         makeModel(QStringLiteral("POPCLNT"), QStringLiteral("POPCLNT"), clientColumns(editable));
     byName_ =

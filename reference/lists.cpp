@@ -24,8 +24,9 @@ void showRefusal(shell::Context& ctx, const QString& text, Icon icon) {
     ctx.messages.ok(text, QStringLiteral("Unable to Delete"), icon);
 }
 
-ListScreen::ListScreen(shell::Context& ctx, const QString& name, const QString& title)
-    : Screen(ctx, name, title), db_(store::openDataSet(ctx.g.datalocation, ctx.g.systemname)) {
+ListScreen::ListScreen(shell::Context& context, const QString& name, const QString& title)
+    : Screen(context, name, title),
+      db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
     grid_->setAccessibleName(title);
