@@ -18,7 +18,8 @@ CellKind kindOf(const QModelIndex& index) {
 }
 
 // A picture of nines with at most one point ("999.99") allows that many
-// digits on either side of the point and a leading minus; any other mask is
+// digits on either side of the point and nothing else (no sign: a rate or an
+// amount typed into a list is never negative); any other mask is
 // taken as a Qt input mask.
 bool isNumericPicture(const QString& mask) {
     static const QRegularExpression re(QStringLiteral("^9+(\\.9+)?$"));
@@ -29,7 +30,7 @@ QValidator* numericValidator(const QString& picture, QObject* parent) {
     const qsizetype point = picture.indexOf(u'.');
     const qsizetype whole = point < 0 ? picture.size() : point;
     const qsizetype decimals = point < 0 ? 0 : picture.size() - point - 1;
-    QString re = QStringLiteral("^\\s*-?\\d{0,%1}").arg(whole);
+    QString re = QStringLiteral("^\\s*\\d{0,%1}").arg(whole);
     if (decimals > 0)
         re += QStringLiteral("(\\.\\d{0,%1})?").arg(decimals);
     re += QStringLiteral("\\s*$");

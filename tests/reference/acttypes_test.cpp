@@ -22,11 +22,11 @@ TEST_F(ActTypesTest, ListsActivitiesWithDescriptionAndChgEditedInPlace) {
     activity("ADMIN", "Admin", true);
     open([&](QDialog& s) {
         EXPECT_EQ(s.windowTitle(), QStringLiteral("Activity Codes"));
-        shell::ui::Grid* g = grid(s);
-        EXPECT_EQ((QStringList{g->headerText(0), g->headerText(1), g->headerText(2)}),
+        shell::ui::Grid* view = grid(s);
+        EXPECT_EQ((QStringList{view->headerText(0), view->headerText(1), view->headerText(2)}),
                   (QStringList{"Activity", "Description", "Chg"}));
         EXPECT_EQ(column(s), (QStringList{"ADMIN", "TRAVL"}));
-        QAbstractItemModel* m = g->model();
+        QAbstractItemModel* m = view->model();
         EXPECT_TRUE(m->setData(m->index(0, 2), Qt::Unchecked, Qt::CheckStateRole));
         EXPECT_TRUE(m->setData(m->index(1, 1), QStringLiteral("Travelling"), Qt::EditRole));
         leave(s);

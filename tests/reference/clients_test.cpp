@@ -43,11 +43,11 @@ TEST_F(ClientsTest, ListsClientsWithTheirStopTickEditedInPlace) {
     client("ACME", "Acme & Co", true);
     open([&](QDialog& s) {
         EXPECT_EQ(s.windowTitle(), QStringLiteral("Clients"));
-        shell::ui::Grid* g = grid(s);
-        EXPECT_EQ((QStringList{g->headerText(0), g->headerText(1), g->headerText(2)}),
+        shell::ui::Grid* view = grid(s);
+        EXPECT_EQ((QStringList{view->headerText(0), view->headerText(1), view->headerText(2)}),
                   (QStringList{"Code", "Name", "Stop"}));
         EXPECT_EQ(column(s), (QStringList{"ACME", "BETA"}));
-        QAbstractItemModel* m = g->model();
+        QAbstractItemModel* m = view->model();
         EXPECT_EQ(m->index(0, 2).data(Qt::CheckStateRole).toInt(), Qt::Checked);
         EXPECT_TRUE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
         EXPECT_TRUE(m->setData(m->index(0, 2), Qt::Unchecked, Qt::CheckStateRole));

@@ -288,7 +288,7 @@ TEST_F(GridViewTest, EnterEditsACellWithinItsMaskAndAStaleEditIsRefusedWithAMess
         QCoreApplication::processEvents(); // the delegate commits once the key is handled
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
-    typeInto(S("1234.567")); // the mask keeps three digits, a point, two decimals
+    typeInto(S("-1234.567")); // the mask keeps three digits, a point, two decimals; no sign
     EXPECT_EQ(emp.get(ann)->values.value(S("CHGRATE")).toLongLong(), 12356);
 
     emp.replace(ann, {{"CHGRATE", qint64(9900)}}); // another workstation
