@@ -299,6 +299,9 @@ const QList<Case>& cases() {
          },
          {}},
         {"WARNBACK", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"ZIPLOC", [](Fx&) { return std::any(); }, {}},
+        {"BACKUP", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"RESTORE", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"CALENDAR", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
     };
     return all;
