@@ -280,6 +280,7 @@ int backupCommand(const QString& dir, const QString& to, const Environment& env)
 int restoreCommand(const QString& dir, const QString& from, const Environment& env) {
     ChildProcesses processes;
     const store::ArchiveJob job = archiveJob(dir, from, env, processes);
+    requireNoWorkInProgress(dir, store::DataSetLocation::resolve(job.dataFolder));
     const store::ArchiveResult r = store::restoreDataSet(job);
     if (r.outcome != store::ArchiveOutcome::Done)
         throw Refused{archiveRefusal(dir, r)};

@@ -105,25 +105,26 @@ void copyContainer(const DataSetLocation& where, const QString& file) {
     if (sqlite3_open_v2(QFile::encodeName(where.container()).constData(), &src,
                         SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         fail(src, where.container());
-    sqlite3_busy_timeout(src, 1000);
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &dst,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
                         nullptr) != SQLITE_OK)
         fail(dst, file);
-    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-    if (!b)
-        fail(dst, file);
-    // All pages in one step: one read transaction, so the copy is of one
-    // moment. A writer committing meanwhile waits, as for any reader.
+    // One read transaction around the whole copy, so that it is of one
+    // moment. It is taken with short pauses rather than SQLite's busy handler,
+    // whose growing sleeps would miss every gap between a busy neighbour's
+    // commits; a writer then waits for the copy as it does for any reader.
     QElapsedTimer waited;
     waited.start();
-    int rc = SQLITE_OK;
     for (;;) {
-        rc = sqlite3_backup_step(b, -1);
-        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+        sqlite3_exec(src, "BEGIN", nullptr, nullptr, nullptr);
+        const int rc =
+            sqlite3_exec(src, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
             break;
+        sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);
+        if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
+            fail(src, where.container());
         if (waited.elapsed() > kCopyWaitMs) {
-            sqlite3_backup_finish(b);
             sqlite3_close(src);
             sqlite3_close(dst);
             QFile::remove(file);
@@ -131,9 +132,14 @@ void copyContainer(const DataSetLocation& where, const QString& file) {
                        QStringLiteral("The data set is busy: backing up the data set waited too "
                                       "long for another workstation"));
         }
-        QThread::msleep(1 + QRandomGenerator::global()->bounded(20));
+        QThread::usleep(200 + QRandomGenerator::global()->bounded(1800));
     }
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+    if (!b)
+        fail(dst, file);
+    const int rc = sqlite3_backup_step(b, -1);
     sqlite3_backup_finish(b);
+    sqlite3_exec(src, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_DONE)
         fail(dst, file);
     if (sqlite3_close(dst) != SQLITE_OK)
