@@ -90,8 +90,8 @@ bool backupInsideData(const QString& backupFolder, const QString& dataFolder) {
 }
 
 void copyContainer(const DataSetLocation& where, const QString& file) {
-    // Checked as every opening is: a foreign or damaged file is refused.
-    openDataSet(where).close();
+    // A foreign file is refused before SQLite opens it; damage shows in the copy.
+    Database::open(where.container()).close();
     sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
     auto fail = [&](sqlite3* on, const QString& what) {

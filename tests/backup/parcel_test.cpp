@@ -125,9 +125,9 @@ TEST_F(ParcelTest, NeverWritesThroughALinkAlreadyInTheTarget) {
 
 TEST_F(ParcelTest, RefusesAZipBombBeforeFillingTheDisk) {
     const QString zip = path(QStringLiteral("bomb.zip"));
-    // 1 GiB of zeros packs into about a megabyte.
-    writeZip(zip, {Entry::zeros("zeros", qint64(1) << 30)});
-    ASSERT_LT(QFileInfo(zip).size(), 4 << 20);
+    // 256 MiB of zeros pack into a quarter of a megabyte.
+    writeZip(zip, {Entry::zeros("zeros", qint64(256) << 20)});
+    ASSERT_LT(QFileInfo(zip).size(), 1 << 20);
     const QString out = made(QStringLiteral("out"));
     EXPECT_EQ(parcel({"-e", "-p", zip, out}), 1);
     EXPECT_TRUE(contents(out).isEmpty());
