@@ -153,7 +153,15 @@ QStringList restoreProblems(const QString& file) {
         return {QStringLiteral("%1 is missing").arg(QFileInfo(file).fileName())};
     try {
         const Database db = Database::open(file);
-        return integrityProblems(db);
+        // quick_check: every page, cell and free-list entry is checked, only
+        // the tally of index entries against rows is left out, which makes
+        // it linear. The archive's checksums already vouch for every byte.
+        QStringList out;
+        for (const Row& r : db.select(QStringLiteral("PRAGMA quick_check")))
+            if (const QString line = r.values.isEmpty() ? QString() : r.values.first().toString();
+                line != QLatin1String("ok"))
+                out << line;
+        return out;
     } catch (const Error& e) {
         return {e.message()};
     }

@@ -39,7 +39,7 @@ bool backupInsideData(const QString& backupFolder, const QString& dataFolder);
 void copyContainer(const DataSetLocation& where, const QString& file);
 
 // What speaks against `file` replacing a data set's container: empty when it
-// is a container of this program that passes the integrity check. An older
+// is a container of this program that passes SQLite's quick check. An older
 // structure is fine: it is upgraded when the data set is next opened.
 QStringList restoreProblems(const QString& file);
 

@@ -125,7 +125,7 @@ TEST_F(ArchiveScreens, PathsThatWouldMixTheBackUpWithADataSetAreRefused) {
         // A cancelled chooser empties the field: the current folder, the data folder.
         {QString(), QStringLiteral("Quillon Database Exists in Back-Up Path")},
     };
-    for (const QString kind : {QStringLiteral("BACKUP"), QStringLiteral("RESTORE")})
+    for (const QString& kind : {QStringLiteral("BACKUP"), QStringLiteral("RESTORE")})
         for (const auto& c : cases) {
             messages.expect(c.text);
             run(kind, c.folder);

@@ -127,3 +127,44 @@ TEST_F(LocksTest, UseLockIsSharedByWorkstationsAndExclusiveOnlyAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// The trade between shared and exclusive happens in place, with both kinds of
+// lock: another holder refuses it and keeps its own hold, and no moment
+// without a hold lets anyone in.
+TEST_F(LocksTest, AHoldIsTradedForTheExclusiveOneInPlaceAndBack) {
+    for (const bool classic : {false, true}) {
+        FileLock::forceClassicLocks(classic);
+        auto mine = FileLock::tryShared(file, true);
+        ASSERT_TRUE(mine);
+        auto sibling = FileLock::tryShared(file, false);
+        ASSERT_TRUE(sibling);
+        EXPECT_FALSE(mine->trade(true)) << classic; // another open file of this process
+        sibling.reset();
+        {
+            Holder other;
+            ASSERT_EQ(other.start({S("shared"), file}), S("locked"));
+            EXPECT_FALSE(mine->trade(true)) << classic;
+        }
+        // Still held shared after the refusal.
+        Holder reader;
+        ASSERT_EQ(reader.start({S("exclusive"), file}), S("failed"));
+        reader.kill();
+
+        ASSERT_TRUE(mine->trade(true)) << classic;
+        Holder blocked;
+        EXPECT_EQ(blocked.start({S("shared"), file}), S("failed")) << classic;
+        blocked.kill();
+        EXPECT_FALSE(FileLock::tryShared(file, false));
+
+        ASSERT_TRUE(mine->trade(false)) << classic;
+        Holder joiner;
+        EXPECT_EQ(joiner.start({S("shared"), file}), S("locked")) << classic;
+        joiner.kill();
+        mine.reset();
+        FileLock::forceClassicLocks(false);
+    }
+}
+
+} // namespace
