@@ -6,7 +6,6 @@
 #include "store/archive.h"
 #include "store/dataset.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -116,7 +115,7 @@ void ArchiveScreen::backUp() {
     if (!pathsAllowed(b))
         return;
     message_->setText(QStringLiteral("** Zipping Up Data **"));
-    QApplication::processEvents();
+    message_->repaint();
     store::ArchiveJob job;
     job.dataFolder = ctx.g.datalocation;
     job.backupFolder = b;
@@ -151,7 +150,7 @@ void ArchiveScreen::restore() {
                           QStringLiteral("Are You Sure")))
         return;
     message_->setText(QStringLiteral("** Copying Data **"));
-    QApplication::processEvents();
+    message_->repaint();
     store::ArchiveJob job;
     job.dataFolder = ctx.g.datalocation;
     job.backupFolder = b;
