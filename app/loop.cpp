@@ -152,7 +152,6 @@ bool onePass(shell::Context& ctx) {
                 ctx.app.endProgram(0);
                 return false;
             }
-            const store::OwnUse own(*use);
             ctx.screens->open<menus::screen::MenuMain>();
         }
         if (ctx.app.ended())

@@ -146,23 +146,6 @@ bool takeClassic(int fd, bool exclusive) {
     return true;
 }
 
-// The kernel converts a process's classic lock in place; holds of this
-// process that share the file are judged here, as in takeClassic.
-bool tradeClassic(int fd, bool exclusive) {
-    ClassicHolds& h = ClassicHolds::instance();
-    QMutexLocker guard(&h.mutex);
-    const auto k = h.byDescriptor.find(fd);
-    if (k == h.byDescriptor.end())
-        return false;
-    auto it = h.files.find(*k);
-    if (exclusive && it->holds > 1)
-        return false;
-    if (classicLock(fd, exclusive ? F_WRLCK : F_RDLCK) != 0)
-        return false;
-    it->exclusive = exclusive;
-    return true;
-}
-
 void releaseClassic(int fd) {
     ClassicHolds& h = ClassicHolds::instance();
     QMutexLocker guard(&h.mutex);
@@ -268,15 +251,6 @@ void FileLock::release() {
     else
         ::close(fd_);
     fd_ = -1;
-}
-
-bool FileLock::trade(bool exclusive) {
-    if (fd_ < 0)
-        return false;
-    if (classic_)
-        return tradeClassic(fd_, exclusive);
-    // Replacing an OFD lock is atomic; a refused one leaves the old lock.
-    return ofdLock(fd_, exclusive ? F_WRLCK : F_RDLCK) == 1;
 }
 
 bool FileLock::truncate() {

@@ -38,12 +38,6 @@ public:
     FileLock& operator=(const FileLock&) = delete;
     ~FileLock();
 
-    // Turns this hold into an exclusive one, or back into a shared one, in one
-    // step: there is no moment without a hold in which another could take the
-    // file. False when another holder's lock refuses it; the hold is then kept
-    // as it was.
-    bool trade(bool exclusive);
-
     // Empties the locked file. Files are opened without truncation so that a
     // refused lock leaves the holder's file alone; the holder empties it.
     // False when the file is not held or the system refuses.

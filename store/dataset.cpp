@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <utility>
 
 namespace store {
 
@@ -76,47 +75,6 @@ std::optional<DataSetUse> DataSetUse::tryShared(const QString& dataFolder,
 std::optional<DataSetUse> DataSetUse::tryExclusive(const QString& dataFolder,
                                                    const QString& systemname) {
     return tryExclusive(DataSetLocation::resolve(dataFolder, systemname));
-}
-
-namespace {
-DataSetUse* ownUse = nullptr;
-}
-
-OwnUse::OwnUse(DataSetUse& use) : previous_(ownUse) {
-    ownUse = &use;
-}
-
-OwnUse::~OwnUse() {
-    ownUse = previous_;
-}
-
-DataSetUse* OwnUse::of(const DataSetLocation& location) {
-    return ownUse && ownUse->isHeld() && ownUse->file() == location.useFile() ? ownUse : nullptr;
-}
-
-std::optional<ExclusiveUse> ExclusiveUse::take(const DataSetLocation& location) {
-    ExclusiveUse use;
-    if (DataSetUse* own = OwnUse::of(location)) {
-        if (!own->trade(true))
-            return std::nullopt;
-        use.traded_ = own;
-    } else {
-        use.own_ = DataSetUse::tryExclusive(location);
-        if (!use.own_)
-            return std::nullopt;
-    }
-    return use;
-}
-
-ExclusiveUse::ExclusiveUse(ExclusiveUse&& other) noexcept
-    : traded_(std::exchange(other.traded_, nullptr)), own_(std::move(other.own_)) {
-    other.own_.reset();
-}
-
-ExclusiveUse::~ExclusiveUse() {
-    // Back to shared, which always succeeds: nobody else can hold it now.
-    if (traded_)
-        traded_->trade(false);
 }
 
 } // namespace store

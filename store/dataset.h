@@ -42,48 +42,10 @@ public:
 
     void release() { lock_.release(); }
     bool isHeld() const { return lock_.isHeld(); }
-    const QString& file() const { return lock_.path(); }
-    // Shared to exclusive and back in one step, so that no other workstation
-    // can slip in between; false when another holder refuses it (the hold
-    // stays as it was).
-    bool trade(bool exclusive) { return lock_.trade(exclusive); }
 
 private:
     explicit DataSetUse(platform::FileLock lock) : lock_(std::move(lock)) {}
     platform::FileLock lock_;
-};
-
-// The shared hold this workstation keeps while its main menu has the data set
-// open. Work started from the menu that needs the data set to itself trades
-// this hold: a second hold of its own would conflict with it.
-class OwnUse {
-public:
-    explicit OwnUse(DataSetUse& use);
-    ~OwnUse();
-    OwnUse(const OwnUse&) = delete;
-    OwnUse& operator=(const OwnUse&) = delete;
-    // This workstation's hold on that data set, or nullptr.
-    static DataSetUse* of(const DataSetLocation& location);
-
-private:
-    DataSetUse* previous_;
-};
-
-// The data set to this workstation alone for one piece of work: its own hold
-// traded for the exclusive one and traded back at the end, or a new exclusive
-// hold when it has none.
-class ExclusiveUse {
-public:
-    // nullopt when another workstation has the data set open.
-    static std::optional<ExclusiveUse> take(const DataSetLocation& location);
-    ExclusiveUse(ExclusiveUse&& other) noexcept;
-    ExclusiveUse& operator=(ExclusiveUse&&) = delete;
-    ~ExclusiveUse();
-
-private:
-    ExclusiveUse() = default;
-    DataSetUse* traded_ = nullptr;
-    std::optional<DataSetUse> own_;
 };
 
 } // namespace store
