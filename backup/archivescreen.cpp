@@ -158,6 +158,7 @@ void ArchiveScreen::restore() {
     job.archiver = ctx.g.zippath + ctx.g.zipexe;
     job.processes = &ctx.processes;
     job.systemname = ctx.g.systemname;
+    job.endsProgram = true;
     job.pause = [this](const QString& text) { ctx.messages.ok(text, windowTitle()); };
     store::ArchiveResult result{store::ArchiveOutcome::NotCopied, {}};
     shell::tolerate([&] { result = store::restoreDataSet(job); });

@@ -267,6 +267,8 @@ ArchiveResult restoreDataSet(const ArchiveJob& job) {
     if (!problems.isEmpty())
         return {ArchiveOutcome::NotADataSet, problems.join(QStringLiteral("; "))};
     replaceContainer(where, restored);
+    if (job.endsProgram)
+        use->keepToTheEnd();
     if (job.pause)
         job.pause(kDoneText);
     return {};

@@ -62,6 +62,9 @@ struct ArchiveJob {
     // (none when not valid).
     QDate today;
     QString systemname = QStringLiteral("Quillon");
+    // Restore: the program ends after it, so this workstation's own hold stays
+    // exclusive until then and nobody opens the data set in between.
+    bool endsProgram = false;
 };
 
 enum class ArchiveOutcome {

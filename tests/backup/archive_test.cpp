@@ -210,9 +210,9 @@ TEST_F(ArchiveTest, ARestoreIsRefusedWhileAnotherWorkstationHasTheDataSet) {
 // the exclusive one and back; another workstation's hold still refuses.
 TEST_F(ArchiveTest, ARestoreTradesThisWorkstationsOwnHold) {
     ASSERT_EQ(store::backUpDataSet(job()).outcome, store::ArchiveOutcome::Done);
-    std::optional<store::DataSetUse> mine = store::DataSetUse::tryShared(data);
+    std::optional<store::DataSetHold> mine =
+        store::DataSetHold::open(store::DataSetLocation::resolve(data));
     ASSERT_TRUE(mine);
-    const store::OwnUse own(*mine);
     {
         testsupport::LockHolder other;
         ASSERT_EQ(other.start({QStringLiteral("use-shared"), data}), QStringLiteral("locked"));
@@ -227,6 +227,13 @@ TEST_F(ArchiveTest, ARestoreTradesThisWorkstationsOwnHold) {
     testsupport::LockHolder sole;
     EXPECT_EQ(sole.start({QStringLiteral("use-exclusive"), data}), QStringLiteral("failed"));
     sole.finish();
+
+    // Restored from the screen, the program ends next: the hold stays
+    // exclusive until then.
+    store::ArchiveJob ending = job();
+    ending.endsProgram = true;
+    EXPECT_EQ(store::restoreDataSet(ending).outcome, store::ArchiveOutcome::Done);
+    EXPECT_TRUE(mine->isExclusive());
 }
 
 TEST_F(ArchiveTest, AnArchiveThatHoldsNoSoundDataSetChangesNothing) {
