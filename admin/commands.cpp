@@ -1,13 +1,18 @@
 #include "admin/commands.h"
 
+#include "shell/inifile.h"
+#include "store/archive.h"
 #include "store/dataset.h"
 #include "store/locks.h"
 #include "store/maketables.h"
+#include "store/project.h"
 #include "store/schema.h"
 #include "store/upgrade.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <exception>
 #include <optional>
 
@@ -185,11 +190,125 @@ int check(const QString& dir, const Environment& env) {
     return kFailed;
 }
 
+// ---- back-up and restore -----------------------------------------------------
+
+// The archiver runs with its output on ours, so that a scheduled run logs it.
+class ChildProcesses final : public seams::Processes {
+public:
+    int run(const QString& program, const QStringList& args, const QString& folder) override {
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        if (!folder.isEmpty())
+            p.setWorkingDirectory(folder);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start();
+        if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return p.exitCode();
+    }
+};
+
+// As the program resolves it: the archiver named in the configuration file
+// when it exists, else the one installed beside the program.
+QString archiver(const Environment& env) {
+    QFile ini(QDir(env.whereami).filePath(QStringLiteral("Quillon.INI")));
+    if (ini.open(QIODevice::ReadOnly)) {
+        const QStringList lines = shell::splitIniLines(ini.readAll());
+        const QString configured = lines.at(7) + lines.at(8);
+        if (!lines.at(8).isEmpty() && QFileInfo(configured).isFile())
+            return configured;
+    }
+    for (const QString& folder : {env.whereami, QCoreApplication::applicationDirPath()}) {
+        const QString beside = QDir(folder).filePath(store::kArchiverName);
+        if (QFileInfo(beside).isFile())
+            return beside;
+    }
+    throw Refused{
+        QStringLiteral("no archiver: %1 is not beside the program").arg(store::kArchiverName)};
+}
+
+store::ArchiveJob archiveJob(const QString& dir, const QString& backupFolder,
+                             const Environment& env, seams::Processes& processes) {
+    const store::DataSetLocation where = requireDataSet(dir);
+    requireLocking(dir, where);
+    requireFolder(backupFolder);
+    const QString data = where.folder();
+    const QString target = QDir(backupFolder).absolutePath() + QLatin1Char('/');
+    if (store::backupInsideData(QDir(target).canonicalPath() + QLatin1Char('/'), data))
+        throw Refused{QStringLiteral("%1: the back-up folder is the data folder or inside it")
+                          .arg(backupFolder)};
+    if (store::hasContainer(target))
+        throw Refused{QStringLiteral("%1: holds a data set itself").arg(backupFolder)};
+    const auto project = store::firstProject(store::openDataSet(where));
+    if (!project)
+        throw Refused{QStringLiteral("%1: the data set has no project").arg(dir)};
+    store::ArchiveJob job;
+    job.dataFolder = data;
+    job.backupFolder = target;
+    job.archiveName = store::archiveName(project->number);
+    job.archiver = archiver(env);
+    job.stagingRoot = QDir::tempPath();
+    job.processes = &processes;
+    return job;
+}
+
+QString archiveRefusal(const QString& dir, const store::ArchiveResult& r) {
+    switch (r.outcome) {
+    case store::ArchiveOutcome::MarkerPresent:
+    case store::ArchiveOutcome::InUse:
+        return lockRefusal(dir, r.outcome == store::ArchiveOutcome::MarkerPresent,
+                           r.outcome == store::ArchiveOutcome::InUse);
+    case store::ArchiveOutcome::NotADataSet:
+        return QStringLiteral("%1: the archive holds no sound data set: %2").arg(dir, r.why);
+    default:
+        return QStringLiteral("%1: %2").arg(dir, r.why);
+    }
+}
+
+int backupCommand(const QString& dir, const QString& to, const Environment& env) {
+    ChildProcesses processes;
+    store::ArchiveJob job = archiveJob(dir, to, env, processes);
+    job.today = env.today;
+    const store::ArchiveResult r = store::backUpDataSet(job);
+    if (r.outcome != store::ArchiveOutcome::Done)
+        throw Refused{archiveRefusal(dir, r)};
+    env.out(QStringLiteral("Back-Up Completed: %1").arg(job.backupFolder + job.archiveName));
+    return kOk;
+}
+
+int restoreCommand(const QString& dir, const QString& from, const Environment& env) {
+    ChildProcesses processes;
+    const store::ArchiveJob job = archiveJob(dir, from, env, processes);
+    requireNoWorkInProgress(dir, store::DataSetLocation::resolve(job.dataFolder));
+    const store::ArchiveResult r = store::restoreDataSet(job);
+    if (r.outcome != store::ArchiveOutcome::Done)
+        throw Refused{archiveRefusal(dir, r)};
+    env.out(QStringLiteral("Restore Completed: %1").arg(job.backupFolder + job.archiveName));
+    return kOk;
+}
+
+// backup DIR --to FOLDER | restore DIR --from FOLDER
+int archiveCommand(const QStringList& args, const Environment& env) {
+    const QString& dir = args.at(1);
+    try {
+        return args.at(0) == QLatin1String("backup") ? backupCommand(dir, args.at(3), env)
+                                                     : restoreCommand(dir, args.at(3), env);
+    } catch (const Refused& r) {
+        env.err(QStringLiteral("quillon-admin: ") + r.why);
+    } catch (const seams::Failure& e) {
+        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, e.message()));
+    } catch (const std::exception& e) {
+        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, QString::fromLocal8Bit(e.what())));
+    }
+    return kFailed;
+}
+
 } // namespace
 
 QString usage() {
     return QStringLiteral(
-        "Usage: quillon-admin COMMAND DIR\n"
+        "Usage: quillon-admin COMMAND DIR [--to|--from FOLDER]\n"
         "Maintains the Quillon data set in the folder DIR.\n"
         "\n"
         "Commands:\n"
@@ -200,6 +319,11 @@ QString usage() {
         "  upgrade DIR   upgrade the data set's structure to the program's version\n"
         "  check DIR     check the container's integrity and its tables against the\n"
         "                definition; prints one line per problem, or \"ok\"\n"
+        "  backup DIR --to FOLDER\n"
+        "                back the data set up into FOLDER as {number}(Quillon).ZIP\n"
+        "  restore DIR --from FOLDER\n"
+        "                replace the data set by its back-up in FOLDER; needs every\n"
+        "                workstation out of the data set\n"
         "  --help        show this text\n"
         "\n"
         "The default tables come from DEFAULTS/Quillon.DBC in the program folder\n"
@@ -215,6 +339,10 @@ int run(const QStringList& args, const Environment& env) {
             env.out(line);
         return kOk;
     }
+    if (args.size() == 4 &&
+        ((args.at(0) == QLatin1String("backup") && args.at(2) == QLatin1String("--to")) ||
+         (args.at(0) == QLatin1String("restore") && args.at(2) == QLatin1String("--from"))))
+        return archiveCommand(args, env);
     static const QStringList commands{"create", "pack", "upgrade", "check"};
     if (args.size() != 2 || !commands.contains(args.first())) {
         env.err(args.isEmpty()

@@ -15,4 +15,26 @@ struct WarnBack {
     using Result = seams::Done;
 };
 
+// Where the archiver program is.
+struct ZipLoc {
+    static QString name() { return QStringLiteral("ZIPLOC"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
+// Backs the current data set up into a chosen folder.
+struct BackUp {
+    static QString name() { return QStringLiteral("BACKUP"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
+// Restores the current data set from a chosen folder; on success the program
+// ends, as the data set under the main menu is no longer the one it opened.
+struct Restore {
+    static QString name() { return QStringLiteral("RESTORE"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
 } // namespace backup::screen

@@ -2,6 +2,8 @@
 
 #include "shell/numval.h"
 #include "store/params.h"
+#include "store/schema.h"
+#include "store/tables.h"
 
 namespace store {
 
@@ -29,6 +31,20 @@ DataSetSettings readSettings(const Database& db) {
 
 void setBackupWarning(Database& db, bool warn) {
     setFlagByRef(db, kZero, kBackup, warn);
+}
+
+bool recordLastBackup(Database& db, const QString& dateText) {
+    bool found = false;
+    db.immediate([&] {
+        Table t(db, dataSetTable(QStringLiteral("POPPM")));
+        if (const auto row = t.seek(QStringLiteral("POPPM"), {kZero, kBackup})) {
+            t.replace(row->recno,
+                      {{QStringLiteral("DESCRIP"),
+                        dateText.left(kDescripWidth).leftJustified(kDescripWidth, u' ')}});
+            found = true;
+        }
+    });
+    return found;
 }
 
 } // namespace store

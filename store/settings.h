@@ -33,4 +33,9 @@ DataSetSettings readSettings(const Database& db);
 // Stores the back-up warning flag and leaves the date of the last back-up.
 void setBackupWarning(Database& db, bool warn);
 
+// Writes the date of the last back-up (date text in the order in force) into
+// the existing "0","BK" row; a data set without that row gets none, so the
+// warning stays as the project was set up. False when there is no row.
+bool recordLastBackup(Database& db, const QString& dateText);
+
 } // namespace store

@@ -28,14 +28,14 @@ TEST_F(WorkersTest, ListsEmployeesInCodeOrderWithCyanEditableCells) {
     employee("ANN", "Ann Smith", 4550);
     open([&](QDialog& s) {
         EXPECT_EQ(s.windowTitle(), QStringLiteral("Employees"));
-        shell::ui::Grid* g = grid(s);
+        shell::ui::Grid* view = grid(s);
         EXPECT_EQ(QApplication::focusWidget(), g);
-        EXPECT_EQ((QStringList{g->headerText(0), g->headerText(1), g->headerText(2)}),
+        EXPECT_EQ((QStringList{view->headerText(0), view->headerText(1), view->headerText(2)}),
                   (QStringList{"Code", "Name", "Rate"}));
         EXPECT_EQ(column(s), (QStringList{"ANN", "BOB"}));
-        EXPECT_EQ(g->cellText(0, 2), QStringLiteral("45.50"));
-        EXPECT_EQ(g->currentRow(), 0);
-        const QAbstractItemModel* m = g->model();
+        EXPECT_EQ(view->cellText(0, 2), QStringLiteral("45.50"));
+        EXPECT_EQ(view->currentRow(), 0);
+        const QAbstractItemModel* m = view->model();
         EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
         for (int c : {1, 2}) {
             EXPECT_TRUE(m->flags(m->index(0, c)) & Qt::ItemIsEditable);
@@ -58,15 +58,15 @@ TEST_F(WorkersTest, NameAndRateEditedInPlaceAreWrittenAtOnce) {
             .replace(old, {{"CHGRATE", qint64(4550)}, {"CHGTOTAL", qint64(6825)}});
     }
     open([&](QDialog& s) {
-        shell::ui::Grid* g = grid(s);
-        g->setCurrentCell(0, 1);
+        shell::ui::Grid* view = grid(s);
+        view->setCurrentCell(0, 1);
         QTest::keyClick(g, Qt::Key_Return);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ann Smith"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QApplication::processEvents(); // the editor commits once back in the event loop
         EXPECT_EQ(find("ANN")->name.trimmed(), QStringLiteral("Ann Smith"));
 
-        g->setCurrentCell(0, 2);
+        view->setCurrentCell(0, 2);
         QTest::keyClick(g, Qt::Key_Return);
         // The mask lets no more than three whole digits through.
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1234.567"));

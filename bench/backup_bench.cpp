@@ -1,0 +1,168 @@
+// Back-up and restore of a data set of 1,000,000 time entries (every tenth
+// one deleted), built once per run in a temporary folder, through the shipped
+// archiver. The floors are Info-ZIP's `zip -r` of the same data folder and
+// `unzip` of the same archive: what a user would otherwise run by hand.
+#include "store/archive.h"
+#include "store/dataset.h"
+#include "store/maketables.h"
+#include "store/upgrade.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int kWip = 1'000'000;
+
+class ChildProcesses final : public seams::Processes {
+public:
+    int run(const QString& program, const QStringList& args, const QString&) override {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(program, args);
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return p.exitCode();
+    }
+};
+
+void exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(db));
+}
+
+struct World {
+    QTemporaryDir tmp;
+    QString home = tmp.filePath(QStringLiteral("HOME/"));
+    QString data = tmp.filePath(QStringLiteral("ACME/"));
+    QString backups = tmp.filePath(QStringLiteral("BACKUPS/"));
+    QString staging = tmp.filePath(QStringLiteral("TEMP/"));
+    QString name = store::archiveName(QStringLiteral("ACME01"));
+    ChildProcesses processes;
+
+    World() {
+        for (const QString& f : {home, data, backups, staging})
+            QDir().mkpath(f);
+        if (store::makeTables({data, home, QDate(2024, 3, 11)}, {}) != store::MakeOutcome::Done)
+            throw std::runtime_error("cannot create the data set");
+        store::upgradeDataSet(data, {});
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(store::containerPath(data)).constData(), &db);
+        exec(db, "PRAGMA synchronous=OFF");
+        exec(db, "INSERT INTO POPPJ (\"_DELETED\",\"PROJECTNO\",\"PROJTITLE\") VALUES "
+                 "(0,'ACME01    ','Acme')");
+        const std::string fill =
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+            std::to_string(kWip) +
+            ") INSERT INTO POPWIP (\"_DELETED\",\"CODE\",\"CLIENT\",\"WORKER\",\"ACTTYPE\","
+            "\"REFDATE\",\"REFTIME\",\"INVOICENO\",\"CHGRATE\",\"CHGTOTAL\",\"COMMENTS\",\"FLAG\") "
+            "SELECT x % 10 = 0, printf('%10d', x), printf('C%-7d', x % 500), "
+            "printf('W%-7d', x % 20), printf('A%-4d', x % 10), "
+            "printf('2024-%02d-%02d', x % 12 + 1, x % 28 + 1), 90, '          ', 100, 150, "
+            "'entry ' || x, 0 FROM n";
+        exec(db, fill.c_str());
+        sqlite3_close(db);
+    }
+
+    store::ArchiveJob job() {
+        store::ArchiveJob j;
+        j.dataFolder = data;
+        j.backupFolder = backups;
+        j.archiveName = name;
+        j.archiver = QStringLiteral(PARCEL);
+        j.stagingRoot = staging;
+        j.processes = &processes;
+        return j;
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+int runTool(const QString& tool, const QStringList& args) {
+    const QString path = QStandardPaths::findExecutable(tool);
+    if (path.isEmpty())
+        return -1;
+    QProcess p;
+    p.start(path, args);
+    p.waitForFinished(-1);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void BM_BackUp(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state)
+        if (store::backUpDataSet(w.job()).outcome != store::ArchiveOutcome::Done)
+            state.SkipWithError("back-up failed");
+    state.counters["container_MB"] =
+        double(QFileInfo(store::containerPath(w.data)).size()) / (1 << 20);
+    state.counters["archive_MB"] = double(QFileInfo(w.backups + w.name).size()) / (1 << 20);
+}
+BENCHMARK(BM_BackUp)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// zip -r of the same folder, run in it (the live file, as a hand-made back-up
+// would take it).
+void BM_BackUpFloorZip(benchmark::State& state) {
+    World& w = world();
+    const QString out = w.tmp.filePath(QStringLiteral("floor.zip"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(out);
+        QFile::remove(w.data + w.name); // the back-up's working copy is not the data set
+        state.ResumeTiming();
+        if (runTool(QStringLiteral("zip"),
+                    {QStringLiteral("-q"), QStringLiteral("-r"), out, QStringLiteral(".")}) != 0)
+            state.SkipWithError("zip is not installed or failed");
+    }
+}
+BENCHMARK(BM_BackUpFloorZip)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Restore(benchmark::State& state) {
+    World& w = world();
+    if (!QFileInfo(w.backups + w.name).isFile())
+        store::backUpDataSet(w.job());
+    for (auto _ : state)
+        if (store::restoreDataSet(w.job()).outcome != store::ArchiveOutcome::Done)
+            state.SkipWithError("restore failed");
+}
+BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// unzip of the same archive into a folder of its own.
+void BM_RestoreFloorUnzip(benchmark::State& state) {
+    World& w = world();
+    if (!QFileInfo(w.backups + w.name).isFile())
+        store::backUpDataSet(w.job());
+    const QString out = w.tmp.filePath(QStringLiteral("UNZIPPED/"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(out).removeRecursively();
+        state.ResumeTiming();
+        if (runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"),
+                                              w.backups + w.name, QStringLiteral("-d"), out}) != 0)
+            state.SkipWithError("unzip is not installed or failed");
+    }
+}
+BENCHMARK(BM_RestoreFloorUnzip)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // zip -r names the folder relative to where it runs.
+    QDir::setCurrent(world().data);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,277 @@
+#include "store/archive.h"
+
+#include "calendar/dates.h"
+#include "platform/paths.h"
+#include "store/database.h"
+#include "store/dataset.h"
+#include "store/locks.h"
+#include "store/maketables.h"
+#include "store/settings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace store {
+
+namespace {
+
+constexpr qint64 kCopyWaitMs = 120000;
+
+QString sqliteError(sqlite3* db) {
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+bool syncPath(const QString& path, bool folder) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Copies `from` to `to` through a temporary name, so that `to` is only ever
+// the old file or the complete new one.
+bool copyWhole(const QString& from, const QString& to, QString& why) {
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(from, part)) {
+        why = QStringLiteral("%1 cannot be copied to %2").arg(from, part);
+        return false;
+    }
+    if (!syncPath(part, false) ||
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
+        why = QStringLiteral("%1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+        QFile::remove(part);
+        return false;
+    }
+    syncPath(QFileInfo(to).absolutePath(), true);
+    return true;
+}
+
+QString folderWithSeparator(const QString& f) {
+    return f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/');
+}
+
+} // namespace
+
+QString archiveName(const QString& project, const QString& systemname) {
+    QString number = project;
+    while (number.endsWith(QLatin1Char(' ')))
+        number.chop(1);
+    return QStringLiteral("%1(%2).ZIP").arg(number, systemname);
+}
+
+bool backupInsideData(const QString& backupFolder, const QString& dataFolder) {
+    // Compared as the folders really are, so that a link or a "." in the
+    // typed path cannot hide the data folder.
+    auto real = [](const QString& folder) {
+        const QFileInfo info(folder.trimmed());
+        return platform::withTrailingSeparator(
+            info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath()));
+    };
+    const Qt::CaseSensitivity cs = platform::nativeStyle() == platform::PathStyle::Windows
+                                       ? Qt::CaseInsensitive
+                                       : Qt::CaseSensitive;
+    return !dataFolder.trimmed().isEmpty() && real(backupFolder).startsWith(real(dataFolder), cs);
+}
+
+void copyContainer(const DataSetLocation& where, const QString& file) {
+    // A foreign file is refused before SQLite opens it; damage shows in the copy.
+    Database::open(where.container()).close();
+    sqlite3* src = nullptr;
+    sqlite3* dst = nullptr;
+    auto fail = [&](sqlite3* on, const QString& what) {
+        const int code = sqlite3_extended_errcode(on);
+        const QString message = QStringLiteral("%1: %2").arg(what, sqliteError(on));
+        sqlite3_close(src);
+        sqlite3_close(dst);
+        QFile::remove(file);
+        throw Error(code, message);
+    };
+    if (sqlite3_open_v2(QFile::encodeName(where.container()).constData(), &src,
+                        SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        fail(src, where.container());
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &dst,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
+                        nullptr) != SQLITE_OK)
+        fail(dst, file);
+    // One read transaction around the whole copy, so that it is of one
+    // moment. It is taken with short pauses rather than SQLite's busy handler,
+    // whose growing sleeps would miss every gap between a busy neighbour's
+    // commits; a writer then waits for the copy as it does for any reader.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        sqlite3_exec(src, "BEGIN", nullptr, nullptr, nullptr);
+        const int rc =
+            sqlite3_exec(src, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            break;
+        sqlite3_exec(src, "ROLLBACK", nullptr, nullptr, nullptr);
+        if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
+            fail(src, where.container());
+        if (waited.elapsed() > kCopyWaitMs) {
+            sqlite3_close(src);
+            sqlite3_close(dst);
+            QFile::remove(file);
+            throw Busy(rc, QStringLiteral("backing up the data set"),
+                       QStringLiteral("The data set is busy: backing up the data set waited too "
+                                      "long for another workstation"));
+        }
+        QThread::usleep(200 + QRandomGenerator::global()->bounded(1800));
+    }
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+    if (!b)
+        fail(dst, file);
+    const int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    sqlite3_exec(src, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_DONE)
+        fail(dst, file);
+    if (sqlite3_close(dst) != SQLITE_OK)
+        fail(dst, file);
+    dst = nullptr;
+    sqlite3_close(src);
+}
+
+QStringList restoreProblems(const QString& file) {
+    if (!QFileInfo(file).isFile())
+        return {QStringLiteral("%1 is missing").arg(QFileInfo(file).fileName())};
+    try {
+        const Database db = Database::open(file);
+        // quick_check: every page, cell and free-list entry is checked, only
+        // the tally of index entries against rows is left out, which makes
+        // it linear. The archive's checksums already vouch for every byte.
+        QStringList out;
+        for (const Row& r : db.select(QStringLiteral("PRAGMA quick_check")))
+            if (const QString line = r.values.isEmpty() ? QString() : r.values.first().toString();
+                line != QLatin1String("ok"))
+                out << line;
+        return out;
+    } catch (const Error& e) {
+        return {e.message()};
+    }
+}
+
+void replaceContainer(const DataSetLocation& where, const QString& file) {
+    const QString container = where.container();
+    const QString journal = container + QStringLiteral("-journal");
+    // A journal left by a workstation that ended in a write belongs to the old
+    // file: opening it rolls that back. Left beside the new file, it would be
+    // played into it.
+    if (QFileInfo::exists(journal))
+        Database::tryOpen(container).reset();
+    if (QFileInfo::exists(journal) && !QFile::remove(journal))
+        throw Error(1, QStringLiteral("%1 cannot be removed").arg(journal));
+    if (!syncPath(file, false))
+        throw Error(errno, QStringLiteral("%1 cannot be written").arg(file));
+    if (std::rename(QFile::encodeName(file).constData(),
+                    QFile::encodeName(container).constData()) != 0)
+        throw Error(errno, QStringLiteral("%1 cannot replace %2: %3")
+                               .arg(file, container, QString::fromLocal8Bit(std::strerror(errno))));
+    syncPath(where.folder(), true);
+}
+
+ArchiveResult backUpDataSet(const ArchiveJob& job) {
+    const DataSetLocation where = DataSetLocation::resolve(job.dataFolder, job.systemname);
+    if (!where.hasContainer())
+        return {ArchiveOutcome::NoDataSet, QStringLiteral("%1: no data set").arg(where.folder())};
+    QDir().mkpath(job.stagingRoot);
+    QTemporaryDir stage(QDir(job.stagingRoot).filePath(QStringLiteral("backup-XXXXXX")));
+    if (!stage.isValid())
+        return {
+            ArchiveOutcome::NotCopied,
+            QStringLiteral("%1: no staging folder: %2").arg(job.stagingRoot, stage.errorString())};
+    const QString container = where.systemname() + QStringLiteral(".DBC");
+    copyContainer(where, stage.filePath(container));
+
+    const QString working = where.folder() + job.archiveName;
+    const QString fresh = working + QStringLiteral(".new");
+    QFile::remove(fresh);
+    const int rc = job.processes->run(job.archiver, {QStringLiteral("-a"), fresh, stage.path()});
+    if (rc != 0 || !QFileInfo(fresh).isFile()) {
+        QFile::remove(fresh);
+        return {ArchiveOutcome::ArchiverFailed,
+                QStringLiteral("%1 ended with %2").arg(job.archiver).arg(rc)};
+    }
+    QString why;
+    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(working).constData()) !=
+        0) {
+        QFile::remove(fresh);
+        return {ArchiveOutcome::NotCopied, QStringLiteral("%1 cannot be written").arg(working)};
+    }
+    if (job.pause)
+        job.pause(kInsertDiscText);
+    const QString target = folderWithSeparator(job.backupFolder) + job.archiveName;
+    if (!copyWhole(working, target, why))
+        return {ArchiveOutcome::NotCopied, why};
+    if (job.today.isValid()) {
+        Database db = openDataSet(where);
+        recordLastBackup(db, calendar::formatDate(job.today, readSettings(db).dateOrder));
+    }
+    if (job.pause)
+        job.pause(kDoneText);
+    return {};
+}
+
+ArchiveResult restoreDataSet(const ArchiveJob& job) {
+    const DataSetLocation where = DataSetLocation::resolve(job.dataFolder, job.systemname);
+    const QString source = folderWithSeparator(job.backupFolder) + job.archiveName;
+    if (!QFileInfo(source).isFile())
+        return {ArchiveOutcome::NoArchive, QStringLiteral("%1 is missing").arg(source)};
+    if (markerPresent(where))
+        return {ArchiveOutcome::MarkerPresent, {}};
+    std::optional<LockMarker> marker = LockMarker::create(where);
+    if (!marker)
+        return {ArchiveOutcome::MarkerPresent, {}};
+    std::optional<ExclusiveUse> use = ExclusiveUse::take(where);
+    if (!use)
+        return {ArchiveOutcome::InUse, {}};
+
+    const QString working = where.folder() + job.archiveName;
+    QString why;
+    if (!copyWhole(source, working, why))
+        return {ArchiveOutcome::NotCopied, why};
+    // Left by a restore that was cut short; nobody else can be using them now.
+    for (const QFileInfo& old : QDir(where.folder())
+                                    .entryInfoList({QStringLiteral(".restore-*")},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        QDir(old.absoluteFilePath()).removeRecursively();
+    // Beside the container, so that the final rename stays on one file system.
+    QTemporaryDir stage(where.folder() + QStringLiteral(".restore-XXXXXX"));
+    if (!stage.isValid())
+        return {
+            ArchiveOutcome::NotCopied,
+            QStringLiteral("%1: no staging folder: %2").arg(where.folder(), stage.errorString())};
+    const int rc = job.processes->run(
+        job.archiver, {QStringLiteral("-e"), QStringLiteral("-p"), working, stage.path()});
+    if (rc != 0)
+        return {ArchiveOutcome::ArchiverFailed,
+                QStringLiteral("%1 ended with %2").arg(job.archiver).arg(rc)};
+    const QString restored = stage.filePath(where.systemname() + QStringLiteral(".DBC"));
+    const QStringList problems = restoreProblems(restored);
+    if (!problems.isEmpty())
+        return {ArchiveOutcome::NotADataSet, problems.join(QStringLiteral("; "))};
+    replaceContainer(where, restored);
+    if (job.endsProgram)
+        use->keepToTheEnd();
+    if (job.pause)
+        job.pause(kDoneText);
+    return {};
+}
+
+} // namespace store

@@ -1,0 +1,407 @@
+// Back-up and restore below the screens, with the shipped archiver and other
+// workstations in processes of their own: what is restored is the data set
+// as it was backed up, a copy taken while another workstation writes is
+// sound, and a restore that is refused, fails or is killed leaves the data set
+// whole.
+#include "store/archive.h"
+
+#include "store/dataset.h"
+#include "store/holidays.h"
+#include "store/locks.h"
+#include "store/maketables.h"
+#include "store/params.h"
+#include "store/settings.h"
+#include "tests/backup/archive_support.h"
+#include "tests/support/child.h"
+#include "tests/support/dataset.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+using backuptest::readFile;
+using backuptest::writeFile;
+
+class ChildProcesses final : public seams::Processes {
+public:
+    int run(const QString& program, const QStringList& args, const QString&) override {
+        ++runs;
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(program, args);
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return p.exitCode();
+    }
+    int runs = 0;
+};
+
+const QDate kFirstDay(2020, 1, 6);
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = folder(QStringLiteral("ACME"));
+        backups = folder(QStringLiteral("backups"));
+        store::Database db = testsupport::makeDataSet(data);
+        store::Table(db, store::dataSetTable(QStringLiteral("POPPJ")))
+            .append({{QStringLiteral("PROJECTNO"), QStringLiteral("ACME01    ")},
+                     {QStringLiteral("PROJTITLE"), QStringLiteral("Acme")}});
+        store::setFlagByRef(db, QStringLiteral("0"), QStringLiteral("BK"), true);
+    }
+
+    QString folder(const QString& name) const {
+        QDir().mkpath(tmp.filePath(name));
+        return tmp.filePath(name) + QLatin1Char('/');
+    }
+    store::Database db() const { return store::openDataSet(data); }
+    store::ArchiveJob job() {
+        store::ArchiveJob j;
+        j.dataFolder = data;
+        j.backupFolder = backups;
+        j.archiveName = store::archiveName(QStringLiteral("ACME01    "));
+        j.archiver = QStringLiteral(PARCEL);
+        j.stagingRoot = folder(QStringLiteral("temp"));
+        j.processes = &processes;
+        j.pause = [this](const QString& text) { paused << text; };
+        return j;
+    }
+    void markDays(int count, int from = 0) {
+        store::Database d = db();
+        d.immediate([&] {
+            for (int i = from; i < from + count; ++i)
+                store::setHoliday(d, kFirstDay.addDays(i));
+        });
+    }
+    qsizetype holidays() const {
+        return store::holidaysBetween(db(), kFirstDay.addYears(-50), kFirstDay.addYears(50)).size();
+    }
+    QString archive() const { return backups + QStringLiteral("ACME01(Quillon).ZIP"); }
+    QStringList leftovers() const {
+        return QDir(data).entryList({QStringLiteral(".restore-*"), QStringLiteral("*.part")},
+                                    QDir::AllEntries | QDir::Hidden);
+    }
+
+    QTemporaryDir tmp;
+    QString data, backups;
+    ChildProcesses processes;
+    QStringList paused;
+};
+
+TEST_F(ArchiveTest, ARoundTripGivesTheDataSetAsItWas) {
+    markDays(3);
+    store::Database d = db();
+    store::setDescByRef(d, QStringLiteral("0"), QStringLiteral("-2"), QStringLiteral("SAT,SUN,"));
+    d.close();
+    ASSERT_EQ(store::backUpDataSet(job()).outcome, store::ArchiveOutcome::Done);
+    EXPECT_TRUE(QFileInfo(archive()).isFile());
+    EXPECT_TRUE(QFileInfo(data + QStringLiteral("ACME01(Quillon).ZIP")).isFile());
+    EXPECT_EQ(paused, (QStringList{store::kInsertDiscText, store::kDoneText}));
+
+    markDays(5, 10);
+    d = db();
+    store::setDescByRef(d, QStringLiteral("0"), QStringLiteral("-2"), QStringLiteral("SUN,"));
+    d.close();
+
+    ASSERT_EQ(store::restoreDataSet(job()).outcome, store::ArchiveOutcome::Done);
+    EXPECT_EQ(holidays(), 3);
+    EXPECT_EQ(store::getDescByRef(db(), QStringLiteral("0"), QStringLiteral("-2")).trimmed(),
+              QStringLiteral("SAT,SUN,"));
+    EXPECT_TRUE(store::integrityProblems(db()).isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_FALSE(store::markerPresent(data));
+}
+
+TEST_F(ArchiveTest, ArchiveNameDropsTheNumbersTrailingBlanksAndKeepsItsCase) {
+    EXPECT_EQ(store::archiveName(QStringLiteral("ACME01    ")),
+              QStringLiteral("ACME01(Quillon).ZIP"));
+    EXPECT_EQ(store::archiveName(QStringLiteral(" Ab 1 ")), QStringLiteral(" Ab 1(Quillon).ZIP"));
+}
+
+TEST_F(ArchiveTest, ABackUpFolderInsideTheDataFolderIsTheDataFolderOneAboveIsNot) {
+    const QString above = QFileInfo(data.chopped(1)).path();
+    ASSERT_TRUE(QFile::link(data, tmp.filePath(QStringLiteral("alias"))));
+    const struct {
+        QString backup;
+        bool inside;
+    } cases[] = {
+        {data, true},
+        {data.chopped(1), true},
+        {folder(QStringLiteral("ACME/sub")), true},
+        {data + QStringLiteral("sub/../"), true},
+        {tmp.filePath(QStringLiteral("alias")), true},
+        {above, false},
+        {above + QLatin1Char('/'), false},
+        {folder(QStringLiteral("ACME2")), false},
+        {folder(QStringLiteral("acme")), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store::backupInsideData(c.backup, data), c.inside) << c.backup.toStdString();
+}
+
+// The date of the last back-up is written only when the new archive is in the
+// back-up folder; the archive already there survives a failed back-up.
+TEST_F(ArchiveTest, TheBackUpDateIsRecordedOnlyWhenTheArchiveArrives) {
+    writeFile(archive(), "the last good back-up");
+    store::ArchiveJob failing = job();
+    failing.today = QDate(2026, 12, 22);
+    failing.archiver = tmp.filePath(QStringLiteral("no-such-archiver"));
+    EXPECT_EQ(store::backUpDataSet(failing).outcome, store::ArchiveOutcome::ArchiverFailed);
+    failing = job();
+    failing.today = QDate(2026, 12, 22);
+    failing.backupFolder = tmp.filePath(QStringLiteral("no-such-folder/"));
+    EXPECT_EQ(store::backUpDataSet(failing).outcome, store::ArchiveOutcome::NotCopied);
+    EXPECT_EQ(readFile(archive()), "the last good back-up");
+    EXPECT_TRUE(store::readSettings(db()).lastBackup.trimmed().isEmpty());
+
+    store::ArchiveJob good = job();
+    good.today = QDate(2026, 12, 22);
+    ASSERT_EQ(store::backUpDataSet(good).outcome, store::ArchiveOutcome::Done);
+    EXPECT_EQ(store::readSettings(db()).lastBackup.trimmed(), QStringLiteral("22/12/2026"));
+    EXPECT_NE(readFile(archive()), "the last good back-up");
+
+    // Written in the date order in force; a data set without the row gets none.
+    store::Database d = db();
+    store::setDescByRef(d, QStringLiteral("0"), QStringLiteral("DT"), QStringLiteral("US"));
+    d.close();
+    good.today = QDate(2026, 12, 23);
+    ASSERT_EQ(store::backUpDataSet(good).outcome, store::ArchiveOutcome::Done);
+    EXPECT_EQ(store::readSettings(db()).lastBackup.trimmed(), QStringLiteral("12/23/2026"));
+    d = db();
+    d.exec(QStringLiteral("DELETE FROM POPPM WHERE CODE = 'BK'"));
+    d.close();
+    ASSERT_EQ(store::backUpDataSet(good).outcome, store::ArchiveOutcome::Done);
+    EXPECT_FALSE(store::getFlagByRef(db(), QStringLiteral("0"), QStringLiteral("BK")));
+    EXPECT_TRUE(
+        store::getDescByRef(db(), QStringLiteral("0"), QStringLiteral("BK")).trimmed().isEmpty());
+}
+
+TEST_F(ArchiveTest, ARestoreIsRefusedWhileAnotherWorkstationHasTheDataSet) {
+    markDays(2);
+    ASSERT_EQ(store::backUpDataSet(job()).outcome, store::ArchiveOutcome::Done);
+    markDays(4, 10);
+    const QByteArray before = readFile(store::containerPath(data));
+    const struct {
+        const char* hold;
+        store::ArchiveOutcome outcome;
+    } cases[] = {{"use-shared", store::ArchiveOutcome::InUse},
+                 {"use-exclusive", store::ArchiveOutcome::InUse},
+                 {"marker", store::ArchiveOutcome::MarkerPresent}};
+    for (const auto& c : cases) {
+        testsupport::LockHolder other;
+        ASSERT_EQ(other.start({QString::fromLatin1(c.hold), data}), QStringLiteral("locked"));
+        processes.runs = 0;
+        EXPECT_EQ(store::restoreDataSet(job()).outcome, c.outcome) << c.hold;
+        EXPECT_EQ(processes.runs, 0) << c.hold;
+        EXPECT_EQ(other.finish(), 0);
+        EXPECT_EQ(readFile(store::containerPath(data)), before) << c.hold;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.hold;
+    }
+    EXPECT_EQ(holidays(), 6);
+}
+
+// Restoring from the main menu trades this workstation's own shared hold for
+// the exclusive one and back; another workstation's hold still refuses.
+TEST_F(ArchiveTest, ARestoreTradesThisWorkstationsOwnHold) {
+    ASSERT_EQ(store::backUpDataSet(job()).outcome, store::ArchiveOutcome::Done);
+    std::optional<store::DataSetHold> mine =
+        store::DataSetHold::open(store::DataSetLocation::resolve(data));
+    ASSERT_TRUE(mine);
+    {
+        testsupport::LockHolder other;
+        ASSERT_EQ(other.start({QStringLiteral("use-shared"), data}), QStringLiteral("locked"));
+        EXPECT_EQ(store::restoreDataSet(job()).outcome, store::ArchiveOutcome::InUse);
+        EXPECT_EQ(other.finish(), 0);
+    }
+    EXPECT_EQ(store::restoreDataSet(job()).outcome, store::ArchiveOutcome::Done);
+    // Shared again: another workstation may join, none may take it whole.
+    testsupport::LockHolder joiner;
+    EXPECT_EQ(joiner.start({QStringLiteral("use-shared"), data}), QStringLiteral("locked"));
+    EXPECT_EQ(joiner.finish(), 0);
+    testsupport::LockHolder sole;
+    EXPECT_EQ(sole.start({QStringLiteral("use-exclusive"), data}), QStringLiteral("failed"));
+    sole.finish();
+
+    // Restored from the screen, the program ends next: the hold stays
+    // exclusive until then.
+    store::ArchiveJob ending = job();
+    ending.endsProgram = true;
+    EXPECT_EQ(store::restoreDataSet(ending).outcome, store::ArchiveOutcome::Done);
+    EXPECT_TRUE(mine->isExclusive());
+}
+
+TEST_F(ArchiveTest, AnArchiveThatHoldsNoSoundDataSetChangesNothing) {
+    markDays(2);
+    const QByteArray before = readFile(store::containerPath(data));
+    const QString content = folder(QStringLiteral("content"));
+    QByteArray damaged = before;
+    for (qsizetype i = 4096; i < damaged.size(); i += 97)
+        damaged[i] = char(0x5a);
+    const struct {
+        const char* what;
+        QByteArray container; // empty: none in the archive
+        store::ArchiveOutcome outcome;
+    } cases[] = {
+        {"no container", {}, store::ArchiveOutcome::NotADataSet},
+        {"a foreign file", "just some text, no database", store::ArchiveOutcome::NotADataSet},
+        {"a damaged container", damaged, store::ArchiveOutcome::NotADataSet},
+    };
+    for (const auto& c : cases) {
+        QDir(content).removeRecursively();
+        QDir().mkpath(content);
+        writeFile(content + QStringLiteral("other.txt"), "x");
+        if (!c.container.isEmpty())
+            writeFile(content + QStringLiteral("Quillon.DBC"), c.container);
+        QFile::remove(archive());
+        ASSERT_EQ(backuptest::parcel({"-a", archive(), content}), 0);
+        EXPECT_EQ(store::restoreDataSet(job()).outcome, c.outcome) << c.what;
+        EXPECT_EQ(readFile(store::containerPath(data)), before) << c.what;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.what;
+    }
+    writeFile(archive(), "PK\x03\x04 and then nothing of use");
+    EXPECT_EQ(store::restoreDataSet(job()).outcome, store::ArchiveOutcome::ArchiverFailed);
+    EXPECT_EQ(readFile(store::containerPath(data)), before);
+    QFile::remove(archive());
+    EXPECT_EQ(store::restoreDataSet(job()).outcome, store::ArchiveOutcome::NoArchive);
+    EXPECT_EQ(readFile(store::containerPath(data)), before);
+}
+
+// Another workstation marks one day after another, each in its own commit,
+// while the back-up runs: the copy is sound and holds every day committed
+// before it began, and no day without the ones before it.
+TEST_F(ArchiveTest, ABackUpTakenWhileAnotherWorkstationWritesIsSoundAndComplete) {
+    // More than it can write while the back-up runs; it is stopped afterwards.
+    const int days = 20000;
+    QStringList args{QStringLiteral("race"), data};
+    for (int i = 0; i < days; ++i)
+        args << kFirstDay.addDays(i).toString(Qt::ISODate);
+    testsupport::Child writer;
+    ASSERT_TRUE(writer.start(QStringLiteral(STORE_HOLIDAY_WRITER), args));
+    ASSERT_TRUE(writer.waitFor(QStringLiteral("ready")));
+    writer.send();
+    QElapsedTimer waited;
+    waited.start();
+    while (holidays() < 100 && waited.elapsed() < 60000)
+        QThread::msleep(5);
+    const qsizetype committed = holidays();
+    ASSERT_GE(committed, 100);
+    ASSERT_EQ(store::backUpDataSet(job()).outcome, store::ArchiveOutcome::Done);
+    const qsizetype atEnd = holidays();
+    writer.kill();
+    ASSERT_LT(atEnd, days) << "the writer finished before the back-up: nothing was tested";
+
+    const QString out = folder(QStringLiteral("out"));
+    ASSERT_EQ(backuptest::parcel({"-e", "-p", archive(), out}), 0);
+    const store::Database copy = store::openDataSet(out);
+    EXPECT_TRUE(store::integrityProblems(copy).isEmpty());
+    const QList<QDate> kept = store::holidaysBetween(copy, kFirstDay, kFirstDay.addDays(days));
+    EXPECT_GE(kept.size(), committed);
+    EXPECT_LE(kept.size(), atEnd);
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(kept.at(i), kFirstDay.addDays(i));
+}
+
+// quillon-admin restore killed at random moments: the folder always holds
+// either the data set as it was or the one restored, sound either way, and
+// the next restore goes through.
+TEST_F(ArchiveTest, ARestoreKilledAtAnyMomentLeavesTheOldOrTheNewDataSet) {
+    markDays(2000);
+    ASSERT_EQ(store::backUpDataSet(job()).outcome, store::ArchiveOutcome::Done);
+    store::Database d = db();
+    d.exec(QStringLiteral("DELETE FROM POPHOL"));
+    d.close();
+    markDays(7, 5000);
+    const QByteArray old = readFile(store::containerPath(data));
+
+    auto runRestore = [&](QProcess& p) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLON_HOME"), QFileInfo(QStringLiteral(PARCEL)).path());
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(QUILLON_ADMIN),
+                {QStringLiteral("restore"), data, QStringLiteral("--from"), backups});
+        return p.waitForStarted();
+    };
+    QElapsedTimer whole;
+    whole.start();
+    {
+        QProcess p;
+        ASSERT_TRUE(runRestore(p));
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0);
+    }
+    const qint64 full = whole.elapsed();
+    ASSERT_EQ(holidays(), 2000);
+
+    int sawOld = 0, sawNew = 0;
+    for (int round = 0; round < 16; ++round) {
+        writeFile(store::containerPath(data), old);
+        QProcess p;
+        ASSERT_TRUE(runRestore(p));
+        QThread::msleep(quint64(full * round / 14));
+        p.kill();
+        p.waitForFinished();
+        const store::Database after = store::openDataSet(data);
+        EXPECT_TRUE(store::integrityProblems(after).isEmpty()) << round;
+        const qsizetype n =
+            store::holidaysBetween(after, kFirstDay, kFirstDay.addDays(6000)).size();
+        EXPECT_TRUE(n == 7 || n == 2000) << "round " << round << ": " << n << " days";
+        (n == 7 ? sawOld : sawNew)++;
+    }
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+    QProcess last;
+    ASSERT_TRUE(runRestore(last));
+    ASSERT_TRUE(last.waitForFinished(60000));
+    EXPECT_EQ(last.exitCode(), 0);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// The command line runs the same code: exit 0, or one line on stderr and
+// nothing changed.
+TEST_F(ArchiveTest, TheCommandLineBacksUpAndRestoresOrRefusesInOneLine) {
+    auto admin = [&](const QStringList& args, QString* err = nullptr) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLON_HOME"), QFileInfo(QStringLiteral(PARCEL)).path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUILLON_ADMIN), args);
+        p.waitForFinished(60000);
+        if (err)
+            *err = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitCode();
+    };
+    markDays(3);
+    EXPECT_EQ(admin({"backup", data, "--to", backups}), 0);
+    EXPECT_TRUE(QFileInfo(archive()).isFile());
+    EXPECT_FALSE(store::readSettings(db()).lastBackup.trimmed().isEmpty());
+    markDays(3, 10);
+    EXPECT_EQ(admin({"restore", data, "--from", backups}), 0);
+    EXPECT_EQ(holidays(), 3);
+
+    const QByteArray before = readFile(store::containerPath(data));
+    const QString inside = folder(QStringLiteral("ACME/inside"));
+    const QString empty = folder(QStringLiteral("empty"));
+    testsupport::LockHolder other;
+    ASSERT_EQ(other.start({QStringLiteral("use-shared"), data}), QStringLiteral("locked"));
+    for (const QStringList& args :
+         {QStringList{"backup", data, "--to", inside}, QStringList{"backup", data, "--to", data},
+          QStringList{"restore", data, "--from", empty},
+          QStringList{"restore", data, "--from", backups},
+          QStringList{"backup", tmp.filePath("nowhere"), "--to", backups}}) {
+        QString err;
+        EXPECT_EQ(admin(args, &err), 1) << args.join(u' ').toStdString();
+        EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    }
+    other.finish();
+    EXPECT_EQ(readFile(store::containerPath(data)), before);
+    EXPECT_EQ(admin({"backup", data, "--from", backups}), 2);
+}
+
+} // namespace
