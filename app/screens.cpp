@@ -2,6 +2,7 @@
 
 #include "backup/screens.h"
 #include "calendar/ui/screens.h"
+#include "invoicing/screens.h"
 #include "menus/screens.h"
 #include "registry/screens.h"
 #include "seams/widgets/screens.h"
@@ -16,6 +17,7 @@ void registerScreens(seams::Screens& screens, shell::Context& ctx) {
     backup::registerBackupScreens(screens, ctx);
     // Reached from Other Utilities and from the date fields (F7, calendar button).
     calendar::ui::registerCalendarScreens(screens, ctx);
+    invoicing::registerInvoicingScreens(screens, ctx);
 }
 
 } // namespace app

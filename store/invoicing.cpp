@@ -282,6 +282,33 @@ Snapshot invoiceLinesSnapshot(const Database& db, const QString& tempdir, const 
                         kChgTotal, keys);
 }
 
+QList<InvoiceLine> snapshotLines(const QString& tempdir) {
+    Database snap = openSnapshot(tempdir, kTmpLines);
+    QList<InvoiceLine> out;
+    // Copied in line-code order, whichever tag the snapshot carries.
+    for (const Row& r : Table(snap, snapshotDef(kLines, kTmpLines)).rows())
+        out.append({r.recno, r.text(kCode), r[QStringLiteral("REFDATE")].toDate(),
+                    r.text(QStringLiteral("WORKER")), r.text(kActType),
+                    // REFTIME is held with two decimals: read back in hundredths.
+                    shell::divRound(r[QStringLiteral("REFTIME")].toLongLong(), 100),
+                    money(r, QStringLiteral("CHGRATE")), money(r, kChgTotal),
+                    uncodeText(r.text(kComments))});
+    return out;
+}
+
+QList<Client> clientChoices(const Database& db) {
+    QList<Client> out;
+    for (const Row& r : table(db, QStringLiteral("POPCLNT")).rows(QStringLiteral("POPCLNT")))
+        out.append({r.recno, r.text(kCode), r.text(QStringLiteral("DESC")),
+                    r[QStringLiteral("STOPPED")].toBool()});
+    return out;
+}
+
+QString clientAddress(const Database& db, const QString& client) {
+    const auto r = table(db, QStringLiteral("POPCLNT")).seek(QStringLiteral("POPCLNT"), {client});
+    return r ? r->text(QStringLiteral("ADDRESS")) : QString();
+}
+
 shell::Money linesTotal(const QString& tempdir) {
     Database snap = openSnapshot(tempdir, kTmpLines);
     shell::Money total; // in record order: a sum needs none

@@ -7,6 +7,7 @@
 
 #include "shell/money.h"
 #include "store/database.h"
+#include "store/reference.h"
 #include "store/snapshot.h"
 
 #include <QDate>
@@ -121,6 +122,26 @@ AcceptResult acceptWizard(Database& db, const Database& snapshot, const QString&
 enum class LinesTag { Code, InvoiceThenCode };
 Snapshot invoiceLinesSnapshot(const Database& db, const QString& tempdir, const QString& invoice,
                               LinesTag tag = LinesTag::Code);
+// A row of the lines snapshot as the views and reports show it.
+struct InvoiceLine {
+    qint64 recno = 0;
+    QString code;
+    QDate date;
+    QString worker;
+    QString activity; // three characters
+    qint64 minutes = 0;
+    shell::Money rate;
+    shell::Money charge;
+    QString comments; // decoded
+};
+// Every row of the lines snapshot, in line-code order.
+QList<InvoiceLine> snapshotLines(const QString& tempdir);
+// The drop-down list of the invoice screens (CPOPCLNT): every visible client
+// in code order.
+QList<Client> clientChoices(const Database& db);
+// The client's address as kept on the client (empty when there is none).
+QString clientAddress(const Database& db, const QString& client);
+
 // The calculated charge: the sum of the charges of the lines snapshot.
 shell::Money linesTotal(const QString& tempdir);
 // Recomputes the calculated charge from the lines snapshot and stores it in
