@@ -171,7 +171,13 @@ void InvoiceHeader::bindForm() {
         client_->setEditText(std::get<QString>(v).trimmed());
     };
     form_->bind(kClient, client);
-    form_->bind(kActual, chgActual_, RecordForm::Kind::Money);
+    RecordForm::Binding actual;
+    actual.focus = chgActual_;
+    actual.read = [this] { return shell::ui::FieldValue(amountOf(chgActual_->text())); };
+    actual.write = [this](const shell::ui::FieldValue& v) {
+        chgActual_->setText(std::get<shell::Money>(v).toString());
+    };
+    form_->bind(kActual, actual);
     form_->bind(kComments, comments_);
     form_->setButtons(save_);
 
@@ -199,7 +205,12 @@ void InvoiceHeader::bindForm() {
             chgCalc_->setText(invoice->calculated.toString());
         form_->onSave([this](const RecordForm& f) { return saveEdit(f); });
     }
-    form_->onSaved([this] { finish(screen::AddInvoice::Result{ctx.g.invoice}); });
+    form_->onSaved([this] {
+        if (use_ == Use::Add)
+            finish(screen::AddInvoice::Result{ctx.g.invoice});
+        else
+            finish(screen::EditInvoice::Result{ctx.g.invoice});
+    });
     form_->begin(row);
     form_->setFirstField(use_ == Use::Add ? kCode : kDate);
     (use_ == Use::Add ? static_cast<QWidget*>(code_) : refDate_)->setFocus();
