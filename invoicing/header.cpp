@@ -5,6 +5,7 @@
 #include "store/dataset.h"
 #include "store/invoicing.h"
 #include "store/nextcode.h"
+#include "store/reference.h"
 
 #include <QComboBox>
 #include <QGridLayout>

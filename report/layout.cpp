@@ -119,10 +119,12 @@ bool readColumn(Reader& r, const QJsonValue& v, int index, Column& c) {
 // Summary lines: texts, or objects with the text and the value it needs.
 bool readSummary(Reader& r, const QJsonObject& o, Layout& l) {
     const QString key = QStringLiteral("summary");
+    const QString kSummaryShape =
+        QStringLiteral("\"summary\" must be a text, or a list of texts and objects");
     if (!o.contains(key) || o[key].isString())
         return r.texts(o, key, l.summary);
     if (!o[key].isArray())
-        return r.fail(QStringLiteral("\"summary\" must be a text or a list"));
+        return r.fail(kSummaryShape);
     for (const QJsonValue& v : o[key].toArray()) {
         QString text;
         QString when;
@@ -136,7 +138,7 @@ bool readSummary(Reader& r, const QJsonObject& o, Layout& l) {
         } else if (v.isString()) {
             text = v.toString();
         } else {
-            return r.fail(QStringLiteral("\"summary\" lines must be texts or objects"));
+            return r.fail(kSummaryShape);
         }
         l.summary << text;
         l.summaryWhen << when;

@@ -4,6 +4,7 @@
 #include "store/comments.h"
 #include "store/dialect.h"
 #include "store/nextcode.h"
+#include "store/reference.h"
 #include "store/schema.h"
 #include "store/tables.h"
 

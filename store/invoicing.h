@@ -7,7 +7,6 @@
 
 #include "shell/money.h"
 #include "store/database.h"
-#include "store/reference.h"
 #include "store/snapshot.h"
 
 #include <QDate>
@@ -17,6 +16,8 @@
 #include <optional>
 
 namespace store {
+
+struct Client; // store/reference.h
 
 // An invoice number as typed, as it is held: the text's numeric value taken
 // to the nearest whole number (half away from zero; text that begins with no
