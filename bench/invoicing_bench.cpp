@@ -2,7 +2,14 @@
 // 10,000 unbilled time entries (plus 10,000 of other clients), built once per
 // run in a temporary folder. Each store benchmark has a twin "Floor": the
 // same work written directly against the sqlite3 C API with the same
-// durability (journal DELETE, synchronous FULL).
+// durability (journal DELETE, synchronous FULL). The screens and the PDF
+// have no such floor: Qt's widgets and PDF writer are the lowest layer there.
+#include "invoicing/register.h"
+#include "invoicing/report.h"
+#include "invoicing/wizard.h"
+#include "report/document.h"
+#include "report/run.h"
+#include "report/ui/preview.h"
 #include "store/dataset.h"
 #include "store/invoicing.h"
 #include "store/maketables.h"
@@ -10,10 +17,12 @@
 #include "store/snapshot.h"
 #include "store/upgrade.h"
 
-#include <QCoreApplication>
+#include "tests/support/fixture.h"
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -289,10 +298,77 @@ void BM_RegisterLastInvoiceFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterLastInvoiceFloor)->Unit(benchmark::kMicrosecond);
 
+// --- The screens over the same data ------------------------------------------------------
+
+// A run of the program on the data set, with the invoice and its client current.
+std::unique_ptr<testsupport::Fixture> newRun() {
+    auto fx = std::make_unique<testsupport::Fixture>();
+    fx->g.datalocation = world().data;
+    fx->g.invoice = world().invoice;
+    fx->g.client = QString::fromStdString(kClient);
+    return fx;
+}
+
+void shown(QWidget& screen) {
+    screen.show();
+    QCoreApplication::processEvents();
+}
+
+// From Invoice Details pressed to the wizard on screen: the snapshot of the
+// 10,000 entries, then the screen over it.
+void BM_WizardShown(benchmark::State& state) {
+    world().restore();
+    auto fx = newRun();
+    const Database db = openDataSet(world().data);
+    for (auto _ : state) {
+        const Snapshot s = unbilledSnapshot(db, fx->g.tempdir, fx->g.client);
+        fx->g.picked = int(s.rows);
+        fx->g.chgtotal = s.total;
+        invoicing::Wizard wizard(fx->ctx);
+        shown(wizard);
+    }
+}
+BENCHMARK(BM_WizardShown)->Unit(benchmark::kMillisecond);
+
+void BM_RegisterShown(benchmark::State& state) {
+    world().restore();
+    auto fx = newRun();
+    for (auto _ : state) {
+        invoicing::Register screen(fx->ctx);
+        shown(screen);
+    }
+}
+BENCHMARK(BM_RegisterShown)->Unit(benchmark::kMillisecond);
+
+// The invoice of 10,000 lines: its snapshot, its rows, laid out and written as PDF.
+void BM_InvoicePdf(benchmark::State& state) {
+    world().restore();
+    auto fx = newRun();
+    Database db = openDataSet(world().data);
+    {
+        const Snapshot s = unbilledSnapshot(db, fx->g.tempdir, fx->g.client);
+        const Database snapshot = openSnapshot(fx->g.tempdir, QStringLiteral("TMPWIP"));
+        acceptWizard(db, snapshot, world().invoice, s.total, true);
+    }
+    const QString file = fx->path(QStringLiteral("invoice.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        fx->g.chgtotal = invoiceLinesSnapshot(db, fx->g.tempdir, world().invoice).total;
+        const auto doc = report::prepare(fx->ctx, QStringLiteral("INVOICEDETLS"),
+                                         invoicing::linesReport(db, fx->g));
+        if (!report::ui::writePdf(*doc, doc->pageLayout(QPageSize(QPageSize::A4)), file))
+            state.SkipWithError("not written");
+        pages = doc->count();
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_InvoicePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
