@@ -2,6 +2,7 @@
 
 #include "backup/screens.h"
 #include "calendar/ui/screens.h"
+#include "invoicing/screens.h"
 #include "menus/screens.h"
 #include "reference/screens.h"
 #include "registry/screens.h"
@@ -18,6 +19,7 @@ void registerScreens(seams::Screens& screens, shell::Context& ctx) {
     // Reached from Other Utilities and from the date fields (F7, calendar button).
     calendar::ui::registerCalendarScreens(screens, ctx);
     reference::registerReferenceScreens(screens, ctx);
+    invoicing::registerInvoicingScreens(screens, ctx);
 }
 
 } // namespace app

@@ -36,6 +36,16 @@ bool mentionsPages(const QString& text) {
     return text.contains(QLatin1String("{page}")) || text.contains(QLatin1String("{pages}"));
 }
 
+// A filled line that holds line breaks (an address) is that many lines; a
+// trailing break adds none.
+QStringList printedLines(const QString& filled) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList out = filled.split(breaks);
+    while (out.size() > 1 && out.back().trimmed().isEmpty())
+        out.removeLast();
+    return out;
+}
+
 } // namespace
 
 struct Document::Totals {
@@ -94,6 +104,21 @@ QString Document::show(const Value& v, Format format) const {
     return d.toString(data_.dateOrder == shell::DateOrder::MonthFirst
                           ? QStringLiteral("MM/dd/yyyy")
                           : QStringLiteral("dd/MM/yyyy"));
+}
+
+bool Document::present(const QString& name) const {
+    if (name.isEmpty())
+        return true;
+    const auto v = data_.values.constFind(name);
+    if (v == data_.values.cend())
+        return false;
+    if (const auto* s = std::get_if<QString>(&*v))
+        return !s->trimmed().isEmpty();
+    if (const auto* n = std::get_if<qint64>(&*v))
+        return *n != 0;
+    if (const auto* m = std::get_if<shell::Money>(&*v))
+        return m->cents() != 0;
+    return std::get<QDate>(*v).isValid();
 }
 
 QString Document::fill(const QString& text, const Row* groupRow, int page, int pages,
@@ -180,13 +205,19 @@ void Document::startPage(double width) {
     }
     double y = 0;
     auto line = [&](const QString& text, Font font, double height, bool layoutText) {
-        if (!text.isEmpty()) {
-            const qint64 rows = data_.rows.size();
+        const qint64 rows = data_.rows.size();
+        if (layoutText && mentionsPages(text)) {
             page.append({Kind::Text, font, Align::Left, QRectF(x, y, width - x, height),
-                         layoutText ? fill(text, nullptr, -1, -1, rows) : text,
-                         layoutText && mentionsPages(text) ? &text : nullptr, nullptr, rows});
+                         fill(text, nullptr, -1, -1, rows), &text, nullptr, rows});
+            y += height;
+            return;
         }
-        y += height;
+        for (const QString& l :
+             printedLines(layoutText ? fill(text, nullptr, -1, -1, rows) : text)) {
+            if (!l.isEmpty())
+                page.append({Kind::Text, font, Align::Left, QRectF(x, y, width - x, height), l});
+            y += height;
+        }
     };
     line(data_.project.title.trimmed(), Font::Title, f * 1.6 * 1.4, false);
     line(layout_.title, Font::Subtitle, f * 1.2 * 1.5, true);
@@ -241,6 +272,12 @@ void Document::paginate(const QPageLayout& pl) {
                                   QRectF(kPad, y, width - 2 * kPad, lh),
                                   fill(text, groupRow, static_cast<int>(pages_.size()), -1, count),
                                   mentionsPages(text) ? &text : nullptr, groupRow, count});
+        y += lh;
+    };
+    auto filledLine = [&](const QString& text) { // already filled: printed as it is
+        if (!text.isEmpty())
+            pages_.back().append(
+                {Kind::Text, Font::Body, Align::Left, QRectF(kPad, y, width - 2 * kPad, lh), text});
         y += lh;
     };
     auto add = [&](Totals& t, const Row& row) {
@@ -309,9 +346,19 @@ void Document::paginate(const QPageLayout& pl) {
     }
     if (!layout_.summary.isEmpty())
         y += lh / 2;
-    for (const QString& s : layout_.summary) {
-        room(lh);
-        wide(s, Font::Body, nullptr, grand.rows);
+    for (qsizetype i = 0; i < layout_.summary.size(); ++i) {
+        if (!present(layout_.summaryWhen.value(i)))
+            continue;
+        const QString& s = layout_.summary[i];
+        if (mentionsPages(s)) {
+            room(lh);
+            wide(s, Font::Body, nullptr, grand.rows);
+            continue;
+        }
+        for (const QString& l : printedLines(fill(s, nullptr, -1, -1, grand.rows))) {
+            room(lh);
+            filledLine(l);
+        }
     }
 
     // Now that the number of pages is known: the page footers, and any title

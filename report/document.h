@@ -49,6 +49,8 @@ private:
     struct Totals; // sums of the total columns
 
     QString fill(const QString& text, const Row* groupRow, int page, int pages, qint64 count) const;
+    // Whether a summary line that needs the value `name` prints.
+    bool present(const QString& name) const;
     void startPage(double width);
     void cells(const QStringList& texts, double y, Font font);
     QStringList totalsLine(const Totals& t, const QString& label) const;

@@ -116,6 +116,36 @@ bool readColumn(Reader& r, const QJsonValue& v, int index, Column& c) {
     return true;
 }
 
+// Summary lines: texts, or objects with the text and the value it needs.
+bool readSummary(Reader& r, const QJsonObject& o, Layout& l) {
+    const QString key = QStringLiteral("summary");
+    const QString kSummaryShape =
+        QStringLiteral("\"summary\" must be a text, or a list of texts and objects");
+    if (!o.contains(key) || o[key].isString())
+        return r.texts(o, key, l.summary);
+    if (!o[key].isArray())
+        return r.fail(kSummaryShape);
+    for (const QJsonValue& v : o[key].toArray()) {
+        QString text;
+        QString when;
+        if (v.isObject()) {
+            const QJsonObject line = v.toObject();
+            const QString where = QStringLiteral("summary line %1").arg(l.summary.size() + 1);
+            if (!r.keys(line, {QStringLiteral("text"), QStringLiteral("when")}, where) ||
+                !r.text(line, QStringLiteral("text"), text, where) ||
+                !r.text(line, QStringLiteral("when"), when, where))
+                return false;
+        } else if (v.isString()) {
+            text = v.toString();
+        } else {
+            return r.fail(kSummaryShape);
+        }
+        l.summary << text;
+        l.summaryWhen << when;
+    }
+    return true;
+}
+
 int lineOf(const QByteArray& text, int offset) {
     return 1 + static_cast<int>(text.left(offset).count('\n'));
 }
@@ -186,8 +216,7 @@ Parsed parseLayout(const QByteArray& json) {
                top) &&
         r.text(o, QStringLiteral("title"), l.title, top) &&
         r.texts(o, QStringLiteral("heading"), l.heading) &&
-        r.text(o, QStringLiteral("totals"), l.totals, top) &&
-        r.texts(o, QStringLiteral("summary"), l.summary) &&
+        r.text(o, QStringLiteral("totals"), l.totals, top) && readSummary(r, o, l) &&
         r.text(o, QStringLiteral("footer"), l.footer, top) &&
         r.text(o, QStringLiteral("orientation"), orientation, top) &&
         r.number(o, QStringLiteral("margin"), l.marginMm, 0, 50, top) &&
@@ -195,6 +224,7 @@ Parsed parseLayout(const QByteArray& json) {
         r.text(o, QStringLiteral("font"), l.font, top);
     if (!ok)
         return {std::nullopt, r.problem};
+    l.summaryWhen.resize(l.summary.size());
     if (orientation != QLatin1String("portrait") && orientation != QLatin1String("landscape"))
         return {std::nullopt, QStringLiteral("\"orientation\" must be portrait or landscape")};
     l.landscape = orientation == QLatin1String("landscape");
@@ -250,6 +280,10 @@ QString mismatch(const Layout& layout, const Data& data) {
             (inGroup && data.fields.contains(name)))
             continue;
         return QStringLiteral("this report has no value {%1}").arg(name);
+    }
+    for (const QString& when : layout.summaryWhen) {
+        if (!when.isEmpty() && !data.values.contains(when))
+            return QStringLiteral("this report has no value \"%1\"").arg(when);
     }
     return {};
 }

@@ -11,7 +11,10 @@
 //   "group": {"field": "CLIENT", "header": "Client {CLIENT}",
 //             "footer": "Total for {CLIENT}"},  rows are grouped where it changes
 //   "totals": "Total",                          label of the grand-total line
-//   "summary": ["{count} entries"],             lines after the rows
+//   "summary": ["{count} entries",               lines after the rows; a line
+//               {"text": "Off by {diff}", "when": "diff"}]  given as an object
+//                                               prints only when the value named
+//                                               by "when" is neither empty nor zero
 //   "footer": "Page {page} of {pages}",
 //   "orientation": "portrait", "margin": 15, "fontSize": 9, "font": "DejaVu Sans"
 // }
@@ -21,6 +24,8 @@
 // absent, the value's own kind decides. Amounts and numbers align right.
 // {name} inserts a value in force, a field of the group's first row (group
 // lines), or one of page, pages, count, title, project.number, project.title.
+// A value holding line breaks (an address) prints as that many lines in the
+// title block and the summary.
 
 #include "report/data.h"
 
@@ -61,6 +66,7 @@ struct Layout {
     std::optional<Group> group;
     QString totals; // empty: no grand-total line
     QStringList summary;
+    QStringList summaryWhen; // per summary line: the value it needs; empty: none
     QString footer = QStringLiteral("Page {page} of {pages}");
     bool landscape = false;
     double marginMm = 15;

@@ -285,6 +285,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         if (f.type == FieldType::Logical && role == Qt::AccessibleTextRole)
             return value().toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+        if (c.show)
+            return c.show(value());
         return display(f, value());
     case Qt::CheckStateRole:
         if (f.type == FieldType::Logical)

@@ -26,6 +26,9 @@ struct GridColumn {
     int width = 0; // characters; 0: the field's own width
     shell::CellKind kind = shell::CellKind::ReadOnly;
     QString mask; // input mask of the cell's editor, e.g. "999.99"
+    // The cell's text from the value in program form, where the field's own
+    // display will not do (minutes as hours and minutes, an encoded memo).
+    std::function<QString(const QVariant&)> show = {};
 };
 
 class GridModel : public shell::PagedModel {

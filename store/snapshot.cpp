@@ -9,8 +9,8 @@ namespace store {
 
 namespace {
 
-TagDef codeTag(const QString& name) {
-    return TagDef{name, {QStringLiteral("CODE")}};
+TagDef snapshotTag(const QString& name, const QStringList& keys) {
+    return TagDef{name, keys.isEmpty() ? QStringList{QStringLiteral("CODE")} : keys};
 }
 
 } // namespace
@@ -21,7 +21,7 @@ QString snapshotFile(const QString& tempdir, const QString& name) {
 
 Snapshot makeSnapshot(const Database& from, const QString& table, const QString& tag,
                       const QVariantList& keys, const QString& tempdir, const QString& name,
-                      const QString& sumField) {
+                      const QString& sumField, const QStringList& tagKeys) {
     const TableDef& source = dataSetTable(table);
     Snapshot out{snapshotFile(tempdir, name), 0, {}};
     // A journal left by a run that ended inside a write would be rolled back
@@ -29,7 +29,7 @@ Snapshot makeSnapshot(const Database& from, const QString& table, const QString&
     QFile::remove(out.file + QStringLiteral("-journal"));
     QFile::remove(out.file);
     Database to = Database::create(out.file);
-    const TableDef def = copyStructure(from, source, to, name, {codeTag(name)});
+    const TableDef def = copyStructure(from, source, to, name, {snapshotTag(name, tagKeys)});
     out.rows = copyRows(from, source, tag, keys, to, def);
     if (!sumField.isEmpty())
         for (const Row& r : Table(to, def).rows())
@@ -37,8 +37,8 @@ Snapshot makeSnapshot(const Database& from, const QString& table, const QString&
     return out;
 }
 
-TableDef snapshotDef(const QString& table, const QString& name) {
-    return dataSetTable(table).renamed(name, {codeTag(name)});
+TableDef snapshotDef(const QString& table, const QString& name, const QStringList& tagKeys) {
+    return dataSetTable(table).renamed(name, {snapshotTag(name, tagKeys)});
 }
 
 Database openSnapshot(const QString& tempdir, const QString& name) {

@@ -2,14 +2,15 @@
 // Snapshot views: a private copy of selected rows of a data-set table in this
 // workstation's temporary folder, for a screen to list, total, tick or print
 // without touching the shared table. Each snapshot is a container of its own,
-// `tempdir` + name + ".DBC", holding one table of that name tagged on CODE
-// under the same name; the next snapshot of that name replaces it.
+// `tempdir` + name + ".DBC", holding one table of that name tagged under the
+// same name (on CODE unless told); the next snapshot of that name replaces it.
 
 #include "shell/money.h"
 #include "store/database.h"
 #include "store/schema.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace store {
@@ -25,13 +26,14 @@ QString snapshotFile(const QString& tempdir, const QString& name);
 // Copies the visible rows of `table` whose leading keys of `tag` equal `keys`,
 // in tag order, whole (memos included), into a fresh snapshot `name`; sums the
 // money field `sumField` over the copies when given. Reads the source only.
+// The snapshot's tag is on `tagKeys`, CODE when none are given.
 Snapshot makeSnapshot(const Database& from, const QString& table, const QString& tag,
                       const QVariantList& keys, const QString& tempdir, const QString& name,
-                      const QString& sumField = {});
+                      const QString& sumField = {}, const QStringList& tagKeys = {});
 
 // The snapshot's table as its viewer opens it: the source table's fields under
-// the snapshot's name, tag `name` on CODE.
-TableDef snapshotDef(const QString& table, const QString& name);
+// the snapshot's name, tag `name` on `tagKeys` (CODE when none are given).
+TableDef snapshotDef(const QString& table, const QString& name, const QStringList& tagKeys = {});
 Database openSnapshot(const QString& tempdir, const QString& name);
 
 } // namespace store

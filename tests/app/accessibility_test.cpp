@@ -4,14 +4,18 @@
 // takes the focus, a toggle changed through the accessibility interface acts
 // as a click does, and Esc closes the screen or asks a question.
 #include "app/screens.h"
+#include "invoicing/kinds.h"
 #include "menus/kinds.h"
 #include "reference/kinds.h"
 #include "registry/kinds.h"
 #include "store/dataset.h"
 #include "store/datasetlist.h"
+#include "store/invoicing.h"
 #include "store/maketables.h"
+#include "store/nextcode.h"
 #include "store/project.h"
 #include "store/reference.h"
+#include "store/tables.h"
 #include "store/ui/kinds.h"
 #include "store/upgrade.h"
 #include "tests/support/fixture.h"
@@ -261,6 +265,42 @@ void withReferenceData(testsupport::Fixture& fx) {
     store::addActivity(db, QStringLiteral("ADMIN"), QStringLiteral("Admin"), true);
 }
 
+// A client with time entries, an invoice without lines and one with, and
+// the snapshots the invoicing screens open, as their openers leave them.
+void invoicingData(testsupport::Fixture& fx) {
+    addProject(fx, makeDataSet(fx));
+    store::Database db = store::openDataSet(fx.g.datalocation, fx.g.systemname);
+    store::Table(db, store::dataSetTable(QStringLiteral("POPCLNT")))
+        .append({{QStringLiteral("CODE"), QStringLiteral("ACME")},
+                 {QStringLiteral("DESC"), QStringLiteral("Acme Trading")}});
+    store::Table wip(db, store::dataSetTable(QStringLiteral("POPWIP")));
+    for (int code = 1; code <= 3; ++code)
+        wip.append({{QStringLiteral("CODE"), store::codeText(code)},
+                    {QStringLiteral("CLIENT"), QStringLiteral("ACME")},
+                    {QStringLiteral("CHGTOTAL"), qint64(1000)}});
+    for (int n = 1; n <= 2; ++n)
+        store::addInvoice(
+            db, {QString::number(n), fx.clock.today(), QStringLiteral("ACME"), shell::Money(), {}});
+    store::unbilledSnapshot(db, fx.g.tempdir, QStringLiteral("ACME"));
+    {
+        store::Database snap = store::openSnapshot(fx.g.tempdir, QStringLiteral("TMPWIP"));
+        store::setPicked(snap, store::wizardEntries(snap).at(0).recno, false);
+        store::acceptWizard(db, snap, store::codeText(2), shell::Money(), true);
+    }
+    const store::Snapshot offered =
+        store::unbilledSnapshot(db, fx.g.tempdir, QStringLiteral("ACME"));
+    store::invoiceLinesSnapshot(db, fx.g.tempdir, store::codeText(2));
+    // The client list's Invoices button (store/reference.h, whose names meet
+    // the data-set list's in this file).
+    store::makeSnapshot(db, QStringLiteral("POPINV"), QStringLiteral("POPINV2"),
+                        {QStringLiteral("ACME")}, fx.g.tempdir, QStringLiteral("TMPINV"),
+                        QStringLiteral("CHGACTUAL"));
+    fx.g.invoice = store::codeText(2);
+    fx.g.client = QStringLiteral("ACME    ");
+    fx.g.picked = int(offered.rows);
+    fx.g.chgtotal = offered.total;
+}
+
 const QList<Case>& cases() {
     using Fx = testsupport::Fixture;
     static const QList<Case> all = {
@@ -328,6 +368,23 @@ const QList<Case>& cases() {
         {"ADDWORKER", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"ADDCLIENT", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"ADDACTIVITY", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"INVOICES", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
+        {"ADDINVOICE",
+         [](Fx& fx) {
+             invoicingData(fx);
+             return std::any(invoicing::screen::AddInvoice::Args{QStringLiteral("ACME")});
+         },
+         {}},
+        {"EDITINVOICE",
+         [](Fx& fx) {
+             invoicingData(fx);
+             return std::any(invoicing::screen::EditInvoice::Args{store::codeText(1)});
+         },
+         {}},
+        {"INVOICEWIZARD", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
+        {"INVOICEDETLS", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
+        {"CLNTINV", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
+        {"CLNTINVD", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
     };
     return all;
 }

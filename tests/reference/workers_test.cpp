@@ -29,7 +29,7 @@ TEST_F(WorkersTest, ListsEmployeesInCodeOrderWithCyanEditableCells) {
     open([&](QDialog& s) {
         EXPECT_EQ(s.windowTitle(), QStringLiteral("Employees"));
         shell::ui::Grid* view = grid(s);
-        EXPECT_EQ(QApplication::focusWidget(), g);
+        EXPECT_EQ(QApplication::focusWidget(), view);
         EXPECT_EQ((QStringList{view->headerText(0), view->headerText(1), view->headerText(2)}),
                   (QStringList{"Code", "Name", "Rate"}));
         EXPECT_EQ(column(s), (QStringList{"ANN", "BOB"}));
@@ -60,14 +60,14 @@ TEST_F(WorkersTest, NameAndRateEditedInPlaceAreWrittenAtOnce) {
     open([&](QDialog& s) {
         shell::ui::Grid* view = grid(s);
         view->setCurrentCell(0, 1);
-        QTest::keyClick(g, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_Return);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ann Smith"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QApplication::processEvents(); // the editor commits once back in the event loop
         EXPECT_EQ(find("ANN")->name.trimmed(), QStringLiteral("Ann Smith"));
 
         view->setCurrentCell(0, 2);
-        QTest::keyClick(g, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_Return);
         // The mask lets no more than three whole digits through.
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1234.567"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

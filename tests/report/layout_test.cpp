@@ -32,6 +32,8 @@ TEST(LayoutText, MalformedLayoutsSayWhatIsWrong) {
         {R"({"columns": [{"field": "A"}], "group": {"header": "x"}})",
          "the group names no \"field\""},
         {R"({"columns": [{"field": "A"}], "summary": [1]})", "\"summary\" must be a text"},
+        {R"({"columns": [{"field": "A"}], "summary": [{"txt": "x"}]})",
+         "summary line 1 has an unknown entry \"txt\""},
     };
     for (const Case& c : cases) {
         const report::Parsed parsed = report::parseLayout(QByteArray(c.json));
@@ -75,6 +77,9 @@ TEST(LayoutText, MismatchNamesWhatTheRowsLack) {
         {R"({"columns": [{"field": "DESC"}], "title": "{worker:text}"})", ""},
         {R"({"columns": [{"field": "DESC"}], "title": "{worker:euro}"})",
          "{worker:euro} names an unknown format"},
+        {R"({"columns": [{"field": "DESC"}], "summary": [{"text": "x", "when": "worker"}]})", ""},
+        {R"({"columns": [{"field": "DESC"}], "summary": [{"text": "x", "when": "client"}]})",
+         "this report has no value \"client\""},
     };
     for (const Case& c : cases) {
         const report::Parsed parsed = report::parseLayout(QByteArray(c.json));

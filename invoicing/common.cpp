@@ -1,0 +1,59 @@
+#include "invoicing/common.h"
+
+#include "calendar/dates.h"
+#include "invoicing/report.h"
+#include "shell/money.h"
+#include "store/comments.h"
+
+#include <QIcon>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QToolButton>
+
+namespace invoicing {
+
+QToolButton* printButton(QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QStringLiteral("PrintBtn"));
+    b->setIcon(QIcon::fromTheme(QStringLiteral("document-print-preview"),
+                                parent->style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    b->setToolTip(QStringLiteral("Print Preview"));
+    b->setAccessibleName(QStringLiteral("Print Preview"));
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+QPlainTextEdit* commentsBox(QWidget* parent, bool editable) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(QStringLiteral("COMMENTS"));
+    box->setTabChangesFocus(true);
+    box->setEnabled(editable);
+    return box;
+}
+
+store::GridColumn column(const QString& field, const QString& title, int width,
+                         shell::CellKind kind) {
+    return store::GridColumn{field, title, width, kind, QString(), {}};
+}
+
+store::GridColumn minutesColumn(const QString& field, const QString& title) {
+    store::GridColumn c = column(field, title, 6);
+    c.show = [](const QVariant& v) {
+        return calendar::min2time(shell::divRound(v.toLongLong(), 100)).trimmed();
+    };
+    return c;
+}
+
+store::GridColumn commentColumn(const QString& field, const QString& title, int width) {
+    store::GridColumn c = column(field, title, width);
+    c.show = [width](const QVariant& v) {
+        return firstLine(store::uncodeText(v.toString()), width);
+    };
+    return c;
+}
+
+QString shownNumber(const QString& held) {
+    return held.trimmed();
+}
+
+} // namespace invoicing

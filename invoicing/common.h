@@ -1,0 +1,31 @@
+#pragma once
+// Pieces the invoicing screens share: the print-preview picture button, the
+// minutes and comment cells of their grids, and the comment box.
+
+#include "store/gridmodel.h"
+
+#include <QString>
+
+class QPlainTextEdit;
+class QToolButton;
+class QWidget;
+
+namespace invoicing {
+
+// The picture button "PrintBtn" with its tooltip and accessible name.
+QToolButton* printButton(QWidget* parent);
+// The comment box "COMMENTS"; read-only ones are disabled, as the views show them.
+QPlainTextEdit* commentsBox(QWidget* parent, bool editable);
+
+// A grid column of the field's own display.
+store::GridColumn column(const QString& field, const QString& title, int width = 0,
+                         shell::CellKind kind = shell::CellKind::ReadOnly);
+// Grid columns: minutes (held with two decimals) as hours and minutes, and
+// the first line of an encoded comment, decoded, cut to `width`.
+store::GridColumn minutesColumn(const QString& field, const QString& title);
+store::GridColumn commentColumn(const QString& field, const QString& title, int width);
+
+// The number of an invoice as the screens' messages show it.
+QString shownNumber(const QString& held);
+
+} // namespace invoicing

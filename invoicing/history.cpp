@@ -1,0 +1,101 @@
+#include "invoicing/history.h"
+
+#include "invoicing/common.h"
+#include "invoicing/kinds.h"
+#include "shell/ui/grid.h"
+#include "store/comments.h"
+#include "store/dataset.h"
+#include "store/invoicing.h"
+#include "store/snapshot.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace invoicing {
+
+namespace {
+
+const QString kSnapshot = QStringLiteral("TMPINV");
+
+} // namespace
+
+History::History(shell::Context& context, QWidget* parent)
+    : Screen(context, QStringLiteral("CLNTINV"), QStringLiteral("Invoices"), parent),
+      snapshot_(store::openSnapshot(context.g.tempdir, kSnapshot)) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* message = messageLine(QStringLiteral("MESSAGE"));
+    message->setText(QStringLiteral("Invoices for : %1").arg(ctx.g.client.trimmed()));
+    grid_ = new shell::ui::Grid(ctx, this);
+    grid_->setObjectName(QStringLiteral("Grid1"));
+    model_ =
+        new store::GridModel(store::heldDatabase(snapshot_),
+                             store::snapshotDef(QStringLiteral("POPINV"), kSnapshot), kSnapshot,
+                             {column(QStringLiteral("CODE"), QStringLiteral("Invoice No.")),
+                              column(QStringLiteral("REFDATE"), QStringLiteral("Ref. Date")),
+                              column(QStringLiteral("CHGCALC"), QStringLiteral("Calc. Total")),
+                              column(QStringLiteral("CHGACTUAL"), QStringLiteral("Actual Total"))},
+                             {QStringLiteral("COMMENTS")}, this);
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setAccessibleName(message->text());
+    grid_->setMinimumWidth(460);
+    comments_ = commentsBox(this, false);
+    auto* review = button(QStringLiteral("ReviewDetails"), QStringLiteral("&Review Details"));
+    connect(review, &QPushButton::clicked, this, [this] { reviewClicked(); });
+    auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(review);
+    buttons->addStretch();
+    buttons->addWidget(quit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(message);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_));
+    layout->addWidget(comments_);
+    layout->addLayout(buttons);
+    setTabOrder(grid_, review);
+    setTabOrder(review, quit);
+
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { rowChanged(); });
+    grid_->setCurrentCell(model_->toLast());
+    rowChanged();
+    grid_->setFocus();
+}
+
+History::~History() = default;
+
+void History::rowChanged() {
+    const auto row = model_->rowAt(grid_->currentRow());
+    comments_->setPlainText(row ? store::uncodeText(row->text(QStringLiteral("COMMENTS")))
+                                : QString());
+}
+
+void History::reviewClicked() {
+    const auto recno = model_->recnoAt(grid_->currentRow());
+    const auto row = model_->rowAt(grid_->currentRow());
+    if (!row)
+        return;
+    ctx.g.invoice = row->text(QStringLiteral("CODE"));
+    {
+        const store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+        store::invoiceLinesSnapshot(db, ctx.g.tempdir, ctx.g.invoice,
+                                    store::LinesTag::InvoiceThenCode);
+    }
+    openScreen<screen::ClntInvD>();
+    // The calculated charge shows as recomputed.
+    {
+        const QSignalBlocker quiet(grid_->selectionModel());
+        grid_->setCurrentCell(model_->reload(recno));
+    }
+    rowChanged();
+    grid_->setFocus();
+}
+
+} // namespace invoicing

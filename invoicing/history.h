@@ -1,0 +1,33 @@
+#pragma once
+// CLNTINV: the invoices of one client from the snapshot TMPINV, read-only;
+// Review Details opens the lines of one of them (CLNTINVD).
+
+#include "shell/ui/form.h"
+#include "store/database.h"
+#include "store/gridmodel.h"
+
+class QPlainTextEdit;
+
+namespace shell::ui {
+class Grid;
+}
+
+namespace invoicing {
+
+class History : public shell::ui::Screen {
+    Q_OBJECT
+public:
+    explicit History(shell::Context& ctx, QWidget* parent = nullptr);
+    ~History() override;
+
+private:
+    void rowChanged();
+    void reviewClicked();
+
+    store::Database snapshot_;
+    shell::ui::Grid* grid_ = nullptr;
+    store::GridModel* model_ = nullptr;
+    QPlainTextEdit* comments_ = nullptr;
+};
+
+} // namespace invoicing

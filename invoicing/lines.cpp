@@ -1,0 +1,129 @@
+#include "invoicing/lines.h"
+
+#include "invoicing/common.h"
+#include "invoicing/report.h"
+#include "report/run.h"
+#include "shell/ui/grid.h"
+#include "store/comments.h"
+#include "store/dataset.h"
+#include "store/invoicing.h"
+#include "store/snapshot.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace invoicing {
+
+namespace {
+
+const QString kLines = QStringLiteral("TMPINVD");
+
+QList<store::GridColumn> columns(LinesView::Use use) {
+    const store::GridColumn date = column(QStringLiteral("REFDATE"), QStringLiteral("Ref. Date"));
+    const store::GridColumn worker = column(QStringLiteral("WORKER"), QStringLiteral("Employee"));
+    const store::GridColumn activity =
+        column(QStringLiteral("ACTTYPE"), QStringLiteral("Activity Type"));
+    const store::GridColumn time =
+        minutesColumn(QStringLiteral("REFTIME"), QStringLiteral("hh:mm"));
+    const store::GridColumn rate = column(QStringLiteral("CHGRATE"), QStringLiteral("Charge Rate"));
+    const store::GridColumn charge =
+        column(QStringLiteral("CHGTOTAL"), QStringLiteral("Total Charge"));
+    if (use == LinesView::Use::Invoice)
+        return {column(QStringLiteral("CODE"), QStringLiteral("Code")),
+                date,
+                worker,
+                activity,
+                time,
+                rate,
+                charge};
+    return {date,     worker,
+            activity, commentColumn(QStringLiteral("COMMENTS"), QStringLiteral("Comments"), 10),
+            time,     rate,
+            charge};
+}
+
+} // namespace
+
+LinesView::LinesView(shell::Context& context, Use use, QWidget* parent)
+    : Screen(context,
+             use == Use::Invoice ? QStringLiteral("INVOICEDETLS") : QStringLiteral("CLNTINVD"),
+             use == Use::Invoice ? QStringLiteral("InvoiceDetails")
+                                 : QStringLiteral("W.I.P History"),
+             parent),
+      use_(use), snapshot_(store::openSnapshot(context.g.tempdir, kLines)) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    const QString number = shownNumber(ctx.g.invoice);
+    auto* message = messageLine(QStringLiteral("MESSAGE"));
+    message->setText(use == Use::Invoice
+                         ? QStringLiteral("Invoice Details for: %1").arg(number)
+                         : QStringLiteral("WIP History for Invoice : %1").arg(number));
+
+    const QStringList keys = use == Use::Invoice
+                                 ? QStringList{}
+                                 : QStringList{QStringLiteral("INVOICENO"), QStringLiteral("CODE")};
+    grid_ = new shell::ui::Grid(ctx, this);
+    grid_->setObjectName(QStringLiteral("Grid1"));
+    model_ = new store::GridModel(store::heldDatabase(snapshot_),
+                                  store::snapshotDef(QStringLiteral("POPINVD"), kLines, keys),
+                                  kLines, columns(use), {QStringLiteral("COMMENTS")}, this);
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setAccessibleName(message->text());
+    grid_->setMinimumWidth(620);
+
+    comments_ = commentsBox(this, false);
+    auto* print = printButton(this);
+    connect(print, &QToolButton::clicked, this, [this] { LinesView::print(); });
+    auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(print);
+    buttons->addWidget(labelFor(QStringLiteral("Print Preview"), print));
+    buttons->addStretch();
+    buttons->addWidget(quit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(message);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_));
+    layout->addWidget(comments_);
+    layout->addLayout(buttons);
+    setTabOrder(grid_, print);
+    setTabOrder(print, quit);
+
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { rowChanged(); });
+    grid_->setCurrentCell(model_->toLast());
+    rowChanged();
+    grid_->setFocus();
+}
+
+LinesView::~LinesView() = default;
+
+void LinesView::rowChanged() {
+    const auto row = model_->rowAt(grid_->currentRow());
+    comments_->setPlainText(row ? store::uncodeText(row->text(QStringLiteral("COMMENTS")))
+                                : QString());
+}
+
+void LinesView::print() {
+    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    if (use_ == Use::Invoice) {
+        ctx.g.chgtotal = store::storeCalculatedCharge(db, ctx.g.tempdir, ctx.g.invoice);
+        report::run(ctx, QStringLiteral("INVOICEDETLS"), linesReport(db, ctx.g));
+    } else {
+        report::run(ctx, QStringLiteral("CLNTINVD"), linesReport(db, ctx.g));
+    }
+}
+
+void LinesView::closeClicked() {
+    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    store::storeCalculatedCharge(db, ctx.g.tempdir, ctx.g.invoice, use_ == Use::History);
+    reject();
+}
+
+} // namespace invoicing

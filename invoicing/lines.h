@@ -1,0 +1,39 @@
+#pragma once
+// INVOICEDETLS and CLNTINVD: the lines of one invoice from the snapshot
+// TMPINVD, read-only. Leaving either stores the lines' sum as the invoice's
+// calculated charge; printing from INVOICEDETLS does too.
+
+#include "shell/ui/form.h"
+#include "store/database.h"
+#include "store/gridmodel.h"
+
+class QPlainTextEdit;
+
+namespace shell::ui {
+class Grid;
+}
+
+namespace invoicing {
+
+class LinesView : public shell::ui::Screen {
+    Q_OBJECT
+public:
+    enum class Use { Invoice, History };
+    LinesView(shell::Context& ctx, Use use, QWidget* parent = nullptr);
+    ~LinesView() override;
+
+protected:
+    void closeClicked() override;
+
+private:
+    void rowChanged();
+    void print();
+
+    Use use_;
+    store::Database snapshot_;
+    shell::ui::Grid* grid_ = nullptr;
+    store::GridModel* model_ = nullptr;
+    QPlainTextEdit* comments_ = nullptr;
+};
+
+} // namespace invoicing

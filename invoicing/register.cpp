@@ -1,0 +1,216 @@
+#include "invoicing/register.h"
+
+#include "invoicing/common.h"
+#include "invoicing/kinds.h"
+#include "invoicing/report.h"
+#include "report/run.h"
+#include "shell/ui/grid.h"
+#include "store/comments.h"
+#include "store/dataset.h"
+#include "store/invoicing.h"
+#include "store/schema.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace invoicing {
+
+namespace {
+
+const QString kCode = QStringLiteral("CODE");
+const QString kClient = QStringLiteral("CLIENT");
+
+} // namespace
+
+Register::Register(shell::Context& context, QWidget* parent)
+    : Screen(context, QStringLiteral("INVOICES"), QStringLiteral("Invoices"), parent),
+      db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    grid_ = new shell::ui::Grid(ctx, this);
+    grid_->setObjectName(QStringLiteral("Grid1"));
+    model_ = new store::GridModel(
+        store::heldDatabase(db_), store::dataSetTable(QStringLiteral("POPINV")),
+        QStringLiteral("POPINV1"),
+        {column(kCode, QStringLiteral("Invoice No")),
+         column(QStringLiteral("REFDATE"), QStringLiteral("Ref. Date")),
+         column(kClient, QStringLiteral("Client")),
+         column(QStringLiteral("CHGCALC"), QStringLiteral("Total WIP")),
+         column(QStringLiteral("CHGACTUAL"), QStringLiteral("Actual Charge"))},
+        {QStringLiteral("COMMENTS")}, this);
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setAccessibleName(QStringLiteral("Invoices"));
+    grid_->setMinimumWidth(560);
+
+    comments_ = commentsBox(this, true);
+    comments_->installEventFilter(this);
+    auto* add = button(QStringLiteral("AddInvoice"), QStringLiteral("&Add Invoice"));
+    auto* edit = button(QStringLiteral("EditInvoice"), QStringLiteral("&Edit Invoice"));
+    auto* del = button(QStringLiteral("Delete"), QStringLiteral("&Delete Invoice"));
+    auto* details = button(QStringLiteral("InvoiceDetails"), QStringLiteral("&Invoice Details"));
+    auto* print = printButton(this);
+    auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
+    connect(add, &QPushButton::clicked, this, [this] { addClicked(); });
+    connect(edit, &QPushButton::clicked, this, [this] { editClicked(); });
+    connect(del, &QPushButton::clicked, this, [this] { deleteClicked(); });
+    connect(details, &QPushButton::clicked, this, [this] { detailsClicked(); });
+    connect(print, &QToolButton::clicked, this, [this] { printClicked(); });
+
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(add), static_cast<QWidget*>(edit),
+                       static_cast<QWidget*>(del), static_cast<QWidget*>(details)})
+        buttons->addWidget(w);
+    buttons->addWidget(print);
+    buttons->addWidget(labelFor(QStringLiteral("Print Preview"), print));
+    buttons->addStretch();
+    buttons->addWidget(quit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_));
+    layout->addWidget(comments_);
+    layout->addLayout(buttons);
+    setTabOrder(grid_, comments_);
+    setTabOrder(comments_, add);
+    setTabOrder(add, edit);
+    setTabOrder(edit, del);
+    setTabOrder(del, details);
+    setTabOrder(details, print);
+    setTabOrder(print, quit);
+
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { rowChanged(); });
+    refresh(std::nullopt);
+}
+
+Register::~Register() = default;
+
+std::optional<Register::Current> Register::current() const {
+    const auto row = model_->rowAt(grid_->currentRow());
+    if (!row)
+        return std::nullopt;
+    return Current{row->text(kCode), row->text(kClient)};
+}
+
+void Register::refresh(const std::optional<QString>& code) {
+    std::optional<store::Invoice> wanted =
+        code ? store::findInvoice(db_, *code) : std::optional<store::Invoice>();
+    {
+        const QSignalBlocker quiet(grid_->selectionModel());
+        if (wanted)
+            grid_->setCurrentCell(model_->reload(wanted->recno));
+        else {
+            model_->reload();
+            grid_->setCurrentCell(model_->toLast());
+        }
+    }
+    rowChanged();
+    grid_->setFocus();
+}
+
+void Register::rowChanged() {
+    const auto row = model_->rowAt(grid_->currentRow());
+    commentsOf_ = row ? std::optional<QString>(row->text(kCode)) : std::nullopt;
+    comments_->setPlainText(row ? store::uncodeText(row->text(QStringLiteral("COMMENTS")))
+                                : QString());
+}
+
+bool Register::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == comments_ && event->type() == QEvent::FocusOut && commentsOf_)
+        store::setInvoiceComments(db_, *commentsOf_, comments_->toPlainText());
+    return Screen::eventFilter(watched, event);
+}
+
+void Register::addClicked() {
+    ctx.g.invoice.clear();
+    const auto c = current();
+    const auto made = openScreen<screen::AddInvoice>({c ? c->client.trimmed() : QString()});
+    refresh(made ? std::optional<QString>(made->invoice)
+                 : (c ? std::optional(c->code) : std::nullopt));
+    if (!ctx.g.invoice.isEmpty())
+        detailsClicked();
+}
+
+void Register::editClicked() {
+    const auto c = current();
+    if (!c)
+        return;
+    openScreen<screen::EditInvoice>({c->code});
+    refresh(c->code);
+}
+
+void Register::deleteClicked() {
+    const auto c = current();
+    if (!c)
+        return;
+    const QString problem =
+        QStringLiteral("Cannot delete invoice - W.I.P records are linked to it.");
+    if (store::invoiceHasLines(db_, c->code)) {
+        ctx.messages.ok(problem, QStringLiteral("Problem"), seams::Icon::Exclamation);
+        return;
+    }
+    if (!ctx.messages.yes(QStringLiteral("Are You Sure"), QStringLiteral("Delete Invoice")))
+        return;
+    switch (store::deleteInvoice(db_, c->code)) {
+    case store::InvoiceDeleteOutcome::Deleted: {
+        ctx.messages.ok(QStringLiteral("Invoice Deleted"), QStringLiteral("Done"),
+                        seams::Icon::Exclamation);
+        const auto before = store::invoiceBefore(db_, c->code);
+        refresh(before ? std::optional(before->code) : std::nullopt);
+        return;
+    }
+    case store::InvoiceDeleteOutcome::HasLines: // filled at another workstation meanwhile
+        ctx.messages.ok(problem, QStringLiteral("Problem"), seams::Icon::Exclamation);
+        break;
+    case store::InvoiceDeleteOutcome::Gone:
+        break;
+    }
+    refresh(c->code);
+}
+
+void Register::detailsClicked() {
+    shell::Globals& g = ctx.g;
+    const auto c = current();
+    if (!c)
+        return;
+    g.chgtotal = shell::Money();
+    g.picked = 0;
+    g.invoice = c->code;
+    g.client = c->client;
+    if (!store::invoiceHasLines(db_, c->code)) {
+        const store::Snapshot s = store::unbilledSnapshot(db_, g.tempdir, g.client);
+        g.picked = int(s.rows);
+        g.chgtotal = s.total;
+        openScreen<screen::InvoiceWizard>();
+    }
+    if (store::invoiceHasLines(db_, c->code)) {
+        store::invoiceLinesSnapshot(db_, g.tempdir, c->code);
+        openScreen<screen::InvoiceDetls>();
+    }
+    refresh(c->code);
+}
+
+void Register::printClicked() {
+    shell::Globals& g = ctx.g;
+    const auto c = current();
+    if (!c)
+        return;
+    g.chgtotal = shell::Money();
+    g.picked = 0;
+    g.invoice = c->code;
+    g.client = c->client;
+    if (store::invoiceHasLines(db_, c->code)) {
+        g.chgtotal = store::invoiceLinesSnapshot(db_, g.tempdir, c->code).total;
+        report::run(ctx, QStringLiteral("INVOICEDETLS"), linesReport(db_, g));
+    } else {
+        ctx.messages.ok(QStringLiteral("No Invoice Details to report"),
+                        QStringLiteral("No details"), seams::Icon::Exclamation);
+    }
+    refresh(c->code);
+}
+
+} // namespace invoicing

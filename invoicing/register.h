@@ -1,0 +1,50 @@
+#pragma once
+// INVOICES: every invoice header in number order; raising an invoice (its
+// header, then the wizard), editing and deleting headers, the lines and the
+// printed invoice.
+
+#include "shell/ui/form.h"
+#include "store/database.h"
+#include "store/gridmodel.h"
+
+class QPlainTextEdit;
+
+namespace shell::ui {
+class Grid;
+}
+
+namespace invoicing {
+
+class Register : public shell::ui::Screen {
+    Q_OBJECT
+public:
+    explicit Register(shell::Context& ctx, QWidget* parent = nullptr);
+    ~Register() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Current {
+        QString code;
+        QString client;
+    };
+    std::optional<Current> current() const;
+    // Reads the list again with the invoice of that number current (the
+    // last one when it is not there), and focuses it.
+    void refresh(const std::optional<QString>& code);
+    void rowChanged();
+    void addClicked();
+    void editClicked();
+    void deleteClicked();
+    void detailsClicked();
+    void printClicked();
+
+    store::Database db_;
+    shell::ui::Grid* grid_ = nullptr;
+    store::GridModel* model_ = nullptr;
+    QPlainTextEdit* comments_ = nullptr;
+    std::optional<QString> commentsOf_; // the invoice the comment box shows
+};
+
+} // namespace invoicing

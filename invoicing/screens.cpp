@@ -1,0 +1,33 @@
+#include "invoicing/screens.h"
+
+#include "invoicing/header.h"
+#include "invoicing/history.h"
+#include "invoicing/kinds.h"
+#include "invoicing/lines.h"
+#include "invoicing/register.h"
+#include "invoicing/wizard.h"
+
+namespace invoicing {
+
+void registerInvoicingScreens(seams::Screens& screens, shell::Context& ctx) {
+    screens.add<screen::Invoices>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<Register>(ctx); });
+    screens.add<screen::AddInvoice>([&ctx](const screen::AddInvoice::Args& args) {
+        return std::make_unique<InvoiceHeader>(ctx, InvoiceHeader::Use::Add, args.client);
+    });
+    screens.add<screen::EditInvoice>([&ctx](const screen::EditInvoice::Args& args) {
+        return std::make_unique<InvoiceHeader>(ctx, InvoiceHeader::Use::Edit, args.invoice);
+    });
+    screens.add<screen::InvoiceWizard>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<Wizard>(ctx); });
+    screens.add<screen::InvoiceDetls>([&ctx](const seams::NoArgs&) {
+        return std::make_unique<LinesView>(ctx, LinesView::Use::Invoice);
+    });
+    screens.add<screen::ClntInv>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<History>(ctx); });
+    screens.add<screen::ClntInvD>([&ctx](const seams::NoArgs&) {
+        return std::make_unique<LinesView>(ctx, LinesView::Use::History);
+    });
+}
+
+} // namespace invoicing
