@@ -73,14 +73,13 @@ Values valuesOf(const TimeEntry& e) {
             {QStringLiteral("FLAG"), false}};
 }
 
-// Deleted records are in no tag, so without this index the free slot would be
-// looked for by reading the whole table on every save. It is not a tag of the
-// structure: a pack, which leaves no deleted records, drops it, and the next
-// save makes it again.
-void ensureFreeSlotIndex(Database& db) {
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4) WHERE %5 = 1")
-                .arg(quote(QStringLiteral("SLOT_POPWIP")), quote(kWip), quote(kInvoice),
-                     quote(kCode), quote(kDeletedColumn)));
+void ensureIndex(Database& db, const QString& name, const QStringList& keys, int deleted) {
+    QStringList quoted;
+    for (const QString& k : keys)
+        quoted << quote(k);
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %4 = %5")
+                .arg(quote(name), quote(kWip), quoted.join(QLatin1Char(',')), quote(kDeletedColumn),
+                     QString::number(deleted)));
 }
 
 // The record a save takes over: the last record in POPWIP4 order (invoice
@@ -124,6 +123,32 @@ QString weekSql() {
     return sql;
 }
 
+// The employee's rate and name, and whether the activity is chargeable, read
+// straight by the tags' keys: the save and the week run on every keystroke
+// and every press, and need one field each, not the whole record.
+std::optional<Row> employeeRow(const Database& db, const QString& code) {
+    static const QString sql =
+        QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = 0 AND %1 = ? LIMIT 1")
+            .arg(quote(kCode), quote(QStringLiteral("NAME")), quote(QStringLiteral("CHGRATE")),
+                 quote(QStringLiteral("POPEMP")), quote(kDeletedColumn));
+    return db.selectOne(sql, {code.left(kPersonCodeWidth).leftJustified(kPersonCodeWidth)});
+}
+
+shell::Money rateOf(const Database& db, const QString& worker) {
+    const auto r = employeeRow(db, worker);
+    return r ? shell::Money::fromStorage(r->values.value(QStringLiteral("CHGRATE")).toDouble())
+             : shell::Money();
+}
+
+bool chargeable(const Database& db, const QString& activity) {
+    static const QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 0 AND %4 = ? LIMIT 1")
+            .arg(quote(QStringLiteral("CHARGEABLE")), quote(QStringLiteral("POPACT")),
+                 quote(kDeletedColumn), quote(kCode));
+    return db.scalar(sql, {activity.left(kActivityCodeWidth).leftJustified(kActivityCodeWidth)})
+               .toLongLong() != 0;
+}
+
 Row fromStored(const TableDef& def, Row r) {
     for (auto it = r.values.begin(); it != r.values.end(); ++it)
         if (const FieldDef* f = def.field(it.key()))
@@ -133,16 +158,20 @@ Row fromStored(const TableDef& def, Row r) {
 
 } // namespace
 
+void prepareTimeEntry(Database& db) {
+    ensureIndex(db, QStringLiteral("SLOT_POPWIP"), {kInvoice, kCode}, 1);
+    ensureIndex(db, QStringLiteral("WEEK_POPWIP"),
+                {QStringLiteral("WORKER"), QStringLiteral("REFDATE")}, 0);
+}
+
 SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry) {
     SavedTimeEntry saved;
     db.immediate([&] {
-        ensureFreeSlotIndex(db);
+        prepareTimeEntry(db);
         saved.code = nextTimeEntryCode(db);
         const auto slot = freeSlot(db);
-        const auto employee = findEmployee(db, entry.worker);
-        const auto activity = findActivity(db, entry.activity);
-        saved.rate = employee ? employee->rate : shell::Money();
-        saved.charge = activity && activity->chargeable
+        saved.rate = rateOf(db, entry.worker);
+        saved.charge = chargeable(db, entry.activity)
                            ? shell::Money::charge(saved.rate, entry.minutes)
                            : shell::Money();
         TimeEntry e;
@@ -175,9 +204,9 @@ std::optional<TimeEntry> timeEntryAt(const Database& db, qint64 recno) {
 
 Week employeeWeek(const Database& db, const QString& worker, const QDate& date) {
     Week w;
-    if (const auto e = findEmployee(db, worker)) {
-        w.worker = e->code;
-        w.workerName = e->name.trimmed();
+    if (const auto e = employeeRow(db, worker)) {
+        w.worker = e->text(kCode);
+        w.workerName = e->text(QStringLiteral("NAME")).trimmed();
     }
     if (!date.isValid())
         return w;

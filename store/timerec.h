@@ -54,6 +54,13 @@ struct SavedTimeEntry {
     shell::Money charge;
 };
 
+// Two indexes that are no tags of the structure: deleted records are in no
+// tag, so without one the free record would be looked for by reading the whole
+// table; and an employee's week is found by date rather than by reading every
+// entry of the employee. A pack drops them; time entry makes them again when
+// it opens and at each save (a no-op once they exist).
+void prepareTimeEntry(Database& db);
+
 // The save: the next code (store/nextcode.h); the record to write, which is
 // the last record in invoice number then code order when it is a deleted one
 // with an invoice number (a register-deleted entry with the highest code, else
