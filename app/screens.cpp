@@ -6,6 +6,7 @@
 #include "registry/screens.h"
 #include "seams/widgets/screens.h"
 #include "store/ui/screens.h"
+#include "timerec/screens.h"
 
 namespace app {
 
@@ -16,6 +17,7 @@ void registerScreens(seams::Screens& screens, shell::Context& ctx) {
     backup::registerBackupScreens(screens, ctx);
     // Reached from Other Utilities and from the date fields (F7, calendar button).
     calendar::ui::registerCalendarScreens(screens, ctx);
+    timerec::registerTimeRecScreens(screens, ctx);
 }
 
 } // namespace app

@@ -289,11 +289,45 @@ QList<TimeEntry> wipEntries(const Database& db, WipOrder order, const QString& a
     return out;
 }
 
+namespace {
+
+Choices choices(const Database& db, const QString& table, const QString& nameField,
+                const QString& stoppedField = {}) {
+    Choices out;
+    for (const Row& r : Table(const_cast<Database&>(db), dataSetTable(table)).rows(table))
+        if (stoppedField.isEmpty() || !r.values.value(stoppedField).toBool())
+            out.append({r.text(kCode), r.text(nameField)});
+    return out;
+}
+
+} // namespace
+
+Choices clientChoices(const Database& db) {
+    return choices(db, QStringLiteral("POPCLNT"), QStringLiteral("DESC"),
+                   QStringLiteral("STOPPED"));
+}
+Choices employeeChoices(const Database& db) {
+    return choices(db, QStringLiteral("POPEMP"), QStringLiteral("NAME"));
+}
+Choices activityChoices(const Database& db) {
+    return choices(db, QStringLiteral("POPACT"), QStringLiteral("DESC"));
+}
+
+QHash<QString, QString> clientNames(const Database& db) {
+    QHash<QString, QString> out;
+    for (const Row& r :
+         Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPCLNT"))).rows())
+        out.insert(r.text(kCode), r.text(QStringLiteral("DESC")));
+    return out;
+}
+
 Snapshot emptyWeekList(const Database& db, const QString& tempdir) {
     return makeEmptySnapshot(db, kWip, tempdir, kTmpWip);
 }
 
-void fillWeekList(const QString& tempdir, const QList<TimeEntry>& entries) {
+void fillWeekList(const Database& db, const QString& tempdir, const QList<TimeEntry>& entries) {
+    if (!QFile::exists(snapshotFile(tempdir, kTmpWip)))
+        emptyWeekList(db, tempdir);
     Database to = openSnapshot(tempdir, kTmpWip);
     const TableDef def = snapshotDef(kWip, kTmpWip);
     to.immediate([&] {

@@ -12,9 +12,11 @@
 #include "store/snapshot.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace store {
 
@@ -113,10 +115,21 @@ EntryOutcome setTimeEntryComment(Database& db, qint64 recno, const QString& code
 enum class WipOrder { Code, Client };
 QList<TimeEntry> wipEntries(const Database& db, WipOrder order, const QString& activity = {});
 
+// The pick lists of time entry, code and name in code order: clients that are
+// not stopped, every employee, every activity type.
+using Choices = QList<std::pair<QString, QString>>;
+Choices clientChoices(const Database& db);
+Choices employeeChoices(const Database& db);
+Choices activityChoices(const Database& db);
+
+// Client code (as stored) to name, for the reports' client lines.
+QHash<QString, QString> clientNames(const Database& db);
+
 // The week list of time entry: TMPWIP made empty with the structure of POPWIP,
 // and filled again with the week's entries each time the week is worked out.
 Snapshot emptyWeekList(const Database& db, const QString& tempdir);
-void fillWeekList(const QString& tempdir, const QList<TimeEntry>& entries);
+// Filling makes the list first when it is missing.
+void fillWeekList(const Database& db, const QString& tempdir, const QList<TimeEntry>& entries);
 // The rows of a TMPWIP snapshot in code order, only those of `activity` when
 // it is not empty.
 QList<TimeEntry> snapshotEntries(const QString& tempdir, const QString& activity = {});

@@ -10,8 +10,10 @@
 #include "store/datasetlist.h"
 #include "store/maketables.h"
 #include "store/project.h"
+#include "store/timerec.h"
 #include "store/ui/kinds.h"
 #include "tests/support/fixture.h"
+#include "timerec/kinds.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -229,6 +231,12 @@ QString makeDataSet(testsupport::Fixture& fx) {
     return data;
 }
 
+// A data set and the empty W.I.P. snapshot its views show.
+void wipSnapshot(testsupport::Fixture& fx) {
+    store::Database db = store::openDataSet(makeDataSet(fx), fx.g.systemname);
+    store::emptyWeekList(db, fx.g.tempdir);
+}
+
 void addProject(testsupport::Fixture& fx, const QString& data) {
     store::Database db = store::openDataSet(data, fx.g.systemname);
     const QString number = QStringLiteral("ACME01").leftJustified(store::kProjectNoWidth);
@@ -300,6 +308,16 @@ const QList<Case>& cases() {
          {}},
         {"WARNBACK", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"CALENDAR", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"WORKINPROGRESS", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"CONFIRM", [](Fx&) { return std::any(); }, {}},
+        {"ADDWORKINPROGRESS",
+         [](Fx& fx) {
+             return (makeDataSet(fx), std::any(timerec::screen::AddWorkInProgress::Args{}));
+         },
+         {}},
+        {"PRNWIP", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"CLNTWIP", [](Fx& fx) { return (wipSnapshot(fx), std::any()); }, {}},
+        {"WORKERWIP", [](Fx& fx) { return (wipSnapshot(fx), std::any()); }, {}},
     };
     return all;
 }

@@ -226,8 +226,8 @@ TEST_F(TimeRecTest, TheWeekListIsMadeEmptyAndRefilledInCodeOrder) {
     EXPECT_TRUE(snapshotEntries(tempdir).isEmpty());
 
     const Week w = employeeWeek(db, S("ANN"), QDate(2024, 3, 11));
-    fillWeekList(tempdir, w.entries);
-    fillWeekList(tempdir, w.entries); // replaced, not appended to
+    fillWeekList(db, tempdir, w.entries);
+    fillWeekList(db, tempdir, w.entries); // replaced, not appended to
     const QList<TimeEntry> shown = snapshotEntries(tempdir);
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.at(0).code, code10(1));
