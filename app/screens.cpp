@@ -8,6 +8,7 @@
 #include "registry/screens.h"
 #include "seams/widgets/screens.h"
 #include "store/ui/screens.h"
+#include "timerec/screens.h"
 
 namespace app {
 
@@ -20,6 +21,7 @@ void registerScreens(seams::Screens& screens, shell::Context& ctx) {
     calendar::ui::registerCalendarScreens(screens, ctx);
     reference::registerReferenceScreens(screens, ctx);
     invoicing::registerInvoicingScreens(screens, ctx);
+    timerec::registerTimeRecScreens(screens, ctx);
 }
 
 } // namespace app

@@ -143,7 +143,7 @@ void InvoiceHeader::build() {
 void InvoiceHeader::loadClients() {
     const store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
     auto* model = new QStandardItemModel(0, 2, client_);
-    for (const store::Client& c : store::clientChoices(db))
+    for (const store::Client& c : store::invoiceClientChoices(db))
         model->appendRow(
             {new QStandardItem(c.code.trimmed()), new QStandardItem(c.name.trimmed())});
     // Two columns in the list; the value is the code.

@@ -5,6 +5,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QLocale>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegularExpression>
@@ -309,7 +311,7 @@ void Document::paginate(const QPageLayout& pl) {
         const QString label =
             fill(layout_.group->footer, groupRow, static_cast<int>(pages_.size()), -1, sub.rows);
         cells(totalsLine(sub, label), y, Font::Bold);
-        y += lh * 1.5;
+        y += layout_.group->details ? lh * 1.5 : lh;
     };
 
     QStringList texts;
@@ -322,9 +324,16 @@ void Document::paginate(const QPageLayout& pl) {
                 groupRow = &row;
                 groupKey = key;
                 sub = Totals(columns);
-                room(2 * lh); // a group header keeps its first row with it
-                wide(layout_.group->header, Font::Bold, groupRow, 0);
+                if (layout_.group->details) {
+                    room(2 * lh); // a group header keeps its first row with it
+                    wide(layout_.group->header, Font::Bold, groupRow, 0);
+                }
             }
+        }
+        if (layout_.group && !layout_.group->details) {
+            add(grand, row);
+            add(sub, row);
+            continue;
         }
         room(lh);
         texts.clear();
@@ -343,6 +352,18 @@ void Document::paginate(const QPageLayout& pl) {
         y += 3;
         cells(totalsLine(grand, fill(layout_.totals, nullptr, -1, -1, grand.rows)), y, Font::Bold);
         y += lh;
+    }
+    if (layout_.chart) {
+        QList<Item> chart;
+        // Room for the title block on the page the chart may move to.
+        const double h = chartItems(chart, width, bottom * 0.6);
+        room(h + lh);
+        y += lh;
+        for (Item& item : chart) {
+            item.rect.translate(0, y);
+            pages_.back().append(item);
+        }
+        y += h;
     }
     if (!layout_.summary.isEmpty())
         y += lh / 2;
@@ -375,6 +396,169 @@ void Document::paginate(const QPageLayout& pl) {
                          QRectF(0, area.height() - lh, width, lh),
                          fill(layout_.footer, nullptr, p + 1, pages, data_.rows.size())});
     }
+}
+
+// --- Charts ------------------------------------------------------------------
+
+double Document::chartItems(QList<Item>& out, double width, double height) const {
+    return layout_.chart->type == Chart::Type::Bars ? barChart(out, width, height)
+                                                    : weekChart(out, width, height);
+}
+
+namespace {
+
+// A value summed by a chart: cents or minutes.
+qint64 amountOf(const Value& v) {
+    if (const auto* m = std::get_if<shell::Money>(&v))
+        return m->cents();
+    if (const auto* n = std::get_if<qint64>(&v))
+        return *n;
+    return 0;
+}
+
+} // namespace
+
+double Document::barChart(QList<Item>& out, double width, double height) const {
+    const Chart& c = *layout_.chart;
+    const int category = static_cast<int>(data_.fields.indexOf(c.category));
+    const int value = static_cast<int>(data_.fields.indexOf(c.value));
+    bool money = false;
+    QHash<QString, qint64> sums;
+    QStringList order; // first appearance, so equal sums keep the rows' order
+    for (const Row& row : data_.rows) {
+        const QString key = show(row[category], Format::Auto);
+        money = money || std::holds_alternative<shell::Money>(row[value]);
+        auto it = sums.find(key);
+        if (it == sums.end()) {
+            order << key;
+            it = sums.insert(key, 0);
+        }
+        *it += amountOf(row[value]);
+    }
+    QList<std::pair<QString, qint64>> bars;
+    for (const QString& key : order)
+        bars.append({key, sums.value(key)});
+    std::stable_sort(bars.begin(), bars.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (bars.size() > c.most) {
+        qint64 rest = 0;
+        for (qsizetype i = c.most - 1; i < bars.size(); ++i)
+            rest += bars[i].second;
+        bars.resize(c.most - 1);
+        bars.append({QStringLiteral("Others"), rest});
+    }
+    auto label = [&](qint64 v) {
+        return money ? shell::Money::fromCents(v).toString() : show(Value(v), Format::Minutes);
+    };
+
+    const double lh = layout_.fontSize * 1.5;
+    double y = 0;
+    if (!c.title.isEmpty()) {
+        out.append({Kind::Text, Font::Bold, Align::Left, QRectF(kPad, y, width, lh), c.title});
+        y += lh * 1.3;
+    }
+    if (bars.isEmpty())
+        return y;
+    const double barH = std::min(lh, (height - y) / static_cast<double>(bars.size()));
+    const double nameW = width * 0.22;
+    const double figureW = width * 0.16;
+    const double plotW = width - nameW - figureW;
+    qint64 most = 1;
+    for (const auto& b : bars)
+        most = std::max(most, b.second);
+    for (const auto& [name, sum] : bars) {
+        out.append(
+            {Kind::Text, Font::Body, Align::Left, QRectF(kPad, y, nameW - kPad, barH), name});
+        const double w = sum > 0 ? plotW * static_cast<double>(sum) / static_cast<double>(most) : 0;
+        out.append({Kind::Box,
+                    Font::Body,
+                    Align::Left,
+                    QRectF(nameW, y + barH * 0.15, std::max(w, 0.5), barH * 0.7),
+                    {}});
+        out.append({Kind::Text, Font::Body, Align::Left, QRectF(nameW + w + kPad, y, figureW, barH),
+                    label(sum)});
+        y += barH;
+    }
+    out.append({Kind::Segment,
+                Font::Body,
+                Align::Left,
+                QRectF(QPointF(nameW, out.constFirst().rect.top()), QPointF(nameW, y)),
+                {}});
+    return y;
+}
+
+double Document::weekChart(QList<Item>& out, double width, double height) const {
+    const Chart& c = *layout_.chart;
+    const int dateField = static_cast<int>(data_.fields.indexOf(c.date));
+    const int value = static_cast<int>(data_.fields.indexOf(c.value));
+    const Value* from = &*data_.values.constFind(c.from);
+    const QDate monday = std::holds_alternative<QDate>(*from) ? std::get<QDate>(*from) : QDate();
+    const qint64 limit = c.limit.isEmpty() ? 0 : amountOf(data_.values.value(c.limit));
+    std::array<qint64, 7> day{};
+    for (const Row& row : data_.rows) {
+        const QDate* d = std::get_if<QDate>(&row[dateField]);
+        const qint64 i = d && d->isValid() && monday.isValid() ? monday.daysTo(*d) : -1;
+        if (i >= 0 && i < 7)
+            day[static_cast<std::size_t>(i)] += amountOf(row[value]);
+    }
+    qint64 running = 0;
+    std::array<qint64, 7> upTo{};
+    for (std::size_t i = 0; i < day.size(); ++i)
+        upTo[i] = running += day[i];
+    const qint64 top = std::max<qint64>({limit, running, 60});
+
+    const double lh = layout_.fontSize * 1.5;
+    double y = 0;
+    if (!c.title.isEmpty()) {
+        out.append({Kind::Text, Font::Bold, Align::Left, QRectF(kPad, y, width, lh), c.title});
+        y += lh * 1.3;
+    }
+    const double plotH = std::max(lh * 4, std::min(height - y - 3 * lh, 170.0));
+    const double axisW = width * 0.1;
+    const double slot = (width - axisW) / 7;
+    const double base = y + lh + plotH; // the axis; one line above for the figures
+    auto yOf = [&](qint64 minutes) {
+        return base - plotH * static_cast<double>(minutes) / static_cast<double>(top);
+    };
+    out.append({Kind::Text, Font::Body, Align::Right,
+                QRectF(0, yOf(top) - lh / 2, axisW - kPad, lh), show(Value(top), Format::Minutes)});
+    out.append({Kind::Text, Font::Body, Align::Right, QRectF(0, base - lh / 2, axisW - kPad, lh),
+                QStringLiteral("0:00")});
+    QPointF last(axisW, base);
+    for (std::size_t i = 0; i < day.size(); ++i) {
+        const double x = axisW + slot * static_cast<double>(i);
+        const double h = base - yOf(day[i]);
+        out.append({Kind::Box,
+                    Font::Body,
+                    Align::Left,
+                    QRectF(x + slot * 0.2, base - h, slot * 0.6, std::max(h, 0.5)),
+                    {}});
+        out.append({Kind::Text, Font::Body, Align::Center, QRectF(x, base - h - lh, slot, lh),
+                    show(Value(day[i]), Format::Minutes)});
+        const QDate d = monday.isValid() ? monday.addDays(static_cast<qint64>(i)) : QDate();
+        out.append({Kind::Text, Font::Body, Align::Center, QRectF(x, base + 2, slot, lh),
+                    d.isValid() ? QLocale::c().dayName(d.dayOfWeek(), QLocale::ShortFormat) + u' ' +
+                                      show(Value(d), Format::Date).left(5)
+                                : QString()});
+        const QPointF next(x + slot, yOf(upTo[i]));
+        out.append({Kind::Segment, Font::Body, Align::Left, QRectF(last, next), {}});
+        last = next;
+    }
+    out.append({Kind::Rule, Font::Body, Align::Left, QRectF(axisW, base, width - axisW, 0), {}});
+    if (limit > 0)
+        out.append({Kind::Dashed,
+                    Font::Body,
+                    Align::Left,
+                    QRectF(axisW, yOf(limit), width - axisW, 0),
+                    {}});
+    const double legend = base + 2 + lh * 1.2;
+    out.append({Kind::Text, Font::Body, Align::Left, QRectF(kPad, legend, width, lh),
+                QStringLiteral("Bars: hours each day. Line: running total %1. %2")
+                    .arg(show(Value(running), Format::Minutes),
+                         limit > 0 ? QStringLiteral("Dashes: weekly limit %1.")
+                                         .arg(show(Value(limit), Format::Minutes))
+                                   : QStringLiteral("No weekly limit set."))});
+    return legend + lh;
 }
 
 void Document::paint(QPainter& painter, int page) const {
@@ -412,6 +596,26 @@ void Document::paint(QPainter& painter, int page) const {
         case Kind::Logo:
             painter.drawImage(r, logo_);
             break;
+        case Kind::Box:
+            painter.fillRect(r, QColor(70, 110, 160));
+            break;
+        case Kind::Segment: {
+            QPen thick = pen;
+            thick.setWidthF(1.5 * kx);
+            painter.setPen(thick);
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            painter.setPen(pen);
+            break;
+        }
+        case Kind::Dashed: {
+            QPen dashed = pen;
+            dashed.setWidthF(1 * kx);
+            dashed.setStyle(Qt::DashLine);
+            painter.setPen(dashed);
+            painter.drawLine(r.topLeft(), r.topRight());
+            painter.setPen(pen);
+            break;
+        }
         case Kind::Text: {
             const int i = static_cast<int>(item.font);
             if (i != current) {

@@ -33,7 +33,9 @@ public:
 
 private:
     enum class Font : quint8 { Body, Bold, Title, Subtitle };
-    enum class Kind : quint8 { Text, Rule, Logo };
+    // Box: a filled bar; Segment: a line from the rect's top left to its
+    // bottom right; Dashed: a dashed rule.
+    enum class Kind : quint8 { Text, Rule, Logo, Box, Segment, Dashed };
     struct Item {
         Kind kind;
         Font font;
@@ -54,6 +56,11 @@ private:
     void startPage(double width);
     void cells(const QStringList& texts, double y, Font font);
     QStringList totalsLine(const Totals& t, const QString& label) const;
+    // The chart's items, placed from y = 0 across `width`, fitting `height`
+    // at most; returns the height used.
+    double chartItems(QList<Item>& out, double width, double height) const;
+    double barChart(QList<Item>& out, double width, double height) const;
+    double weekChart(QList<Item>& out, double width, double height) const;
 
     QString name_;
     Layout layout_;

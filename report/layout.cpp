@@ -146,6 +146,57 @@ bool readSummary(Reader& r, const QJsonObject& o, Layout& l) {
     return true;
 }
 
+bool readChart(Reader& r, const QJsonValue& v, Chart& c) {
+    const QString where = QStringLiteral("the chart");
+    if (!v.isObject())
+        return r.fail(QStringLiteral("\"chart\" must be an object"));
+    const QJsonObject o = v.toObject();
+    QString type;
+    double most = c.most;
+    if (!r.keys(o,
+                {QStringLiteral("type"), QStringLiteral("title"), QStringLiteral("value"),
+                 QStringLiteral("category"), QStringLiteral("most"), QStringLiteral("date"),
+                 QStringLiteral("from"), QStringLiteral("limit")},
+                where) ||
+        !r.text(o, QStringLiteral("type"), type, where) ||
+        !r.text(o, QStringLiteral("title"), c.title, where) ||
+        !r.text(o, QStringLiteral("value"), c.value, where) ||
+        !r.text(o, QStringLiteral("category"), c.category, where) ||
+        !r.number(o, QStringLiteral("most"), most, 1, 100, where) ||
+        !r.text(o, QStringLiteral("date"), c.date, where) ||
+        !r.text(o, QStringLiteral("from"), c.from, where) ||
+        !r.text(o, QStringLiteral("limit"), c.limit, where))
+        return false;
+    c.most = static_cast<int>(most);
+    if (c.value.isEmpty())
+        return r.fail(QStringLiteral("the chart names no \"value\""));
+    if (type == QLatin1String("bars")) {
+        c.type = Chart::Type::Bars;
+        if (c.category.isEmpty())
+            return r.fail(QStringLiteral("the bar chart names no \"category\""));
+    } else if (type == QLatin1String("week")) {
+        c.type = Chart::Type::Week;
+        if (c.date.isEmpty() || c.from.isEmpty())
+            return r.fail(QStringLiteral("the week chart needs \"date\" and \"from\""));
+    } else {
+        return r.fail(QStringLiteral("the chart \"type\" must be bars or week"));
+    }
+    return true;
+}
+
+// Why the chart cannot be drawn from these rows; empty when it can.
+QString chartMismatch(const Chart& c, const Data& data) {
+    for (const QString& field : {c.value, c.category, c.date}) {
+        if (!field.isEmpty() && !data.fields.contains(field))
+            return QStringLiteral("this report has no field \"%1\"").arg(field);
+    }
+    for (const QString& value : {c.from, c.limit}) {
+        if (!value.isEmpty() && !data.values.contains(value))
+            return QStringLiteral("this report has no value {%1}").arg(value);
+    }
+    return {};
+}
+
 int lineOf(const QByteArray& text, int offset) {
     return 1 + static_cast<int>(text.left(offset).count('\n'));
 }
@@ -212,7 +263,7 @@ Parsed parseLayout(const QByteArray& json) {
                {QStringLiteral("title"), QStringLiteral("heading"), QStringLiteral("columns"),
                 QStringLiteral("group"), QStringLiteral("totals"), QStringLiteral("summary"),
                 QStringLiteral("footer"), QStringLiteral("orientation"), QStringLiteral("margin"),
-                QStringLiteral("fontSize"), QStringLiteral("font")},
+                QStringLiteral("fontSize"), QStringLiteral("font"), QStringLiteral("chart")},
                top) &&
         r.text(o, QStringLiteral("title"), l.title, top) &&
         r.texts(o, QStringLiteral("heading"), l.heading) &&
@@ -246,7 +297,8 @@ Parsed parseLayout(const QByteArray& json) {
         const QJsonObject g = o[QStringLiteral("group")].toObject();
         Group group;
         if (!r.keys(g,
-                    {QStringLiteral("field"), QStringLiteral("header"), QStringLiteral("footer")},
+                    {QStringLiteral("field"), QStringLiteral("header"), QStringLiteral("footer"),
+                     QStringLiteral("details")},
                     where) ||
             !r.text(g, QStringLiteral("field"), group.field, where) ||
             !r.text(g, QStringLiteral("header"), group.header, where) ||
@@ -254,7 +306,19 @@ Parsed parseLayout(const QByteArray& json) {
             return {std::nullopt, r.problem};
         if (group.field.isEmpty())
             return {std::nullopt, QStringLiteral("the group names no \"field\"")};
+        if (g.contains(QStringLiteral("details"))) {
+            if (!g[QStringLiteral("details")].isBool())
+                return {std::nullopt,
+                        QStringLiteral("the group \"details\" must be true or false")};
+            group.details = g[QStringLiteral("details")].toBool();
+        }
         l.group = group;
+    }
+    if (o.contains(QStringLiteral("chart"))) {
+        Chart chart;
+        if (!readChart(r, o[QStringLiteral("chart")], chart))
+            return {std::nullopt, r.problem};
+        l.chart = chart;
     }
     return {l, {}};
 }
@@ -266,6 +330,10 @@ QString mismatch(const Layout& layout, const Data& data) {
     }
     if (layout.group && !data.fields.contains(layout.group->field))
         return QStringLiteral("this report has no field \"%1\"").arg(layout.group->field);
+    if (layout.chart) {
+        if (const QString why = chartMismatch(*layout.chart, data); !why.isEmpty())
+            return why;
+    }
 
     static const QSet<QString> always{
         QStringLiteral("page"),  QStringLiteral("pages"),          QStringLiteral("count"),

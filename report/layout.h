@@ -16,6 +16,8 @@
 //                                               prints only when the value named
 //                                               by "when" is neither empty nor zero
 //   "footer": "Page {page} of {pages}",
+//   "chart": {"type": "bars", "title": "By client", "category": "CLIENT",
+//             "value": "CHGTOTAL", "most": 12},     drawn after the totals
 //   "orientation": "portrait", "margin": 15, "fontSize": 9, "font": "DejaVu Sans"
 // }
 //
@@ -26,6 +28,15 @@
 // lines), or one of page, pages, count, title, project.number, project.title.
 // A value holding line breaks (an address) prints as that many lines in the
 // title block and the summary.
+// A group with "details": false prints its footer line alone, one per group.
+//
+// Charts are painted with the page, so they print and go into the PDF file
+// like the rest. "bars": one bar per value of `category`, its length the sum
+// of `value` (money or minutes) over the rows, largest first; beyond `most`
+// bars the rest are summed into one bar "Others". "week": the hours of each
+// day of the week that starts on the date in force `from`, by the date field
+// `date`, with the running total and the weekly limit, a value in force in
+// minutes named by `limit` (0: none set).
 
 #include "report/data.h"
 
@@ -57,6 +68,19 @@ struct Group {
     QString field;
     QString header;
     QString footer;
+    bool details = true; // false: only the footer line of each group
+};
+
+struct Chart {
+    enum class Type { Bars, Week };
+    Type type = Type::Bars;
+    QString title;
+    QString value;    // the field summed, money or minutes
+    QString category; // bars: the field whose values name the bars
+    int most = 12;    // bars: the most drawn, the rest summed as "Others"
+    QString date;     // week: the date field of each row
+    QString from;     // week: the value in force holding the Monday
+    QString limit;    // week: the value in force holding the limit in minutes
 };
 
 struct Layout {
@@ -72,6 +96,7 @@ struct Layout {
     double marginMm = 15;
     double fontSize = 9;
     QString font;
+    std::optional<Chart> chart;
 };
 
 // A layout, or why the text is none.

@@ -297,7 +297,7 @@ QList<InvoiceLine> snapshotLines(const QString& tempdir) {
     return out;
 }
 
-QList<Client> clientChoices(const Database& db) {
+QList<Client> invoiceClientChoices(const Database& db) {
     QList<Client> out;
     for (const Row& r : table(db, QStringLiteral("POPCLNT")).rows(QStringLiteral("POPCLNT")))
         out.append({r.recno, r.text(kCode), r.text(QStringLiteral("DESC")),

@@ -139,7 +139,7 @@ struct InvoiceLine {
 QList<InvoiceLine> snapshotLines(const QString& tempdir);
 // The drop-down list of the invoice screens (CPOPCLNT): every visible client
 // in code order.
-QList<Client> clientChoices(const Database& db);
+QList<Client> invoiceClientChoices(const Database& db);
 // The client's address as kept on the client (empty when there is none).
 QString clientAddress(const Database& db, const QString& client);
 

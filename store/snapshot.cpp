@@ -13,6 +13,14 @@ TagDef snapshotTag(const QString& name, const QStringList& keys) {
     return TagDef{name, keys.isEmpty() ? QStringList{QStringLiteral("CODE")} : keys};
 }
 
+// A journal left by a run that ended inside a write would be rolled back into
+// the new file: it goes with the old copy.
+Database freshContainer(const QString& file) {
+    QFile::remove(file + QStringLiteral("-journal"));
+    QFile::remove(file);
+    return Database::create(file);
+}
+
 } // namespace
 
 QString snapshotFile(const QString& tempdir, const QString& name) {
@@ -24,16 +32,20 @@ Snapshot makeSnapshot(const Database& from, const QString& table, const QString&
                       const QString& sumField, const QStringList& tagKeys) {
     const TableDef& source = dataSetTable(table);
     Snapshot out{snapshotFile(tempdir, name), 0, {}};
-    // A journal left by a run that ended inside a write would be rolled back
-    // into the new file: it goes with the old copy.
-    QFile::remove(out.file + QStringLiteral("-journal"));
-    QFile::remove(out.file);
-    Database to = Database::create(out.file);
+    Database to = freshContainer(out.file);
     const TableDef def = copyStructure(from, source, to, name, {snapshotTag(name, tagKeys)});
     out.rows = copyRows(from, source, tag, keys, to, def);
     if (!sumField.isEmpty())
         for (const Row& r : Table(to, def).rows())
             out.total += shell::Money::fromCents(r.values.value(sumField).toLongLong());
+    return out;
+}
+
+Snapshot makeEmptySnapshot(const Database& from, const QString& table, const QString& tempdir,
+                           const QString& name) {
+    Snapshot out{snapshotFile(tempdir, name), 0, {}};
+    Database to = freshContainer(out.file);
+    copyStructure(from, dataSetTable(table), to, name, {snapshotTag(name, {})});
     return out;
 }
 

@@ -31,6 +31,11 @@ Snapshot makeSnapshot(const Database& from, const QString& table, const QString&
                       const QVariantList& keys, const QString& tempdir, const QString& name,
                       const QString& sumField = {}, const QStringList& tagKeys = {});
 
+// A fresh, empty snapshot `name` with the structure of `table`, for a screen
+// that fills it itself.
+Snapshot makeEmptySnapshot(const Database& from, const QString& table, const QString& tempdir,
+                           const QString& name);
+
 // The snapshot's table as its viewer opens it: the source table's fields under
 // the snapshot's name, tag `name` on `tagKeys` (CODE when none are given).
 TableDef snapshotDef(const QString& table, const QString& name, const QStringList& tagKeys = {});

@@ -8,6 +8,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -60,15 +61,24 @@ Button BoxMessages::show(const Message& m) {
 }
 
 void BoxMessages::notice(const QString& text, const QString& title, int ms) {
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton,
-                    QApplication::activeModalWidget());
-    QTimer::singleShot(ms, &box, &QMessageBox::accept);
-    box.exec();
+    // A notice neither stops the user nor takes the focus: shown without
+    // activation beside the screen, and gone by itself within two seconds.
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::NoButton,
+                                QApplication::activeModalWidget());
+    box->setObjectName(QStringLiteral("Notice"));
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    box->setFocusPolicy(Qt::NoFocus);
+    QTimer::singleShot(std::clamp(ms, 0, 2000), box, [box] {
+        box->hide();
+        box->deleteLater();
+    });
+    box->show();
 }
 
 QString SystemChoosers::chooseFolder(const QString& title, const QString& startFolder) {
-    return QFileDialog::getExistingDirectory(QApplication::activeModalWidget(), title,
-                                             startFolder);
+    return QFileDialog::getExistingDirectory(QApplication::activeModalWidget(), title, startFolder);
 }
 
 QString SystemChoosers::chooseFile(const FileChoice& choice) {
@@ -84,9 +94,10 @@ QString SystemChoosers::chooseFile(const FileChoice& choice) {
     if (!choice.extensions.isEmpty()) {
         QStringList patterns;
         for (const QString& e : choice.extensions)
-            patterns << QStringLiteral("*.%1").arg(e.toLower()) << QStringLiteral("*.%1").arg(e.toUpper());
-        dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(choice.extensions.join(u'/'),
-                                                           patterns.join(u' ')));
+            patterns << QStringLiteral("*.%1").arg(e.toLower())
+                     << QStringLiteral("*.%1").arg(e.toUpper());
+        dialog.setNameFilter(
+            QStringLiteral("%1 (%2)").arg(choice.extensions.join(u'/'), patterns.join(u' ')));
     }
     if (!choice.fileLabel.isEmpty())
         dialog.setLabelText(QFileDialog::FileName, choice.fileLabel);
@@ -107,9 +118,13 @@ std::optional<QString> SystemChoosers::choosePrinter(const QString& current) {
     return printer.printerName();
 }
 
-QStringList SystemChoosers::printerNames() { return QPrinterInfo::availablePrinterNames(); }
+QStringList SystemChoosers::printerNames() {
+    return QPrinterInfo::availablePrinterNames();
+}
 
-void SystemChoosers::usePrinter(const QString& name) { inUse_ = name; }
+void SystemChoosers::usePrinter(const QString& name) {
+    inUse_ = name;
+}
 
 int SystemProcesses::run(const QString& program, const QStringList& args, const QString& folder) {
     QProcess p;

@@ -16,9 +16,11 @@
 #include "store/project.h"
 #include "store/reference.h"
 #include "store/tables.h"
+#include "store/timerec.h"
 #include "store/ui/kinds.h"
 #include "store/upgrade.h"
 #include "tests/support/fixture.h"
+#include "timerec/kinds.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -236,6 +238,12 @@ QString makeDataSet(testsupport::Fixture& fx) {
     return data;
 }
 
+// A data set and the empty W.I.P. snapshot its views show.
+void wipSnapshot(testsupport::Fixture& fx) {
+    store::Database db = store::openDataSet(makeDataSet(fx), fx.g.systemname);
+    store::emptyWeekList(db, fx.g.tempdir);
+}
+
 void addProject(testsupport::Fixture& fx, const QString& data) {
     store::Database db = store::openDataSet(data, fx.g.systemname);
     const QString number = QStringLiteral("ACME01").leftJustified(store::kProjectNoWidth);
@@ -385,6 +393,16 @@ const QList<Case>& cases() {
         {"INVOICEDETLS", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
         {"CLNTINV", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
         {"CLNTINVD", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
+        {"WORKINPROGRESS", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"CONFIRM", [](Fx&) { return std::any(); }, {}},
+        {"ADDWORKINPROGRESS",
+         [](Fx& fx) {
+             return (makeDataSet(fx), std::any(timerec::screen::AddWorkInProgress::Args{}));
+         },
+         {}},
+        {"PRNWIP", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"CLNTWIP", [](Fx& fx) { return (wipSnapshot(fx), std::any()); }, {}},
+        {"WORKERWIP", [](Fx& fx) { return (wipSnapshot(fx), std::any()); }, {}},
     };
     return all;
 }

@@ -1,0 +1,352 @@
+#include "store/timerec.h"
+
+#include "shell/numval.h"
+#include "store/comments.h"
+#include "store/dialect.h"
+#include "store/nextcode.h"
+#include "store/params.h"
+#include "store/reference.h"
+#include "store/schema.h"
+#include "store/tables.h"
+
+#include <QFile>
+
+namespace store {
+
+using dialect::quote;
+
+namespace {
+
+const QString kWip = QStringLiteral("POPWIP");
+const QString kTmpWip = QStringLiteral("TMPWIP");
+const QString kCode = QStringLiteral("CODE");
+const QString kInvoice = QStringLiteral("INVOICENO");
+const QString kRefTime = QStringLiteral("REFTIME");
+
+// Only reading calls are made on a table built from a const database.
+Table wipTable(const Database& db) {
+    return Table(const_cast<Database&>(db), dataSetTable(kWip));
+}
+
+shell::Money money(const Row& r, const QString& field) {
+    return shell::Money::fromCents(r.values.value(field).toLongLong());
+}
+
+// REFTIME has two decimals, so its program form is hundredths of a minute.
+qint64 minutesOf(const Row& r) {
+    return shell::divRound(r.values.value(kRefTime).toLongLong(), 100);
+}
+
+TimeEntry toEntry(const Row& r) {
+    return {r.recno,
+            r.text(kCode),
+            r.text(QStringLiteral("CLIENT")),
+            r.text(QStringLiteral("WORKER")),
+            r.text(QStringLiteral("ACTTYPE")),
+            r.values.value(QStringLiteral("REFDATE")).toDate(),
+            minutesOf(r),
+            money(r, QStringLiteral("CHGRATE")),
+            money(r, QStringLiteral("CHGTOTAL")),
+            r.text(QStringLiteral("COMMENTS")),
+            r.text(kInvoice)};
+}
+
+QList<TimeEntry> toEntries(const QList<Row>& rows) {
+    QList<TimeEntry> out;
+    out.reserve(rows.size());
+    for (const Row& r : rows)
+        out.append(toEntry(r));
+    return out;
+}
+
+Values valuesOf(const TimeEntry& e) {
+    return {{kCode, e.code},
+            {QStringLiteral("CLIENT"), e.client},
+            {QStringLiteral("WORKER"), e.worker},
+            {QStringLiteral("ACTTYPE"), e.activity},
+            {QStringLiteral("REFDATE"), e.date},
+            {kRefTime, e.minutes * 100},
+            {kInvoice, e.invoice},
+            {QStringLiteral("CHGRATE"), qint64(e.rate.cents())},
+            {QStringLiteral("CHGTOTAL"), qint64(e.charge.cents())},
+            {QStringLiteral("COMMENTS"), e.comments},
+            {QStringLiteral("FLAG"), false}};
+}
+
+void ensureIndex(Database& db, const QString& name, const QStringList& keys, int deleted) {
+    QStringList quoted;
+    for (const QString& k : keys)
+        quoted << quote(k);
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %4 = %5")
+                .arg(quote(name), quote(kWip), quoted.join(QLatin1Char(',')), quote(kDeletedColumn),
+                     QString::number(deleted)));
+}
+
+// The record a save takes over: the last record in POPWIP4 order (invoice
+// number, then code) when it is deleted and its invoice number is not blank.
+// Blank invoice numbers sort first, so the last record has one whenever any
+// record has; the last deleted one is taken unless a visible record with an
+// invoice number (which should not be) sorts after it.
+std::optional<qint64> freeSlot(const Database& db) {
+    const QString sql = QStringLiteral("SELECT rowid AS _RECNO, %1, %2 FROM %3 WHERE %4 = %5 AND "
+                                       "%1 > ? ORDER BY %1 DESC, %2 DESC LIMIT 1");
+    const QVariantList blank{QString(kCodeWidth, QLatin1Char(' '))};
+    const auto slot = db.selectOne(sql.arg(quote(kInvoice), quote(kCode), quote(kWip),
+                                           quote(kDeletedColumn), QStringLiteral("1")),
+                                   blank);
+    if (!slot)
+        return std::nullopt;
+    const auto visible = db.selectOne(sql.arg(quote(kInvoice), quote(kCode), quote(kWip),
+                                              quote(kDeletedColumn), QStringLiteral("0")),
+                                      blank);
+    const auto key = [](const Row& r) { return std::pair(r.text(kInvoice), r.text(kCode)); };
+    if (visible && key(*visible) > key(*slot))
+        return std::nullopt;
+    return slot->recno;
+}
+
+// The row identified by record number and code, read inside the caller's
+// transaction; nullopt when it has gone (deleted, or the slot holds another).
+std::optional<Row> stillThere(const Table& t, qint64 recno, const QString& code) {
+    auto r = t.get(recno);
+    if (!r || r->text(kCode) != codeText(code.trimmed().toLongLong()))
+        return std::nullopt;
+    return r;
+}
+
+QString weekSql() {
+    static const QString sql =
+        QStringLiteral("SELECT rowid AS _RECNO, * FROM %1 WHERE %2 = 0 AND %3 = ? "
+                       "AND %4 BETWEEN ? AND ? ORDER BY %5")
+            .arg(quote(kWip), quote(kDeletedColumn), quote(QStringLiteral("WORKER")),
+                 quote(QStringLiteral("REFDATE")), quote(kCode));
+    return sql;
+}
+
+// The employee's rate and name, and whether the activity is chargeable, read
+// straight by the tags' keys: the save and the week run on every keystroke
+// and every press, and need one field each, not the whole record.
+std::optional<Row> employeeRow(const Database& db, const QString& code) {
+    static const QString sql =
+        QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = 0 AND %1 = ? LIMIT 1")
+            .arg(quote(kCode), quote(QStringLiteral("NAME")), quote(QStringLiteral("CHGRATE")),
+                 quote(QStringLiteral("POPEMP")), quote(kDeletedColumn));
+    return db.selectOne(sql, {code.left(kPersonCodeWidth).leftJustified(kPersonCodeWidth)});
+}
+
+shell::Money rateOf(const Database& db, const QString& worker) {
+    const auto r = employeeRow(db, worker);
+    return r ? shell::Money::fromStorage(r->values.value(QStringLiteral("CHGRATE")).toDouble())
+             : shell::Money();
+}
+
+bool chargeable(const Database& db, const QString& activity) {
+    static const QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 0 AND %4 = ? LIMIT 1")
+            .arg(quote(QStringLiteral("CHARGEABLE")), quote(QStringLiteral("POPACT")),
+                 quote(kDeletedColumn), quote(kCode));
+    return db.scalar(sql, {activity.left(kActivityCodeWidth).leftJustified(kActivityCodeWidth)})
+               .toLongLong() != 0;
+}
+
+Row fromStored(const TableDef& def, Row r) {
+    for (auto it = r.values.begin(); it != r.values.end(); ++it)
+        if (const FieldDef* f = def.field(it.key()))
+            *it = fromStorage(*f, *it);
+    return r;
+}
+
+} // namespace
+
+void prepareTimeEntry(Database& db) {
+    ensureIndex(db, QStringLiteral("SLOT_POPWIP"), {kInvoice, kCode}, 1);
+    ensureIndex(db, QStringLiteral("WEEK_POPWIP"),
+                {QStringLiteral("WORKER"), QStringLiteral("REFDATE")}, 0);
+}
+
+SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry) {
+    SavedTimeEntry saved;
+    db.immediate([&] {
+        prepareTimeEntry(db);
+        saved.code = nextTimeEntryCode(db);
+        const auto slot = freeSlot(db);
+        saved.rate = rateOf(db, entry.worker);
+        saved.charge = chargeable(db, entry.activity)
+                           ? shell::Money::charge(saved.rate, entry.minutes)
+                           : shell::Money();
+        TimeEntry e;
+        e.code = saved.code;
+        e.client = entry.client;
+        e.worker = entry.worker;
+        e.activity = entry.activity;
+        e.date = entry.date;
+        e.minutes = entry.minutes;
+        e.rate = saved.rate;
+        e.charge = saved.charge;
+        e.comments = encodeText(entry.comments);
+        Table t(db, dataSetTable(kWip));
+        if (slot) {
+            t.replace(*slot, valuesOf(e));
+            t.recall(*slot);
+            saved.recno = *slot;
+            saved.tookOver = true;
+        } else {
+            saved.recno = t.append(valuesOf(e));
+        }
+    });
+    return saved;
+}
+
+std::optional<TimeEntry> timeEntryAt(const Database& db, qint64 recno) {
+    const auto r = wipTable(db).get(recno);
+    return r ? std::optional<TimeEntry>(toEntry(*r)) : std::nullopt;
+}
+
+Week employeeWeek(const Database& db, const QString& worker, const QDate& date) {
+    Week w;
+    if (const auto e = employeeRow(db, worker)) {
+        w.worker = e->text(kCode);
+        w.workerName = e->text(QStringLiteral("NAME")).trimmed();
+    }
+    if (!date.isValid())
+        return w;
+    w.monday = date.addDays(-(date.dayOfWeek() - 1));
+    w.sunday = w.monday.addDays(6);
+    const TableDef& def = dataSetTable(kWip);
+    const QVariant code = toStorage(*def.field(QStringLiteral("WORKER")), worker);
+    for (const Row& raw : db.select(
+             weekSql(), {code, w.monday.toString(Qt::ISODate), w.sunday.toString(Qt::ISODate)})) {
+        w.entries.append(toEntry(fromStored(def, raw)));
+        w.minutes += w.entries.constLast().minutes;
+    }
+    return w;
+}
+
+bool bookedClient(const Week& week, const QString& client) {
+    const QString whole = client.left(kPersonCodeWidth).leftJustified(kPersonCodeWidth);
+    for (const TimeEntry& e : week.entries)
+        if (e.client == whole)
+            return true;
+    return false;
+}
+
+WeeklyLimit weeklyLimit(const Database& db) {
+    WeeklyLimit limit;
+    limit.text = getDescByRef(db, QStringLiteral("0"), QStringLiteral("MX")).trimmed();
+    // Hundredths of an hour are the finest a typed limit is taken to: 37.5
+    // hours are 2,250 minutes.
+    limit.minutes =
+        shell::divRound(shell::saturatingMul(shell::numericValue(limit.text).scaled(2), 60), 100);
+    if (shell::numericValue(limit.text).negative)
+        limit.minutes = 0;
+    return limit;
+}
+
+bool overWeeklyLimit(const WeeklyLimit& limit, qint64 weekMinutes, qint64 minutes) {
+    return limit.minutes <= 0 || weekMinutes + minutes > limit.minutes;
+}
+
+EntryOutcome deleteTimeEntry(Database& db, qint64 recno, const QString& code) {
+    EntryOutcome outcome = EntryOutcome::Done;
+    db.immediate([&] {
+        Table t(db, dataSetTable(kWip));
+        if (!stillThere(t, recno, code)) {
+            outcome = EntryOutcome::Gone;
+            return;
+        }
+        t.replace(recno, {{kInvoice, kDeletedInvoice}});
+        t.markDeleted(recno);
+    });
+    return outcome;
+}
+
+EntryOutcome setTimeEntryComment(Database& db, qint64 recno, const QString& code,
+                                 const QString& comment) {
+    EntryOutcome outcome = EntryOutcome::Done;
+    const QString stored = encodeText(comment);
+    db.immediate([&] {
+        Table t(db, dataSetTable(kWip));
+        if (!stillThere(t, recno, code)) {
+            outcome = EntryOutcome::Gone;
+            return;
+        }
+        t.replace(recno, {{QStringLiteral("COMMENTS"), stored}});
+    });
+    return outcome;
+}
+
+QList<TimeEntry> wipEntries(const Database& db, WipOrder order, const QString& activity) {
+    const Table t = wipTable(db);
+    if (order == WipOrder::Code)
+        return toEntries(activity.isEmpty() ? t.rows(QStringLiteral("POPWIP1"))
+                                            : t.matching(QStringLiteral("POPWIP5"), {activity}));
+    QList<TimeEntry> out = toEntries(t.rows(QStringLiteral("POPWIP2")));
+    if (!activity.isEmpty()) {
+        const QString whole =
+            activity.left(kTimeEntryActivityWidth).leftJustified(kTimeEntryActivityWidth);
+        out.removeIf([&](const TimeEntry& e) { return e.activity != whole; });
+    }
+    return out;
+}
+
+namespace {
+
+Choices choices(const Database& db, const QString& table, const QString& nameField,
+                const QString& stoppedField = {}) {
+    Choices out;
+    for (const Row& r : Table(const_cast<Database&>(db), dataSetTable(table)).rows(table))
+        if (stoppedField.isEmpty() || !r.values.value(stoppedField).toBool())
+            out.append({r.text(kCode), r.text(nameField)});
+    return out;
+}
+
+} // namespace
+
+Choices clientChoices(const Database& db) {
+    return choices(db, QStringLiteral("POPCLNT"), QStringLiteral("DESC"),
+                   QStringLiteral("STOPPED"));
+}
+Choices employeeChoices(const Database& db) {
+    return choices(db, QStringLiteral("POPEMP"), QStringLiteral("NAME"));
+}
+Choices activityChoices(const Database& db) {
+    return choices(db, QStringLiteral("POPACT"), QStringLiteral("DESC"));
+}
+
+QHash<QString, QString> clientNames(const Database& db) {
+    QHash<QString, QString> out;
+    for (const Row& r :
+         Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPCLNT"))).rows())
+        out.insert(r.text(kCode), r.text(QStringLiteral("DESC")));
+    return out;
+}
+
+Snapshot emptyWeekList(const Database& db, const QString& tempdir) {
+    return makeEmptySnapshot(db, kWip, tempdir, kTmpWip);
+}
+
+void fillWeekList(const Database& db, const QString& tempdir, const QList<TimeEntry>& entries) {
+    if (!QFile::exists(snapshotFile(tempdir, kTmpWip)))
+        emptyWeekList(db, tempdir);
+    Database to = openSnapshot(tempdir, kTmpWip);
+    const TableDef def = snapshotDef(kWip, kTmpWip);
+    to.immediate([&] {
+        to.exec(QStringLiteral("DELETE FROM %1").arg(quote(kTmpWip)));
+        Table t(to, def);
+        for (const TimeEntry& e : entries)
+            t.append(valuesOf(e));
+    });
+}
+
+QList<TimeEntry> snapshotEntries(const QString& tempdir, const QString& activity) {
+    Database from = openSnapshot(tempdir, kTmpWip);
+    QList<TimeEntry> out = toEntries(Table(from, snapshotDef(kWip, kTmpWip)).rows(kTmpWip));
+    if (!activity.isEmpty()) {
+        const QString whole =
+            activity.left(kTimeEntryActivityWidth).leftJustified(kTimeEntryActivityWidth);
+        out.removeIf([&](const TimeEntry& e) { return e.activity != whole; });
+    }
+    return out;
+}
+
+} // namespace store

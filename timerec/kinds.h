@@ -1,0 +1,59 @@
+#pragma once
+// What the time-recording screens take and give back (see
+// seams/widgets/screens.h); plain types, no widgets.
+
+#include "seams/screenkind.h"
+
+#include <QString>
+#include <optional>
+
+namespace timerec::screen {
+
+// The register of work in progress.
+struct WorkInProgress {
+    static QString name() { return QStringLiteral("WORKINPROGRESS"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
+// The typed confirmation that guards the register's delete. Accepted only by
+// a correct entry (okflg true).
+struct Confirm {
+    static QString name() { return QStringLiteral("CONFIRM"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
+// Time entry. Starts as a copy of the register's current entry; gives the
+// record of the last entry saved (none when nothing was saved).
+struct AddWorkInProgress {
+    static QString name() { return QStringLiteral("ADDWORKINPROGRESS"); }
+    struct Args {
+        std::optional<qint64> current;
+    };
+    struct Result {
+        std::optional<qint64> lastSaved;
+    };
+};
+
+// The W.I.P. report screen.
+struct PrnWip {
+    static QString name() { return QStringLiteral("PRNWIP"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
+// The views of the TMPWIP snapshot the client list or the employee list has
+// just made; they read `client` or `worker` and `chgtotal`.
+struct ClntWip {
+    static QString name() { return QStringLiteral("CLNTWIP"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+struct WorkerWip {
+    static QString name() { return QStringLiteral("WORKERWIP"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
+} // namespace timerec::screen

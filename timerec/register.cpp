@@ -1,0 +1,208 @@
+#include "timerec/register.h"
+
+#include "calendar/dates.h"
+#include "shell/ui/grid.h"
+#include "store/comments.h"
+#include "store/dataset.h"
+#include "store/gridmodel.h"
+#include "store/timerec.h"
+#include "timerec/kinds.h"
+#include "timerec/reports.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace timerec {
+
+namespace {
+
+const QString kComments = QStringLiteral("COMMENTS");
+
+// The register's columns as the list shows them: dates in the data set's
+// order, the first ten characters of the comment's first line, hours and
+// minutes. The other cells are the grid's own.
+class WipGridModel : public store::GridModel {
+public:
+    WipGridModel(store::Database& db, const shell::Globals& g, QObject* parent)
+        : GridModel(store::heldDatabase(db), store::dataSetTable(QStringLiteral("POPWIP")),
+                    QStringLiteral("POPWIP1"), columns(), {}, parent),
+          g_(g) {}
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+            return GridModel::data(index, role);
+        switch (index.column()) {
+        case 0:
+        case 4:
+        case 5:
+            break;
+        default:
+            return GridModel::data(index, role);
+        }
+        const std::optional<store::Row> r = rowAt(index.row());
+        if (!r)
+            return {};
+        if (index.column() == 0)
+            return calendar::formatDate(r->values.value(QStringLiteral("REFDATE")).toDate(),
+                                        g_.dateOrder);
+        if (index.column() == 4)
+            return firstCommentLine(r->text(kComments)).left(10);
+        return calendar::min2time(
+            shell::divRound(r->values.value(QStringLiteral("REFTIME")).toLongLong(), 100));
+    }
+
+private:
+    static QList<store::GridColumn> columns() {
+        using shell::CellKind;
+        return {
+            {QStringLiteral("REFDATE"), QStringLiteral("Ref. Date"), 10, CellKind::ReadOnly, {}},
+            {QStringLiteral("CLIENT"), QStringLiteral("Client"), 8, CellKind::ReadOnly, {}},
+            {QStringLiteral("WORKER"), QStringLiteral("Employee"), 8, CellKind::ReadOnly, {}},
+            {QStringLiteral("ACTTYPE"), QStringLiteral("Activity Type"), 8, CellKind::ReadOnly, {}},
+            {kComments, QStringLiteral("Comments"), 10, CellKind::ReadOnly, {}},
+            {QStringLiteral("REFTIME"), QStringLiteral("(hh:mm)"), 7, CellKind::ReadOnly, {}},
+            {QStringLiteral("CHGRATE"), QStringLiteral("Charge Rate"), 9, CellKind::ReadOnly, {}},
+            {QStringLiteral("CHGTOTAL"),
+             QStringLiteral("Total Charge"),
+             10,
+             CellKind::ReadOnly,
+             {}}};
+    }
+    const shell::Globals& g_;
+};
+
+} // namespace
+
+Register::Register(shell::Context& context, QWidget* parent)
+    : Screen(context, QStringLiteral("WORKINPROGRESS"), QStringLiteral("Work In Progress"), parent),
+      db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+    auto* heading = Screen::heading(QStringLiteral("Work In Progress"));
+    grid_ = new shell::ui::Grid(ctx, this);
+    grid_->setObjectName(QStringLiteral("Grid1"));
+    model_ = new WipGridModel(db_, ctx.g, this);
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setAccessibleName(QStringLiteral("Work In Progress"));
+    heading->setBuddy(grid_);
+
+    comments_ = new QPlainTextEdit(this);
+    comments_->setObjectName(kComments);
+    comments_->setTabChangesFocus(true);
+    comments_->installEventFilter(this);
+    QLabel* commentsLabel = labelFor(QStringLiteral("&Comments / Notes:"), comments_);
+
+    QPushButton* addButton =
+        button(QStringLiteral("AddWorkInProgress"), QStringLiteral("&Add Work in Progress"));
+    QPushButton* deleteButton = button(QStringLiteral("Delete"), QStringLiteral("&Delete W.I.P"));
+    QPushButton* print = button(QStringLiteral("PrintBtn"), QStringLiteral("&Print Preview"));
+    print->setToolTip(QStringLiteral("Print Preview"));
+    QToolButton* quit = closeButton();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addButton);
+    buttons->addWidget(deleteButton);
+    buttons->addWidget(print);
+    buttons->addStretch(1);
+    buttons->addWidget(quit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(commentsLabel);
+    layout->addWidget(comments_);
+    layout->addLayout(buttons);
+    QWidget* order[] = {grid_, comments_, addButton, deleteButton, print, quit};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { rowChanged(); });
+    connect(addButton, &QPushButton::clicked, this, [this] { add(); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { remove(); });
+    connect(print, &QPushButton::clicked, this, [this] { openScreen<screen::PrnWip>(); });
+
+    refresh(std::nullopt, true);
+    grid_->setFocus();
+}
+
+Register::~Register() = default;
+
+std::optional<qint64> Register::currentRecno() const {
+    return model_->recnoAt(grid_->currentRow());
+}
+
+void Register::activated() {
+    // Other workstations' entries appear each time the register is in front again.
+    refresh(currentRecno());
+    grid_->setFocus();
+}
+
+void Register::refresh(std::optional<qint64> recno, bool last) {
+    {
+        const QSignalBlocker quiet(grid_->selectionModel());
+        int row = last ? -1 : model_->reload(recno);
+        if (row < 0)
+            row = model_->toLast();
+        grid_->setCurrentCell(row);
+    }
+    rowChanged();
+}
+
+void Register::rowChanged() {
+    const int row = grid_->currentRow();
+    const std::optional<store::Row> r = model_->rowAt(row);
+    shownRecno_ = r ? std::optional<qint64>(r->recno) : std::nullopt;
+    shownCode_ = r ? r->text(QStringLiteral("CODE")) : QString();
+    comments_->setPlainText(r ? store::uncodeText(r->text(kComments)) : QString());
+}
+
+bool Register::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == comments_ && event->type() == QEvent::FocusOut)
+        storeComment();
+    return Screen::eventFilter(watched, event);
+}
+
+// Stored on every leaving, changed or not: the entry's comment is what the
+// box holds, trimmed as every stored comment is.
+void Register::storeComment() {
+    if (!shownRecno_)
+        return;
+    store::setTimeEntryComment(db_, *shownRecno_, shownCode_, comments_->toPlainText());
+    const QSignalBlocker quiet(grid_->selectionModel());
+    grid_->setCurrentCell(model_->refreshAround(grid_->currentRow()));
+}
+
+void Register::add() {
+    store::emptyWeekList(db_, ctx.g.tempdir);
+    const auto result = openScreen<screen::AddWorkInProgress>({currentRecno()});
+    if (result && result->lastSaved)
+        refresh(result->lastSaved);
+    grid_->setFocus();
+}
+
+void Register::remove() {
+    const int row = grid_->currentRow();
+    const std::optional<qint64> recno = currentRecno();
+    ctx.g.okflg = false;
+    openScreen<screen::Confirm>();
+    if (ctx.g.okflg && recno &&
+        ctx.messages.yes(QStringLiteral("Delete W.I.P. Record"), QStringLiteral("Are You Sure"))) {
+        // The previous entry becomes current, or the new first one.
+        std::optional<qint64> next = row > 0 ? model_->recnoAt(row - 1) : model_->recnoAt(row + 1);
+        store::deleteTimeEntry(db_, *recno, shownCode_);
+        ctx.messages.ok(QStringLiteral("W.I.P. Record Deleted"), QStringLiteral("Done"),
+                        seams::Icon::Exclamation);
+        refresh(next);
+    } else {
+        refresh(currentRecno());
+    }
+    grid_->setFocus();
+}
+
+} // namespace timerec

@@ -1,0 +1,29 @@
+#include "timerec/screens.h"
+
+#include "timerec/confirm.h"
+#include "timerec/kinds.h"
+#include "timerec/register.h"
+#include "timerec/timeentry.h"
+#include "timerec/views.h"
+
+namespace timerec {
+
+void registerTimeRecScreens(seams::Screens& screens, shell::Context& ctx) {
+    screens.add<screen::WorkInProgress>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<Register>(ctx); });
+    screens.add<screen::Confirm>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<Confirm>(ctx); });
+    screens.add<screen::AddWorkInProgress>([&ctx](const screen::AddWorkInProgress::Args& args) {
+        return std::make_unique<TimeEntryScreen>(ctx, args.current);
+    });
+    screens.add<screen::PrnWip>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<PrnWip>(ctx); });
+    screens.add<screen::ClntWip>([&ctx](const seams::NoArgs&) {
+        return std::make_unique<WipView>(ctx, WipView::Of::Client);
+    });
+    screens.add<screen::WorkerWip>([&ctx](const seams::NoArgs&) {
+        return std::make_unique<WipView>(ctx, WipView::Of::Employee);
+    });
+}
+
+} // namespace timerec

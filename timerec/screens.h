@@ -1,0 +1,11 @@
+#pragma once
+// Registers the time-recording screens with the screens service.
+
+#include "seams/widgets/screens.h"
+#include "shell/context.h"
+
+namespace timerec {
+
+void registerTimeRecScreens(seams::Screens& screens, shell::Context& ctx);
+
+} // namespace timerec

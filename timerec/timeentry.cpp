@@ -1,0 +1,374 @@
+#include "timerec/timeentry.h"
+
+#include "calendar/dates.h"
+#include "calendar/ui/datefield.h"
+#include "report/run.h"
+#include "seams/widgets/screens.h"
+#include "shell/ui/grid.h"
+#include "store/dataset.h"
+#include "store/holidays.h"
+#include "store/reference.h"
+#include "timerec/entrymodel.h"
+#include "timerec/kinds.h"
+#include "timerec/picklist.h"
+#include "timerec/reports.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace timerec {
+
+namespace {
+
+const QString kSure = QStringLiteral("Are You Sure");
+const QString kAddIt = QStringLiteral("\r\n\r\nDO YOU WANT TO ADD THIS ENTRY");
+const QString kStillAdd = QStringLiteral("\r\n\r\nDO YOU STILL WANT TO ADD THE ENTRY");
+// The transient notices close by themselves within two seconds.
+constexpr int kNoticeMs = 2000;
+
+shell::ui::RecordForm::Binding pickBinding(PickList* list) {
+    return {list,
+            [list] { return shell::ui::FieldValue(list->code()); },
+            [list](const shell::ui::FieldValue& v) { list->setCode(std::get<QString>(v)); },
+            {}};
+}
+
+bool plainF7(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* k = static_cast<const QKeyEvent*>(event);
+    return k->key() == Qt::Key_F7 &&
+           !(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
+
+} // namespace
+
+TimeEntryScreen::Minutes TimeEntryScreen::minutesRule(qint64 typed) {
+    if (typed < 0)
+        return {typed, 0, QStringLiteral("Only positive minutes are allowed in any hour!"), true};
+    const qint64 raised = (typed + 4) / 5 * 5;
+    if (typed > 55)
+        return {raised % 60, raised / 60,
+                QStringLiteral("Only up 55 minutes are allowed in any hour.\r\nIncreased Hours."),
+                true};
+    if (raised != typed)
+        return {raised, 0, QStringLiteral("Only Units of 5 minutes are allowed"), true};
+    return {typed, 0, {}, false};
+}
+
+TimeEntryScreen::TimeEntryScreen(shell::Context& context, std::optional<qint64> current,
+                                 QWidget* parent)
+    : Screen(context, QStringLiteral("ADDWORKINPROGRESS"), QStringLiteral("Add Work In Progress"),
+             parent),
+      db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+    store::prepareTimeEntry(db_);
+    auto* heading = Screen::heading(QStringLiteral("Add Work In Progress"));
+
+    refDate_ = field(QStringLiteral("RefDate"), 10, shell::ui::Field::Case::AsTyped, true);
+    auto* calendarButton = new QToolButton(this);
+    calendarButton->setObjectName(QStringLiteral("PCALENDAR"));
+    calendarButton->setText(QStringLiteral("..."));
+    calendarButton->setAccessibleName(QStringLiteral("Calendar"));
+    calendar::ui::attachCalendar(ctx, refDate_, calendarButton);
+
+    client_ = new PickList(QStringLiteral("Client"), store::kPersonCodeWidth, this);
+    client_->lineEdit()->installEventFilter(this);
+    QPushButton* clients = button(QStringLiteral("Clients"), QStringLiteral("..."));
+    clients->setAccessibleName(QStringLiteral("Choose the client"));
+    worker_ = new PickList(QStringLiteral("Worker"), store::kPersonCodeWidth, this);
+    actType_ = new PickList(QStringLiteral("ActType"), store::kTimeEntryActivityWidth, this);
+    client_->setChoices(store::clientChoices(db_));
+    worker_->setChoices(store::employeeChoices(db_));
+    actType_->setChoices(store::activityChoices(db_));
+
+    hrs_ = field(QStringLiteral("HRS"), 3, shell::ui::Field::Case::AsTyped, true);
+    hrs_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), hrs_));
+    mins_ = field(QStringLiteral("Mins"), 3, shell::ui::Field::Case::AsTyped, true);
+    mins_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,2}")), mins_));
+    comments_ = new QPlainTextEdit(this);
+    comments_->setObjectName(QStringLiteral("COMMENTS"));
+    comments_->setTabChangesFocus(true);
+
+    QPushButton* save =
+        button(QStringLiteral("SaveContinue"), QStringLiteral("Save and &Continue"));
+    QPushButton* print = button(QStringLiteral("PrintBtn"), QStringLiteral("&Print Preview"));
+    print->setToolTip(QStringLiteral("Print Preview"));
+    QToolButton* quit = closeButton();
+
+    grid_ = new shell::ui::Grid(ctx, this);
+    grid_->setObjectName(QStringLiteral("Grid1"));
+    week_ = new EntryModel(ctx.g,
+                           {{EntryColumn::Client, QStringLiteral("Client"), 8},
+                            {EntryColumn::Activity, QStringLiteral("Activity"), 6},
+                            {EntryColumn::Date, QStringLiteral("Ref. Date"), 10},
+                            {EntryColumn::Time, QStringLiteral("hh:mm"), 7}},
+                           this);
+    grid_->setModel(week_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setAccessibleName(QStringLiteral("Week's entries"));
+    lblTotal_ = new QLabel(QStringLiteral("Total Hrs. W/C: "), this);
+    lblTotal_->setObjectName(QStringLiteral("lblTotal"));
+    hrsTotal_ = new QLineEdit(this);
+    hrsTotal_->setObjectName(QStringLiteral("HRSTOTAL"));
+    hrsTotal_->setReadOnly(true);
+    hrsTotal_->setEnabled(false);
+    lblTotal_->setBuddy(hrsTotal_);
+    message_ = messageLine(QStringLiteral("Message"), QStringLiteral("Employee"));
+    message_->setEnabled(false);
+
+    auto* fields = new QGridLayout;
+    int row = 0;
+    auto line = [&](const QString& label, QWidget* w, QWidget* extra = nullptr) {
+        fields->addWidget(labelFor(label, w), row, 0);
+        fields->addWidget(w, row, 1);
+        if (extra)
+            fields->addWidget(extra, row, 2);
+        ++row;
+    };
+    line(QStringLiteral("Ref. &Date"), refDate_, calendarButton);
+    line(QStringLiteral("C&lient"), client_, clients);
+    line(QStringLiteral("&Employee"), worker_);
+    line(QStringLiteral("Acti&vity"), actType_);
+    auto* time = new QHBoxLayout;
+    time->addWidget(hrs_);
+    time->addWidget(new QLabel(QStringLiteral("Hrs"), this));
+    time->addWidget(labelFor(QStringLiteral("&Mins"), mins_));
+    time->addWidget(mins_);
+    time->addStretch(1);
+    fields->addWidget(labelFor(QStringLiteral("&Time"), hrs_), row, 0);
+    fields->addLayout(time, row++, 1);
+    fields->addWidget(labelFor(QStringLiteral("Comme&nts / Notes:"), comments_), row++, 0, 1, 3);
+    fields->addWidget(comments_, row++, 0, 1, 3);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(message_);
+    side->addWidget(grid_, 1);
+    auto* total = new QHBoxLayout;
+    total->addWidget(lblTotal_);
+    total->addWidget(hrsTotal_);
+    side->addLayout(total);
+    auto* body = new QHBoxLayout;
+    body->addLayout(fields, 3);
+    body->addLayout(side, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(save);
+    buttons->addWidget(print);
+    buttons->addStretch(1);
+    buttons->addWidget(quit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+    QWidget* order[] = {refDate_, calendarButton, client_, clients, worker_, actType_, hrs_,
+                        mins_,    comments_,      save,    print,   grid_,   quit};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    form_ = new shell::ui::RecordForm(*this, ctx, shell::ui::RecordForm::Use::WholeScreen);
+    form_->bind(QStringLiteral("REFDATE"), refDate_, shell::ui::RecordForm::Kind::Date);
+    form_->bind(QStringLiteral("CLIENT"), pickBinding(client_));
+    form_->bind(QStringLiteral("WORKER"), pickBinding(worker_));
+    form_->bind(QStringLiteral("ACTTYPE"), pickBinding(actType_));
+    form_->bind(QStringLiteral("HRS"), hrs_, shell::ui::RecordForm::Kind::Number);
+    form_->bind(QStringLiteral("MINS"), mins_, shell::ui::RecordForm::Kind::Number);
+    form_->bind(QStringLiteral("COMMENTS"), comments_);
+    form_->setButtons(save);
+    form_->onLeaving(QStringLiteral("REFDATE"), [this](shell::ui::RecordForm&) { dateRule(); });
+    form_->onLeaving(QStringLiteral("HRS"), [this](shell::ui::RecordForm&) { workOutWeek(); });
+    form_->onLeaving(QStringLiteral("MINS"), [this](shell::ui::RecordForm&) {
+        applyMinutesRule();
+        workOutWeek();
+    });
+    using shell::ui::Refusal;
+    form_->require([this](const auto&) { return date().isValid(); },
+                   Refusal(QStringLiteral("You Must Complete the Ref. Date"),
+                           QStringLiteral("REFDATE"), QStringLiteral("Complete Date")));
+    form_->require([this](const auto&) { return !client_->code().isEmpty(); },
+                   Refusal(QStringLiteral("You Must Complete the Client Ref."),
+                           QStringLiteral("CLIENT"), QStringLiteral("Complete Client")));
+    form_->require([this](const auto&) { return !worker_->code().isEmpty(); },
+                   Refusal(QStringLiteral("You Must Complete the Employee Ref."),
+                           QStringLiteral("WORKER"), QStringLiteral("Complete Employee")));
+    form_->require([this](const auto&) { return !actType_->code().isEmpty(); },
+                   Refusal(QStringLiteral("You Must Complete the Activity Ref."),
+                           QStringLiteral("ACTTYPE"), QStringLiteral("Complete Activity")));
+    form_->require([this](const auto&) { return minutes() > 0; },
+                   Refusal(QStringLiteral("You Must Complete the Time."), QStringLiteral("HRS"),
+                           QStringLiteral("Complete Time")));
+    form_->check([this](const auto&) { return questions(); });
+    form_->onSave([this](const auto&) { return write(); });
+    form_->onSaved([this] { saved(); });
+
+    // A new entry starts as a copy of the one current in the register.
+    shell::ui::RecordValues start{
+        {QStringLiteral("REFDATE"), QDate()},   {QStringLiteral("CLIENT"), QString()},
+        {QStringLiteral("WORKER"), QString()},  {QStringLiteral("ACTTYPE"), QString()},
+        {QStringLiteral("HRS"), qint64(0)},     {QStringLiteral("MINS"), qint64(0)},
+        {QStringLiteral("COMMENTS"), QString()}};
+    if (current)
+        if (const auto e = store::timeEntryAt(db_, *current)) {
+            start[QStringLiteral("REFDATE")] = e->date;
+            start[QStringLiteral("CLIENT")] = e->client.trimmed();
+            start[QStringLiteral("WORKER")] = e->worker.trimmed();
+            start[QStringLiteral("ACTTYPE")] = e->activity.trimmed();
+        }
+    form_->load(start);
+
+    connect(refDate_, &QLineEdit::textChanged, this, [this] { workOutWeek(); });
+    connect(worker_, &QComboBox::currentTextChanged, this, [this] { workOutWeek(); });
+    connect(actType_, &QComboBox::currentTextChanged, this, [this] { workOutWeek(); });
+    connect(clients, &QPushButton::clicked, this, [this] { pickClient(); });
+    connect(print, &QPushButton::clicked, this, [this] { printPreview(); });
+    workOutWeek();
+    refDate_->setFocus();
+}
+
+TimeEntryScreen::~TimeEntryScreen() = default;
+
+QDate TimeEntryScreen::date() const {
+    return calendar::readDate(refDate_->text(), ctx.g.dateOrder);
+}
+
+qint64 TimeEntryScreen::minutes() const {
+    return hrs_->text().toLongLong() * 60 + mins_->text().toLongLong();
+}
+
+void TimeEntryScreen::workOutWeek() {
+    shell::Globals& g = ctx.g;
+    shown_ = store::employeeWeek(db_, worker_->code(), date());
+    g.begweek = shown_.monday;
+    g.endweek = shown_.sunday;
+    g.worker = shown_.worker;
+    g.hrstotal = static_cast<int>(shown_.minutes);
+    g.chgtotal = shell::Money();
+    lblTotal_->setText(QStringLiteral("Total Hrs. W/C: ") +
+                       calendar::formatDate(shown_.monday, g.dateOrder));
+    message_->setText(QStringLiteral("W.I.P. for: ") + shown_.workerName);
+    hrsTotal_->setText(calendar::min2time(shown_.minutes));
+    store::fillWeekList(db_, g.tempdir, shown_.entries);
+    week_->setEntries(shown_.entries);
+}
+
+void TimeEntryScreen::dateRule() {
+    const QDate d = date();
+    if (!d.isValid())
+        return;
+    const QDate today = ctx.clock.now().date();
+    QString question;
+    if (d > today)
+        question = QStringLiteral("The date you have entered is in the Future, which is not "
+                                  "normal for timesheet recording.") +
+                   kStillAdd;
+    else if (d < today.addDays(-42))
+        question = QStringLiteral("The date you have entered more than Six Weeks ago, which is "
+                                  "not normal for timesheet recording.") +
+                   kStillAdd;
+    if (!question.isEmpty() && !ctx.messages.yes(question, kSure))
+        refDate_->setFocus();
+}
+
+void TimeEntryScreen::applyMinutesRule() {
+    const Minutes m = minutesRule(mins_->text().toLongLong());
+    if (m.notice.isEmpty())
+        return;
+    if (m.addHours)
+        hrs_->setText(QString::number(hrs_->text().toLongLong() + m.addHours));
+    mins_->setText(QString::number(m.minutes));
+    // Shown without taking the focus, which stays in the minutes field.
+    ctx.messages.notice(m.notice, QStringLiteral("Minutes"), kNoticeMs);
+    mins_->setFocus();
+}
+
+bool TimeEntryScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_->lineEdit() && plainF7(event)) {
+        pickClient();
+        return true;
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void TimeEntryScreen::pickClient() {
+    ctx.g.client = client_->code();
+    if (!ctx.screens || !ctx.screens->has(QStringLiteral("COMPANIES")))
+        return;
+    openScreen(QStringLiteral("COMPANIES"));
+    // A client added in the picker is offered from now on.
+    client_->setChoices(store::clientChoices(db_));
+    if (!ctx.g.client.trimmed().isEmpty()) {
+        client_->setCode(ctx.g.client);
+        client_->setFocus();
+    }
+}
+
+std::optional<shell::ui::Refusal> TimeEntryScreen::questions() {
+    using shell::ui::Refusal;
+    const shell::Globals& g = ctx.g;
+    const QDate d = date();
+    const auto ask = [this](const QString& text) { return ctx.messages.yes(text, kSure); };
+    if (calendar::isNonWorkingDay(d, g.inhibitdays) &&
+        !ask(QStringLiteral("%1 is a %2")
+                 .arg(calendar::formatDate(d, g.dateOrder),
+                      QLocale::c().dayName(d.dayOfWeek(), QLocale::LongFormat)) +
+             kAddIt))
+        return Refusal({}, QStringLiteral("REFDATE"));
+    const store::WeeklyLimit limit = store::weeklyLimit(db_);
+    if (store::overWeeklyLimit(limit, shown_.minutes, minutes()) &&
+        !ask(QStringLiteral("This will take the weekly total hours over %1.").arg(limit.text) +
+             kAddIt))
+        return Refusal({}, QStringLiteral("REFDATE"));
+    if (store::isHoliday(db_, d) &&
+        !ask(QStringLiteral("The date you have entered is set as a non-working day (holiday).") +
+             kAddIt))
+        return Refusal({}, QStringLiteral("REFDATE"));
+    if (store::bookedClient(shown_, client_->code()) &&
+        !ask(QStringLiteral("%1 has already booked time for Client [%2]")
+                 .arg(worker_->code(), client_->code()) +
+             kAddIt))
+        return Refusal({}, QStringLiteral("CLIENT"));
+    return std::nullopt;
+}
+
+std::optional<shell::ui::Refusal> TimeEntryScreen::write() {
+    const store::SavedTimeEntry s =
+        store::saveTimeEntry(db_, {date(), client_->code(), worker_->code(), actType_->code(),
+                                   minutes(), comments_->toPlainText()});
+    lastSaved_ = s.recno;
+    return std::nullopt;
+}
+
+void TimeEntryScreen::saved() {
+    hrs_->setText(QStringLiteral("0"));
+    mins_->setText(QStringLiteral("0"));
+    form_->load(form_->values());
+    workOutWeek();
+    refDate_->setFocus();
+}
+
+void TimeEntryScreen::printPreview() {
+    const shell::Globals& g = ctx.g;
+    QMap<QString, report::Value> values =
+        report::valuesInForce(g, {QStringLiteral("worker"), QStringLiteral("begweek"),
+                                  QStringLiteral("endweek"), QStringLiteral("hrstotal")});
+    values.insert(QStringLiteral("workername"), shown_.workerName);
+    values.insert(QStringLiteral("weeklimit"), store::weeklyLimit(db_).minutes);
+    runWipReport(ctx, db_, QStringLiteral("TIMESHEET"), store::snapshotEntries(g.tempdir), values);
+}
+
+void TimeEntryScreen::closeClicked() {
+    finish(screen::AddWorkInProgress::Result{lastSaved_});
+}
+
+} // namespace timerec

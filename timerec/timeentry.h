@@ -1,0 +1,75 @@
+#pragma once
+// ADDWORKINPROGRESS: one time entry saved per press of "Save and Continue",
+// the screen staying open with the same date, client, employee, activity and
+// comment; the employee's week beside it, worked out on every change.
+
+#include "shell/ui/form.h"
+#include "shell/ui/recordform.h"
+#include "store/database.h"
+#include "store/timerec.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace shell::ui {
+class Grid;
+}
+
+namespace timerec {
+
+class EntryModel;
+class PickList;
+
+class TimeEntryScreen : public shell::ui::Screen {
+    Q_OBJECT
+public:
+    TimeEntryScreen(shell::Context& ctx, std::optional<qint64> current, QWidget* parent = nullptr);
+    ~TimeEntryScreen() override;
+
+    // The minutes rule: the minutes that may leave the field, the hours to
+    // add and the notice to show (empty: none). Negative minutes stay as
+    // they are.
+    struct Minutes {
+        qint64 minutes = 0;
+        qint64 addHours = 0;
+        QString notice;
+        bool stay = false; // the focus stays in the field
+    };
+    static Minutes minutesRule(qint64 typed);
+
+protected:
+    void closeClicked() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void workOutWeek();
+    void dateRule();
+    void applyMinutesRule();
+    void pickClient();
+    std::optional<shell::ui::Refusal> questions();
+    std::optional<shell::ui::Refusal> write();
+    void saved();
+    void printPreview();
+    QDate date() const;
+    qint64 minutes() const;
+
+    store::Database db_;
+    shell::ui::RecordForm* form_ = nullptr;
+    shell::ui::Field* refDate_ = nullptr;
+    PickList* client_ = nullptr;
+    PickList* worker_ = nullptr;
+    PickList* actType_ = nullptr;
+    shell::ui::Field* hrs_ = nullptr;
+    shell::ui::Field* mins_ = nullptr;
+    QPlainTextEdit* comments_ = nullptr;
+    shell::ui::Grid* grid_ = nullptr;
+    EntryModel* week_ = nullptr;
+    QLabel* lblTotal_ = nullptr;
+    QLineEdit* hrsTotal_ = nullptr;
+    QLineEdit* message_ = nullptr;
+    store::Week shown_;
+    std::optional<qint64> lastSaved_;
+};
+
+} // namespace timerec

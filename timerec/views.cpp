@@ -1,0 +1,222 @@
+#include "timerec/views.h"
+
+#include "report/run.h"
+#include "shell/ui/grid.h"
+#include "store/comments.h"
+#include "store/dataset.h"
+#include "store/params.h"
+#include "store/reference.h"
+#include "timerec/entrymodel.h"
+#include "timerec/picklist.h"
+#include "timerec/reports.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace timerec {
+
+namespace {
+
+QPushButton* previewButton(QPushButton* b) {
+    b->setToolTip(QStringLiteral("Print Preview"));
+    return b;
+}
+
+// The amount right-aligned in 12 characters with two decimals.
+QString total12(shell::Money m) {
+    return m.toString().rightJustified(12, QLatin1Char(' '));
+}
+
+} // namespace
+
+PrnWip::PrnWip(shell::Context& context, QWidget* parent)
+    : Screen(context, QStringLiteral("PRNWIP"), QStringLiteral("Work In Progress Report"), parent),
+      db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+    auto* heading = Screen::heading(QStringLiteral("Work In Progress Report"));
+    actType_ = new PickList(QStringLiteral("ActType"), store::kTimeEntryActivityWidth, this);
+    actType_->setChoices(store::activityChoices(db_));
+    summary_ = new QCheckBox(QStringLiteral("Client &Summary Only"), this);
+    summary_->setObjectName(QStringLiteral("Summary"));
+    summary_->setChecked(false);
+    QPushButton* print =
+        previewButton(button(QStringLiteral("PrintBtn"), QStringLiteral("&Print Preview")));
+    QToolButton* quit = closeButton();
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(labelFor(QStringLiteral("&Only Show Activity"), actType_), 0, 0);
+    fields->addWidget(actType_, 0, 1);
+    fields->addWidget(summary_, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(print);
+    buttons->addStretch(1);
+    buttons->addWidget(quit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    setTabOrder(actType_, summary_);
+    setTabOrder(summary_, print);
+    setTabOrder(print, quit);
+    connect(print, &QPushButton::clicked, this, [this] { preview(); });
+    actType_->setFocus();
+}
+
+void PrnWip::preview() {
+    shell::Globals& g = ctx.g;
+    g.acttype = actType_->code();
+    const bool summary = summary_->isChecked();
+    QMap<QString, report::Value> values = report::valuesInForce(g, {QStringLiteral("acttype")});
+    values.insert(QStringLiteral("selection"), activitySelection(g.acttype));
+    runWipReport(ctx, db_, summary ? QStringLiteral("SUMMWIP") : QStringLiteral("ALLWIP"),
+                 store::wipEntries(db_, summary ? store::WipOrder::Client : store::WipOrder::Code,
+                                   g.acttype),
+                 values);
+}
+
+WipView::WipView(shell::Context& context, Of of, QWidget* parent)
+    : Screen(context, of == Of::Client ? QStringLiteral("CLNTWIP") : QStringLiteral("WORKERWIP"),
+             QStringLiteral("Work In Progress"), parent),
+      of_(of), db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+    shell::Globals& g = ctx.g;
+    auto* heading = Screen::heading(QStringLiteral("Work In Progress"));
+    message_ = messageLine(QStringLiteral("MESSAGE"), QStringLiteral("Work In Progress for"));
+    message_->setEnabled(false);
+    grid_ = new shell::ui::Grid(ctx, this);
+    grid_->setObjectName(QStringLiteral("Grid1"));
+    using C = EntryColumn;
+    QList<EntryModel::Column> columns;
+    if (of == Of::Client)
+        columns = {{C::Date, QStringLiteral("Ref. Date"), 10},
+                   {C::Employee, QStringLiteral("Employee"), 8},
+                   {C::Activity, QStringLiteral("Activity Type"), 8},
+                   {C::Comments, QStringLiteral("Comments"), 10},
+                   {C::Time, QStringLiteral("hh:mm"), 7},
+                   {C::Rate, QStringLiteral("Charge Rate"), 9},
+                   {C::Charge, QStringLiteral("Total Charge"), 10}};
+    else
+        columns = {{C::Code, QStringLiteral("Code"), 10},
+                   {C::Date, QStringLiteral("Ref. Date"), 10},
+                   {C::Client, QStringLiteral("Client"), 8},
+                   {C::Activity, QStringLiteral("Activity Type"), 8},
+                   {C::Time, QStringLiteral("hh:mm"), 7},
+                   {C::Rate, QStringLiteral("Charge Rate"), 9},
+                   {C::Charge, QStringLiteral("Total Charge"), 10}};
+    model_ = new EntryModel(g, columns, this);
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setAccessibleName(QStringLiteral("Work In Progress"));
+    heading->setBuddy(grid_);
+    comments_ = new QPlainTextEdit(this);
+    comments_->setObjectName(QStringLiteral("COMMENTS"));
+    comments_->setReadOnly(true);
+    comments_->setEnabled(false);
+    actType_ = new PickList(QStringLiteral("ActType"), store::kTimeEntryActivityWidth, this);
+    actType_->setChoices(store::activityChoices(db_));
+    QPushButton* print =
+        previewButton(button(QStringLiteral("PrintBtn"), QStringLiteral("&Print Preview")));
+    QToolButton* quit = closeButton();
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_), 0, 0, 1, 2);
+    fields->addWidget(comments_, 1, 0, 1, 2);
+    fields->addWidget(labelFor(QStringLiteral("&Only Show Activity"), actType_), 2, 0);
+    fields->addWidget(actType_, 2, 1);
+    if (of == Of::Client) {
+        chgTotal_ = new QLineEdit(this);
+        chgTotal_->setObjectName(QStringLiteral("chgTotal"));
+        chgTotal_->setReadOnly(true);
+        chgTotal_->setEnabled(false);
+        chgTotal_->setAlignment(Qt::AlignRight);
+        fields->addWidget(labelFor(QStringLiteral("Total Charge"), chgTotal_), 3, 0);
+        fields->addWidget(chgTotal_, 3, 1);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(print);
+    buttons->addStretch(1);
+    buttons->addWidget(quit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(message_);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    setTabOrder(grid_, actType_);
+    setTabOrder(actType_, print);
+    setTabOrder(print, quit);
+
+    all_ = store::snapshotEntries(g.tempdir);
+    if (of == Of::Client) {
+        message_->setText(QStringLiteral("W.I.P. for : ") +
+                          store::getDescByCode(db_, g.client).trimmed() +
+                          QStringLiteral(" Total Value :") + total12(g.chgtotal));
+        qint64 minutes = 0;
+        for (const store::TimeEntry& e : all_)
+            minutes += e.minutes;
+        g.hrstotal = static_cast<int>(minutes);
+    } else {
+        message_->setText(
+            QStringLiteral("Work In Progress for : ") +
+            g.worker.left(store::kPersonCodeWidth).leftJustified(store::kPersonCodeWidth) +
+            QStringLiteral(" Total Value :") + total12(g.chgtotal));
+    }
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { rowChanged(); });
+    connect(actType_, &QComboBox::currentTextChanged, this, [this] { filter(); });
+    connect(print, &QPushButton::clicked, this, [this] { preview(); });
+    filter();
+}
+
+void WipView::filter() {
+    const QString act = actType_->code();
+    if (!act.isEmpty())
+        ctx.g.acttype = act;
+    QList<store::TimeEntry> shown;
+    shell::Money total;
+    const QString whole = act.leftJustified(store::kTimeEntryActivityWidth);
+    for (const store::TimeEntry& e : all_)
+        if (act.isEmpty() || e.activity == whole) {
+            shown.append(e);
+            total += e.charge;
+        }
+    model_->setEntries(shown);
+    if (chgTotal_)
+        chgTotal_->setText(total.toString());
+    grid_->setCurrentCell(model_->rowCount() - 1);
+    rowChanged();
+    grid_->setFocus();
+}
+
+void WipView::rowChanged() {
+    const store::TimeEntry* e = model_->entryAt(grid_->currentRow());
+    comments_->setPlainText(e ? store::uncodeText(e->comments) : QString());
+}
+
+void WipView::preview() {
+    const shell::Globals& g = ctx.g;
+    QMap<QString, report::Value> values;
+    QString selection;
+    if (of_ == Of::Client) {
+        values = report::valuesInForce(g, {QStringLiteral("acttype"), QStringLiteral("client"),
+                                           QStringLiteral("chgtotal"), QStringLiteral("hrstotal")});
+        selection = QStringLiteral("Client %1  %2")
+                        .arg(g.client.trimmed(), store::getDescByCode(db_, g.client).trimmed());
+    } else {
+        values = report::valuesInForce(
+            g, {QStringLiteral("acttype"), QStringLiteral("worker"), QStringLiteral("chgtotal")});
+        selection = QStringLiteral("Employee %1").arg(g.worker.trimmed());
+    }
+    if (!actType_->code().isEmpty())
+        selection += QStringLiteral(", ") + activitySelection(actType_->code());
+    values.insert(QStringLiteral("selection"), selection);
+    runWipReport(ctx, db_, QStringLiteral("CLNTWIP"), model_->entries(), values);
+}
+
+} // namespace timerec

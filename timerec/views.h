@@ -1,0 +1,57 @@
+#pragma once
+// PRNWIP, the report screen of the register; CLNTWIP and WORKERWIP, the
+// read-only views of the TMPWIP snapshot that the client list or the employee
+// list has just made, filtered by activity in the view alone.
+
+#include "shell/ui/form.h"
+#include "store/database.h"
+#include "store/timerec.h"
+
+class QCheckBox;
+class QPlainTextEdit;
+
+namespace shell::ui {
+class Grid;
+}
+
+namespace timerec {
+
+class EntryModel;
+class PickList;
+
+class PrnWip : public shell::ui::Screen {
+    Q_OBJECT
+public:
+    explicit PrnWip(shell::Context& ctx, QWidget* parent = nullptr);
+
+private:
+    void preview();
+
+    store::Database db_;
+    PickList* actType_ = nullptr;
+    QCheckBox* summary_ = nullptr;
+};
+
+class WipView : public shell::ui::Screen {
+    Q_OBJECT
+public:
+    enum class Of { Client, Employee };
+    WipView(shell::Context& ctx, Of of, QWidget* parent = nullptr);
+
+private:
+    void filter();
+    void rowChanged();
+    void preview();
+
+    Of of_;
+    store::Database db_;
+    QList<store::TimeEntry> all_;
+    EntryModel* model_ = nullptr;
+    shell::ui::Grid* grid_ = nullptr;
+    PickList* actType_ = nullptr;
+    QPlainTextEdit* comments_ = nullptr;
+    QLineEdit* chgTotal_ = nullptr;
+    QLineEdit* message_ = nullptr;
+};
+
+} // namespace timerec
