@@ -138,20 +138,22 @@ bool onePass(shell::Context& ctx) {
     if (where->hasContainer()) {
         g.base_path = shell::myPathAbove(folder);
         shell::updateIniFile(g);
-        store::ui::updateStru(ctx);
-        if (ctx.app.ended())
-            return false;
-        openingChores(g);
         {
-            // Held while the data set is open here, so that no other
-            // workstation packs or upgrades it under the main menu.
-            std::optional<store::DataSetUse> use = store::DataSetUse::tryShared(*where);
-            if (!use) {
+            // Held from the structure check until the main menu closes, so
+            // that no other workstation packs or upgrades the data set under
+            // it. This workstation's own maintenance steps (the upgrade, pack
+            // and re-index) trade this hold for the exclusive one.
+            std::optional<store::DataSetHold> hold = store::DataSetHold::open(*where);
+            if (!hold) {
                 ctx.messages.show({kLockedText, lockedTitle(folder), seams::Buttons::OkCancel,
                                    seams::Icon::None});
                 ctx.app.endProgram(0);
                 return false;
             }
+            store::ui::updateStru(ctx);
+            if (ctx.app.ended())
+                return false;
+            openingChores(g);
             ctx.screens->open<menus::screen::MenuMain>();
         }
         if (ctx.app.ended())

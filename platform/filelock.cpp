@@ -146,6 +146,23 @@ bool takeClassic(int fd, bool exclusive) {
     return true;
 }
 
+// Converts a classic hold in place: only the sole hold of this process on the
+// file may become exclusive, as between processes.
+bool convertClassic(int fd, bool exclusive) {
+    ClassicHolds& h = ClassicHolds::instance();
+    QMutexLocker guard(&h.mutex);
+    const auto k = h.byDescriptor.find(fd);
+    if (k == h.byDescriptor.end())
+        return false;
+    auto it = h.files.find(*k);
+    if (exclusive && it->holds > 1)
+        return false;
+    if (classicLock(fd, exclusive ? F_WRLCK : F_RDLCK) != 0)
+        return false;
+    it->exclusive = exclusive;
+    return true;
+}
+
 void releaseClassic(int fd) {
     ClassicHolds& h = ClassicHolds::instance();
     QMutexLocker guard(&h.mutex);
@@ -191,14 +208,14 @@ std::optional<FileLock> FileLock::take(const QString& path, bool create, bool ex
     const short type = exclusive ? F_WRLCK : F_RDLCK;
     const int ofd = ofdLock(fd, type);
     if (ofd == 1)
-        return FileLock(fd, path, false);
+        return FileLock(fd, path, false, exclusive);
     if (ofd == 0) {
         ::close(fd);
         return std::nullopt;
     }
     if (!takeClassic(fd, exclusive))
         return std::nullopt;
-    return FileLock(fd, path, true);
+    return FileLock(fd, path, true, exclusive);
 }
 
 std::optional<FileLock> FileLock::tryExclusive(const QString& path, bool create) {
@@ -224,7 +241,8 @@ bool FileLock::isLockedByOther(const QString& path) {
 }
 
 FileLock::FileLock(FileLock&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), classic_(other.classic_) {
+    : fd_(other.fd_), path_(std::move(other.path_)), classic_(other.classic_),
+      exclusive_(other.exclusive_) {
     other.fd_ = -1;
 }
 
@@ -234,6 +252,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         classic_ = other.classic_;
+        exclusive_ = other.exclusive_;
         other.fd_ = -1;
     }
     return *this;
@@ -251,6 +270,32 @@ void FileLock::release() {
     else
         ::close(fd_);
     fd_ = -1;
+}
+
+bool FileLock::convert(bool exclusive) {
+    if (fd_ < 0)
+        return false;
+    if (exclusive == exclusive_)
+        return true;
+    // A conversion that meets a conflicting lock is refused before anything
+    // changes, so a refused upgrade keeps the shared lock.
+    const short type = exclusive ? F_WRLCK : F_RDLCK;
+    bool done = false;
+    if (classic_) {
+        done = convertClassic(fd_, exclusive);
+    } else {
+#ifdef F_OFD_SETLK
+        struct flock fl {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 0;
+        fl.l_len = 0;
+        done = ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+#endif
+    }
+    if (done)
+        exclusive_ = exclusive;
+    return done;
 }
 
 bool FileLock::truncate() {

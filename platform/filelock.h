@@ -42,9 +42,16 @@ public:
     // refused lock leaves the holder's file alone; the holder empties it.
     // False when the file is not held or the system refuses.
     bool truncate();
+    // Turns the held lock into an exclusive or a shared one in place, in one
+    // step of the kernel: the file is never without this hold, so no other
+    // holder can take it in between. False, with the lock as it was, when
+    // another holder's lock stands in the way (another hold of this process
+    // included) or the lock is not held.
+    bool convert(bool exclusive);
     // Closes the file, which releases the lock. Idempotent.
     void release();
     bool isHeld() const { return fd_ >= 0; }
+    bool isExclusive() const { return fd_ >= 0 && exclusive_; }
     const QString& path() const { return path_; }
     int descriptor() const { return fd_; }
     // True while the path still names the very file that is locked (it was not
@@ -52,13 +59,14 @@ public:
     bool stillNamesFile() const;
 
 private:
-    FileLock(int fd, QString path, bool classic)
-        : fd_(fd), path_(std::move(path)), classic_(classic) {}
+    FileLock(int fd, QString path, bool classic, bool exclusive)
+        : fd_(fd), path_(std::move(path)), classic_(classic), exclusive_(exclusive) {}
     static std::optional<FileLock> take(const QString& path, bool create, bool exclusive);
 
     int fd_ = -1;
     QString path_;
     bool classic_ = false;
+    bool exclusive_ = false;
 };
 
 } // namespace platform

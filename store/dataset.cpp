@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 namespace store {
 
@@ -75,6 +77,131 @@ std::optional<DataSetUse> DataSetUse::tryShared(const QString& dataFolder,
 std::optional<DataSetUse> DataSetUse::tryExclusive(const QString& dataFolder,
                                                    const QString& systemname) {
     return tryExclusive(DataSetLocation::resolve(dataFolder, systemname));
+}
+
+struct DataSetHold::State {
+    platform::FileLock lock;
+    QString useFile;
+};
+
+namespace {
+
+// The holds of this process by use file: the one place a maintenance step
+// learns that this workstation already has the data set open.
+struct Holds {
+    QMutex mutex;
+    QHash<QString, std::weak_ptr<DataSetHold::State>> byFile;
+
+    static Holds& instance() {
+        static Holds holds;
+        return holds;
+    }
+};
+
+std::shared_ptr<DataSetHold::State> registeredHold(const QString& useFile) {
+    Holds& h = Holds::instance();
+    QMutexLocker guard(&h.mutex);
+    auto state = h.byFile.value(useFile).lock();
+    return state && state->lock.isHeld() ? state : nullptr;
+}
+
+} // namespace
+
+std::optional<DataSetHold> DataSetHold::open(const DataSetLocation& location) {
+    const QString file = location.useFile();
+    if (registeredHold(file))
+        return std::nullopt; // one hold per data set and process
+    auto lock = platform::FileLock::tryShared(file, true);
+    if (!lock)
+        return std::nullopt;
+    auto state = std::make_shared<State>(State{std::move(*lock), file});
+    Holds& h = Holds::instance();
+    QMutexLocker guard(&h.mutex);
+    h.byFile.insert(file, state);
+    return DataSetHold(std::move(state));
+}
+
+DataSetHold& DataSetHold::operator=(DataSetHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+DataSetHold::~DataSetHold() {
+    release();
+}
+
+void DataSetHold::release() {
+    if (!state_)
+        return;
+    {
+        Holds& h = Holds::instance();
+        QMutexLocker guard(&h.mutex);
+        h.byFile.remove(state_->useFile);
+    }
+    // A step still under way keeps the state alive, but the hold ends here.
+    state_->lock.release();
+    state_.reset();
+}
+
+bool DataSetHold::isHeld() const {
+    return state_ && state_->lock.isHeld();
+}
+
+bool DataSetHold::isExclusive() const {
+    return state_ && state_->lock.isExclusive();
+}
+
+std::optional<ExclusiveUse> ExclusiveUse::take(const DataSetLocation& location) {
+    ExclusiveUse out;
+    if (auto held = registeredHold(location.useFile())) {
+        if (held->lock.isExclusive() || !held->lock.convert(true))
+            return std::nullopt; // another step of ours, or another workstation
+        out.traded_ = std::move(held);
+        return out;
+    }
+    auto lock = platform::FileLock::tryExclusive(location.useFile(), true);
+    if (!lock)
+        return std::nullopt;
+    out.own_ = std::move(*lock);
+    return out;
+}
+
+ExclusiveUse& ExclusiveUse::operator=(ExclusiveUse&& other) noexcept {
+    if (this != &other) {
+        release();
+        traded_ = std::move(other.traded_);
+        own_ = std::move(other.own_);
+        keep_ = other.keep_;
+    }
+    return *this;
+}
+
+ExclusiveUse::~ExclusiveUse() {
+    release();
+}
+
+void ExclusiveUse::release() {
+    if (traded_) {
+        // Back to shared in place: always granted, and never a moment unheld.
+        if (!keep_)
+            traded_->lock.convert(false);
+        traded_.reset();
+    }
+    if (own_) {
+        own_->release();
+        own_.reset();
+    }
+}
+
+void ExclusiveUse::keepToTheEnd() {
+    keep_ = true;
+}
+
+bool ExclusiveUse::isHeld() const {
+    return (traded_ && traded_->lock.isExclusive()) || (own_ && own_->isHeld());
 }
 
 } // namespace store

@@ -6,6 +6,7 @@
 #include "store/location.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace store {
@@ -46,6 +47,69 @@ public:
 private:
     explicit DataSetUse(platform::FileLock lock) : lock_(std::move(lock)) {}
     platform::FileLock lock_;
+};
+
+// This workstation's own hold on the data set it has open: the use lock,
+// shared, held while the main menu is open. At most one per data set in a
+// process; while it lives it is registered, so that a maintenance step of this
+// workstation trades it (ExclusiveUse) instead of taking a second hold, which
+// would conflict with it as another workstation's would.
+class DataSetHold {
+public:
+    // Nullopt when another workstation holds the data set exclusively.
+    static std::optional<DataSetHold> open(const DataSetLocation& location);
+
+    DataSetHold(DataSetHold&&) noexcept = default;
+    DataSetHold& operator=(DataSetHold&&) noexcept;
+    DataSetHold(const DataSetHold&) = delete;
+    DataSetHold& operator=(const DataSetHold&) = delete;
+    ~DataSetHold();
+
+    // Lets the data set go. Idempotent.
+    void release();
+    bool isHeld() const;
+    // True while a maintenance step holds the data set exclusively through it.
+    bool isExclusive() const;
+
+    struct State;
+
+private:
+    explicit DataSetHold(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    std::shared_ptr<State> state_;
+};
+
+// Exclusive use of a data set for one maintenance step (pack and re-index,
+// structure upgrade, number change, restore). Where this workstation holds the
+// data set (DataSetHold), that hold is traded in place for the exclusive one:
+// there is no moment without a hold in which another workstation could open
+// the data set or start a step of its own. Elsewhere (quillon-admin, the
+// creation of a new data set) a hold of its own is taken. Either way another
+// workstation's hold refuses it, and nothing waits.
+class ExclusiveUse {
+public:
+    static std::optional<ExclusiveUse> take(const DataSetLocation& location);
+
+    ExclusiveUse(ExclusiveUse&&) noexcept = default;
+    ExclusiveUse& operator=(ExclusiveUse&&) noexcept;
+    ExclusiveUse(const ExclusiveUse&) = delete;
+    ExclusiveUse& operator=(const ExclusiveUse&) = delete;
+    ~ExclusiveUse();
+
+    // Gives the exclusive use back: this workstation's hold is shared again (in
+    // place), a hold of its own is let go. Idempotent.
+    void release();
+    // For a step after which the program must be started again: this
+    // workstation's hold stays exclusive until it is let go itself (when the
+    // program ends), so nobody opens the data set between the step and the
+    // end. A hold of its own is let go as usual.
+    void keepToTheEnd();
+    bool isHeld() const;
+
+private:
+    ExclusiveUse() = default;
+    std::shared_ptr<DataSetHold::State> traded_; // this workstation's hold, traded
+    std::optional<platform::FileLock> own_;      // or a hold of its own
+    bool keep_ = false;
 };
 
 } // namespace store

@@ -174,9 +174,11 @@ MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
     std::optional<LockMarker> marker = LockMarker::create(where);
     if (!marker)
         return MakeOutcome::MarkerNotCreatable;
-    std::optional<DataSetUse> use = DataSetUse::tryExclusive(where);
+    std::optional<ExclusiveUse> use = ExclusiveUse::take(where);
     if (!use)
         return MakeOutcome::InUse;
+    if (s.restartAfter)
+        use->keepToTheEnd();
 
     const QString container = where.container();
     const bool newContainer = !where.hasContainer();

@@ -29,6 +29,9 @@ struct MakeSettings {
     QString whereami;   // program folder: its DEFAULTS folder holds the default tables
     QDate today;        // the purge is judged from this day
     QString systemname = QStringLiteral("Quillon");
+    // The program ends after the work (maintenance from the main menu): this
+    // workstation keeps the data set to itself until then.
+    bool restartAfter = false;
 };
 
 // The name of the box that shows general progress, beside the table names.
@@ -39,7 +42,8 @@ inline const QString kMessageBox = QStringLiteral("Message");
 // yet); every other text is one of the progress texts, in order.
 using MakeProgress = std::function<void(const QString& box, const QString& text)>;
 
-// Runs the whole work under the lock marker and exclusive use of the data set.
+// Runs the whole work under the lock marker and exclusive use of the data set
+// (this workstation's own hold traded for it, see ExclusiveUse).
 // Unexpected database errors throw store::Error; the marker and the use lock
 // are let go on the way out.
 MakeOutcome makeTables(const MakeSettings& settings, const MakeProgress& progress);

@@ -103,7 +103,7 @@ UpgradeOutcome upgradeDataSet(const DataSetLocation& where, const UpgradeProgres
     std::optional<LockMarker> marker = LockMarker::create(where);
     if (!marker)
         return UpgradeOutcome::MarkerNotCreatable;
-    std::optional<DataSetUse> use = DataSetUse::tryExclusive(where);
+    std::optional<ExclusiveUse> use = ExclusiveUse::take(where);
     if (!use)
         return UpgradeOutcome::InUse;
     Database db = openDataSet(where);

@@ -151,7 +151,7 @@ void MakeTablScreen::doIt() {
     }
     const QString folder = platform::withTrailingSeparator(ctx.g.datalocation.trimmed());
     const store::MakeOutcome outcome =
-        store::makeTables({folder, ctx.g.whereami, ctx.clock.today(), ctx.g.systemname},
+        store::makeTables({folder, ctx.g.whereami, ctx.clock.today(), ctx.g.systemname, !startup_},
                           [this](const QString& box, const QString& text) { display(box, text); });
     highlight(nullptr);
 

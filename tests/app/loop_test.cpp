@@ -5,12 +5,17 @@
 #include "store/dataset.h"
 #include "store/locks.h"
 #include "store/maketables.h"
+#include "store/schema.h"
 #include "store/ui/kinds.h"
+#include "store/ui/screens.h"
+#include "store/upgrade.h"
 #include "tests/support/child.h"
 #include "tests/support/fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -221,3 +226,36 @@ TEST_F(LoopTest, AForeignFileInPlaceOfTheContainerIsRefusedAndLeftAsItIs) {
 }
 
 } // namespace
+
+// The main menu's hold is traded for the exclusive one by this workstation's
+// own upgrade and pack: neither is refused for the hold it has itself, and
+// after the pack the data set stays this workstation's until the program ends.
+TEST_F(LoopTest, UpgradeAndPackFromTheOpenDataSetTradeThisWorkstationsHold) {
+    ASSERT_EQ(store::makeTables({data, g.whereami, clock.today()}, {}), store::MakeOutcome::Done);
+    store::ui::registerStoreScreens(screens, ctx);
+    picks({data});
+    screens.scriptNext(QStringLiteral("STRUCTUR"), [](QDialog& s) {
+        QTest::mouseClick(testsupport::control<QPushButton>(s, QStringLiteral("DOIT")),
+                          Qt::LeftButton);
+        QTest::mouseClick(testsupport::control<QPushButton>(s, QStringLiteral("Done")),
+                          Qt::LeftButton);
+    });
+    bool keptExclusive = false;
+    screens.stubNext(QStringLiteral("MENUMAIN"), [&] {
+        screens.scriptNext(QStringLiteral("MAKETABL"), [](QDialog& s) {
+            QTest::mouseClick(testsupport::control<QPushButton>(s, QStringLiteral("DOIT")),
+                              Qt::LeftButton);
+        });
+        messages.expect(QStringLiteral("Sorry - You Now Have To Exit and ReLoad Quillon System"),
+                        Button::Ok);
+        screens.open<store::ui::screen::MakeTabl>({.startUp = false});
+        testsupport::LockHolder other;
+        keptExclusive = other.start({QStringLiteral("use-shared"), data}) == "failed";
+        return false;
+    });
+    app::runDataSetLoop(ctx);
+    EXPECT_EQ(store::versionRow(data), store::kCurrentVersion);
+    EXPECT_TRUE(app.ended());
+    EXPECT_TRUE(keptExclusive) << "nobody opens the data set before the restart";
+    EXPECT_FALSE(platform::FileLock::isLockedByOther(store::DataSetUse::path(data)));
+}

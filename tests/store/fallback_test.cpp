@@ -63,6 +63,23 @@ TEST_F(ClassicLocksTest, ClosingAnotherDescriptorOfTheFileKeepsTheHold) {
     EXPECT_TRUE(freeForOthers());
 }
 
+TEST_F(ClassicLocksTest, AHoldIsConvertedInPlaceOnlyWhenItIsTheOnlyOne) {
+    auto held = FileLock::tryShared(file, true);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(held->convert(true));
+    EXPECT_TRUE(held->isExclusive());
+    EXPECT_FALSE(FileLock::tryShared(file, false));
+    EXPECT_FALSE(freeForOthers());
+    ASSERT_TRUE(held->convert(false));
+    auto second = FileLock::tryShared(file, false);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(held->convert(true)) << "another hold of this process stands in the way";
+    EXPECT_FALSE(held->isExclusive());
+    second.reset();
+    held->release();
+    EXPECT_TRUE(freeForOthers());
+}
+
 TEST(LockingProblemTest, MountsThatKeepLocksOnOneMachine) {
     const QByteArray table =
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"

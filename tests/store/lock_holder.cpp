@@ -4,6 +4,10 @@
 //   exclusive FILE | shared FILE      a lock on FILE (created when missing)
 //   marker FOLDER                     the lock marker of a data folder
 //   use-shared FOLDER | use-exclusive FOLDER   the data set's use lock
+//   use-grab FOLDER                   tries the use lock exclusively, again
+//                                     and again, until a line arrives; then
+//                                     prints "got" if it ever had it, else
+//                                     "never"
 //   setdesc FOLDER DESIGNATOR CODE TEXT   writes the parameter inside a write
 //                                     transaction, prints "locked", and on a
 //                                     line commits 300 ms later
@@ -14,6 +18,8 @@
 #include "tests/support/helper.h"
 
 #include <QThread>
+#include <poll.h>
+#include <unistd.h>
 
 using testsupport::helper::say;
 using testsupport::helper::waitForLine;
@@ -30,6 +36,15 @@ int main(int argc, char** argv) {
                 waitForLine();
                 QThread::msleep(300);
             });
+            return 0;
+        }
+        if (mode == QLatin1String("use-grab")) {
+            say("ready");
+            bool got = false;
+            pollfd in{STDIN_FILENO, POLLIN, 0};
+            while (::poll(&in, 1, 0) == 0)
+                got = store::DataSetUse::tryExclusive(path).has_value() || got;
+            say(got ? "got" : "never");
             return 0;
         }
         bool held = false;

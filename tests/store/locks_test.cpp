@@ -126,4 +126,76 @@ TEST_F(LocksTest, UseLockIsSharedByWorkstationsAndExclusiveOnlyAlone) {
     EXPECT_EQ(c.start({S("use-shared"), folder}), S("failed"));
 }
 
+// The main menu's hold becomes exclusive for a maintenance step of this
+// workstation and shared again afterwards, in place; another workstation's
+// hold still refuses the step, and nobody gets in while the step runs.
+TEST_F(LocksTest, ThisWorkstationsHoldIsTradedForTheExclusiveOneAndBack) {
+    const DataSetLocation where = DataSetLocation::resolve(folder);
+    auto hold = DataSetHold::open(where);
+    ASSERT_TRUE(hold);
+    EXPECT_FALSE(DataSetHold::open(where)) << "one hold per data set";
+    EXPECT_FALSE(DataSetUse::tryExclusive(where)) << "a second hold conflicts with ours";
+    {
+        auto step = ExclusiveUse::take(where);
+        ASSERT_TRUE(step);
+        EXPECT_TRUE(hold->isExclusive());
+        EXPECT_FALSE(ExclusiveUse::take(where)) << "one step at a time";
+        Holder other;
+        EXPECT_EQ(other.start({S("use-shared"), folder}), S("failed"));
+    }
+    EXPECT_TRUE(hold->isHeld());
+    EXPECT_FALSE(hold->isExclusive());
+
+    Holder reader;
+    ASSERT_EQ(reader.start({S("use-shared"), folder}), S("locked"));
+    EXPECT_FALSE(ExclusiveUse::take(where));
+    EXPECT_TRUE(hold->isHeld()) << "a refused trade keeps the shared hold";
+    Holder grabber;
+    EXPECT_EQ(grabber.start({S("use-exclusive"), folder}), S("failed"));
+    reader.finish();
+
+    // Kept to the end: exclusive until the hold itself is let go.
+    {
+        auto step = ExclusiveUse::take(where);
+        ASSERT_TRUE(step);
+        step->keepToTheEnd();
+    }
+    EXPECT_TRUE(hold->isExclusive());
+    Holder late;
+    EXPECT_EQ(late.start({S("use-shared"), folder}), S("failed"));
+    hold->release();
+    Holder after;
+    EXPECT_EQ(after.start({S("use-shared"), folder}), S("locked"));
+}
+
+TEST_F(LocksTest, NoOtherWorkstationSlipsInWhileTheHoldIsTraded) {
+    const DataSetLocation where = DataSetLocation::resolve(folder);
+    auto hold = DataSetHold::open(where);
+    ASSERT_TRUE(hold);
+    Holder grabber;
+    ASSERT_EQ(grabber.start({S("use-grab"), folder}), S("ready"));
+    for (int i = 0; i < 2000; ++i) {
+        auto step = ExclusiveUse::take(where);
+        ASSERT_TRUE(step);
+    }
+    grabber.send();
+    EXPECT_EQ(grabber.line(), S("never"));
+}
+
+// Without a hold of this workstation (quillon-admin, a new data set) the step
+// takes a hold of its own and lets it go.
+TEST_F(LocksTest, WithoutAHoldOfItsOwnAStepTakesAndLetsGoItsOwn) {
+    const DataSetLocation where = DataSetLocation::resolve(folder);
+    {
+        auto step = ExclusiveUse::take(where);
+        ASSERT_TRUE(step);
+        step->keepToTheEnd(); // nothing to keep: the hold was its own
+        Holder other;
+        EXPECT_EQ(other.start({S("use-shared"), folder}), S("failed"));
+    }
+    Holder other;
+    ASSERT_EQ(other.start({S("use-shared"), folder}), S("locked"));
+    EXPECT_FALSE(ExclusiveUse::take(where));
+}
+
 } // namespace
