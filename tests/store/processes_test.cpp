@@ -146,11 +146,11 @@ TEST_F(Workstations, CrashInsideALargeTransactionLeavesNoRow) {
     expectSound();
 }
 
-TEST_F(Workstations, CrashInsideAPackLeavesThatTableAsItWas) {
+TEST_F(Workstations, CrashInsideAPackLeavesTheDataSetAsItWas) {
     Workstation fill({QStringLiteral("fill"), data, QStringLiteral("1000")});
     ASSERT_EQ(fill.finish(), 0);
     {
-        // Old invoice lines that the pack purges inside its transaction.
+        // Old invoice lines that the pack purges.
         Database db = openDataSet(data);
         Table lines(db, dataSetTable(QStringLiteral("POPINVD")));
         for (int i = 0; i < 10; ++i)
@@ -161,11 +161,19 @@ TEST_F(Workstations, CrashInsideAPackLeavesThatTableAsItWas) {
     ASSERT_TRUE(pack.waitFor(QStringLiteral("blocked")));
     pack.crash();
 
-    // The tables before it were packed and stay so; POPINVD is untouched.
-    EXPECT_EQ(count(QStringLiteral("POPWIP"), true), 900);
+    // The packed copy was never put in place: every table is as it was.
+    EXPECT_EQ(count(QStringLiteral("POPWIP"), true), 1000);
     EXPECT_EQ(count(QStringLiteral("POPINVD")), 10);
     expectSound();
     expectEntriesWhole();
+    // The next pack clears what the killed one left and finishes.
+    ASSERT_TRUE(removeStaleMarker(data));
+    Workstation again({QStringLiteral("pack"), data});
+    EXPECT_EQ(again.finish(), 0);
+    EXPECT_EQ(count(QStringLiteral("POPWIP"), true), 900);
+    EXPECT_EQ(count(QStringLiteral("POPINVD")), 0);
+    EXPECT_EQ(QDir(data).entryList(QDir::Files).filter(QStringLiteral(".pack")), QStringList{});
+    expectSound();
 }
 
 TEST_F(Workstations, CrashAtAnyMomentOfALargePackLosesNoRow) {
