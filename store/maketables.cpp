@@ -114,13 +114,6 @@ void addStartingRows(Database& db, const TableDef& def, Defaults& defaults) {
         appendFrom(db, def, *source, def.name);
 }
 
-void purgeOld(Database& db, const TableDef& def, const QDate& today) {
-    // Rows without a date lie before no day and stay.
-    db.exec(QStringLiteral("UPDATE %1 SET %2 = 1 WHERE %2 = 0 AND %3 <> '' AND %3 < ?")
-                .arg(quote(def.name), quote(kDeletedColumn), quote(QStringLiteral("REFDATE"))),
-            {purgeLimit(today).toString(Qt::ISODate)});
-}
-
 // The structure a missing table is recreated with: a new data set starts at
 // "1.00" and is upgraded at once; in a data set that has been upgraded
 // already, a recreated table gets the fields of the program's version, or the

@@ -41,7 +41,7 @@ struct MakeSettings {
     // workstation keeps the data set to itself until then.
     bool restartAfter = false;
     // Free bytes in the folder; the file system's answer unless set (tests).
-    std::function<qint64(const QString& folder)> freeSpace;
+    std::function<qint64(const QString& folder)> freeSpace = {};
 };
 
 // The name of the box that shows general progress, beside the table names.

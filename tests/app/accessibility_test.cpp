@@ -299,6 +299,18 @@ const QList<Case>& cases() {
          },
          {}},
         {"WARNBACK", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"OTHUTILS",
+         [](Fx& fx) {
+             addProject(fx, makeDataSet(fx));
+             return std::any();
+         },
+         {}},
+        {"CHANPROJ",
+         [](Fx& fx) {
+             addProject(fx, makeDataSet(fx));
+             return std::any();
+         },
+         {}},
         {"CALENDAR", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
     };
     return all;

@@ -1,6 +1,7 @@
 // Several workstations on one data folder, each a process of its own, and
 // workstations that crash in the middle of their work.
 #include "store/dataset.h"
+#include "store/datasetlist.h"
 #include "store/locks.h"
 #include "store/maketables.h"
 #include "store/schema.h"
@@ -9,6 +10,7 @@
 #include "tests/support/child.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
+#include <random>
 
 using namespace store;
 
@@ -209,6 +212,74 @@ TEST_F(Workstations, CrashInsideAnUpgradeStepLeavesTheVersionAndResumes) {
     Database db = openDataSet(data);
     EXPECT_EQ(versionRow(db), QStringLiteral("1.01"));
     EXPECT_EQ(checkDataSet(db), QStringList{});
+}
+
+// A number change killed at random moments: the tables hold the old number
+// or the new one, never a mix; the folder has moved only after the tables
+// were changed; the list entry names the old folder or the new one.
+TEST_F(Workstations, NumberChangeKilledAtRandomMomentsIsWholeOrNotDone) {
+    const QString list = tmp.filePath(QStringLiteral("LIST/"));
+    QDir().mkpath(list);
+    const DataSetList entries(list);
+    ASSERT_TRUE(entries.create());
+    QString folder = tmp.filePath(QStringLiteral("SETS/AB01/"));
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("SETS"))));
+    ASSERT_TRUE(QDir().rename(data.chopped(1), folder.chopped(1)));
+    {
+        Database db = openDataSet(folder);
+        db.immediate([&] {
+            Table(db, dataSetTable(QStringLiteral("POPPJ")))
+                .append({{QStringLiteral("PROJECTNO"), QStringLiteral("AB01")}});
+            // Enough rows that the change takes a while.
+            db.exec(QStringLiteral("CREATE TABLE JOBS (JOBNO CHARACTER(10), N INTEGER)"));
+            db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                                   "n WHERE i < 300000) INSERT INTO JOBS SELECT 'AB01', i FROM n"));
+        });
+    }
+    entries.add(QStringLiteral("ACME"), folder);
+
+    std::mt19937 rng(20261222);
+    std::uniform_int_distribution<int> delay(0, 600);
+    QString number = QStringLiteral("AB01");
+    for (int round = 0; round < 8; ++round) {
+        const QString next =
+            number == QLatin1String("AB01") ? QStringLiteral("CD02") : QStringLiteral("AB01");
+        const QString target = tmp.filePath(QStringLiteral("SETS/%1/").arg(next));
+        Workstation w({QStringLiteral("renumber"), folder, next, target, list});
+        ASSERT_TRUE(w.waitFor(QStringLiteral("started")));
+        QThread::msleep(delay(rng));
+        w.crash();
+
+        const bool moved = QFileInfo(target + QStringLiteral("Quillon.DBC")).isFile();
+        ASSERT_NE(moved, QFileInfo(folder + QStringLiteral("Quillon.DBC")).isFile())
+            << "the data set is in exactly one folder";
+        const QString here = moved ? target : folder;
+        removeStaleMarker(here);
+        QSet<QString> numbers;
+        {
+            Database db = openDataSet(here);
+            EXPECT_EQ(integrityProblems(db), QStringList{});
+            for (const Row& r : db.select(QStringLiteral(
+                     "SELECT DISTINCT PROJECTNO AS V FROM POPPJ UNION SELECT DISTINCT JOBNO FROM "
+                     "JOBS")))
+                numbers.insert(r.text(QStringLiteral("V")).trimmed());
+        }
+        ASSERT_EQ(numbers.size(), 1) << "round " << round;
+        const QString now = *numbers.begin();
+        if (moved) {
+            EXPECT_EQ(now, next) << "the folder moves only after the tables changed";
+        }
+        const QString listed = entries.entries().value(0).path;
+        EXPECT_TRUE(listed == folder || listed == target) << listed.toStdString();
+        if (!moved) {
+            EXPECT_EQ(listed, folder);
+        }
+        // The next round starts from where this one left the data set.
+        if (moved && listed != target)
+            entries.repoint(folder, target);
+        folder = here;
+        number = now;
+    }
 }
 
 } // namespace
