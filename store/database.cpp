@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
+#include <QPair>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
@@ -109,6 +112,26 @@ template <class F> void retryWhileBusy(F&& statement) {
     }
 }
 
+// The containers this process has open, by file. SQLite's locks are classic
+// process locks, which closing any descriptor of the file would drop: a file
+// open here already is not opened a second time to read its header.
+using FileKey = QPair<quint64, quint64>;
+QMutex openFilesMutex;
+QHash<FileKey, int> openFiles;
+
+std::optional<FileKey> keyOf(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return std::nullopt;
+    return FileKey(quint64(st.st_dev), quint64(st.st_ino));
+}
+
+bool openHere(const QString& file) {
+    const auto key = keyOf(file);
+    QMutexLocker guard(&openFilesMutex);
+    return key && openFiles.contains(*key);
+}
+
 // The first 100 bytes of an SQLite file; the application id at offset 68.
 constexpr int kHeaderSize = 100;
 constexpr char kMagic[] = "SQLite format 3";
@@ -118,6 +141,7 @@ constexpr char kMagic[] = "SQLite format 3";
 struct Database::Impl {
     QString name;
     QString file;
+    std::optional<FileKey> key; // in openFiles while open
     QSqlDatabase db;
     QHash<QString, QSqlQuery> cache;
     struct Columns {
@@ -184,6 +208,12 @@ struct Database::Impl {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
         name.clear();
+        if (key) {
+            QMutexLocker guard(&openFilesMutex);
+            if (--openFiles[*key] <= 0)
+                openFiles.remove(*key);
+            key.reset();
+        }
     }
 
     // Prepared statements are kept for reuse; each is finished after use so
@@ -265,6 +295,10 @@ static std::unique_ptr<Database::Impl> connect(const QString& file) {
     // Setting the journal mode reads the file, so it may meet a writer too.
     retryWhileBusy([&] { d->plain(QStringLiteral("PRAGMA journal_mode=DELETE")); });
     d->plain(QStringLiteral("PRAGMA synchronous=FULL"));
+    if ((d->key = keyOf(file))) {
+        QMutexLocker guard(&openFilesMutex);
+        ++openFiles[*d->key];
+    }
     return d;
 }
 
@@ -273,6 +307,8 @@ namespace {
 // Judges the file from its header alone, read-only, before SQLite sees it:
 // opening another program's file (in WAL mode, say) would already change it.
 void requireOurs(const QString& containerFile) {
+    if (openHere(containerFile))
+        return; // judged when it was first opened
     const QString statement = QStringLiteral("open %1").arg(containerFile);
     switch (platform::nameKind(containerFile)) {
     case platform::NameKind::File:
@@ -516,6 +552,71 @@ QList<Row> Database::select(const QString& sql, const QVariantList& binds) const
         },
         [&] { rows.clear(); });
     return rows;
+}
+
+static sqlite3_stmt* statementOf(void* st) {
+    return static_cast<sqlite3_stmt*>(st);
+}
+
+int RawRow::count() const {
+    return sqlite3_data_count(statementOf(st_));
+}
+
+RawRow::Type RawRow::type(int column) const {
+    switch (sqlite3_column_type(statementOf(st_), column)) {
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    case SQLITE_FLOAT:
+        return Type::Real;
+    case SQLITE_TEXT:
+        return Type::Text;
+    case SQLITE_BLOB:
+        return Type::Blob;
+    default:
+        return Type::Null;
+    }
+}
+
+qint64 RawRow::integer(int column) const {
+    return sqlite3_column_int64(statementOf(st_), column);
+}
+
+double RawRow::real(int column) const {
+    return sqlite3_column_double(statementOf(st_), column);
+}
+
+const char* RawRow::data(int column, int* size) const {
+    // For a text the blob is its UTF-8, read without a conversion.
+    sqlite3_stmt* st = statementOf(st_);
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, column));
+    *size = sqlite3_column_bytes(st, column);
+    return p;
+}
+
+QByteArray RawRow::utf8(int column) const {
+    int size = 0;
+    const char* p = data(column, &size);
+    return QByteArray(p, size);
+}
+
+void Database::selectEach(const QString& sql, const QVariantList& binds,
+                          const std::function<void(const RawRow&)>& each) const {
+    requireOpen(d, sql);
+    if (!d->raw)
+        throw Error(21, QStringLiteral("No SQLite connection"), sql);
+    sqlite3_stmt* st = d->rawPrepared(sql);
+    ResetAfterUse reset{st};
+    for (int i = 0; i < binds.size(); ++i)
+        bindRaw(st, i + 1, binds.at(i));
+    const RawRow row(st);
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw Error(sqlite3_errcode(d->raw), QString::fromUtf8(sqlite3_errmsg(d->raw)), sql);
+        each(row);
+    }
 }
 
 std::optional<Row> Database::selectOne(const QString& sql, const QVariantList& binds) const {

@@ -5,6 +5,8 @@
 //   write CONTAINER     makes a change and commits it, waiting as long as
 //                       readers hold the file; meanwhile no new reader gets
 //                       in ("committing" when the commit starts, "committed")
+//   trywrite CONTAINER  tries once, without waiting, to begin a change:
+//                       "refused" or "began"
 #include <sqlite3.h>
 
 #include <chrono>
@@ -53,6 +55,11 @@ int main(int argc, char** argv) {
         say("committing");
         rc = run(db, "COMMIT") ? 0 : 4;
         say("committed");
+    } else if (std::strcmp(argv[1], "trywrite") == 0) {
+        sqlite3_busy_timeout(db, 0);
+        say(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
+                ? "began"
+                : "refused");
     } else {
         rc = 2;
     }

@@ -140,3 +140,19 @@ TEST_F(BusyTest, InTheProgramTheUserIsToldAndTheRunGoesOn) {
 }
 
 } // namespace
+
+namespace {
+
+// SQLite's locks belong to the process: opening the container again while a
+// change is under way here must not let them go.
+TEST_F(BusyTest, OpeningTheContainerAgainKeepsTheLocksOfAChangeUnderWay) {
+    Database db = openDataSet(data);
+    db.immediate([&] {
+        const Database again = openDataSet(data);
+        EXPECT_TRUE(again.isOpen());
+        Neighbour other({QStringLiteral("trywrite"), containerPath(data)});
+        EXPECT_TRUE(other.says(QStringLiteral("refused")));
+    });
+}
+
+} // namespace
