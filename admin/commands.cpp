@@ -121,6 +121,9 @@ void make(const QString& dir, const Environment& env) {
                 return;
             env.out(box == store::kMessageBox ? text : box + QStringLiteral(": ") + text);
         });
+    if (outcome == store::MakeOutcome::NoSpace)
+        throw Refused{store::noSpaceText(dir, store::packSpace(locate(dir)))
+                          .replace(QStringLiteral("\r\n"), QStringLiteral(" "))};
     if (outcome != store::MakeOutcome::Done)
         throw Refused{lockRefusal(dir, outcome == store::MakeOutcome::MarkerPresent,
                                   outcome == store::MakeOutcome::InUse)};

@@ -4,9 +4,9 @@
 // the sqlite3 C API with the same durability (journal DELETE, synchronous
 // FULL): the ratio between them is the cost of the store's layers.
 //
-// Peak memory of a pack is measured in a process of its own: the benchmark
-// runs this program again as `store_bench --pack-peak FOLDER`, which packs
-// and prints its peak resident set.
+// Peak memory of "Pack and Reindex" is measured in a process of its own: the
+// benchmark runs this program again as `store_bench --pack-peak FOLDER`,
+// which packs the data set and prints its peak resident set.
 #include "bigdataset.h"
 #include "store/dataset.h"
 #include "store/maketables.h"
@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -29,6 +30,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace store;
 using namespace benchdata;
@@ -186,13 +188,6 @@ BENCHMARK(BM_CountVisibleFloor)->Unit(benchmark::kMillisecond);
 
 // --- Pack 1,000,000 rows of which 10% are deleted ---------------------------------------
 
-double peakRssOfPackMb(const QString& folder) {
-    QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--pack-peak"), folder});
-    p.waitForFinished(600000);
-    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble();
-}
-
 void BM_PackTimeEntries(benchmark::State& state) {
     double rows = 0;
     for (auto _ : state) {
@@ -203,8 +198,6 @@ void BM_PackTimeEntries(benchmark::State& state) {
         rows = static_cast<double>(pack(db, dataSetTable(QStringLiteral("POPWIP"))));
     }
     state.counters["rows_kept"] = rows;
-    world().freshCopy();
-    state.counters["peak_rss_MB"] = peakRssOfPackMb(world().packed);
 }
 BENCHMARK(BM_PackTimeEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -249,7 +242,36 @@ void BM_PackInPlaceFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_PackInPlaceFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The whole "Pack and Reindex" of the big data set: nine tables, purge included.
+// The whole "Pack and Reindex" of the big data set: nine tables, purge
+// included, written as a fresh container that replaces the old one. Counters:
+// the file before and after, a fresh copy of the live rows (the same rows
+// deleted and vacuumed into a file of their own) and the peak resident set of
+// a process that does nothing but the pack.
+double fileMb(const QString& file) {
+    return static_cast<double>(QFileInfo(file).size()) / 1e6;
+}
+
+double freshCopyOfLiveRowsMb() {
+    const QString work = world().tmp.filePath(QStringLiteral("live.DBC"));
+    const QString fresh = world().tmp.filePath(QStringLiteral("fresh.DBC"));
+    QFile::remove(work);
+    QFile::remove(fresh);
+    QFile::copy(world().baseFile, work);
+    sqlite3* db = openRaw(work, false);
+    for (const TableDef& def : dataSetTables())
+        exec(db, "DELETE FROM \"" + def.name.toStdString() + "\" WHERE \"_DELETED\" = 1");
+    exec(db, "VACUUM INTO '" + fresh.toStdString() + "'");
+    sqlite3_close(db);
+    return fileMb(fresh);
+}
+
+double peakRssOfPackMb(const QString& folder) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--pack-peak"), folder});
+    p.waitForFinished(600000);
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble();
+}
+
 void BM_PackAndReindexDataSet(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -258,8 +280,63 @@ void BM_PackAndReindexDataSet(benchmark::State& state) {
         if (makeTables({world().packed, world().home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
             state.SkipWithError("refused");
     }
+    state.counters["before_MB"] = fileMb(world().baseFile);
+    state.counters["after_MB"] = fileMb(containerPath(world().packed));
+    state.counters["fresh_copy_MB"] = freshCopyOfLiveRowsMb();
+    world().freshCopy();
+    state.counters["peak_rss_MB"] = peakRssOfPackMb(world().packed);
 }
-BENCHMARK(BM_PackAndReindexDataSet)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PackAndReindexDataSet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same pack written straight against sqlite3: a new file, the old one
+// attached, each table made from its own statement, its live rows copied in
+// record order, its indexes built, one commit and the rename.
+void BM_PackAndReindexDataSetFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString old = world().freshCopy();
+        const QString fresh = old + QStringLiteral(".pack");
+        QFile::remove(fresh);
+        state.ResumeTiming();
+        sqlite3* db = openRaw(fresh);
+        exec(db, "PRAGMA threads=8");
+        exec(db, "ATTACH DATABASE '" + old.toStdString() + "' AS old");
+        exec(db, "BEGIN IMMEDIATE");
+        std::vector<std::pair<std::string, std::string>> tables;
+        std::vector<std::string> indexes;
+        {
+            Stmt objects(db, "SELECT type, name, sql FROM old.sqlite_master WHERE sql IS NOT "
+                             "NULL ORDER BY rowid");
+            while (objects.step() == SQLITE_ROW) {
+                const std::string type =
+                    reinterpret_cast<const char*>(sqlite3_column_text(objects.s, 0));
+                const std::string name =
+                    reinterpret_cast<const char*>(sqlite3_column_text(objects.s, 1));
+                const std::string sql =
+                    reinterpret_cast<const char*>(sqlite3_column_text(objects.s, 2));
+                if (type == "table")
+                    tables.emplace_back(name, sql);
+                else
+                    indexes.push_back(sql);
+            }
+        }
+        for (const auto& [name, sql] : tables) {
+            exec(db, sql);
+            std::string where = "\"_DELETED\" = 0";
+            if (name == "POPINV" || name == "POPINVD")
+                where += " AND NOT (\"REFDATE\" <> '' AND \"REFDATE\" < '2018-03-13')";
+            exec(db, "INSERT INTO main.\"" + name + "\" SELECT * FROM old.\"" + name + "\" WHERE " +
+                         where + " ORDER BY rowid");
+        }
+        for (const std::string& sql : indexes)
+            exec(db, sql);
+        exec(db, "COMMIT");
+        exec(db, "DETACH DATABASE old");
+        sqlite3_close(db);
+        std::rename(fresh.toLocal8Bit().constData(), old.toLocal8Bit().constData());
+    }
+}
+BENCHMARK(BM_PackAndReindexDataSetFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // --- Create a new data set ------------------------------------------------------------
 
@@ -311,8 +388,7 @@ void BM_CreateDataSetFloor(benchmark::State& state) {
 BENCHMARK(BM_CreateDataSetFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int packPeak(const QString& folder) {
-    Database db = openDataSet(folder);
-    pack(db, dataSetTable(QStringLiteral("POPWIP")));
+    makeTables({folder, folder, QDate(2024, 3, 11)}, {});
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);

@@ -35,4 +35,11 @@ struct EditProj {
     using Result = seams::Done;
 };
 
+// The maintenance functions of the current data set, on two pages.
+struct OthUtils {
+    static QString name() { return QStringLiteral("OTHUTILS"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
 } // namespace menus::screen

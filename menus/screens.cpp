@@ -4,6 +4,7 @@
 #include "menus/kinds.h"
 #include "menus/menumain.h"
 #include "menus/menuproj.h"
+#include "menus/othutils.h"
 
 namespace menus {
 
@@ -12,6 +13,8 @@ void registerMenuScreens(seams::Screens& screens, shell::Context& ctx) {
         [&ctx](const seams::NoArgs&) { return std::make_unique<MenuMain>(ctx); });
     screens.add<screen::MenuProj>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<MenuProj>(ctx); });
+    screens.add<screen::OthUtils>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<OthUtils>(ctx); });
     screens.add<screen::EditProj>([&ctx](const screen::EditProj::Args& args) {
         return std::make_unique<EditProj>(ctx, args.project);
     });

@@ -20,6 +20,11 @@ enum class MoveOutcome {
 // dangling link). Where the file system lacks a rename that refuses, a hard
 // link to the new name followed by removing the old one does the same.
 MoveOutcome moveNoReplace(const QString& from, const QString& to);
+// Moves a file onto another name in one step (rename), replacing what is
+// there, and makes the change durable. False when the system refuses.
+bool replaceFile(const QString& from, const QString& to);
+// Writes the file's data through to the disk (fsync). False when it fails.
+bool syncFile(const QString& path);
 
 // For tests: runs just before the move, to let something take the name.
 void setBeforeMoveHook(std::function<void()> hook);

@@ -50,4 +50,12 @@ struct DataMake {
     using Result = seams::Done;
 };
 
+// Changes the project number throughout the data set and offers to rename
+// its folder to match; after a change the program ends.
+struct ChanProj {
+    static QString name() { return QStringLiteral("CHANPROJ"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
 } // namespace registry::screen

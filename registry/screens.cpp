@@ -1,5 +1,6 @@
 #include "registry/screens.h"
 
+#include "registry/chanproj.h"
 #include "registry/datamake.h"
 #include "registry/finddata.h"
 #include "registry/kinds.h"
@@ -19,6 +20,8 @@ void registerRegistryScreens(seams::Screens& screens, shell::Context& ctx) {
     });
     screens.add<screen::NewProj>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<NewProj>(ctx); });
+    screens.add<screen::ChanProj>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<ChanProj>(ctx); });
     screens.add<screen::DataMake>([&ctx](const screen::DataMake::Args& args) {
         return std::make_unique<DataMake>(ctx, args.folder);
     });

@@ -158,6 +158,26 @@ UpdateOutcome DataSetList::update(qint64 recno, const QString& desc, const QStri
     return outcome;
 }
 
+int DataSetList::repoint(const QString& from, const QString& to) const {
+    const auto folder = [](QString p) {
+        p = p.trimmed();
+        while (p.size() > 1 && (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\'))))
+            p.chop(1);
+        return p;
+    };
+    Database db = Database::open(containerFile());
+    int moved = 0;
+    db.immediate([&] {
+        Table t(db, listTable());
+        for (const Row& r : t.rows())
+            if (folder(r.text(kPath)) == folder(from)) {
+                t.replace(r.recno, {{kPath, to}});
+                ++moved;
+            }
+    });
+    return moved;
+}
+
 qint64 DataSetList::placeholder() const {
     Database db = Database::open(containerFile());
     qint64 recno = 0;

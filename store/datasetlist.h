@@ -76,6 +76,10 @@ public:
     // Marks the row deleted; it is invisible at once. False when it was
     // deleted already (by another workstation).
     bool remove(qint64 recno) const;
+    // Every visible entry whose path is `from` (a trailing separator does not
+    // matter) gets the path `to`, in one transaction; entries of folders
+    // inside it stay. Returns how many.
+    int repoint(const QString& from, const QString& to) const;
 
     // Rows held in the file, deleted ones included (they leave only at a pack).
     qint64 storedRows() const;

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QThread>
 #include <optional>
 
 namespace store {
@@ -112,13 +114,6 @@ void addStartingRows(Database& db, const TableDef& def, Defaults& defaults) {
         appendFrom(db, def, *source, def.name);
 }
 
-void purgeOld(Database& db, const TableDef& def, const QDate& today) {
-    // Rows without a date lie before no day and stay.
-    db.exec(QStringLiteral("UPDATE %1 SET %2 = 1 WHERE %2 = 0 AND %3 <> '' AND %3 < ?")
-                .arg(quote(def.name), quote(kDeletedColumn), quote(QStringLiteral("REFDATE"))),
-            {purgeLimit(today).toString(Qt::ISODate)});
-}
-
 // The structure a missing table is recreated with: a new data set starts at
 // "1.00" and is upgraded at once; in a data set that has been upgraded
 // already, a recreated table gets the fields of the program's version, or the
@@ -144,6 +139,60 @@ void say(const MakeProgress& progress, const QString& box, const QString& text) 
         progress(box, text);
 }
 
+const QString kOld = QStringLiteral("old");
+
+// The statements that made the objects of the old container, as SQLite keeps
+// them: a copy made from them has the very structure of the original,
+// whatever version or extra tables it has.
+struct Object {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+};
+
+QList<Object> objectsOf(const Database& db) {
+    QList<Object> out;
+    for (const Row& r : db.select(
+             QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
+                            "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                            "ORDER BY rowid")))
+        out.append({r.text(QStringLiteral("type")), r.text(QStringLiteral("name")),
+                    r.text(QStringLiteral("tbl_name")), r.text(QStringLiteral("sql"))});
+    return out;
+}
+
+bool isTagIndex(const TableDef& def, const QString& index) {
+    for (const TagDef& t : def.tags)
+        if (tagIndexName(t.name).compare(index, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Copies the rows of a table from the attached old container in record order,
+// keeping their record numbers; `where` chooses the rows. Returns the count.
+qint64 copyRows(Database& out, const Database& old, const QString& table, const QString& where,
+                const QVariantList& binds) {
+    QStringList names;
+    for (const Row& c : old.select(dialect::columnsSql(), {table}))
+        names << quote(c.text(QStringLiteral("name")));
+    const QString list = names.join(QLatin1Char(','));
+    return out.exec(QStringLiteral("INSERT INTO main.%1 (rowid,%2) SELECT rowid,%2 FROM %3.%1%4 "
+                                   "ORDER BY rowid")
+                        .arg(quote(table), list, quote(kOld),
+                             where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+                    binds);
+}
+
+// Bytes the live content of the container takes: an upper bound of the packed
+// copy, which is written beside it before the old one goes.
+qint64 usedBytes(const Database& db) {
+    const qint64 pages = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+    const qint64 free = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+    const qint64 size = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    return (pages - free) * size;
+}
+
 } // namespace
 
 QString doneText(qint64 count) {
@@ -164,6 +213,19 @@ QStringList integrityProblems(const Database& db) {
     return out;
 }
 
+QString noSpaceText(const QString& dataFolder, const PackSpace& space) {
+    const auto mb = [](qint64 bytes) { return QString::number((bytes + 999'999) / 1'000'000); };
+    return QStringLiteral("There is not enough free disk space to pack the data set in %1.\r\n"
+                          "The packed copy needs up to %2 MB beside it and %3 MB are free.\r\n"
+                          "Nothing has been changed.")
+        .arg(dataFolder, mb(space.needed + space.needed / 20), mb(space.free));
+}
+
+PackSpace packSpace(const DataSetLocation& where) {
+    const Database db = openDataSet(where);
+    return {usedBytes(db), QStorageInfo(where.folder()).bytesAvailable()};
+}
+
 MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
     // Resolved once: the marker, the use lock and the container are the files
     // beside the one really opened.
@@ -182,21 +244,21 @@ MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
 
     const QString container = where.container();
     const bool newContainer = !where.hasContainer();
-    // A new container is built under another name and moved into place when
-    // complete, so that an interrupted creation never leaves a half data set
-    // behind.
-    const QString building = container + QStringLiteral(".new");
-    Database db;
+    // The container is written anew under another name and moved into place
+    // when complete: an interrupted creation leaves no half data set behind,
+    // and an interrupted pack leaves the old container untouched.
+    const QString building =
+        container + (newContainer ? QStringLiteral(".new") : QStringLiteral(".pack"));
+    QFile::remove(building + QStringLiteral("-journal"));
+    QFile::remove(building);
+
+    std::optional<Database> old;
     if (newContainer) {
         say(progress, kMessageBox, QStringLiteral("Creating Database"));
-        QFile::remove(building + QStringLiteral("-journal"));
-        QFile::remove(building);
-        db = Database::create(building);
-        say(progress, kMessageBox, QStringLiteral("Creating Tables"));
     } else {
-        db = openDataSet(where);
-        if (hasTable(db, QStringLiteral("POPPM"))) {
-            const auto stored = versionRow(db);
+        old = openDataSet(where);
+        if (hasTable(*old, QStringLiteral("POPPM"))) {
+            const auto stored = versionRow(*old);
             if (stored && compareVersions(*stored, kCurrentVersion) > 0)
                 throw Error(1,
                             QStringLiteral("The data set in %1 has structure version %2, newer "
@@ -204,51 +266,126 @@ MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
                                 .arg(folder, *stored, kCurrentVersion),
                             container);
         }
+        const PackSpace space{usedBytes(*old), s.freeSpace ? s.freeSpace(folder)
+                                                           : QStorageInfo(folder).bytesAvailable()};
+        if (!space.enough())
+            return MakeOutcome::NoSpace;
     }
+    Database db = Database::create(building);
+    // A copy that is not finished is never used: it goes with any failure.
+    struct Discard {
+        const QString& file;
+        Database& db;
+        bool keep = false;
+        ~Discard() {
+            if (keep)
+                return;
+            db.close();
+            QFile::remove(file);
+        }
+    } discard{building, db};
+    if (newContainer)
+        say(progress, kMessageBox, QStringLiteral("Creating Tables"));
+    else {
+        // The tags are sorted by SQLite's worker threads. The copy needs no
+        // journal and no syncing while it is written: an unfinished copy is
+        // thrown away, and a finished one is made durable before it is put in
+        // place.
+        db.exec(QStringLiteral("PRAGMA threads=%1").arg(qBound(1, QThread::idealThreadCount(), 8)));
+        db.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+        db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        db.exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quote(kOld)), {container});
+    }
+    const QList<Object> objects = old ? objectsOf(*old) : QList<Object>{};
+    auto ddl = [&](const QString& type, const QString& name) -> QString {
+        for (const Object& o : objects)
+            if (o.type == type && o.name.compare(name, Qt::CaseInsensitive) == 0)
+                return o.sql;
+        return {};
+    };
 
     Defaults defaults(
         containerPath(QDir(s.whereami).filePath(QStringLiteral("DEFAULTS")), s.systemname));
-    for (const TableDef& def : dataSetTables()) {
-        const Plan plan = planFor(def.name);
-        if (progress)
-            progress(def.name, QString());
-        if (!hasTable(db, def.name)) {
-            const QString version = creationVersion(db, newContainer);
-            db.immediate([&] {
+    QStringList ours;
+    // One transaction: the packed copy is complete or it is not used.
+    db.immediate([&] {
+        for (const TableDef& def : dataSetTables()) {
+            ours << def.name.toUpper();
+            const Plan plan = planFor(def.name);
+            if (progress)
+                progress(def.name, QString());
+            qint64 count = 0;
+            if (!old || !hasTable(*old, def.name)) {
+                const QString version = old ? creationVersion(*old, false) : kFirstVersion;
                 say(progress, def.name, plan.creating);
                 createTable(db, def, version);
                 if (plan.defaults)
                     addStartingRows(db, def, defaults);
                 say(progress, def.name, plan.indexNew);
                 buildTags(db, def, version);
-            });
-        } else {
-            db.immediate([&] {
+                count = visibleRows(db, def.name);
+            } else {
+                db.exec(ddl(QStringLiteral("table"), def.name));
+                QString keep = quote(kDeletedColumn) + QStringLiteral(" = 0");
+                QVariantList binds;
                 if (!plan.deleting.isEmpty()) {
                     say(progress, def.name, plan.deleting);
-                    purgeOld(db, def, s.today);
+                    // Rows without a date lie before no day and stay.
+                    keep += QStringLiteral(" AND NOT (%1 <> '' AND %1 < ?)")
+                                .arg(quote(QStringLiteral("REFDATE")));
+                    binds << purgeLimit(s.today).toString(Qt::ISODate);
                 }
                 say(progress, def.name, plan.packing);
-                pack(db, def);
-                // The pack rebuilt the tags the table had; build those that
-                // were missing. Tags of later versions are the upgrade's.
+                count = copyRows(db, *old, def.name, keep, binds);
+                // The tags it had and those of its first version, built afresh
+                // from the rows; tags of later versions are the upgrade's.
+                // Indexes that are not tags are kept as they were made.
                 say(progress, def.name, plan.indexExisting);
-                for (const TagDef& tag : def.tagsAt(kFirstVersion))
-                    if (!hasTag(db, tag.name))
-                        buildTag(db, def, tag.name);
-            });
+                for (const TagDef& tag : def.tags)
+                    if (hasTag(*old, tag.name) || belongsTo(tag.since, kFirstVersion))
+                        db.exec(createTagSql(def, tag));
+                for (const Object& o : objects)
+                    if (o.type == QLatin1String("index") &&
+                        o.table.compare(def.name, Qt::CaseInsensitive) == 0 &&
+                        !isTagIndex(def, o.name))
+                        db.exec(o.sql);
+            }
+            say(progress, def.name, doneText(count));
         }
-        say(progress, def.name, doneText(visibleRows(db, def.name)));
+        // Whatever else the container holds (a log-on table other programs
+        // keep, say) is carried over whole.
+        for (const Object& o : objects)
+            if (o.type == QLatin1String("table") && !ours.contains(o.name.toUpper())) {
+                db.exec(o.sql);
+                copyRows(db, *old, o.name, {}, {});
+            }
+        for (const Object& o : objects)
+            if ((o.type == QLatin1String("index") && !ours.contains(o.table.toUpper())) ||
+                o.type == QLatin1String("view") || o.type == QLatin1String("trigger"))
+                db.exec(o.sql);
+        if (old)
+            db.exec(QStringLiteral("PRAGMA user_version=%1")
+                        .arg(old->scalar(QStringLiteral("PRAGMA user_version")).toLongLong()));
+    });
+    if (old) {
+        db.exec(QStringLiteral("DETACH DATABASE %1").arg(quote(kOld)));
+        old->close();
     }
     db.close();
     if (newContainer) {
         // Never onto an existing name: whatever appeared there meanwhile stays.
         const platform::MoveOutcome moved = platform::moveNoReplace(building, container);
-        if (moved != platform::MoveOutcome::Moved) {
-            QFile::remove(building);
+        if (moved != platform::MoveOutcome::Moved)
             throw Error(1, moveRefusal(moved, container), container);
-        }
+    } else {
+        // A journal beside the old container would be taken for the new one's.
+        if (QFileInfo::exists(container + QStringLiteral("-journal")) ||
+            !platform::syncFile(building) || !platform::replaceFile(building, container))
+            throw Error(
+                1, QStringLiteral("Cannot put the packed copy of %1 in its place").arg(container),
+                container);
     }
+    discard.keep = true;
     marker->release();
     use->release();
     return MakeOutcome::Done;

@@ -175,6 +175,16 @@ void MakeTablScreen::doIt() {
                                            .arg(folder),
                                        QStringLiteral("exclusive use of %1").arg(folder)));
         return;
+    case store::MakeOutcome::NoSpace:
+        // Nothing was touched; the user may make room and try again.
+        startup_ = false;
+        doit_->show();
+        quit_->show();
+        doit_->setFocus();
+        ctx.messages.ok(store::noSpaceText(folder, store::packSpace(store::DataSetLocation::resolve(
+                                                       folder, ctx.g.systemname))),
+                        QStringLiteral("Problem"), seams::Icon::Exclamation);
+        return;
     case store::MakeOutcome::Done:
         break;
     }

@@ -363,6 +363,18 @@ const QList<Case>& cases() {
         {"ZIPLOC", [](Fx&) { return std::any(); }, {}},
         {"BACKUP", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"RESTORE", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
+        {"OTHUTILS",
+         [](Fx& fx) {
+             addProject(fx, makeDataSet(fx));
+             return std::any();
+         },
+         {}},
+        {"CHANPROJ",
+         [](Fx& fx) {
+             addProject(fx, makeDataSet(fx));
+             return std::any();
+         },
+         {}},
         {"CALENDAR", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"WORKERS", [](Fx& fx) { return (withReferenceData(fx), std::any()); }, {}},
         {"CLIENTS", [](Fx& fx) { return (withReferenceData(fx), std::any()); }, {}},

@@ -72,12 +72,12 @@ TEST_F(MenuMainTest, ChosenProjectShowsTheMenuAndSwitchingClosesIt) {
         EXPECT_EQ(child<QToolButton>(menu, QStringLiteral("Quit"))->accessibleName(),
                   "Quit System");
         // Work areas whose screens are not part of this build are shown disabled.
-        for (const char* name :
-             {"WorkinProgress", "Clients", "Employees", "Invoices", "OtherUtil"}) {
+        for (const char* name : {"WorkinProgress", "Clients", "Employees", "Invoices"}) {
             auto* b = child<QPushButton>(menu, QString::fromLatin1(name));
             EXPECT_TRUE(b->isVisible()) << name;
             EXPECT_FALSE(b->isEnabled()) << name;
         }
+        EXPECT_TRUE(child<QPushButton>(menu, QStringLiteral("OtherUtil"))->isEnabled());
     });
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_FALSE(app.ended());

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -56,6 +57,12 @@ protected:
     }
 
     Database open() { return openDataSet(data); }
+    static bool hasIndexNamed(const Database& db, const QString& name) {
+        return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                        "AND name = ?"),
+                         {name})
+                   .toInt() == 1;
+    }
 
     // The DEFAULTS container beside the program, with the tables given.
     Database defaults(const QStringList& tables, const QString& version = kCurrentVersion) {
@@ -169,9 +176,11 @@ TEST_F(MakeTablesTest, PackPurgesOldInvoiceDataAndRemovesDeletedRowsForGood) {
     for (const Row& r : Table(db, dataSetTable(QStringLiteral("POPINVD"))).rows())
         lines << r.text(QStringLiteral("CODE")).trimmed();
     EXPECT_EQ(lines, QStringList{"8"});
-    // Gone for good: nothing deleted is left, and record numbers start again.
+    // Gone for good: nothing deleted is left; the rows kept keep their record
+    // numbers (nothing relies on renumbering, and their order stays).
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM POPWIP")).toInt(), 1);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT max(rowid) FROM POPINV")).toInt(), 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(rowid) FROM POPINV")).toString(),
+              QStringLiteral("2,3"));
     EXPECT_TRUE(checkSchema(db, dataSetTables(), kFirstVersion).isEmpty());
 }
 
@@ -306,6 +315,75 @@ TEST_F(MakeTablesTest, UnreadableDefaultsAreAnError) {
     EXPECT_THROW(run(), Error);
     EXPECT_FALSE(hasContainer(data)) << "no half data set is left";
     EXPECT_FALSE(markerPresent(data));
+}
+
+// A pack leaves a container no larger than a fresh copy of its live rows, and
+// carries over what it does not know: another program's table and index, the
+// application id, the record numbers.
+TEST_F(MakeTablesTest, PackWritesAFreshContainerOfTheLiveRowsAndKeepsTheRest) {
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    {
+        Database db = open();
+        db.immediate([&] {
+            Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
+            for (int i = 1; i <= 4000; ++i) {
+                const qint64 recno =
+                    wip.append({{QStringLiteral("CODE"), QString::number(i).rightJustified(10)},
+                                {QStringLiteral("COMMENTS"), QString(200, QLatin1Char('x'))}});
+                if (i % 4 != 0)
+                    wip.markDeleted(recno);
+            }
+        });
+        db.exec(QStringLiteral("CREATE TABLE DOCLOGGED (WHO CHARACTER(30), STAMP INTEGER)"));
+        db.exec(QStringLiteral("INSERT INTO DOCLOGGED VALUES ('HOST # ANN', 7)"));
+        db.exec(QStringLiteral("CREATE INDEX BYWHO ON DOCLOGGED (WHO)"));
+        db.exec(QStringLiteral("CREATE INDEX EXTRA_WIP ON POPWIP (FLAG)"));
+    }
+    const qint64 before = QFileInfo(containerPath(data)).size();
+    ASSERT_EQ(run(), MakeOutcome::Done);
+
+    // What a fresh copy of the live rows takes: the same rows deleted, then
+    // vacuumed into a file of their own.
+    const QString fresh = tmp.filePath(QStringLiteral("fresh.DBC"));
+    {
+        Database db = open();
+        EXPECT_EQ(integrityProblems(db), QStringList{});
+        EXPECT_EQ(checkSchema(db, dataSetTables(), kFirstVersion), QStringList{});
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA application_id")).toInt(),
+                  Database::kApplicationId);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM POPWIP")).toInt(), 1000);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT min(rowid) FROM POPWIP")).toInt(), 4)
+            << "record numbers are kept";
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT WHO FROM DOCLOGGED WHERE STAMP = 7")).toString(),
+                  QStringLiteral("HOST # ANN"));
+        EXPECT_TRUE(hasIndexNamed(db, QStringLiteral("BYWHO")));
+        EXPECT_TRUE(hasIndexNamed(db, QStringLiteral("EXTRA_WIP")));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
+        db.exec(QStringLiteral("VACUUM INTO ?"), {fresh});
+    }
+    const qint64 after = QFileInfo(containerPath(data)).size();
+    EXPECT_LT(after, before / 2);
+    EXPECT_LE(after, QFileInfo(fresh).size() * 105 / 100);
+    EXPECT_EQ(QDir(data).entryList(QDir::Files),
+              (QStringList{QStringLiteral("Quillon.DBC"), QStringLiteral("Quillon.USE")}))
+        << "no copy, journal or marker is left";
+}
+
+TEST_F(MakeTablesTest, TooLittleFreeSpaceRefusesThePackBeforeAnythingIsWritten) {
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    QFile file(containerPath(data));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    MakeSettings settings{data, home, QDate(2024, 3, 11)};
+    settings.freeSpace = [](const QString&) { return qint64(4096); };
+    EXPECT_EQ(makeTables(settings, {}), MakeOutcome::NoSpace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_FALSE(markerPresent(data));
+    EXPECT_EQ(QDir(data).entryList(QDir::Files).size(), 2)
+        << QDir(data).entryList().join(u' ').toStdString();
+    EXPECT_TRUE(noSpaceText(data, {10'000'000, 2'000'000}).contains(QStringLiteral("11 MB")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // workstations that crash in the middle of their work.
 #include "shell/ui/grid.h"
 #include "store/dataset.h"
+#include "store/datasetlist.h"
 #include "store/gridmodel.h"
 #include "store/locks.h"
 #include "store/maketables.h"
@@ -14,6 +15,7 @@
 #include "tests/support/fixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSet>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
+#include <random>
 
 using namespace store;
 
@@ -153,11 +156,11 @@ TEST_F(Workstations, CrashInsideALargeTransactionLeavesNoRow) {
     expectSound();
 }
 
-TEST_F(Workstations, CrashInsideAPackLeavesThatTableAsItWas) {
+TEST_F(Workstations, CrashInsideAPackLeavesTheDataSetAsItWas) {
     Workstation fill({QStringLiteral("fill"), data, QStringLiteral("1000")});
     ASSERT_EQ(fill.finish(), 0);
     {
-        // Old invoice lines that the pack purges inside its transaction.
+        // Old invoice lines that the pack purges.
         Database db = openDataSet(data);
         Table lines(db, dataSetTable(QStringLiteral("POPINVD")));
         for (int i = 0; i < 10; ++i)
@@ -168,11 +171,19 @@ TEST_F(Workstations, CrashInsideAPackLeavesThatTableAsItWas) {
     ASSERT_TRUE(pack.waitFor(QStringLiteral("blocked")));
     pack.crash();
 
-    // The tables before it were packed and stay so; POPINVD is untouched.
-    EXPECT_EQ(count(QStringLiteral("POPWIP"), true), 900);
+    // The packed copy was never put in place: every table is as it was.
+    EXPECT_EQ(count(QStringLiteral("POPWIP"), true), 1000);
     EXPECT_EQ(count(QStringLiteral("POPINVD")), 10);
     expectSound();
     expectEntriesWhole();
+    // The next pack clears what the killed one left and finishes.
+    ASSERT_TRUE(removeStaleMarker(data));
+    Workstation again({QStringLiteral("pack"), data});
+    EXPECT_EQ(again.finish(), 0);
+    EXPECT_EQ(count(QStringLiteral("POPWIP"), true), 900);
+    EXPECT_EQ(count(QStringLiteral("POPINVD")), 0);
+    EXPECT_EQ(QDir(data).entryList(QDir::Files).filter(QStringLiteral(".pack")), QStringList{});
+    expectSound();
 }
 
 TEST_F(Workstations, CrashAtAnyMomentOfALargePackLosesNoRow) {
@@ -208,6 +219,74 @@ TEST_F(Workstations, CrashInsideAnUpgradeStepLeavesTheVersionAndResumes) {
     Database db = openDataSet(data);
     EXPECT_EQ(versionRow(db), QStringLiteral("1.01"));
     EXPECT_EQ(checkDataSet(db), QStringList{});
+}
+
+// A number change killed at random moments: the tables hold the old number
+// or the new one, never a mix; the folder has moved only after the tables
+// were changed; the list entry names the old folder or the new one.
+TEST_F(Workstations, NumberChangeKilledAtRandomMomentsIsWholeOrNotDone) {
+    const QString list = tmp.filePath(QStringLiteral("LIST/"));
+    QDir().mkpath(list);
+    const DataSetList entries(list);
+    ASSERT_TRUE(entries.create());
+    QString folder = tmp.filePath(QStringLiteral("SETS/AB01/"));
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("SETS"))));
+    ASSERT_TRUE(QDir().rename(data.chopped(1), folder.chopped(1)));
+    {
+        Database db = openDataSet(folder);
+        db.immediate([&] {
+            Table(db, dataSetTable(QStringLiteral("POPPJ")))
+                .append({{QStringLiteral("PROJECTNO"), QStringLiteral("AB01")}});
+            // Enough rows that the change takes a while.
+            db.exec(QStringLiteral("CREATE TABLE JOBS (JOBNO CHARACTER(10), N INTEGER)"));
+            db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                                   "n WHERE i < 300000) INSERT INTO JOBS SELECT 'AB01', i FROM n"));
+        });
+    }
+    entries.add(QStringLiteral("ACME"), folder);
+
+    std::mt19937 rng(20261222);
+    std::uniform_int_distribution<int> delay(0, 600);
+    QString number = QStringLiteral("AB01");
+    for (int round = 0; round < 8; ++round) {
+        const QString next =
+            number == QLatin1String("AB01") ? QStringLiteral("CD02") : QStringLiteral("AB01");
+        const QString target = tmp.filePath(QStringLiteral("SETS/%1/").arg(next));
+        Workstation w({QStringLiteral("renumber"), folder, next, target, list});
+        ASSERT_TRUE(w.waitFor(QStringLiteral("started")));
+        QThread::msleep(delay(rng));
+        w.crash();
+
+        const bool moved = QFileInfo(target + QStringLiteral("Quillon.DBC")).isFile();
+        ASSERT_NE(moved, QFileInfo(folder + QStringLiteral("Quillon.DBC")).isFile())
+            << "the data set is in exactly one folder";
+        const QString here = moved ? target : folder;
+        removeStaleMarker(here);
+        QSet<QString> numbers;
+        {
+            Database db = openDataSet(here);
+            EXPECT_EQ(integrityProblems(db), QStringList{});
+            for (const Row& r : db.select(QStringLiteral(
+                     "SELECT DISTINCT PROJECTNO AS V FROM POPPJ UNION SELECT DISTINCT JOBNO FROM "
+                     "JOBS")))
+                numbers.insert(r.text(QStringLiteral("V")).trimmed());
+        }
+        ASSERT_EQ(numbers.size(), 1) << "round " << round;
+        const QString now = *numbers.begin();
+        if (moved) {
+            EXPECT_EQ(now, next) << "the folder moves only after the tables changed";
+        }
+        const QString listed = entries.entries().value(0).path;
+        EXPECT_TRUE(listed == folder || listed == target) << listed.toStdString();
+        if (!moved) {
+            EXPECT_EQ(listed, folder);
+        }
+        // The next round starts from where this one left the data set.
+        if (moved && listed != target)
+            entries.repoint(folder, target);
+        folder = here;
+        number = now;
+    }
 }
 
 // A grid of time entries in code order whose rows 1..n have codes 1..n.

@@ -11,6 +11,10 @@
 //                             that table's transaction ("blocked")
 //   upgrade FOLDER [block]    upgrades; with block, stops when the step's
 //                             change is made and its version not yet stored
+//   renumber FOLDER NUMBER NEWFOLDER LIST
+//                             changes the project number ("started" first),
+//                             then moves the folder to NEWFOLDER with the
+//                             data-set list in LIST following
 //   serve FOLDER              holds the data set open and runs one write on
 //                             POPWIP per line, each its own transaction,
 //                             answering "done": "add CODE", "delete RECNO",
@@ -19,6 +23,7 @@
 #include "store/dataset.h"
 #include "store/maketables.h"
 #include "store/nextcode.h"
+#include "store/renumber.h"
 #include "store/schema.h"
 #include "store/tables.h"
 #include "store/upgrade.h"
@@ -78,6 +83,15 @@ int run(const QStringList& args) {
                 }
             });
         return outcome == MakeOutcome::Done ? 0 : 10 + static_cast<int>(outcome);
+    }
+    if (command == QLatin1String("renumber") && args.size() >= 6) {
+        say(QStringLiteral("started"));
+        const RenumberOutcome outcome =
+            changeProjectNumber(DataSetLocation::resolve(folder), extra);
+        if (outcome != RenumberOutcome::Done)
+            return 10 + static_cast<int>(outcome);
+        say(QStringLiteral("renumbered"));
+        return moveDataFolder(folder, args.at(4), args.at(5)) == FolderMove::Moved ? 0 : 1;
     }
     if (command == QLatin1String("upgrade")) {
         UpgradeProgress progress;

@@ -1,0 +1,185 @@
+#include "menus/othutils.h"
+
+#include "menus/kinds.h"
+#include "menus/menuproj.h"
+#include "seams/widgets/screens.h"
+#include "shell/inifile.h"
+#include "shell/printer.h"
+#include "shell/usual.h"
+#include "store/dataset.h"
+#include "store/defaults.h"
+#include "store/tables.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace menus {
+
+namespace {
+
+const QString kParcel = QStringLiteral("PARCEL.EXE");
+
+bool isFile(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// Takes PARCEL.EXE beside the program when the configured archiver is missing.
+void takeParcelIfMissing(shell::Globals& g) {
+    if (isFile(g.zippath + g.zipexe) || !isFile(g.whereami + kParcel))
+        return;
+    g.zippath = g.whereami;
+    g.zipexe = kParcel;
+}
+
+} // namespace
+
+bool archiverFound(shell::Globals& g) {
+    takeParcelIfMissing(g);
+    return isFile(g.zippath + g.zipexe);
+}
+
+OthUtils::OthUtils(shell::Context& context, QWidget* parent)
+    : Screen(context, QStringLiteral("OTHUTILS"), QStringLiteral("Other Utilities"), parent) {
+    pf1_ = new QTabWidget(this);
+    pf1_->setObjectName(QStringLiteral("PF1"));
+    advanced_ = new QWidget;
+    advanced_->setObjectName(QStringLiteral("Advanced"));
+    importExport_ = new QWidget;
+    importExport_->setObjectName(QStringLiteral("ImportExport"));
+    pf1_->addTab(advanced_, QStringLiteral("&Advanced Settings / Utilities"));
+    pf1_->addTab(importExport_, QStringLiteral("&Import / Export Back-Up && Restore"));
+
+    auto* setPrinter =
+        action(advanced_, QStringLiteral("SETPRINTER"), QStringLiteral("Select &Printer"));
+    connect(setPrinter, &QPushButton::clicked, this, &OthUtils::selectPrinter);
+    auto* changeProj = action(advanced_, QStringLiteral("ChangeProj"),
+                              QStringLiteral("&Change Database No."), QStringLiteral("CHANPROJ"));
+    connect(changeProj, &QPushButton::clicked, this,
+            [this] { openScreen(QStringLiteral("CHANPROJ")); });
+    auto* reindex = action(advanced_, QStringLiteral("Reindex"),
+                           QStringLiteral("Pack and Reinde&x"), QStringLiteral("MAKETABL"));
+    connect(reindex, &QPushButton::clicked, this, &OthUtils::packAndReindex);
+    auto* selproj = action(advanced_, QStringLiteral("Selproj"),
+                           QStringLiteral("Change Project Details"), QStringLiteral("EDITPROJ"));
+    connect(selproj, &QPushButton::clicked, this, &OthUtils::changeProjectDetails);
+    auto* activities = action(advanced_, QStringLiteral("ActivityTypes"),
+                              QStringLiteral("Activity Types"), QStringLiteral("ACTTYPES"));
+    connect(activities, &QPushButton::clicked, this,
+            [this] { openScreen(QStringLiteral("ACTTYPES")); });
+    auto* calendar = action(advanced_, QStringLiteral("Calendar"), QStringLiteral("C&alendar"),
+                            QStringLiteral("CALENDAR"));
+    // Without a start date the calendar edits the holidays.
+    connect(calendar, &QPushButton::clicked, this,
+            [this] { openScreen(QStringLiteral("CALENDAR")); });
+
+    restore_ = action(importExport_, QStringLiteral("Restore"), QStringLiteral("&Restore Data"),
+                      QStringLiteral("RESTORE"));
+    connect(restore_, &QPushButton::clicked, this,
+            [this] { archiverThen(QStringLiteral("RESTORE")); });
+    backUp_ = action(importExport_, QStringLiteral("BackUp"), QStringLiteral("&Back-Up Data"),
+                     QStringLiteral("BACKUP"));
+    connect(backUp_, &QPushButton::clicked, this,
+            [this] { archiverThen(QStringLiteral("BACKUP")); });
+    auto* zipFile = action(importExport_, QStringLiteral("ZipFile"),
+                           QStringLiteral("Location of &Zip program"), QStringLiteral("ZIPLOC"));
+    connect(zipFile, &QPushButton::clicked, this, &OthUtils::zipLocation);
+    auto* saveDefaults = action(importExport_, QStringLiteral("SaveDefaults"),
+                                QStringLiteral("&Save Settings as Defaults for New Projects"));
+    connect(saveDefaults, &QPushButton::clicked, this, &OthUtils::saveDefaults);
+
+    QToolButton* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(quit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pf1_);
+    layout->addLayout(bottom);
+}
+
+QPushButton* OthUtils::action(QWidget* page, const QString& name, const QString& caption,
+                              const QString& screen) {
+    QPushButton* b = button(name, caption);
+    b->setParent(page);
+    b->setMinimumWidth(320);
+    if (!page->layout())
+        new QVBoxLayout(page);
+    page->layout()->addWidget(b);
+    if (!screen.isEmpty())
+        screenOf_.insert(b, screen);
+    return b;
+}
+
+void OthUtils::activated() {
+    for (auto it = screenOf_.cbegin(); it != screenOf_.cend(); ++it)
+        it.key()->setEnabled(ctx.screens && ctx.screens->has(it.value()));
+    // View-only rights: only the archiver's location and saving the defaults.
+    const bool viewOnly = ctx.g.userid == QLatin1String("U");
+    pf1_->setTabEnabled(pf1_->indexOf(advanced_), !viewOnly);
+    advanced_->setEnabled(!viewOnly);
+    if (viewOnly) {
+        backUp_->setEnabled(false);
+        restore_->setEnabled(false);
+        pf1_->setCurrentWidget(importExport_);
+    }
+}
+
+void OthUtils::selectPrinter() {
+    if (ctx.messages.yes(QStringLiteral("Do you want to select the 'Windows DEFAULT' Printer"),
+                         QStringLiteral("Select Default")))
+        shell::useDefaultPrinter(ctx);
+    else
+        shell::setPrinter(ctx);
+}
+
+void OthUtils::packAndReindex() {
+    // Its default arguments are maintenance mode: "Do It!" packs, then the
+    // program ends.
+    openScreen(QStringLiteral("MAKETABL"));
+}
+
+void OthUtils::changeProjectDetails() {
+    openScreen<screen::EditProj>({ctx.g.project});
+    // Always, saved or not: the working days and date order take effect at once.
+    reloadProject(ctx, ctx.g.project);
+}
+
+void OthUtils::archiverThen(const QString& screen) {
+    shell::Globals& g = ctx.g;
+    if (!archiverFound(g)) {
+        ctx.messages.ok(
+            QStringLiteral("%1 Needs to know the location of the PARCEL program").arg(g.systemname),
+            QStringLiteral("Can't back-up Without PARCEL"), seams::Icon::Exclamation);
+        if (ctx.screens->has(QStringLiteral("ZIPLOC")))
+            openScreen(QStringLiteral("ZIPLOC"));
+    }
+    if (isFile(g.zippath + g.zipexe))
+        openScreen(screen);
+}
+
+void OthUtils::zipLocation() {
+    takeParcelIfMissing(ctx.g);
+    openScreen(QStringLiteral("ZIPLOC"));
+}
+
+void OthUtils::saveDefaults() {
+    if (!ctx.messages.yes(QStringLiteral("Save current Database settings as defaults for new "
+                                         "Databases"),
+                          QStringLiteral("Are You Sure")))
+        return;
+    bool saved = false;
+    shell::tolerate([&] {
+        const store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+        saved =
+            store::saveDefaults(db, ctx.g.whereami + QStringLiteral("DEFAULTS"), ctx.g.systemname);
+    });
+    if (saved)
+        ctx.messages.ok(QStringLiteral("Saved Database Settings"), QStringLiteral("Ok"),
+                        seams::Icon::Exclamation);
+}
+
+} // namespace menus

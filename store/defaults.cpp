@@ -1,0 +1,47 @@
+#include "store/defaults.h"
+
+#include "store/dataset.h"
+#include "store/dialect.h"
+#include "store/schema.h"
+#include "store/tables.h"
+
+#include <QDir>
+
+namespace store {
+
+QStringList defaultTables() {
+    return {QStringLiteral("POPPJ"), QStringLiteral("POPPM"), QStringLiteral("POPHOL"),
+            QStringLiteral("POPACT")};
+}
+
+bool saveDefaults(const Database& dataSet, const QString& defaultsFolder,
+                  const QString& systemname) {
+    QDir().mkpath(defaultsFolder);
+    const QString file = containerPath(defaultsFolder, systemname);
+    // Another workstation may create it at the same moment: then it is opened.
+    std::optional<Database> made;
+    if (!hasContainer(defaultsFolder, systemname)) {
+        try {
+            made = Database::create(file);
+        } catch (const Error&) {
+            if (!hasContainer(defaultsFolder, systemname))
+                throw;
+        }
+    }
+    Database defaults = made ? std::move(*made) : Database::open(file);
+    bool all = true;
+    defaults.immediate([&] {
+        for (const QString& name : defaultTables()) {
+            if (!hasTable(dataSet, name)) {
+                all = false;
+                continue;
+            }
+            const TableDef& def = dataSetTable(name);
+            const TableDef copy = copyStructure(dataSet, def, defaults, name);
+            copyRows(dataSet, def, {}, {}, defaults, copy);
+        }
+    });
+    return all;
+}
+
+} // namespace store
