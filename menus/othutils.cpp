@@ -6,6 +6,7 @@
 #include "shell/inifile.h"
 #include "shell/printer.h"
 #include "shell/usual.h"
+#include "store/archive.h"
 #include "store/dataset.h"
 #include "store/defaults.h"
 #include "store/tables.h"
@@ -22,7 +23,8 @@ namespace menus {
 
 namespace {
 
-const QString kParcel = QStringLiteral("PARCEL.EXE");
+// The archiver shipped beside the program, under this platform's name.
+const QString& kParcel = store::kArchiverName;
 
 bool isFile(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();

@@ -2,6 +2,7 @@
 // screen it opens, the view-only rules, the printer and the defaults.
 #include "menus/kinds.h"
 #include "menus/othutils.h"
+#include "store/archive.h"
 #include "store/defaults.h"
 #include "tests/menus/menus_support.h"
 
@@ -153,12 +154,12 @@ TEST_F(OthUtilsTest, BackUpAndRestoreFindTheArchiverFirst) {
     EXPECT_EQ(messages.shown.last().title, QStringLiteral("Can't back-up Without PARCEL"));
     EXPECT_FALSE(screens.opened().contains(QStringLiteral("BACKUP")));
 
-    // PARCEL.EXE beside the program is taken and the screen opens.
-    QFile(g.whereami + QStringLiteral("PARCEL.EXE")).open(QIODevice::WriteOnly);
+    // The shipped archiver beside the program is taken and the screen opens.
+    QFile(g.whereami + store::kArchiverName).open(QIODevice::WriteOnly);
     screens.stubNext(QStringLiteral("RESTORE"), [] { return false; });
     open([&](QDialog& s) { press(s, "Restore"); });
     EXPECT_EQ(g.zippath, g.whereami);
-    EXPECT_EQ(g.zipexe, QStringLiteral("PARCEL.EXE"));
+    EXPECT_EQ(g.zipexe, store::kArchiverName);
     EXPECT_TRUE(screens.opened().contains(QStringLiteral("RESTORE")));
 }
 
