@@ -1,5 +1,7 @@
 #include "admin/commands.h"
 
+#include "admin/exports.h"
+
 #include "store/dataset.h"
 #include "store/locks.h"
 #include "store/maketables.h"
@@ -200,12 +202,14 @@ QString usage() {
         "  upgrade DIR   upgrade the data set's structure to the program's version\n"
         "  check DIR     check the container's integrity and its tables against the\n"
         "                definition; prints one line per problem, or \"ok\"\n"
+        "%1"
         "  --help        show this text\n"
         "\n"
         "The default tables come from DEFAULTS/Quillon.DBC in the program folder\n"
         "(QUILLON_HOME when set, else the folder of this program).\n"
         "Exit status: 0 success, 1 refused or failed (one line on stderr; check: problems\n"
-        "found), 2 wrong usage.");
+        "found), 2 wrong usage.")
+        .arg(exportUsage());
 }
 
 int run(const QStringList& args, const Environment& env) {
@@ -215,6 +219,10 @@ int run(const QStringList& args, const Environment& env) {
             env.out(line);
         return kOk;
     }
+    if (!args.isEmpty() && args.first() == QLatin1String("export"))
+        return exportCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("report"))
+        return reportCommand(args.mid(1), env);
     static const QStringList commands{"create", "pack", "upgrade", "check"};
     if (args.size() != 2 || !commands.contains(args.first())) {
         env.err(args.isEmpty()
