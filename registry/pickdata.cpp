@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSysInfo>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -99,15 +98,16 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
     auto* heading =
         Screen::heading(QStringLiteral("Time Databases Available from This Workstation"));
 
-    grid_ = new QTableWidget(0, 1);
+    grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
-    grid_->setHorizontalHeaderLabels({QStringLiteral("Description")});
+    model_ = new store::GridModel(store::containerPerUse(list_.containerFile()), store::listTable(),
+                                  QStringLiteral("DTAFILES"),
+                                  {{QStringLiteral("DESC"), QStringLiteral("Description"), 0,
+                                    shell::CellKind::ReadOnly, QString()}},
+                                  {QStringLiteral("PATH")}, this);
+    grid_->setModel(model_);
     grid_->horizontalHeader()->setStretchLastSection(true);
-    grid_->verticalHeader()->hide();
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setTabKeyNavigation(false);
     grid_->setAccessibleName(heading->text());
     heading->setBuddy(grid_);
 
@@ -184,8 +184,9 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(grid_, &QTableWidget::currentCellChanged, this, [this] { rowChanged(); });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { select(); });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { rowChanged(); });
+    connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { select(); });
     connect(addButton_, &QPushButton::clicked, this, [this] { add(); });
     connect(editButton_, &QPushButton::clicked, this, [this] { edit(); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
@@ -206,10 +207,7 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
 PickData::~PickData() = default;
 
 std::optional<qint64> PickData::currentRecno() const {
-    const int row = grid_->currentRow();
-    if (row < 0 || row >= rows_.size())
-        return std::nullopt;
-    return rows_.at(row).recno;
+    return model_->recnoAt(grid_->currentRow());
 }
 
 void PickData::activated() {
@@ -222,34 +220,21 @@ void PickData::activated() {
 // Rereads the list; `current` names the row to make current (none when it is
 // not in the list any more).
 void PickData::refresh(std::optional<qint64> current) {
-    rows_ = list_.entries();
-    const QSignalBlocker quiet(grid_);
-    grid_->setRowCount(static_cast<int>(rows_.size()));
-    int currentRow = -1;
-    for (int i = 0; i < rows_.size(); ++i) {
-        auto* item = new QTableWidgetItem(rows_.at(i).desc);
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        grid_->setItem(i, 0, item);
-        if (current && rows_.at(i).recno == *current)
-            currentRow = i;
-    }
-    if (currentRow >= 0)
-        grid_->setCurrentCell(currentRow, 0);
-    else {
-        // Explicitly none, so that the grid does not pick the first row when it
-        // receives the focus.
-        grid_->setCurrentIndex(QModelIndex());
-        grid_->clearSelection();
+    {
+        const QSignalBlocker quiet(grid_->selectionModel());
+        // No row current is explicit, so that the grid does not pick the first
+        // row when it receives the focus.
+        grid_->setCurrentCell(model_->reload(current));
     }
     rowChanged();
 }
 
 void PickData::rowChanged() {
-    const int row = grid_->currentRow();
-    const bool has = row >= 0 && row < rows_.size();
-    desc_->setText(has ? rows_.at(row).desc : QString());
-    dataPath_->setText(has ? rows_.at(row).path : QString());
-    selectButton_->setEnabled(!editing_ && has && !rows_.at(row).path.isEmpty());
+    const std::optional<store::Row> row = model_->rowAt(grid_->currentRow());
+    const QString path = row ? withoutTrailingBlanks(row->text(QStringLiteral("PATH"))) : QString();
+    desc_->setText(row ? withoutTrailingBlanks(row->text(QStringLiteral("DESC"))) : QString());
+    dataPath_->setText(path);
+    selectButton_->setEnabled(!editing_ && row && !path.isEmpty());
 }
 
 void PickData::setEditing(bool on) {
@@ -317,14 +302,24 @@ void PickData::save() {
         return;
     }
     // Made absolute now: the data-set loop changes the current folder.
-    if (list_.update(editRecno_, desc, platform::absolutePath(path)) ==
-        store::UpdateOutcome::DescriptionTaken) {
+    switch (list_.update(editRecno_, desc, platform::absolutePath(path))) {
+    case store::UpdateOutcome::DescriptionTaken:
         ctx.messages.ok(QStringLiteral("Sorry a Database with this description Already Exists"),
                         QStringLiteral("Error"), Icon::Exclamation);
         desc_->setFocus();
         return;
+    case store::UpdateOutcome::Gone:
+        rowGone();
+        break;
+    case store::UpdateOutcome::Saved:
+        break;
     }
     leaveEditMode();
+}
+
+void PickData::rowGone() {
+    ctx.messages.ok(shell::ui::Grid::staleEditText(ctx.g), shell::ui::Grid::staleEditTitle(),
+                    Icon::Exclamation);
 }
 
 void PickData::leaveEditMode() {
@@ -361,12 +356,13 @@ void PickData::remove() {
     const std::optional<qint64> recno = currentRecno();
     if (recno &&
         ctx.messages.yes(QStringLiteral("Are You Sure"), QStringLiteral("Delete DataLocation"))) {
-        list_.remove(*recno);
         std::optional<qint64> next;
         if (row > 0)
-            next = rows_.at(row - 1).recno;
-        else if (rows_.size() > 1)
-            next = rows_.at(1).recno;
+            next = model_->recnoAt(row - 1);
+        else if (model_->rowCount() > 1)
+            next = model_->recnoAt(1);
+        if (!list_.remove(*recno))
+            rowGone();
         refresh(next);
     } else {
         refresh(recno);

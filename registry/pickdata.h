@@ -4,7 +4,9 @@
 
 #include "platform/paths.h"
 #include "shell/ui/form.h"
+#include "shell/ui/grid.h"
 #include "store/datasetlist.h"
+#include "store/gridmodel.h"
 
 #include <QList>
 #include <memory>
@@ -12,7 +14,6 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
 class QToolButton;
 
 namespace registry {
@@ -54,6 +55,8 @@ private:
     void setEditing(bool on);
     // Back to browsing with the edited row current, the grid refreshed and focused.
     void leaveEditMode();
+    // Another workstation deleted the row this screen was working on.
+    void rowGone();
 
     void add();
     void edit();
@@ -66,11 +69,11 @@ private:
 
     store::DataSetList list_;
     std::optional<store::ListUse> use_;
-    QList<store::ListEntry> rows_;
+    store::GridModel* model_ = nullptr;
     bool editing_ = false;
     qint64 editRecno_ = 0;
 
-    QTableWidget* grid_ = nullptr;
+    shell::ui::Grid* grid_ = nullptr;
     shell::ui::Field* desc_ = nullptr;
     shell::ui::Field* dataPath_ = nullptr;
     QPushButton* addButton_ = nullptr;

@@ -518,6 +518,71 @@ QList<Row> Database::select(const QString& sql, const QVariantList& binds) const
     return rows;
 }
 
+static sqlite3_stmt* statementOf(void* st) {
+    return static_cast<sqlite3_stmt*>(st);
+}
+
+int RawRow::count() const {
+    return sqlite3_data_count(statementOf(st_));
+}
+
+RawRow::Type RawRow::type(int column) const {
+    switch (sqlite3_column_type(statementOf(st_), column)) {
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    case SQLITE_FLOAT:
+        return Type::Real;
+    case SQLITE_TEXT:
+        return Type::Text;
+    case SQLITE_BLOB:
+        return Type::Blob;
+    default:
+        return Type::Null;
+    }
+}
+
+qint64 RawRow::integer(int column) const {
+    return sqlite3_column_int64(statementOf(st_), column);
+}
+
+double RawRow::real(int column) const {
+    return sqlite3_column_double(statementOf(st_), column);
+}
+
+const char* RawRow::data(int column, int* size) const {
+    // For a text the blob is its UTF-8, read without a conversion.
+    sqlite3_stmt* st = statementOf(st_);
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, column));
+    *size = sqlite3_column_bytes(st, column);
+    return p;
+}
+
+QByteArray RawRow::utf8(int column) const {
+    int size = 0;
+    const char* p = data(column, &size);
+    return QByteArray(p, size);
+}
+
+void Database::selectEach(const QString& sql, const QVariantList& binds,
+                          const std::function<void(const RawRow&)>& each) const {
+    requireOpen(d, sql);
+    if (!d->raw)
+        throw Error(21, QStringLiteral("No SQLite connection"), sql);
+    sqlite3_stmt* st = d->rawPrepared(sql);
+    ResetAfterUse reset{st};
+    for (int i = 0; i < binds.size(); ++i)
+        bindRaw(st, i + 1, binds.at(i));
+    const RawRow row(st);
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw Error(sqlite3_errcode(d->raw), QString::fromUtf8(sqlite3_errmsg(d->raw)), sql);
+        each(row);
+    }
+}
+
 std::optional<Row> Database::selectOne(const QString& sql, const QVariantList& binds) const {
     QList<Row> rows = select(sql, binds);
     if (rows.isEmpty())

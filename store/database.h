@@ -39,6 +39,24 @@ struct Row {
     QString text(const QString& field) const { return values.value(field).toString(); }
 };
 
+// One result row during Database::selectEach; valid only inside that call.
+class RawRow {
+public:
+    enum class Type { Null, Integer, Real, Text, Blob };
+    int count() const;
+    Type type(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    QByteArray utf8(int column) const; // texts and blobs; the bytes are copied
+    // The bytes of a text or blob column, valid until the next access.
+    const char* data(int column, int* size) const;
+
+private:
+    friend class Database;
+    explicit RawRow(void* statement) : st_(statement) {}
+    void* st_;
+};
+
 class Database {
 public:
     Database();
@@ -71,6 +89,10 @@ public:
     // the wait limit.
     QList<Row> select(const QString& sql, const QVariantList& binds = {}) const;
     std::optional<Row> selectOne(const QString& sql, const QVariantList& binds = {}) const;
+    // Hands each result row, as SQLite holds it, to `each`: for readers that
+    // keep many rows compactly (a grid's pages), with no value built per column.
+    void selectEach(const QString& sql, const QVariantList& binds,
+                    const std::function<void(const RawRow&)>& each) const;
     QVariant scalar(const QString& sql, const QVariantList& binds = {}) const;
     qint64 exec(const QString& sql, const QVariantList& binds = {});   // rows changed
     qint64 insert(const QString& sql, const QVariantList& binds = {}); // new record number

@@ -141,7 +141,11 @@ UpdateOutcome DataSetList::update(qint64 recno, const QString& desc, const QStri
     db.immediate([&] {
         Table t(db, listTable());
         const std::optional<Row> current = t.get(recno);
-        if (current && current->text(kDesc) == stored(desc, kDesc)) {
+        if (!current) {
+            outcome = UpdateOutcome::Gone;
+            return;
+        }
+        if (current->text(kDesc) == stored(desc, kDesc)) {
             t.replace(recno, {{kPath, path}});
             return;
         }
@@ -167,9 +171,16 @@ qint64 DataSetList::placeholder() const {
     return recno;
 }
 
-void DataSetList::remove(qint64 recno) const {
+bool DataSetList::remove(qint64 recno) const {
     Database db = Database::open(containerFile());
-    Table(db, listTable()).markDeleted(recno);
+    bool removed = false;
+    db.immediate([&] {
+        Table t(db, listTable());
+        removed = t.get(recno).has_value();
+        if (removed)
+            t.markDeleted(recno);
+    });
+    return removed;
 }
 
 qint64 DataSetList::storedRows() const {

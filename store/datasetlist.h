@@ -31,7 +31,7 @@ struct ListEntry {
 };
 
 enum class AddOutcome { Added, DescriptionTaken, PathTaken };
-enum class UpdateOutcome { Saved, DescriptionTaken };
+enum class UpdateOutcome { Saved, DescriptionTaken, Gone };
 
 class DataSetList {
 public:
@@ -67,13 +67,15 @@ public:
     // path (both compared as stored); the record number comes back in `recno`.
     AddOutcome add(const QString& desc, const QString& path, qint64* recno = nullptr) const;
     // Stores the description and path in the row. When the description differs
-    // from the stored one it must not be held by another visible row.
+    // from the stored one it must not be held by another visible row. Gone:
+    // another workstation deleted the row meanwhile; nothing is written.
     UpdateOutcome update(qint64 recno, const QString& desc, const QString& path) const;
     // The placeholder row "<NEW DATABASE>" with an empty path, added when the
     // list has none. Returns its record number.
     qint64 placeholder() const;
-    // Marks the row deleted; it is invisible at once.
-    void remove(qint64 recno) const;
+    // Marks the row deleted; it is invisible at once. False when it was
+    // deleted already (by another workstation).
+    bool remove(qint64 recno) const;
 
     // Rows held in the file, deleted ones included (they leave only at a pack).
     qint64 storedRows() const;

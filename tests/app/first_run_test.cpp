@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QTableWidget>
+#include "shell/ui/grid.h"
 #include <QTest>
 
 namespace {
@@ -43,7 +43,7 @@ protected:
 
 TEST_F(FirstRunTest, FromAnEmptyListToTheMainMenuOfANewDataSetAndBack) {
     screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& list) {
-        auto* grid = list.findChild<QTableWidget*>(QStringLiteral("Grid1"));
+        auto* grid = list.findChild<shell::ui::Grid*>(QStringLiteral("Grid1"));
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(grid->rowCount(), 0);
         EXPECT_FALSE(list.findChild<QAbstractButton*>(QStringLiteral("Select"))->isEnabled());

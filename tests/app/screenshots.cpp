@@ -23,7 +23,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
-#include <QTableWidget>
+#include "shell/ui/grid.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
         screens.scriptNext(QStringLiteral("NEWPROJ"),
                            registerEntry(shots, QStringLiteral("BETA 02"), QString()));
         press(list, "Add");
-        if (auto* grid = child<QTableWidget>(list, "Grid1"))
+        if (auto* grid = child<shell::ui::Grid>(list, "Grid1"))
             grid->setCurrentCell(0, 0);
         shots.take(list, QStringLiteral("03-data-set-list-two-entries"));
         press(list, "Select");

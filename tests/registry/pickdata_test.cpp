@@ -19,9 +19,8 @@ TEST_F(PickDataTest, FirstStartMakesFolderAndEmptyListWithNothingToSelect) {
     g.doclocation = path(QStringLiteral("station/list")) + u'/';
     screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
         EXPECT_EQ(s.windowTitle(), QStringLiteral("Pick Database"));
-        EXPECT_EQ(get<QTableWidget>(s, "Grid1")->rowCount(), 0);
-        EXPECT_EQ(get<QTableWidget>(s, "Grid1")->horizontalHeaderItem(0)->text(),
-                  QStringLiteral("Description"));
+        EXPECT_EQ(get<shell::ui::Grid>(s, "Grid1")->rowCount(), 0);
+        EXPECT_EQ(get<shell::ui::Grid>(s, "Grid1")->headerText(0), QStringLiteral("Description"));
         EXPECT_FALSE(isEnabledOn(s, "Select"));
         EXPECT_FALSE(isVisibleOn(s, "Save"));
         EXPECT_EQ(get<QLabel>(s, "VersionText")->text(), QStringLiteral("1.01       H"));
@@ -300,7 +299,7 @@ TEST_F(PickDataTest, DeleteMovesToThePreviousRowAndThePackFollowsAtTheNextOpenin
         messages.expect(QStringLiteral("Are You Sure"), Button::Yes);
         click(s, "Delete");
         EXPECT_EQ(currentDesc(s), QStringLiteral("B")); // the first row now
-        EXPECT_EQ(get<QTableWidget>(s, "Grid1")->rowCount(), 2);
+        EXPECT_EQ(get<shell::ui::Grid>(s, "Grid1")->rowCount(), 2);
         quitPicker(s);
     });
     screens.open(QStringLiteral("PICKDATA"));
@@ -310,6 +309,32 @@ TEST_F(PickDataTest, DeleteMovesToThePreviousRowAndThePackFollowsAtTheNextOpenin
     screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) { quitPicker(s); });
     screens.open(QStringLiteral("PICKDATA"));
     EXPECT_EQ(list().storedRows(), 2);
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_F(PickDataTest, SavingOrDeletingARowRemovedElsewhereWritesNothingAndSaysSo) {
+    const QList<qint64> recnos = seed({{"A", "/a/"}, {"B", "/b/"}});
+    g.lastproject = QStringLiteral("B");
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        click(s, "Edit");
+        setText(s, "Desc", QStringLiteral("BRAVO"));
+        list().remove(recnos.at(1)); // another workstation
+        messages.expect(shell::ui::Grid::staleEditText(g));
+        click(s, "Save");
+        EXPECT_FALSE(isVisibleOn(s, "Save"));
+        EXPECT_EQ(currentDesc(s), QString());
+
+        pickRow(s, 0);
+        list().remove(recnos.at(0));
+        messages.expect(QStringLiteral("Are You Sure"), Button::Yes);
+        messages.expect(shell::ui::Grid::staleEditText(g));
+        click(s, "Delete");
+        EXPECT_EQ(get<shell::ui::Grid>(s, "Grid1")->rowCount(), 0);
+        quitPicker(s);
+    });
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_EQ(descriptions(), QStringList{});
+    EXPECT_EQ(list().storedRows(), 2) << "the edit was not written into the deleted row";
     EXPECT_ALL_ANSWERED(*this);
 }
 

@@ -12,7 +12,7 @@
 #include <QDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
-#include <QTableWidget>
+#include "shell/ui/grid.h"
 #include <QTest>
 
 namespace registrytest {
@@ -92,14 +92,14 @@ protected:
 
     // The grid's current description, empty when no row is current.
     static QString currentDesc(QDialog& picker) {
-        auto* grid = get<QTableWidget>(picker, "Grid1");
-        if (!grid || grid->currentRow() < 0 || !grid->item(grid->currentRow(), 0))
+        auto* grid = get<shell::ui::Grid>(picker, "Grid1");
+        if (!grid || grid->currentRow() < 0)
             return {};
-        return grid->item(grid->currentRow(), 0)->text();
+        return grid->cellText(grid->currentRow(), 0);
     }
 
     static void pickRow(QDialog& picker, int row) {
-        if (auto* grid = get<QTableWidget>(picker, "Grid1"))
+        if (auto* grid = get<shell::ui::Grid>(picker, "Grid1"))
             grid->setCurrentCell(row, 0);
     }
 

@@ -1,17 +1,24 @@
 // Several workstations on one data folder, each a process of its own, and
 // workstations that crash in the middle of their work.
+#include "shell/ui/grid.h"
 #include "store/dataset.h"
+#include "store/gridmodel.h"
 #include "store/locks.h"
 #include "store/maketables.h"
+#include "store/nextcode.h"
 #include "store/schema.h"
 #include "store/tables.h"
 #include "store/upgrade.h"
 #include "tests/support/child.h"
 
+#include "tests/support/fixture.h"
+
 #include <QDir>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -201,6 +208,137 @@ TEST_F(Workstations, CrashInsideAnUpgradeStepLeavesTheVersionAndResumes) {
     Database db = openDataSet(data);
     EXPECT_EQ(versionRow(db), QStringLiteral("1.01"));
     EXPECT_EQ(checkDataSet(db), QStringList{});
+}
+
+// A grid of time entries in code order whose rows 1..n have codes 1..n.
+class GridWorkstations : public Workstations {
+protected:
+    void SetUp() override {
+        Workstations::SetUp();
+        Database db = openDataSet(data);
+        Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
+        db.immediate([&] {
+            for (int i = 1; i <= kRows; ++i)
+                wip.append({{QStringLiteral("CODE"), codeText(i)},
+                            {QStringLiteral("WORKER"), QStringLiteral("ANN")}});
+        });
+    }
+    std::unique_ptr<GridModel> model(Database& db) {
+        auto m = std::make_unique<GridModel>(
+            heldDatabase(db), dataSetTable(QStringLiteral("POPWIP")), QStringLiteral("POPWIP1"),
+            QList<GridColumn>{
+                {QStringLiteral("CODE"), QStringLiteral("Code"), 0, shell::CellKind::Code, {}},
+                {QStringLiteral("WORKER"),
+                 QStringLiteral("Worker"),
+                 0,
+                 shell::CellKind::Editable,
+                 {}}});
+        m->setPageSize(5, 3);
+        return m;
+    }
+    // Has the other workstation commit one write; it fails to when a read of
+    // ours left a lock behind.
+    static void commit(Workstation& other, const QString& line) {
+        other.proc.write((line + u'\n').toUtf8());
+        ASSERT_TRUE(other.waitFor(QStringLiteral("done"), 30000)) << line.toStdString();
+    }
+    static int code(const GridModel& m, int row) { return m.index(row, 0).data().toInt(); }
+    static constexpr int kRows = 60;
+};
+
+TEST_F(GridWorkstations, AnotherCommitsBetweenEveryPageReadAndTheGridSeesItOnBecomingActive) {
+    Database db = openDataSet(data);
+    auto grid = model(db);
+    grid->reload();
+    Workstation other({QStringLiteral("serve"), data});
+    ASSERT_TRUE(other.waitFor(QStringLiteral("open")));
+
+    QList<int> seen, expected;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        seen << code(*grid, r);
+    QSet<int> deleted;
+    for (int step = 0; grid->canFetchMore({}); ++step) {
+        const int last = code(*grid, grid->rowCount() - 1);
+        if (last + 2 <= kRows) { // ahead of the window: rows equal their codes
+            commit(other, QStringLiteral("delete %1").arg(last + 2));
+            deleted << last + 2;
+        }
+        commit(other, QStringLiteral("add %1").arg(1000 + step));
+        expected << 1000 + step;
+        grid->fetchMore({});
+        ASSERT_LE(grid->rowCount(), 15);
+        bool after = false;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            if (after)
+                seen << code(*grid, r);
+            after = after || code(*grid, r) == last;
+        }
+    }
+    for (int i = kRows; i >= 1; --i)
+        if (!deleted.contains(i))
+            expected.prepend(i);
+    EXPECT_EQ(seen, expected) << "every committed row once, in order, none deleted";
+
+    // Changes inside the window appear when the screen becomes active again.
+    const int current = 3;
+    const int recno = int(*grid->recnoAt(current));
+    const int below = int(*grid->recnoAt(current + 1));
+    commit(other, QStringLiteral("set %1 WORKER BOB").arg(recno));
+    commit(other, QStringLiteral("delete %1").arg(below));
+    EXPECT_EQ(grid->index(current, 1).data().toString(), QStringLiteral("ANN"));
+    const int row = grid->refreshAround(current);
+    EXPECT_EQ(grid->recnoAt(row), recno);
+    EXPECT_EQ(grid->index(row, 1).data().toString(), QStringLiteral("BOB"));
+    EXPECT_EQ(grid->rowOf(below), -1);
+    EXPECT_EQ(other.finish(), 0);
+}
+
+TEST_F(GridWorkstations, AnEditOfARowChangedOrDeletedElsewhereOverwritesNothingAndSaysSo) {
+    struct Case {
+        const char* elsewhere;
+        bool deleted;
+        const char* shownAfter; // the current row's worker once the grid re-read
+    } cases[] = {{"set 3 WORKER BOB", false, "BOB"}, {"delete 3", true, "ANN"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elsewhere);
+        Database db = openDataSet(data);
+        db.immediate([&] {
+            Table(db, dataSetTable(QStringLiteral("POPWIP"))).recall(3);
+            Table(db, dataSetTable(QStringLiteral("POPWIP")))
+                .replace(3, {{QStringLiteral("WORKER"), QStringLiteral("ANN")}});
+        });
+        auto m = model(db);
+        testsupport::Fixture fx;
+        shell::ui::Grid grid(fx.ctx);
+        grid.setModel(m.get());
+        grid.show();
+        grid.setCurrentCell(m->reload(3), 1);
+        ASSERT_EQ(grid.currentRow(), 2);
+
+        Workstation other({QStringLiteral("serve"), data});
+        ASSERT_TRUE(other.waitFor(QStringLiteral("open")));
+        commit(other, QString::fromLatin1(c.elsewhere));
+
+        fx.messages.expect(shell::ui::Grid::staleEditText(fx.g));
+        QTest::keyClick(&grid, Qt::Key_Return);
+        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("ZED"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits once the key is handled
+        EXPECT_ALL_ANSWERED(fx);
+
+        EXPECT_EQ(other.finish(), 0);
+        const std::optional<Row> stored =
+            db.selectOne(QStringLiteral("SELECT WORKER, _DELETED FROM POPWIP WHERE rowid = 3"));
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->text(QStringLiteral("WORKER")).trimmed(),
+                  QLatin1String(c.deleted ? "ANN" : "BOB"));
+        EXPECT_EQ(stored->values.value(QStringLiteral("_DELETED")).toInt(), c.deleted ? 1 : 0);
+        EXPECT_EQ(grid.cellText(grid.currentRow(), 0).toInt(), c.deleted ? 4 : 3);
+        EXPECT_EQ(grid.cellText(grid.currentRow(), 1), QLatin1String(c.shownAfter));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 //                             that table's transaction ("blocked")
 //   upgrade FOLDER [block]    upgrades; with block, stops when the step's
 //                             change is made and its version not yet stored
+//   serve FOLDER              holds the data set open and runs one write on
+//                             POPWIP per line, each its own transaction,
+//                             answering "done": "add CODE", "delete RECNO",
+//                             "set RECNO FIELD TEXT"
 // Exit status: 0 done; 10 + outcome when a pack or upgrade was refused.
 #include "store/dataset.h"
 #include "store/maketables.h"
@@ -119,6 +123,22 @@ int run(const QStringList& args) {
             }
         });
         say(QStringLiteral("filled"));
+    } else if (command == QLatin1String("serve")) {
+        Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
+        say(QStringLiteral("open"));
+        for (std::string line; std::getline(std::cin, line);) {
+            const QStringList words = QString::fromStdString(line).split(u' ');
+            const QString op = words.value(0);
+            db.immediate([&] {
+                if (op == QLatin1String("add"))
+                    wip.append(entry(words.value(1).toLongLong()));
+                else if (op == QLatin1String("delete"))
+                    wip.markDeleted(words.value(1).toLongLong());
+                else if (op == QLatin1String("set"))
+                    wip.replace(words.value(1).toLongLong(), {{words.value(2), words.value(3)}});
+            });
+            say(QStringLiteral("done"));
+        }
     } else {
         return 2;
     }

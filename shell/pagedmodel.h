@@ -1,0 +1,50 @@
+#pragma once
+// What a grid asks of a model that holds only a window of a long list: the
+// roles a cell describes itself with, and moving the window to either end or
+// extending it upwards. Qt Core only: models live beside the store, the grid
+// view in shell/ui.
+
+#include <QAbstractTableModel>
+
+namespace shell {
+
+enum GridRole {
+    // headerData, horizontal: the column's width in characters (int).
+    WidthRole = Qt::UserRole + 1,
+    // data: the input mask an editor of the cell uses ("999.99"), empty for none.
+    MaskRole,
+    // data: what kind of cell it is (CellKind as int).
+    CellKindRole,
+    // data: the record number of the cell's row (qint64).
+    RecnoRole,
+};
+
+enum class CellKind { ReadOnly, Code, Editable, TickBox };
+
+class PagedModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // The window moves to the first or last rows of the whole list; each
+    // returns the row to make current (-1 when the list is empty).
+    virtual int toFirst() = 0;
+    virtual int toLast() = 0;
+    // Rows before the window's first one (fetchMore covers the other end).
+    virtual bool canFetchBefore() const = 0;
+    virtual void fetchBefore() = 0;
+    // Reads the window again around `row`, keeping it where it still is;
+    // returns its row now, or the row that took its place, or -1.
+    virtual int refreshAround(int row) = 0;
+
+Q_SIGNALS:
+    // An edit in place found the row changed or removed elsewhere; nothing was
+    // written and the window has been read again. `row` stands where the
+    // edited row stood (-1: none).
+    void editRefused(int row);
+    // An edit in place moved its row in the order (a key changed); the window
+    // has been read again and the row stands at `row`.
+    void rowMoved(int row);
+};
+
+} // namespace shell

@@ -1,0 +1,258 @@
+#include "shell/ui/grid.h"
+
+#include "shell/pagedmodel.h"
+#include "shell/ui/form.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+
+namespace shell::ui {
+
+namespace {
+
+CellKind kindOf(const QModelIndex& index) {
+    return CellKind(index.data(CellKindRole).toInt());
+}
+
+// A picture of nines with at most one point ("999.99") allows that many
+// digits on either side of the point and a leading minus; any other mask is
+// taken as a Qt input mask.
+bool isNumericPicture(const QString& mask) {
+    static const QRegularExpression re(QStringLiteral("^9+(\\.9+)?$"));
+    return re.match(mask).hasMatch();
+}
+
+QValidator* numericValidator(const QString& picture, QObject* parent) {
+    const qsizetype point = picture.indexOf(u'.');
+    const qsizetype whole = point < 0 ? picture.size() : point;
+    const qsizetype decimals = point < 0 ? 0 : picture.size() - point - 1;
+    QString re = QStringLiteral("^\\s*-?\\d{0,%1}").arg(whole);
+    if (decimals > 0)
+        re += QStringLiteral("(\\.\\d{0,%1})?").arg(decimals);
+    re += QStringLiteral("\\s*$");
+    return new QRegularExpressionValidator(QRegularExpression(re), parent);
+}
+
+} // namespace
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                    const QModelIndex& index) const {
+    auto* editor = new Field(parent);
+    editor->setSelectAllOnEntry(true);
+    editor->setFrame(false);
+    const QString mask = index.data(MaskRole).toString();
+    if (isNumericPicture(mask))
+        editor->setValidator(numericValidator(mask, editor));
+    else if (!mask.isEmpty())
+        editor->setInputMask(mask);
+    return editor;
+}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    switch (kindOf(index)) {
+    case CellKind::Editable:
+        option->backgroundBrush = kEditableCyan;
+        break;
+    case CellKind::Code:
+        option->backgroundBrush = kCodeWhite;
+        break;
+    default:
+        break;
+    }
+}
+
+Grid::Grid(Context& ctx, QWidget* parent) : QTableView(parent), ctx_(ctx) {
+    setItemDelegate(new GridDelegate(this));
+    verticalHeader()->hide();
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // Tab leaves the grid, as it leaves every other control.
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        PagedModel* m = paged();
+        if (m && value == verticalScrollBar()->minimum() && m->canFetchBefore())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (PagedModel* again = paged(); again && again->canFetchBefore())
+                        again->fetchBefore();
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+QString Grid::staleEditText(const Globals& g) {
+    return QStringLiteral("This entry has been changed or removed at another workstation.") +
+           g.crlf + QStringLiteral("The list now shows it as it is.");
+}
+
+QString Grid::staleEditTitle() {
+    return QStringLiteral("Entry Changed");
+}
+
+PagedModel* Grid::paged() const {
+    return qobject_cast<PagedModel*>(model());
+}
+
+void Grid::setModel(QAbstractItemModel* m) {
+    if (QAbstractItemModel* old = model())
+        disconnect(old, nullptr, this, nullptr);
+    QTableView::setModel(m);
+    if (!m)
+        return;
+    connect(m, &QAbstractItemModel::modelReset, this, &Grid::applyWidths);
+    connect(m, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (committing_)
+            resetWhileCommitting_ = true;
+    });
+    connect(m, &QAbstractItemModel::headerDataChanged, this, &Grid::applyWidths);
+    // Rows dropped above the view as the window moves on must not move what
+    // the user sees.
+    connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                removedAbove_ = first == 0 ? last + 1 : 0;
+            });
+    connect(m, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (removedAbove_ > 0) {
+            QScrollBar* bar = verticalScrollBar();
+            bar->setValue(std::max(bar->minimum(), bar->value() - removedAbove_));
+        }
+        removedAbove_ = 0;
+    });
+    if (auto* p = paged()) {
+        connect(p, &PagedModel::editRefused, this, [this](int row) {
+            const int column = std::max(0, currentIndex().column());
+            setCurrentCell(row, column);
+            ctx_.messages.ok(staleEditText(ctx_.g), staleEditTitle(), seams::Icon::Exclamation);
+        });
+        connect(p, &PagedModel::rowMoved, this,
+                [this](int row) { setCurrentCell(row, std::max(0, currentIndex().column())); });
+    }
+    applyWidths();
+}
+
+void Grid::applyWidths() {
+    QAbstractItemModel* m = model();
+    if (!m)
+        return;
+    const int perChar = fontMetrics().averageCharWidth();
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 6;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const QVariant chars = m->headerData(c, Qt::Horizontal, WidthRole);
+        if (chars.isValid()) {
+            const int title =
+                fontMetrics().horizontalAdvance(m->headerData(c, Qt::Horizontal).toString());
+            setColumnWidth(c, std::max(chars.toInt() * perChar, title) + margin);
+        }
+    }
+}
+
+// An edit that moves its row or meets a changed one reads the window again,
+// which releases the editor before the delegate asks to close it.
+void Grid::commitData(QWidget* editor) {
+    committing_ = true;
+    resetWhileCommitting_ = false;
+    QTableView::commitData(editor);
+    committing_ = false;
+}
+
+void Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (resetWhileCommitting_) {
+        resetWhileCommitting_ = false;
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+int Grid::rowCount() const {
+    return model() ? model()->rowCount() : 0;
+}
+
+int Grid::currentRow() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void Grid::setCurrentCell(int row, int column) {
+    if (!model() || row < 0 || row >= model()->rowCount()) {
+        setCurrentIndex(QModelIndex());
+        clearSelection();
+        return;
+    }
+    const QModelIndex index =
+        model()->index(row, std::clamp(column, 0, model()->columnCount() - 1));
+    setCurrentIndex(index);
+    scrollTo(index);
+}
+
+QString Grid::cellText(int row, int column) const {
+    return model() ? model()->index(row, column).data().toString() : QString();
+}
+
+QString Grid::headerText(int column) const {
+    return model() ? model()->headerData(column, Qt::Horizontal).toString() : QString();
+}
+
+void Grid::refresh() {
+    PagedModel* m = paged();
+    if (!m)
+        return;
+    const int column = std::max(0, currentIndex().column());
+    setCurrentCell(m->refreshAround(currentRow()), column);
+}
+
+QModelIndex Grid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    PagedModel* m = paged();
+    if (!m)
+        return QTableView::moveCursor(action, modifiers);
+    const int column = std::max(0, currentIndex().column());
+    const int row = currentRow();
+    const int step =
+        std::max(1, viewport()->height() / std::max(1, rowHeight(0) > 0 ? rowHeight(0) : 1));
+    switch (action) {
+    case MoveHome:
+    case MoveEnd: {
+        const int to = action == MoveHome ? m->toFirst() : m->toLast();
+        return to < 0 ? QModelIndex() : m->index(to, column);
+    }
+    case MoveDown:
+    case MoveNext:
+        if (row >= m->rowCount() - 1 && m->canFetchMore({}))
+            m->fetchMore({});
+        break;
+    case MovePageDown:
+        if (row + step >= m->rowCount() - 1 && m->canFetchMore({}))
+            m->fetchMore({});
+        break;
+    case MoveUp:
+    case MovePrevious:
+        if (row <= 0 && m->canFetchBefore())
+            m->fetchBefore();
+        break;
+    case MovePageUp:
+        if (row - step <= 0 && m->canFetchBefore())
+            m->fetchBefore();
+        break;
+    default:
+        break;
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void Grid::keyPressEvent(QKeyEvent* e) {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && state() != EditingState && currentIndex().isValid() &&
+        (currentIndex().flags() & Qt::ItemIsEditable)) {
+        edit(currentIndex());
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+} // namespace shell::ui
