@@ -4,64 +4,18 @@
 #include "store/dialect.h"
 #include "store/schema.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <sqlite3.h>
+#include <cmath>
 
 namespace store {
 
 namespace {
 
-// SQLite's own connection under the Database: reads of a whole list go
-// straight through it, one row at a time.
-sqlite3* handleOf(const Database& db) {
-    const QVariant h = QSqlDatabase::database(db.connectionName(), false).driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        throw Error(21, QStringLiteral("The SQLite driver gives no connection handle"));
-    return *static_cast<sqlite3* const*>(h.data());
+// A text column's UTF-8 as SQLite holds it, without a conversion.
+QByteArrayView textOf(const RawRow& r, int column) {
+    int size = 0;
+    const char* p = r.data(column, &size);
+    return QByteArrayView(p, size);
 }
-
-class Statement {
-public:
-    Statement(const Database& db, const QString& sql) : raw_(handleOf(db)), sql_(sql) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(raw_, text.constData(), int(text.size()), &st_, nullptr) !=
-            SQLITE_OK)
-            fail();
-    }
-    ~Statement() { sqlite3_finalize(st_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void bind(const QList<QByteArray>& binds) {
-        for (int i = 0; i < binds.size(); ++i)
-            sqlite3_bind_text(st_, i + 1, binds.at(i).constData(), int(binds.at(i).size()),
-                              SQLITE_TRANSIENT);
-    }
-    bool step() {
-        const int rc = sqlite3_step(st_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            fail();
-        return false;
-    }
-    QByteArrayView text(int i) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
-        return QByteArrayView(p, sqlite3_column_bytes(st_, i));
-    }
-    double real(int i) const { return sqlite3_column_double(st_, i); }
-    qint64 integer(int i) const { return sqlite3_column_int64(st_, i); }
-
-private:
-    // A busy data set reaches Database::read as Error with SQLite's code.
-    [[noreturn]] void fail() const {
-        throw Error(sqlite3_extended_errcode(raw_), QString::fromUtf8(sqlite3_errmsg(raw_)), sql_);
-    }
-    sqlite3* raw_;
-    sqlite3_stmt* st_ = nullptr;
-    QString sql_;
-};
 
 QByteArrayView trimmed(QByteArrayView t) {
     while (!t.isEmpty() && t.back() == ' ')
@@ -116,12 +70,12 @@ QString visible() {
     return dialect::quote(kDeletedColumn) + QStringLiteral(" = 0");
 }
 
-QByteArray blankFilled(const QString& code, int width) {
-    return code.leftJustified(width, QLatin1Char(' '), true).toUtf8();
+QString blankFilled(const QString& code, int width) {
+    return code.leftJustified(width, QLatin1Char(' '), true);
 }
 
 // The WHERE clause of a filter over a table of time rows or invoice headers.
-QString whereOf(const ExportFilter& f, bool lines, QList<QByteArray>& binds) {
+QString whereOf(const ExportFilter& f, bool lines, QVariantList& binds) {
     QString where = visible();
     if (!f.client.isEmpty()) {
         where += QStringLiteral(" AND CLIENT = ?");
@@ -133,16 +87,16 @@ QString whereOf(const ExportFilter& f, bool lines, QList<QByteArray>& binds) {
     }
     if (f.from.isValid()) {
         where += QStringLiteral(" AND REFDATE >= ?");
-        binds << f.from.toString(Qt::ISODate).toUtf8();
+        binds << f.from.toString(Qt::ISODate);
     }
     if (f.to.isValid()) {
         // The empty date, held as "", sorts before every date.
         where += QStringLiteral(" AND REFDATE <= ? AND REFDATE <> ''");
-        binds << f.to.toString(Qt::ISODate).toUtf8();
+        binds << f.to.toString(Qt::ISODate);
     }
     if (lines && !f.invoice.isEmpty()) {
         where += QStringLiteral(" AND INVOICENO = ?");
-        binds << invoiceKey(f.invoice).toUtf8();
+        binds << invoiceKey(f.invoice);
     }
     return where;
 }
@@ -152,32 +106,34 @@ const QString kTimeFields = QStringLiteral(
 
 void eachTime(const Database& db, const QString& table, const QString& order,
               const ExportFilter& filter, bool lines, const EachTime& each) {
-    QList<QByteArray> binds;
+    QVariantList binds;
     const QString where = whereOf(filter, lines, binds);
-    Statement st(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4, rowid")
-                         .arg(kTimeFields, table, where, order));
-    st.bind(binds);
     Comments comments;
     TimeRow r;
-    while (st.step()) {
-        r.code = wholeOf(st.text(0));
-        r.invoice = trimmed(st.text(1));
-        r.client = trimmed(st.text(2));
-        r.worker = trimmed(st.text(3));
-        r.activity = trimmed(st.text(4));
-        r.date = dateOf(st.text(5));
-        r.minutes = std::llround(st.real(6));
-        r.rate = shell::Money::fromStorage(st.real(7));
-        r.total = shell::Money::fromStorage(st.real(8));
-        r.comments = comments.of(st.text(9));
-        each(r);
-    }
+    // SQLite keeps each column's bytes until the next step: the views hold for `each`.
+    db.selectEach(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4, rowid")
+                      .arg(kTimeFields, table, where, order),
+                  binds, [&](const RawRow& row) {
+                      r.code = wholeOf(textOf(row, 0));
+                      r.invoice = trimmed(textOf(row, 1));
+                      r.client = trimmed(textOf(row, 2));
+                      r.worker = trimmed(textOf(row, 3));
+                      r.activity = trimmed(textOf(row, 4));
+                      r.date = dateOf(textOf(row, 5));
+                      r.minutes = std::llround(row.real(6));
+                      r.rate = shell::Money::fromStorage(row.real(7));
+                      r.total = shell::Money::fromStorage(row.real(8));
+                      r.comments = comments.of(textOf(row, 9));
+                      each(r);
+                  });
 }
 
 } // namespace
 
 QString invoiceKey(const QString& typed) {
-    return typed.trimmed().rightJustified(10, QLatin1Char(' '));
+    bool ok = false;
+    const qint64 n = typed.trimmed().toLongLong(&ok);
+    return (ok ? QString::number(n) : typed.trimmed()).rightJustified(10, QLatin1Char(' '));
 }
 
 void eachWipEntry(const Database& db, const ExportFilter& filter, const EachTime& each) {
@@ -189,34 +145,31 @@ void eachInvoiceLine(const Database& db, const ExportFilter& filter, const EachT
 }
 
 qint64 countWipEntries(const Database& db, const ExportFilter& filter) {
-    QList<QByteArray> binds;
-    Statement st(
-        db,
-        QStringLiteral("SELECT count(*) FROM POPWIP WHERE %1").arg(whereOf(filter, false, binds)));
-    st.bind(binds);
-    return st.step() ? st.integer(0) : 0;
+    QVariantList binds;
+    const QString where = whereOf(filter, false, binds);
+    return db.scalar(QStringLiteral("SELECT count(*) FROM POPWIP WHERE %1").arg(where), binds)
+        .toLongLong();
 }
 
 void eachInvoice(const Database& db, const ExportFilter& filter, const EachInvoice& each) {
     ExportFilter headers = filter;
     headers.employee.clear();
-    QList<QByteArray> binds;
+    QVariantList binds;
     const QString where = whereOf(headers, false, binds);
-    Statement st(db, QStringLiteral("SELECT CODE, REFDATE, CLIENT, CHGCALC, CHGACTUAL, COMMENTS "
-                                    "FROM POPINV WHERE %1 ORDER BY CODE, rowid")
-                         .arg(where));
-    st.bind(binds);
     Comments comments;
     InvoiceRow r;
-    while (st.step()) {
-        r.number = wholeOf(st.text(0));
-        r.date = dateOf(st.text(1));
-        r.client = trimmed(st.text(2));
-        r.calculated = shell::Money::fromStorage(st.real(3));
-        r.actual = shell::Money::fromStorage(st.real(4));
-        r.comments = comments.of(st.text(5));
-        each(r);
-    }
+    db.selectEach(QStringLiteral("SELECT CODE, REFDATE, CLIENT, CHGCALC, CHGACTUAL, COMMENTS "
+                                 "FROM POPINV WHERE %1 ORDER BY CODE, rowid")
+                      .arg(where),
+                  binds, [&](const RawRow& row) {
+                      r.number = wholeOf(textOf(row, 0));
+                      r.date = dateOf(textOf(row, 1));
+                      r.client = trimmed(textOf(row, 2));
+                      r.calculated = shell::Money::fromStorage(row.real(3));
+                      r.actual = shell::Money::fromStorage(row.real(4));
+                      r.comments = comments.of(textOf(row, 5));
+                      each(r);
+                  });
 }
 
 std::optional<InvoiceHeader> findInvoice(const Database& db, const QString& number) {
@@ -224,15 +177,20 @@ std::optional<InvoiceHeader> findInvoice(const Database& db, const QString& numb
     number.trimmed().toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    Statement st(db, QStringLiteral("SELECT CODE, REFDATE, CLIENT, CHGCALC, CHGACTUAL FROM POPINV "
+    const auto row =
+        db.selectOne(QStringLiteral("SELECT CODE, REFDATE, CLIENT, CHGCALC, CHGACTUAL FROM POPINV "
                                     "WHERE %1 AND CODE = ? ORDER BY rowid LIMIT 1")
-                         .arg(visible()));
-    st.bind({invoiceKey(number).toUtf8()});
-    if (!st.step())
+                         .arg(visible()),
+                     {invoiceKey(number)});
+    if (!row)
         return std::nullopt;
-    return InvoiceHeader{st.text(0).toByteArray(), dateOf(st.text(1)),
-                         QString::fromUtf8(st.text(2)), shell::Money::fromStorage(st.real(3)),
-                         shell::Money::fromStorage(st.real(4))};
+    auto amount = [&](const char* field) {
+        return shell::Money::fromStorage(row->values.value(QLatin1String(field)).toDouble());
+    };
+    return InvoiceHeader{row->text(QStringLiteral("CODE")),
+                         QDate::fromString(row->text(QStringLiteral("REFDATE")), Qt::ISODate),
+                         row->text(QStringLiteral("CLIENT")), amount("CHGCALC"),
+                         amount("CHGACTUAL")};
 }
 
 } // namespace store
