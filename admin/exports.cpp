@@ -345,11 +345,11 @@ int exportList(const QStringList& args, const Environment& env) {
 
 using report::Value;
 
-const QStringList kTimeFieldNames{QStringLiteral("CODE"),     QStringLiteral("INVOICENO"),
-                                  QStringLiteral("CLIENT"),   QStringLiteral("WORKER"),
-                                  QStringLiteral("ACTTYPE"),  QStringLiteral("REFDATE"),
-                                  QStringLiteral("REFTIME"),  QStringLiteral("CHGRATE"),
-                                  QStringLiteral("CHGTOTAL"), QStringLiteral("COMMENTS")};
+const QStringList kTimeFieldNames{
+    QStringLiteral("CODE"),     QStringLiteral("INVOICENO"), QStringLiteral("CLIENT"),
+    QStringLiteral("WORKER"),   QStringLiteral("ACTTYPE"),   QStringLiteral("REFDATE"),
+    QStringLiteral("REFTIME"),  QStringLiteral("CHGRATE"),   QStringLiteral("CHGTOTAL"),
+    QStringLiteral("COMMENTS"), QStringLiteral("COMMENT"),   QStringLiteral("CLIENTNAME")};
 
 // A time row as the layouts name its fields; codes as held (right-aligned).
 report::Row reportRow(const store::TimeRow& r) {
@@ -362,7 +362,8 @@ report::Row reportRow(const store::TimeRow& r) {
             r.minutes,
             r.rate,
             r.total,
-            QString::fromUtf8(r.comments)};
+            QString::fromUtf8(r.comments),
+            QString::fromUtf8(r.comments).section(QLatin1Char('\n'), 0, 0)};
 }
 
 struct Totals {
@@ -370,10 +371,31 @@ struct Totals {
     qint64 minutes = 0;
 };
 
-void collect(report::Data& data, Totals& t, const store::TimeRow& r) {
-    data.rows.append(reportRow(r));
+// Client names as the lists show them, looked up once each.
+QString clientName(const store::Database& db, const QString& code) {
+    static QHash<QString, QString> known; // by container and code: one run reads one picture
+    const QString key = db.file() + QLatin1Char('\n') + code;
+    auto it = known.constFind(key);
+    if (it == known.cend()) {
+        const auto c = store::findClient(db, code);
+        it = known.insert(key, c ? c->name.trimmed() : QString());
+    }
+    return *it;
+}
+
+void collect(const store::Database& db, report::Data& data, Totals& t, const store::TimeRow& r) {
+    report::Row row = reportRow(r);
+    row.append(clientName(db, QString::fromUtf8(r.client)));
+    data.rows.append(std::move(row));
     t.charge += r.total;
     t.minutes += r.minutes;
+}
+
+QString activitySelection(const store::Database& db, const QString& act) {
+    if (act.isEmpty())
+        return QStringLiteral("All activities");
+    const auto a = store::findActivity(db, act);
+    return QStringLiteral("Activity %1  %2").arg(act, a ? a->description.trimmed() : QString());
 }
 
 // The rows and values in force of each report, as the screens that run it set them.
@@ -401,14 +423,15 @@ report::Data reportData(const store::Database& db, const Arguments& a, shell::Da
         activityOk();
         store::eachWipEntry(db, {}, [&](const store::TimeRow& r) {
             if (keep(r))
-                collect(data, t, r);
+                collect(db, data, t, r);
         });
         if (name == QLatin1String("SUMMWIP")) // client order, then code
             std::stable_sort(data.rows.begin(), data.rows.end(),
                              [](const report::Row& x, const report::Row& y) {
                                  return std::get<QString>(x.at(2)) < std::get<QString>(y.at(2));
                              });
-        data.values = {{QStringLiteral("acttype"), act}};
+        data.values = {{QStringLiteral("acttype"), act},
+                       {QStringLiteral("selection"), activitySelection(db, act)}};
         return data;
     }
     if (name == QLatin1String("CLNTWIP")) {
@@ -428,7 +451,7 @@ report::Data reportData(const store::Database& db, const Arguments& a, shell::Da
             all.charge += r.total;
             all.minutes += r.minutes;
             if (keep(r))
-                collect(data, t, r);
+                collect(db, data, t, r);
         });
         data.values = {{QStringLiteral("acttype"), act}, {QStringLiteral("chgtotal"), all.charge}};
         if (!f.client.isEmpty()) {
@@ -450,7 +473,7 @@ report::Data reportData(const store::Database& db, const Arguments& a, shell::Da
             throw Refused{QStringLiteral("%1: no such invoice: %2").arg(a.dir, a.value(invoice))};
         store::ExportFilter f;
         f.invoice = a.value(invoice);
-        store::eachInvoiceLine(db, f, [&](const store::TimeRow& r) { collect(data, t, r); });
+        store::eachInvoiceLine(db, f, [&](const store::TimeRow& r) { collect(db, data, t, r); });
         shell::Money chgtotal = t.charge;
         if (name == QLatin1String("CLNTINVD")) {
             // The client's invoices' actual charges, as the client list sums them.
@@ -462,7 +485,11 @@ report::Data reportData(const store::Database& db, const Arguments& a, shell::Da
         }
         data.values = {{QStringLiteral("invoice"), header->number},
                        {QStringLiteral("client"), header->client},
-                       {QStringLiteral("chgtotal"), chgtotal}};
+                       {QStringLiteral("chgtotal"), chgtotal},
+                       {QStringLiteral("client.name"), clientName(db, header->client.trimmed())},
+                       {QStringLiteral("invoice.date"), header->date},
+                       {QStringLiteral("invoice.actual"), header->actual},
+                       {QStringLiteral("invoice.difference"), header->actual - t.charge}};
         return data;
     }
     wrongUsage(QStringLiteral("report: %1 is none of ALLWIP, SUMMWIP, CLNTWIP, INVOICEDETLS, "

@@ -333,3 +333,19 @@ TEST_F(AdminExport, HelpNamesTheExportAndReportCommands) {
     EXPECT_TRUE(r.out.contains("export DIR WHAT --format csv|xlsx"));
     EXPECT_TRUE(r.out.contains("report DIR NAME --pdf FILE"));
 }
+
+// The invoice as the register's preview prints it, from the command line.
+TEST_F(AdminExport, AnInvoiceAsPdfCarriesItsLinesAndTotals) {
+    const QString pdf = tmp.filePath(QStringLiteral("invoice.pdf"));
+    const Result r =
+        admin({QStringLiteral("report"), data, QStringLiteral("INVOICEDETLS"),
+               QStringLiteral("--pdf"), pdf, QStringLiteral("--invoice"), QStringLiteral("57")});
+    if (r.code != 0 && r.err.join(u' ').contains(QStringLiteral("No report layout")))
+        GTEST_SKIP() << "the INVOICEDETLS layout is not in this build";
+    ASSERT_EQ(r.code, 0) << r.err.join(u'\n').toStdString();
+    const QString text = pdfText(pdf);
+    for (const char* shown : {"45.50", "22.75", "68.25", "1:00", "0:30"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(shown))) << shown << "\n"
+                                                               << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("2.50"))) << "a line of another invoice";
+}
