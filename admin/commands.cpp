@@ -1,5 +1,6 @@
 #include "admin/commands.h"
 
+#include "admin/exports.h"
 #include "shell/inifile.h"
 #include "store/archive.h"
 #include "store/dataset.h"
@@ -327,12 +328,14 @@ QString usage() {
         "  restore DIR --from FOLDER\n"
         "                replace the data set by its back-up in FOLDER; needs every\n"
         "                workstation out of the data set\n"
+        "%1"
         "  --help        show this text\n"
         "\n"
         "The default tables come from DEFAULTS/Quillon.DBC in the program folder\n"
         "(QUILLON_HOME when set, else the folder of this program).\n"
         "Exit status: 0 success, 1 refused or failed (one line on stderr; check: problems\n"
-        "found), 2 wrong usage.");
+        "found), 2 wrong usage.")
+        .arg(exportUsage());
 }
 
 int run(const QStringList& args, const Environment& env) {
@@ -346,6 +349,10 @@ int run(const QStringList& args, const Environment& env) {
         ((args.at(0) == QLatin1String("backup") && args.at(2) == QLatin1String("--to")) ||
          (args.at(0) == QLatin1String("restore") && args.at(2) == QLatin1String("--from"))))
         return archiveCommand(args, env);
+    if (!args.isEmpty() && args.first() == QLatin1String("export"))
+        return exportCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("report"))
+        return reportCommand(args.mid(1), env);
     static const QStringList commands{"create", "pack", "upgrade", "check"};
     if (args.size() != 2 || !commands.contains(args.first())) {
         env.err(args.isEmpty()

@@ -2,6 +2,7 @@
 // quillon-admin: create, pack, upgrade and check a data set from the command
 // line, with the same procedures, locks and texts as the program's screens.
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,8 @@ struct Environment {
     QDate today;
     std::function<void(const QString&)> out; // one line of output
     std::function<void(const QString&)> err; // one line on the error channel
+    std::function<bool(QByteArrayView)> write; // bytes on the output channel
+    bool errIsTerminal = false;                // someone watches the error channel
 };
 
 // Exit codes.

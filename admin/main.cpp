@@ -1,12 +1,23 @@
 // quillon-admin: maintenance of Quillon data sets from the command line.
 #include "admin/commands.h"
 #include "platform/paths.h"
+#include "platform/terminal.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Reports are painted, which needs Qt's graphics; never a display.
+    const bool painting = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (painting) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("quillon-admin"));
     auto print = [](FILE* to) {
         return [to](const QString& line) {
@@ -15,7 +26,15 @@ int main(int argc, char** argv) {
             std::fflush(to);
         };
     };
-    const admin::Environment env{platform::programFolder(), QDate::currentDate(), print(stdout),
-                                 print(stderr)};
-    return admin::run(app.arguments().mid(1), env);
+    admin::Environment env;
+    env.whereami = platform::programFolder();
+    env.today = QDate::currentDate();
+    env.out = print(stdout);
+    env.err = print(stderr);
+    env.write = [](QByteArrayView bytes) {
+        return std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
+               std::fflush(stdout) == 0;
+    };
+    env.errIsTerminal = platform::isTerminal(platform::Channel::Error);
+    return admin::run(QCoreApplication::arguments().mid(1), env);
 }

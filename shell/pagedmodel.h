@@ -5,6 +5,8 @@
 // view in shell/ui.
 
 #include <QAbstractTableModel>
+#include <QVariantList>
+#include <functional>
 
 namespace shell {
 
@@ -21,6 +23,13 @@ enum GridRole {
 
 enum class CellKind { ReadOnly, Code, Editable, TickBox };
 
+// A column of the whole list as an export writes it.
+enum class ExportKind { Text, Whole, Money, Date, Minutes };
+struct ExportColumn {
+    QString heading;
+    ExportKind kind = ExportKind::Text;
+};
+
 class PagedModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -36,6 +45,15 @@ public:
     // Reads the window again around `row`, keeping it where it still is;
     // returns its row now, or the row that took its place, or -1.
     virtual int refreshAround(int row) = 0;
+
+    // Exports (the grid's Export): the list's columns, empty when the model
+    // offers none, and every row of the whole list in its order, read in one
+    // read transaction, as cells of those kinds: QString, qint64 (whole
+    // numbers, cents, minutes) or QDate. `each` returns false to stop.
+    virtual QList<ExportColumn> exportColumns() const { return {}; }
+    virtual void exportRows(const std::function<bool(const QVariantList& cells)>& each) const {
+        Q_UNUSED(each);
+    }
 
 Q_SIGNALS:
     // An edit in place found the row changed or removed elsewhere; nothing was

@@ -708,4 +708,45 @@ void Database::immediate(const std::function<void()>& work) {
     }
 }
 
+void Database::read(const std::function<void()>& work) const {
+    requireOpen(d, QStringLiteral("BEGIN"));
+    if (d->depth > 0) {
+        work(); // the enclosing transaction already gives one picture
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        // Deferred: the first read takes the shared lock and fixes the picture.
+        d->plain(QStringLiteral("BEGIN"));
+        ++d->depth;
+        try {
+            work();
+        } catch (const Error& e) {
+            --d->depth;
+            try {
+                d->plain(QStringLiteral("ROLLBACK"));
+            } catch (const Error&) {
+                // The read's own failure is the one to report.
+            }
+            if (!isBusy(e))
+                throw;
+            if (waited.elapsed() > waitLimitMs)
+                giveUp(e);
+            pause();
+            continue;
+        } catch (...) {
+            --d->depth;
+            try {
+                d->plain(QStringLiteral("ROLLBACK"));
+            } catch (const Error&) {
+            }
+            throw;
+        }
+        --d->depth;
+        d->plain(QStringLiteral("COMMIT"));
+        return;
+    }
+}
+
 } // namespace store

@@ -102,6 +102,13 @@ public:
     // workstations. Commits when `work` returns, rolls back when it throws.
     void immediate(const std::function<void()>& work);
 
+    // Runs `work` in one read transaction: every read in it sees the data set
+    // as it stood at the first of them, whatever other workstations commit
+    // meanwhile. Their commits wait for its end, so it should only read.
+    // When the first read meets another workstation's write, `work` starts
+    // again from the beginning (up to the wait limit): it must start afresh.
+    void read(const std::function<void()>& work) const;
+
     bool inTransaction() const;
 
     // Lower-level access for the store's own modules.

@@ -1,6 +1,7 @@
 #include "store/gridmodel.h"
 
 #include "shell/money.h"
+#include "store/comments.h"
 #include "store/tables.h"
 
 #include <QDate>
@@ -419,6 +420,88 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         Q_EMIT rowMoved(refreshAround(row));
     }
     return true;
+}
+
+// Time-entry and invoice numbers are whole numbers held right-aligned as text.
+static bool numberCode(const QString& table, const FieldDef& f) {
+    static const QStringList tables{QStringLiteral("POPWIP"),  QStringLiteral("POPINVD"),
+                                    QStringLiteral("POPINV"),  QStringLiteral("TMPWIP"),
+                                    QStringLiteral("TMPINVD"), QStringLiteral("TMPINV")};
+    return f.type == FieldType::Character && tables.contains(table) &&
+           (f.name == QLatin1String("CODE") || f.name == QLatin1String("INVOICENO"));
+}
+
+// Durations are held in minutes; every other field with decimals is an amount.
+static shell::ExportKind exportKindOf(const QString& table, const FieldDef& f) {
+    if (numberCode(table, f))
+        return shell::ExportKind::Whole;
+    switch (f.type) {
+    case FieldType::Numeric:
+        if (f.decimals == 0)
+            return shell::ExportKind::Whole;
+        return f.name == QLatin1String("REFTIME") ? shell::ExportKind::Minutes
+                                                  : shell::ExportKind::Money;
+    case FieldType::Date:
+        return shell::ExportKind::Date;
+    default:
+        return shell::ExportKind::Text;
+    }
+}
+
+QList<shell::ExportColumn> GridModel::exportColumns() const {
+    QList<shell::ExportColumn> out;
+    for (int i = 0; i < columns_.size(); ++i)
+        out.append({columns_.at(i).title, exportKindOf(pages_.def().name, defs_.at(i))});
+    return out;
+}
+
+void GridModel::exportRows(const std::function<bool(const QVariantList&)>& each) const {
+    constexpr int kPage = 2000;
+    access_([&](Database& db) {
+        db.read([&] {
+            // Only the first read can meet a writer and start again: nothing
+            // has been handed over before it.
+            QList<PageRow> page = pages_.first(db, kPage);
+            QVariantList cells(columns_.size());
+            while (!page.isEmpty()) {
+                for (const PageRow& r : std::as_const(page)) {
+                    for (int i = 0; i < columns_.size(); ++i) {
+                        const FieldDef& f = defs_.at(i);
+                        const QVariant v = pages_.value(r, at_.at(i));
+                        if (numberCode(pages_.def().name, f)) {
+                            cells[i] = v.toString().trimmed().toLongLong();
+                            continue;
+                        }
+                        switch (f.type) {
+                        case FieldType::Character:
+                            cells[i] = withoutTrailingBlanks(v.toString());
+                            break;
+                        case FieldType::Logical:
+                            cells[i] = v.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+                            break;
+                        case FieldType::Numeric: // whole numbers, cents or minutes
+                            cells[i] = f.decimals && f.name == QLatin1String("REFTIME")
+                                           ? shell::divRound(v.toLongLong(), 100)
+                                           : v.toLongLong();
+                            break;
+                        case FieldType::Memo: // comments, decoded, lines ended by "\n"
+                            cells[i] = uncodeText(v.toString())
+                                           .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                           .trimmed();
+                            break;
+                        default:
+                            cells[i] = v;
+                        }
+                    }
+                    if (!each(cells))
+                        return;
+                }
+                if (page.size() < kPage)
+                    return;
+                page = pages_.after(db, pages_.positionOf(page.last()), kPage);
+            }
+        });
+    });
 }
 
 } // namespace store

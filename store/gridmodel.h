@@ -56,6 +56,8 @@ public:
     bool canFetchBefore() const override { return moreBefore_; }
     void fetchBefore() override;
     int refreshAround(int row) override;
+    QList<shell::ExportColumn> exportColumns() const override;
+    void exportRows(const std::function<bool(const QVariantList&)>& each) const override;
 
     // The row in program form (see store/tables.h), nullopt outside the window.
     std::optional<Row> rowAt(int row) const;

@@ -1,40 +1,24 @@
 #include "report/ui/preview.h"
 
+#include "report/pdf.h"
 #include "shell/usual.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QPageRanges>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QToolBar>
 
 namespace report::ui {
-
-namespace {
-
-void paintAll(seams::ReportPages& pages, QPainter& painter, QPagedPaintDevice& device,
-              const QPageRanges& ranges) {
-    bool first = true;
-    for (int i = 0; i < pages.count(); ++i) {
-        if (!ranges.isEmpty() && !ranges.contains(i + 1))
-            continue;
-        if (!first)
-            device.newPage();
-        first = false;
-        pages.paint(painter, i);
-    }
-}
-
-} // namespace
 
 bool printPages(shell::Context& ctx, seams::ReportPages& pages, QPrinter& printer) {
     pages.paginate(printer.pageLayout());
     QPainter painter;
     bool printed = painter.begin(&printer);
     if (printed) {
-        paintAll(pages, painter, printer, printer.pageRanges());
+        paintPages(pages, painter, printer, printer.pageRanges());
         printed = painter.end() && printer.printerState() != QPrinter::Error;
     }
     if (!printed)
@@ -45,17 +29,8 @@ bool printPages(shell::Context& ctx, seams::ReportPages& pages, QPrinter& printe
 }
 
 bool writePdf(seams::ReportPages& pages, const QPageLayout& layout, const QString& file) {
-    QPdfWriter writer(file);
-    writer.setPageLayout(layout);
-    writer.setResolution(300);
-    writer.setCreator(QStringLiteral("Quillon"));
-    writer.setTitle(pages.name());
-    pages.paginate(layout);
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    paintAll(pages, painter, writer, {});
-    return painter.end();
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && report::writePdf(pages, layout, out);
 }
 
 ReportPreview::ReportPreview(shell::Context& ctx, seams::ReportPages& pages, QPrinter& printer,

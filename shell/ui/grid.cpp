@@ -1,10 +1,15 @@
 #include "shell/ui/grid.h"
 
+#include "export/rows.h"
+#include "export/write.h"
 #include "shell/pagedmodel.h"
 #include "shell/ui/form.h"
 
+#include <QAction>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
@@ -75,6 +80,13 @@ Grid::Grid(Context& ctx, QWidget* parent) : QTableView(parent), ctx_(ctx) {
     // Tab leaves the grid, as it leaves every other control.
     setTabKeyNavigation(false);
     setWordWrap(false);
+    // The context menu (also Shift+F10 and the menu key) offers the export.
+    auto* exporting = new QAction(QStringLiteral("E&xport..."), this);
+    exporting->setObjectName(QStringLiteral("Export"));
+    exporting->setVisible(false);
+    connect(exporting, &QAction::triggered, this, [this] { exportList(); });
+    addAction(exporting);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         PagedModel* m = paged();
         if (m && value == verticalScrollBar()->minimum() && m->canFetchBefore())
@@ -101,10 +113,115 @@ PagedModel* Grid::paged() const {
     return qobject_cast<PagedModel*>(model());
 }
 
+bool Grid::canExport() const {
+    const PagedModel* m = paged();
+    return m && !m->exportColumns().isEmpty();
+}
+
+namespace {
+
+exporting::Type typeOf(ExportKind k) {
+    switch (k) {
+    case ExportKind::Whole:
+        return exporting::Type::Whole;
+    case ExportKind::Money:
+        return exporting::Type::Money;
+    case ExportKind::Date:
+        return exporting::Type::Date;
+    case ExportKind::Minutes:
+        return exporting::Type::Minutes;
+    case ExportKind::Text:
+        break;
+    }
+    return exporting::Type::Text;
+}
+
+} // namespace
+
+bool Grid::exportList() {
+    const PagedModel* m = paged();
+    const QList<ExportColumn> kinds = m ? m->exportColumns() : QList<ExportColumn>();
+    if (kinds.isEmpty())
+        return false;
+    seams::FileChoice choice;
+    choice.title = QStringLiteral("Export");
+    choice.startFolder = ctx_.g.doclocation;
+    choice.extensions = {QStringLiteral("CSV"), QStringLiteral("XLSX")};
+    choice.acceptLabel = QStringLiteral("Export");
+    choice.save = true;
+    QString file = ctx_.choosers.chooseFile(choice);
+    if (file.isEmpty())
+        return false;
+    auto format = exporting::formatNamed(QFileInfo(file).suffix());
+    if (!format) {
+        file += QStringLiteral(".csv");
+        format = exporting::Format::Csv;
+    }
+    const auto refuse = [&](const QString& why) {
+        ctx_.messages.ok(QStringLiteral("The list cannot be exported.") + ctx_.g.crlf + why,
+                         QStringLiteral("Export"), seams::Icon::Exclamation);
+        return false;
+    };
+    // Refused before the list is read.
+    if (const auto why = exporting::unwritable(file))
+        return refuse(*why);
+
+    QList<exporting::Column> columns;
+    for (const ExportColumn& k : kinds)
+        columns.append({k.heading, typeOf(k.kind)});
+    exporting::Rows rows(columns);
+    QProgressDialog progress(QStringLiteral("Exporting the list..."), QStringLiteral("Cancel"), 0,
+                             0, this);
+    progress.setWindowTitle(QStringLiteral("Export"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    // The read is one short transaction: no events are handled inside it.
+    m->exportRows([&](const QVariantList& cells) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant& v = cells.at(i);
+            switch (columns.at(i).type) {
+            case exporting::Type::Text:
+                rows.text(v.toString());
+                break;
+            case exporting::Type::Whole:
+                rows.whole(v.toLongLong());
+                break;
+            case exporting::Type::Money:
+                rows.money(shell::Money::fromCents(v.toLongLong()));
+                break;
+            case exporting::Type::Date:
+                rows.date(v.toDate());
+                break;
+            case exporting::Type::Minutes:
+                rows.minutes(v.toLongLong());
+                break;
+            }
+        }
+        rows.endRow();
+        return true;
+    });
+    progress.setMaximum(int(std::min<qint64>(rows.count(), INT_MAX)));
+    exporting::Options options;
+    options.dateOrder = ctx_.g.dateOrder;
+    options.sheetName = exportName_;
+    options.progress = [&](qint64 done, qint64) {
+        progress.setValue(int(std::min<qint64>(done, INT_MAX)));
+        return !progress.wasCanceled();
+    };
+    const exporting::FileOutcome outcome = exporting::writeFile(rows, *format, file, options);
+    progress.reset();
+    if (outcome.written == exporting::Written::Failed)
+        return refuse(outcome.why);
+    return outcome.written == exporting::Written::Done;
+}
+
 void Grid::setModel(QAbstractItemModel* m) {
     if (QAbstractItemModel* old = model())
         disconnect(old, nullptr, this, nullptr);
     QTableView::setModel(m);
+    if (auto* exporting = findChild<QAction*>(QStringLiteral("Export"), Qt::FindDirectChildrenOnly))
+        exporting->setVisible(canExport());
     if (!m)
         return;
     connect(m, &QAbstractItemModel::modelReset, this, &Grid::applyWidths);

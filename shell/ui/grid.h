@@ -53,6 +53,16 @@ public:
     // changes appear) and keeps it current where it still is.
     void refresh();
 
+    // Whether the list can be exported (its model gives the whole list).
+    bool canExport() const;
+    // Export of the whole list to a CSV or XLSX file: the file is chosen, the
+    // list read in one read transaction and written with a progress dialog
+    // that can stop it (nothing is then written). Offered by the grid's
+    // context menu and the main window's Edit menu. Returns whether a file
+    // was written. `name` is the sheet's name and the file's proposed name.
+    bool exportList();
+    void setExportName(const QString& name) { exportName_ = name; }
+
     // The message shown when an edit in place met a row changed elsewhere.
     static QString staleEditText(const Globals& g);
     static QString staleEditTitle();
@@ -68,6 +78,7 @@ private:
     PagedModel* paged() const;
 
     Context& ctx_;
+    QString exportName_ = QStringLiteral("Export");
     int removedAbove_ = 0;
     bool committing_ = false;
     bool resetWhileCommitting_ = false; // the editor has been released already

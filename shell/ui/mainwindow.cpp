@@ -1,6 +1,7 @@
 #include "shell/ui/mainwindow.h"
 
 #include "platform/gui/closerequest.h"
+#include "shell/ui/grid.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -194,6 +195,31 @@ void MainWindow::installEditMenu() {
                 QKeySequence(QStringLiteral("Ctrl+A")),
                 QStringLiteral("Selects all text or items in the current window"),
                 EditAction::SelectAll);
+    addExportItem();
+}
+
+// Export of the list that has the focus (or had it before the menu opened).
+void MainWindow::addExportItem() {
+    edit_->addSeparator();
+    QAction* a = edit_->addAction(QStringLiteral("E&xport..."));
+    a->setObjectName(QStringLiteral("Export"));
+    const QString help = QStringLiteral("Exports the list to a CSV or XLSX file");
+    a->setStatusTip(help);
+    a->setToolTip(help);
+    const auto grid = [this]() -> Grid* {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || qobject_cast<QMenu*>(target) || qobject_cast<QMenuBar*>(target))
+            target = lastFocus_;
+        for (QWidget* w = target; w; w = w->parentWidget())
+            if (auto* g = qobject_cast<Grid*>(w))
+                return g->canExport() ? g : nullptr;
+        return nullptr;
+    };
+    connect(edit_, &QMenu::aboutToShow, this, [a, grid] { a->setEnabled(grid() != nullptr); });
+    connect(a, &QAction::triggered, this, [grid] {
+        if (Grid* g = grid())
+            g->exportList();
+    });
 }
 
 void MainWindow::showEvent(QShowEvent* e) {

@@ -49,6 +49,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void addExportItem();
     QAction* addEditItem(const QString& name, const QString& prompt, const QKeySequence& key,
                          const QString& help, EditAction action);
 

@@ -81,10 +81,12 @@ TEST_F(MainWindowTest, TheEditMenuIsTheOnlyPad) {
         {"Cle&ar", "", "Removes the selection and does not place it onto the Clipboard"},
         {"", "", ""}, // separator
         {"Se&lect All", "Ctrl+A", "Selects all text or items in the current window"},
+        {"", "", ""}, // separator
+        {"E&xport...", "", "Exports the list to a CSV or XLSX file"},
     };
     const QList<QAction*> items = w.editMenu()->actions();
-    ASSERT_EQ(items.size(), 6);
-    for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(items.size(), 8);
+    for (int i = 0; i < 8; ++i) {
         const Item& e = expected[i];
         EXPECT_EQ(items[i]->isSeparator(), e.prompt.isEmpty()) << i;
         EXPECT_EQ(items[i]->text(), e.prompt);

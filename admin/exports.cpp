@@ -1,0 +1,578 @@
+#include "admin/exports.h"
+
+#include "calendar/dates.h"
+#include "export/rows.h"
+#include "export/write.h"
+#include "report/document.h"
+#include "report/layout.h"
+#include "report/pdf.h"
+#include "store/dataset.h"
+#include "store/export.h"
+#include "store/invoicing.h"
+#include "store/location.h"
+#include "store/project.h"
+#include "store/reference.h"
+#include "store/settings.h"
+#include "store/tables.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QSaveFile>
+#include <exception>
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void initLayouts() {
+    Q_INIT_RESOURCE(layouts);
+}
+
+namespace admin {
+
+namespace {
+
+using exporting::Column;
+using exporting::Rows;
+using exporting::Type;
+
+struct Refused {
+    QString why;
+    int code = kFailed;
+};
+
+[[noreturn]] void wrongUsage(const QString& why) {
+    throw Refused{why + QStringLiteral("; see quillon-admin --help"), kUsage};
+}
+
+// DIR NAME followed by "--option value" pairs, each option at most once.
+struct Arguments {
+    QString dir;
+    QString name;
+    QHash<QString, QString> options;
+    QString value(const QString& o) const { return options.value(o); }
+    bool has(const QString& o) const { return options.contains(o); }
+};
+
+Arguments parse(const QString& command, const QStringList& args, const QStringList& allowed) {
+    if (args.size() < 2)
+        wrongUsage(QStringLiteral("%1 needs a folder and what to %1").arg(command));
+    Arguments a{args.at(0), args.at(1), {}};
+    for (int i = 2; i < args.size(); i += 2) {
+        const QString& o = args.at(i);
+        if (!allowed.contains(o))
+            wrongUsage(QStringLiteral("%1: unknown option %2").arg(command, o));
+        if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
+            wrongUsage(QStringLiteral("%1: %2 needs a value").arg(command, o));
+        if (a.options.contains(o))
+            wrongUsage(QStringLiteral("%1: %2 given twice").arg(command, o));
+        a.options.insert(o, args.at(i + 1));
+    }
+    return a;
+}
+
+// Only the options a list or report takes are accepted for it.
+void onlyThese(const Arguments& a, const QString& command, const QStringList& taken) {
+    for (auto it = a.options.cbegin(); it != a.options.cend(); ++it)
+        if (!taken.contains(it.key()))
+            wrongUsage(QStringLiteral("%1 %2 does not take %3").arg(command, a.name, it.key()));
+}
+
+store::Database openData(const QString& dir) {
+    if (dir.contains(QChar::ReplacementCharacter))
+        throw Refused{QStringLiteral("%1: the folder name is not valid UTF-8").arg(dir)};
+    if (!QFileInfo(dir).isDir())
+        throw Refused{QStringLiteral("%1: no such folder").arg(dir)};
+    const store::DataSetLocation where = [&] {
+        try {
+            return store::DataSetLocation::resolve(dir);
+        } catch (const store::LocationError& e) {
+            throw Refused{QStringLiteral("%1: refused: %2").arg(dir, e.message())};
+        }
+    }();
+    if (!where.hasContainer())
+        throw Refused{QStringLiteral("%1: not a data set (no %2)")
+                          .arg(dir, QFileInfo(where.container()).fileName())};
+    try {
+        return store::openDataSet(where);
+    } catch (const store::Error& e) {
+        throw Refused{QStringLiteral("%1: refused: %2").arg(where.container(), e.message())};
+    }
+}
+
+// Dates as ISO (2024-03-31) or in the data set's display order.
+QDate dateArgument(const Arguments& a, const QString& option, shell::DateOrder order) {
+    if (!a.has(option))
+        return {};
+    const QString text = a.value(option);
+    QDate d = QDate::fromString(text, Qt::ISODate);
+    if (!d.isValid())
+        d = calendar::readDate(text, order);
+    if (!d.isValid())
+        wrongUsage(QStringLiteral("%1 %2 is not a date").arg(option, text));
+    return d;
+}
+
+// The filter, each code looked up: one that names nothing is refused.
+store::ExportFilter filterOf(const store::Database& db, const Arguments& a,
+                             shell::DateOrder order) {
+    store::ExportFilter f;
+    f.client = a.value(QStringLiteral("--client")).toUpper();
+    f.employee = a.value(QStringLiteral("--employee")).toUpper();
+    f.invoice = a.value(QStringLiteral("--invoice"));
+    f.from = dateArgument(a, QStringLiteral("--from"), order);
+    f.to = dateArgument(a, QStringLiteral("--to"), order);
+    if (f.from.isValid() && f.to.isValid() && f.from > f.to)
+        wrongUsage(QStringLiteral("--from %1 is after --to %2")
+                       .arg(a.value(QStringLiteral("--from")), a.value(QStringLiteral("--to"))));
+    if (!f.client.isEmpty() && !store::findClient(db, f.client))
+        throw Refused{QStringLiteral("%1: no such client: %2").arg(a.dir, f.client)};
+    if (!f.employee.isEmpty() && !store::findEmployee(db, f.employee))
+        throw Refused{QStringLiteral("%1: no such employee: %2").arg(a.dir, f.employee)};
+    if (!f.invoice.isEmpty() && !store::findInvoiceHeader(db, f.invoice))
+        throw Refused{QStringLiteral("%1: no such invoice: %2").arg(a.dir, f.invoice)};
+    return f;
+}
+
+QList<Column> timeColumns(bool lines) {
+    QList<Column> c;
+    if (lines)
+        c << Column{QStringLiteral("Invoice No"), Type::Whole};
+    c << Column{QStringLiteral("Code"), Type::Whole}
+      << Column{QStringLiteral("Ref. Date"), Type::Date}
+      << Column{QStringLiteral("Client"), Type::Text}
+      << Column{QStringLiteral("Employee"), Type::Text}
+      << Column{QStringLiteral("Activity Type"), Type::Text}
+      << Column{QStringLiteral("Comments"), Type::Text}
+      << Column{QStringLiteral("hh:mm"), Type::Minutes}
+      << Column{QStringLiteral("Charge Rate"), Type::Money}
+      << Column{QStringLiteral("Total Charge"), Type::Money};
+    return c;
+}
+
+store::EachTime intoRows(Rows& rows, bool lines) {
+    return [&rows, lines](const store::TimeRow& r) {
+        if (lines)
+            rows.whole(r.invoice.toLongLong());
+        rows.whole(r.code);
+        rows.date(r.date);
+        rows.text(r.client);
+        rows.text(r.worker);
+        rows.text(r.activity);
+        rows.text(r.comments);
+        rows.minutes(r.minutes);
+        rows.money(r.rate);
+        rows.money(r.total);
+        rows.endRow();
+    };
+}
+
+QByteArrayView trimmedRight(const QString& s, QByteArray& keep) {
+    keep = s.toUtf8();
+    QByteArrayView v(keep);
+    while (!v.isEmpty() && v.back() == ' ')
+        v.chop(1);
+    return v;
+}
+
+QByteArrayView yesNo(bool b) {
+    return b ? QByteArrayView("Yes") : QByteArrayView("No");
+}
+
+// The rows of a list, read in one transaction. Reference lists are small and
+// come through the table layer; the time lists stream.
+Rows readList(const store::Database& db, const Arguments& a, shell::DateOrder order) {
+    const QString& what = a.name;
+    const QString client = QStringLiteral("--client");
+    const QString employee = QStringLiteral("--employee");
+    const QString from = QStringLiteral("--from");
+    const QString to = QStringLiteral("--to");
+    const QString common[] = {QStringLiteral("--format"), QStringLiteral("--out")};
+    auto takes = [&](QStringList extra) {
+        extra << common[0] << common[1];
+        onlyThese(a, QStringLiteral("export"), extra);
+    };
+    auto table = [&](const QString& name) {
+        return store::Table(const_cast<store::Database&>(db), store::dataSetTable(name));
+    };
+    QByteArray keep;
+    if (what == QLatin1String("wip") || what == QLatin1String("lines")) {
+        const bool lines = what == QLatin1String("lines");
+        takes(lines ? QStringList{client, employee, from, to, QStringLiteral("--invoice")}
+                    : QStringList{client, employee, from, to});
+        Rows rows(timeColumns(lines));
+        db.read([&] {
+            rows.clear();
+            const store::ExportFilter f = filterOf(db, a, order);
+            if (lines)
+                store::eachInvoiceLine(db, f, intoRows(rows, true));
+            else
+                store::eachWipEntry(db, f, intoRows(rows, false));
+        });
+        return rows;
+    }
+    if (what == QLatin1String("invoices")) {
+        takes({client, from, to});
+        Rows rows({{QStringLiteral("Invoice No"), Type::Whole},
+                   {QStringLiteral("Ref. Date"), Type::Date},
+                   {QStringLiteral("Client"), Type::Text},
+                   {QStringLiteral("Total WIP"), Type::Money},
+                   {QStringLiteral("Actual Charge"), Type::Money},
+                   {QStringLiteral("Comments"), Type::Text}});
+        db.read([&] {
+            rows.clear();
+            store::eachInvoice(db, filterOf(db, a, order), [&](const store::InvoiceRow& r) {
+                rows.whole(r.number);
+                rows.date(r.date);
+                rows.text(r.client);
+                rows.money(r.calculated);
+                rows.money(r.actual);
+                rows.text(r.comments);
+                rows.endRow();
+            });
+        });
+        return rows;
+    }
+    if (what == QLatin1String("clients")) {
+        takes({});
+        Rows rows({{QStringLiteral("Code"), Type::Text},
+                   {QStringLiteral("Name"), Type::Text},
+                   {QStringLiteral("Stopped"), Type::Text}});
+        db.read([&] {
+            rows.clear();
+            for (const store::Row& r :
+                 table(QStringLiteral("POPCLNT")).rows(QStringLiteral("POPCLNT"))) {
+                rows.text(trimmedRight(r.text(QStringLiteral("CODE")), keep));
+                rows.text(trimmedRight(r.text(QStringLiteral("DESC")), keep));
+                rows.text(yesNo(r[QStringLiteral("STOPPED")].toBool()));
+                rows.endRow();
+            }
+        });
+        return rows;
+    }
+    if (what == QLatin1String("employees")) {
+        takes({});
+        Rows rows({{QStringLiteral("Code"), Type::Text},
+                   {QStringLiteral("Name"), Type::Text},
+                   {QStringLiteral("Charge Rate"), Type::Money}});
+        db.read([&] {
+            rows.clear();
+            for (const store::Row& r :
+                 table(QStringLiteral("POPEMP")).rows(QStringLiteral("POPEMP"))) {
+                rows.text(trimmedRight(r.text(QStringLiteral("CODE")), keep));
+                rows.text(trimmedRight(r.text(QStringLiteral("NAME")), keep));
+                rows.money(shell::Money::fromCents(r[QStringLiteral("CHGRATE")].toLongLong()));
+                rows.endRow();
+            }
+        });
+        return rows;
+    }
+    if (what == QLatin1String("activities")) {
+        takes({});
+        Rows rows({{QStringLiteral("Code"), Type::Text},
+                   {QStringLiteral("Description"), Type::Text},
+                   {QStringLiteral("Chargeable"), Type::Text}});
+        db.read([&] {
+            rows.clear();
+            for (const store::Row& r :
+                 table(QStringLiteral("POPACT")).rows(QStringLiteral("POPACT"))) {
+                rows.text(trimmedRight(r.text(QStringLiteral("CODE")), keep));
+                rows.text(trimmedRight(r.text(QStringLiteral("DESC")), keep));
+                rows.text(yesNo(r[QStringLiteral("CHARGEABLE")].toBool()));
+                rows.endRow();
+            }
+        });
+        return rows;
+    }
+    wrongUsage(QStringLiteral("export: %1 is none of wip, invoices, lines, clients, employees, "
+                              "activities")
+                   .arg(what));
+}
+
+// A line per 100,000 rows, for someone watching.
+exporting::Progress progressFor(const Environment& env, const QString& what) {
+    if (!env.errIsTerminal)
+        return {};
+    return [&env, what](qint64 done, qint64 total) {
+        if (done % 100000 == 0)
+            env.err(QStringLiteral("quillon-admin: %1: %2 of %3 rows written")
+                        .arg(what)
+                        .arg(done)
+                        .arg(total));
+        return true;
+    };
+}
+
+void refuseUnwritable(const QString& file) {
+    if (const auto why = exporting::unwritable(file))
+        throw Refused{*why};
+}
+
+int exportList(const QStringList& args, const Environment& env) {
+    const Arguments a =
+        parse(QStringLiteral("export"), args,
+              {QStringLiteral("--format"), QStringLiteral("--out"), QStringLiteral("--client"),
+               QStringLiteral("--employee"), QStringLiteral("--from"), QStringLiteral("--to"),
+               QStringLiteral("--invoice")});
+    if (!a.has(QStringLiteral("--format")))
+        wrongUsage(QStringLiteral("export needs --format csv or --format xlsx"));
+    const auto format = exporting::formatNamed(a.value(QStringLiteral("--format")));
+    if (!format)
+        wrongUsage(QStringLiteral("export: --format %1 is neither csv nor xlsx")
+                       .arg(a.value(QStringLiteral("--format"))));
+    const QString out = a.value(QStringLiteral("--out"));
+    if (out.isEmpty() && *format == exporting::Format::Xlsx)
+        wrongUsage(QStringLiteral("export: a workbook needs --out FILE"));
+    store::Database db = openData(a.dir);
+    // Refused before anything is read.
+    if (!out.isEmpty())
+        refuseUnwritable(out);
+    exporting::Options options;
+    options.dateOrder = store::readSettings(db).dateOrder;
+    options.sheetName = a.name;
+    const Rows rows = readList(db, a, options.dateOrder);
+    db.close();
+    options.progress = progressFor(env, a.name);
+    if (out.isEmpty()) {
+        if (exporting::writeCsv(rows, env.write, options) != exporting::Written::Done)
+            throw Refused{QStringLiteral("the output cannot be written")};
+        return kOk;
+    }
+    const exporting::FileOutcome outcome = exporting::writeFile(rows, *format, out, options);
+    if (outcome.written != exporting::Written::Done)
+        throw Refused{outcome.why};
+    return kOk;
+}
+
+// --- Reports ---------------------------------------------------------------
+
+using report::Value;
+
+const QStringList kTimeFieldNames{
+    QStringLiteral("CODE"),     QStringLiteral("INVOICENO"), QStringLiteral("CLIENT"),
+    QStringLiteral("WORKER"),   QStringLiteral("ACTTYPE"),   QStringLiteral("REFDATE"),
+    QStringLiteral("REFTIME"),  QStringLiteral("CHGRATE"),   QStringLiteral("CHGTOTAL"),
+    QStringLiteral("COMMENTS"), QStringLiteral("COMMENT"),   QStringLiteral("CLIENTNAME")};
+
+// A time row as the layouts name its fields; codes as held (right-aligned).
+report::Row reportRow(const store::TimeRow& r) {
+    return {QString::number(r.code).rightJustified(10, QLatin1Char(' ')),
+            QString::fromUtf8(r.invoice),
+            QString::fromUtf8(r.client),
+            QString::fromUtf8(r.worker),
+            QString::fromUtf8(r.activity),
+            r.date,
+            r.minutes,
+            r.rate,
+            r.total,
+            QString::fromUtf8(r.comments),
+            QString::fromUtf8(r.comments).section(QLatin1Char('\n'), 0, 0)};
+}
+
+struct Totals {
+    shell::Money charge;
+    qint64 minutes = 0;
+};
+
+// Client names as the lists show them, looked up once each.
+QString clientName(const store::Database& db, const QString& code) {
+    static QHash<QString, QString> known; // by container and code: one run reads one picture
+    const QString key = db.file() + QLatin1Char('\n') + code;
+    auto it = known.constFind(key);
+    if (it == known.cend()) {
+        const auto c = store::findClient(db, code);
+        it = known.insert(key, c ? c->name.trimmed() : QString());
+    }
+    return *it;
+}
+
+void collect(const store::Database& db, report::Data& data, Totals& t, const store::TimeRow& r) {
+    report::Row row = reportRow(r);
+    row.append(clientName(db, QString::fromUtf8(r.client)));
+    data.rows.append(std::move(row));
+    t.charge += r.total;
+    t.minutes += r.minutes;
+}
+
+QString activitySelection(const store::Database& db, const QString& act) {
+    if (act.isEmpty())
+        return QStringLiteral("All activities");
+    const auto a = store::findActivity(db, act);
+    return QStringLiteral("Activity %1  %2").arg(act, a ? a->description.trimmed() : QString());
+}
+
+// The rows and values in force of each report, as the screens that run it set them.
+report::Data reportData(const store::Database& db, const Arguments& a, shell::DateOrder order) {
+    const QString name = a.name.toUpper();
+    const QString client = QStringLiteral("--client");
+    const QString employee = QStringLiteral("--employee");
+    const QString activity = QStringLiteral("--activity");
+    const QString invoice = QStringLiteral("--invoice");
+    const QString pdf = QStringLiteral("--pdf");
+    report::Data data;
+    data.fields = kTimeFieldNames;
+    data.dateOrder = order;
+    Totals t;
+    const QString act = a.value(activity).toUpper();
+    auto activityOk = [&] {
+        if (!act.isEmpty() && !store::findActivity(db, act))
+            throw Refused{QStringLiteral("%1: no such activity: %2").arg(a.dir, act)};
+    };
+    auto keep = [&](const store::TimeRow& r) {
+        return act.isEmpty() || r.activity == act.toUtf8();
+    };
+    if (name == QLatin1String("ALLWIP") || name == QLatin1String("SUMMWIP")) {
+        onlyThese(a, QStringLiteral("report"), {pdf, activity});
+        activityOk();
+        store::eachWipEntry(db, {}, [&](const store::TimeRow& r) {
+            if (keep(r))
+                collect(db, data, t, r);
+        });
+        if (name == QLatin1String("SUMMWIP")) // client order, then code
+            std::stable_sort(data.rows.begin(), data.rows.end(),
+                             [](const report::Row& x, const report::Row& y) {
+                                 return std::get<QString>(x.at(2)) < std::get<QString>(y.at(2));
+                             });
+        data.values = {{QStringLiteral("acttype"), act},
+                       {QStringLiteral("selection"), activitySelection(db, act)}};
+        return data;
+    }
+    if (name == QLatin1String("CLNTWIP")) {
+        onlyThese(a, QStringLiteral("report"), {pdf, client, employee, activity});
+        if (a.has(client) == a.has(employee))
+            wrongUsage(QStringLiteral("report CLNTWIP needs --client CODE or --employee CODE"));
+        activityOk();
+        store::ExportFilter f;
+        f.client = a.value(client).toUpper();
+        f.employee = a.value(employee).toUpper();
+        if (!f.client.isEmpty() && !store::findClient(db, f.client))
+            throw Refused{QStringLiteral("%1: no such client: %2").arg(a.dir, f.client)};
+        if (!f.employee.isEmpty() && !store::findEmployee(db, f.employee))
+            throw Refused{QStringLiteral("%1: no such employee: %2").arg(a.dir, f.employee)};
+        Totals all;
+        store::eachWipEntry(db, f, [&](const store::TimeRow& r) {
+            all.charge += r.total;
+            all.minutes += r.minutes;
+            if (keep(r))
+                collect(db, data, t, r);
+        });
+        data.values = {{QStringLiteral("acttype"), act}, {QStringLiteral("chgtotal"), all.charge}};
+        if (!f.client.isEmpty()) {
+            data.values.insert(QStringLiteral("client"),
+                               f.client.leftJustified(8, QLatin1Char(' ')));
+            data.values.insert(QStringLiteral("hrstotal"), all.minutes);
+        } else {
+            data.values.insert(QStringLiteral("worker"),
+                               f.employee.leftJustified(8, QLatin1Char(' ')));
+        }
+        return data;
+    }
+    if (name == QLatin1String("INVOICEDETLS") || name == QLatin1String("CLNTINVD")) {
+        onlyThese(a, QStringLiteral("report"), {pdf, invoice});
+        if (!a.has(invoice))
+            wrongUsage(QStringLiteral("report %1 needs --invoice N").arg(name));
+        const auto header = store::findInvoiceHeader(db, a.value(invoice));
+        if (!header)
+            throw Refused{QStringLiteral("%1: no such invoice: %2").arg(a.dir, a.value(invoice))};
+        store::ExportFilter f;
+        f.invoice = a.value(invoice);
+        store::eachInvoiceLine(db, f, [&](const store::TimeRow& r) { collect(db, data, t, r); });
+        shell::Money chgtotal = t.charge;
+        if (name == QLatin1String("CLNTINVD")) {
+            // The client's invoices' actual charges, as the client list sums them.
+            chgtotal = {};
+            store::ExportFilter theirs;
+            theirs.client = header->client.trimmed();
+            store::eachInvoice(db, theirs,
+                               [&](const store::InvoiceRow& r) { chgtotal += r.actual; });
+        }
+        data.values = {{QStringLiteral("invoice"), header->number},
+                       {QStringLiteral("client"), header->client},
+                       {QStringLiteral("chgtotal"), chgtotal},
+                       {QStringLiteral("client.name"), clientName(db, header->client.trimmed())},
+                       {QStringLiteral("client.address"), store::clientAddress(db, header->client)},
+                       {QStringLiteral("invoice.date"), header->date},
+                       {QStringLiteral("invoice.actual"), header->actual},
+                       {QStringLiteral("invoice.difference"), header->actual - t.charge}};
+        return data;
+    }
+    wrongUsage(QStringLiteral("report: %1 is none of ALLWIP, SUMMWIP, CLNTWIP, INVOICEDETLS, "
+                              "CLNTINVD")
+                   .arg(a.name));
+}
+
+int runReport(const QStringList& args, const Environment& env) {
+    const Arguments a =
+        parse(QStringLiteral("report"), args,
+              {QStringLiteral("--pdf"), QStringLiteral("--invoice"), QStringLiteral("--client"),
+               QStringLiteral("--employee"), QStringLiteral("--activity")});
+    const QString pdf = a.value(QStringLiteral("--pdf"));
+    if (pdf.isEmpty())
+        wrongUsage(QStringLiteral("report needs --pdf FILE"));
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw Refused{QStringLiteral("reports need the program's graphics (a QGuiApplication)")};
+    store::Database db = openData(a.dir);
+    refuseUnwritable(pdf);
+    const shell::DateOrder order = store::readSettings(db).dateOrder;
+    report::Data data;
+    db.read([&] {
+        data = reportData(db, a, order);
+        if (const auto p = store::firstProject(db))
+            data.project = {p->number.trimmed(), p->title.trimmed(), p->logo};
+    });
+    db.close();
+    initLayouts();
+    const QString name = a.name.toUpper();
+    report::Chosen chosen = report::chooseLayout(name, env.whereami, data);
+    if (!chosen.problem.isEmpty())
+        env.err(QStringLiteral("quillon-admin: the report layout %1 cannot be used: %2; the "
+                               "standard layout is used instead")
+                    .arg(report::overridePath(env.whereami, name), chosen.problem));
+    report::Document document(name, std::move(chosen.layout), std::move(data));
+    QSaveFile out(pdf);
+    if (!out.open(QIODevice::WriteOnly))
+        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(pdf, out.errorString())};
+    const QPageLayout page = document.pageLayout(QPageSize(QPageSize::A4));
+    if (!report::writePdf(document, page, out) || !out.commit())
+        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(pdf, out.errorString())};
+    return kOk;
+}
+
+template <class F> int guarded(const QStringList& args, const Environment& env, F&& command) {
+    const QString dir = args.value(0);
+    try {
+        return command(args, env);
+    } catch (const Refused& r) {
+        env.err(QStringLiteral("quillon-admin: ") + r.why);
+        return r.code;
+    } catch (const seams::Failure& e) {
+        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, e.message()));
+    } catch (const std::exception& e) {
+        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, QString::fromLocal8Bit(e.what())));
+    }
+    return kFailed;
+}
+
+} // namespace
+
+int exportCommand(const QStringList& args, const Environment& env) {
+    return guarded(args, env, exportList);
+}
+
+int reportCommand(const QStringList& args, const Environment& env) {
+    return guarded(args, env, runReport);
+}
+
+QString exportUsage() {
+    return QStringLiteral(
+        "  export DIR WHAT --format csv|xlsx [--out FILE] [--client CODE]\n"
+        "         [--employee CODE] [--from DATE] [--to DATE] [--invoice N]\n"
+        "                write a list of the data set as CSV (to standard output when\n"
+        "                no --out is given) or as an XLSX workbook; WHAT is one of wip,\n"
+        "                invoices, lines, clients, employees, activities; dates as\n"
+        "                2024-03-31 or in the data set's date order; --invoice: lines only\n"
+        "  report DIR NAME --pdf FILE [--invoice N] [--client CODE] [--employee CODE]\n"
+        "         [--activity CODE]\n"
+        "                write the report NAME (ALLWIP, SUMMWIP, CLNTWIP, INVOICEDETLS,\n"
+        "                CLNTINVD) as PDF, laid out as the program's print preview does\n");
+}
+
+} // namespace admin

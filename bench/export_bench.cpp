@@ -1,0 +1,215 @@
+// Exports of 1,000,000 time entries as CSV and XLSX through quillon-admin's own
+// command, each beside its floor: the same rows read with the sqlite3 C API
+// and written with stdio (CSV) or with libxlsxwriter directly (XLSX). And a
+// PDF of a 1,000-line invoice through `report`, when its layout is shipped.
+//
+// Peak memory is measured in a process of its own: the benchmark runs this
+// program again as `export_bench --peak ARGS...`, which runs the command once
+// and prints its peak resident set.
+#include "admin/commands.h"
+#include "bigdataset.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace benchdata;
+
+constexpr int kEntries = 1'000'000;
+constexpr int kInvoiceLines = 1'000;
+
+// Every entry visible, and one invoice with its lines.
+struct ExportWorld {
+    QTemporaryDir tmp;
+    QString home = tmp.filePath(QStringLiteral("HOME/"));
+    QString data = tmp.filePath(QStringLiteral("DATA/"));
+
+    ExportWorld() {
+        QDir().mkpath(home);
+        QDir().mkpath(data);
+        if (makeTables({data, home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
+            throw std::runtime_error("cannot create the data set");
+        upgradeDataSet(data, {});
+        sqlite3* db = openRaw(containerPath(data), false);
+        exec(db, "BEGIN");
+        {
+            Stmt wip(db, insertSql("POPWIP"));
+            for (sqlite3_int64 n = 1; n <= kEntries; ++n) {
+                bindEntry(wip, n, false, 5);
+                wip.step();
+                wip.reset();
+            }
+            Stmt lines(db, insertSql("POPINVD"));
+            for (sqlite3_int64 n = kEntries + 1; n <= kEntries + kInvoiceLines; ++n) {
+                bindEntry(lines, n, false, 3);
+                lines.text(8, code10(1));
+                lines.step();
+                lines.reset();
+            }
+            exec(db, "INSERT INTO POPINV (\"_DELETED\",CODE,REFDATE,CLIENT,COMMENTS,CHGCALC,"
+                     "CHGACTUAL,FLAG) VALUES (0,'         1','2024-03-31','C1      ','',"
+                     "150000,150000,0)");
+        }
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+    }
+};
+
+ExportWorld& exportWorld() {
+    static ExportWorld w;
+    return w;
+}
+
+int runAdmin(const QStringList& args) {
+    admin::Environment env;
+    env.whereami = exportWorld().home;
+    env.today = QDate(2024, 3, 11);
+    env.out = [](const QString&) {};
+    env.err = [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); };
+    env.write = [](QByteArrayView) { return true; };
+    return admin::run(args, env);
+}
+
+double peakRssMb(const QStringList& args) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--peak")} + args);
+    p.waitForFinished(600000);
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble();
+}
+
+void exportAs(benchmark::State& state, const char* format) {
+    ExportWorld& w = exportWorld();
+    const QString out = w.tmp.filePath(QStringLiteral("wip.") + QLatin1String(format));
+    const QStringList args{QStringLiteral("export"),
+                           w.data,
+                           QStringLiteral("wip"),
+                           QStringLiteral("--format"),
+                           QLatin1String(format),
+                           QStringLiteral("--out"),
+                           out};
+    for (auto _ : state)
+        if (runAdmin(args) != admin::kOk)
+            state.SkipWithError("the export failed");
+    state.counters["rows"] = kEntries;
+    state.counters["file_MB"] = double(QFileInfo(out).size()) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MB"] = peakRssMb(args);
+}
+
+void BM_ExportWipCsv(benchmark::State& state) {
+    exportAs(state, "csv");
+}
+BENCHMARK(BM_ExportWipCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExportWipXlsx(benchmark::State& state) {
+    exportAs(state, "xlsx");
+}
+BENCHMARK(BM_ExportWipXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+const char* kSelect = "SELECT CODE, INVOICENO, CLIENT, WORKER, ACTTYPE, REFDATE, REFTIME, CHGRATE, "
+                      "CHGTOTAL, COMMENTS FROM POPWIP WHERE \"_DELETED\" = 0 ORDER BY CODE, rowid";
+
+const char* textAt(sqlite3_stmt* s, int i) {
+    return reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+}
+
+// The floor: the rows as SQLite gives them, printed with stdio.
+void BM_FloorCsv(benchmark::State& state) {
+    ExportWorld& w = exportWorld();
+    const QByteArray out = w.tmp.filePath(QStringLiteral("floor.csv")).toLocal8Bit();
+    for (auto _ : state) {
+        sqlite3* db = openRaw(containerPath(w.data));
+        FILE* f = std::fopen(out.constData(), "wb");
+        Stmt st(db, kSelect);
+        while (st.step() == SQLITE_ROW) {
+            std::fprintf(f, "%s,%s,%s,%s,%s,%s,%.0f,%.2f,%.2f,%s\r\n", textAt(st.s, 0),
+                         textAt(st.s, 1), textAt(st.s, 2), textAt(st.s, 3), textAt(st.s, 4),
+                         textAt(st.s, 5), sqlite3_column_double(st.s, 6),
+                         sqlite3_column_double(st.s, 7), sqlite3_column_double(st.s, 8),
+                         textAt(st.s, 9));
+        }
+        std::fclose(f);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_FloorCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor: the same cells straight into libxlsxwriter in constant memory.
+void BM_FloorXlsx(benchmark::State& state) {
+    ExportWorld& w = exportWorld();
+    const QByteArray out = w.tmp.filePath(QStringLiteral("floor.xlsx")).toLocal8Bit();
+    for (auto _ : state) {
+        sqlite3* db = openRaw(containerPath(w.data));
+        lxw_workbook_options opts{};
+        opts.constant_memory = LXW_TRUE;
+        opts.use_zip64 = LXW_TRUE;
+        lxw_workbook* book = workbook_new_opt(out.constData(), &opts);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        lxw_format* date = workbook_add_format(book);
+        format_set_num_format(date, "dd/mm/yyyy");
+        Stmt st(db, kSelect);
+        lxw_row_t r = 0;
+        while (st.step() == SQLITE_ROW) {
+            ++r;
+            worksheet_write_number(sheet, r, 0, sqlite3_column_double(st.s, 0), nullptr);
+            for (int c = 2; c < 5; ++c)
+                worksheet_write_string(sheet, r, lxw_col_t(c), textAt(st.s, c), nullptr);
+            const char* d = textAt(st.s, 5);
+            lxw_datetime when{std::atoi(d), std::atoi(d + 5), std::atoi(d + 8), 0, 0, 0};
+            worksheet_write_datetime(sheet, r, 1, &when, date);
+            worksheet_write_string(sheet, r, 5, textAt(st.s, 9), nullptr);
+            for (int c = 6; c < 9; ++c)
+                worksheet_write_number(sheet, r, lxw_col_t(c), sqlite3_column_double(st.s, c),
+                                       nullptr);
+        }
+        workbook_close(book);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_FloorXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// No raw-library floor: Qt's painter and PDF writer are the lowest layer.
+void BM_ReportInvoicePdf(benchmark::State& state) {
+    ExportWorld& w = exportWorld();
+    const QString out = w.tmp.filePath(QStringLiteral("invoice.pdf"));
+    const QStringList args{QStringLiteral("report"), w.data, QStringLiteral("INVOICEDETLS"),
+                           QStringLiteral("--pdf"),  out,    QStringLiteral("--invoice"),
+                           QStringLiteral("1")};
+    for (auto _ : state)
+        if (runAdmin(args) != admin::kOk) {
+            state.SkipWithError("no INVOICEDETLS layout in this build");
+            break;
+        }
+    state.counters["lines"] = kInvoiceLines;
+}
+BENCHMARK(BM_ReportInvoicePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "--peak") == 0) {
+        QStringList args;
+        for (int i = 2; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        const int code = runAdmin(args);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        return code;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

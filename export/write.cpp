@@ -1,0 +1,360 @@
+#include "export/write.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <xlsxwriter.h>
+
+namespace exporting {
+
+std::optional<Format> formatNamed(QStringView name) {
+    if (name.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+        return Format::Csv;
+    if (name.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        return Format::Xlsx;
+    return std::nullopt;
+}
+
+QString extensionOf(Format f) {
+    return f == Format::Csv ? QStringLiteral("csv") : QStringLiteral("xlsx");
+}
+
+bool needsGuard(QByteArrayView utf8) {
+    if (utf8.isEmpty())
+        return false;
+    switch (utf8.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// Progress every kProgressStep rows and at the end.
+class Counter {
+public:
+    Counter(const Progress& progress, qint64 total) : progress_(progress), total_(total) {}
+    bool step() {
+        ++done_;
+        return done_ % kProgressStep != 0 || tell();
+    }
+    bool tell() const { return !progress_ || progress_(done_, total_); }
+
+private:
+    const Progress& progress_;
+    qint64 total_;
+    qint64 done_ = 0;
+};
+
+void appendNumber(QByteArray& out, qint64 n) {
+    char buf[24];
+    char* p = buf + sizeof buf;
+    quint64 m = n < 0 ? 0 - quint64(n) : quint64(n);
+    do {
+        *--p = char('0' + m % 10);
+        m /= 10;
+    } while (m);
+    if (n < 0)
+        *--p = '-';
+    out.append(p, buf + sizeof buf - p);
+}
+
+void appendTwo(QByteArray& out, qint64 n) {
+    out.append(char('0' + n / 10));
+    out.append(char('0' + n % 10));
+}
+
+void appendMoney(QByteArray& out, qint64 cents) {
+    const quint64 m = cents < 0 ? 0 - quint64(cents) : quint64(cents);
+    if (cents < 0)
+        out.append('-');
+    appendNumber(out, qint64(m / 100));
+    out.append('.');
+    appendTwo(out, qint64(m % 100));
+}
+
+// Hours and minutes, "7:30"; a negative duration keeps its sign in front.
+void appendMinutes(QByteArray& out, qint64 minutes) {
+    const quint64 m = minutes < 0 ? 0 - quint64(minutes) : quint64(minutes);
+    if (minutes < 0)
+        out.append('-');
+    appendNumber(out, qint64(m / 60));
+    out.append(':');
+    appendTwo(out, qint64(m % 60));
+}
+
+void appendDate(QByteArray& out, QDate d, shell::DateOrder order) {
+    if (!d.isValid())
+        return;
+    const bool dayFirst = order == shell::DateOrder::DayFirst;
+    appendTwo(out, dayFirst ? d.day() : d.month());
+    out.append('/');
+    appendTwo(out, dayFirst ? d.month() : d.day());
+    out.append('/');
+    if (d.year() < 1000)
+        out.append(QByteArray::number(d.year()).rightJustified(4, '0'));
+    else
+        appendNumber(out, d.year());
+}
+
+void appendField(QByteArray& out, QByteArrayView text) {
+    const bool guard = needsGuard(text);
+    bool quote = guard;
+    for (const char c : text)
+        if (c == '"' || c == ',' || c == '\r' || c == '\n') {
+            quote = true;
+            break;
+        }
+    if (!quote) {
+        out.append(text.data(), text.size());
+        return;
+    }
+    out.append('"');
+    if (guard)
+        out.append('\'');
+    for (const char c : text) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
+} // namespace
+
+Written writeCsv(const Rows& rows, const Sink& out, const Options& options) {
+    constexpr qsizetype kFlushAt = 1 << 16;
+    QByteArray buf;
+    buf.reserve(kFlushAt + 4096);
+    buf.append("\xEF\xBB\xBF");
+    const QList<Column>& columns = rows.columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        if (i)
+            buf.append(',');
+        appendField(buf, QByteArrayView(columns.at(i).heading.toUtf8()));
+    }
+    buf.append("\r\n");
+    bool failed = false;
+    Counter counter(options.progress, rows.count());
+    const bool complete = rows.forEach([&](const Cell* cells) {
+        for (int i = 0; i < columns.size(); ++i) {
+            if (i)
+                buf.append(',');
+            const Cell& c = cells[i];
+            switch (columns.at(i).type) {
+            case Type::Text:
+                appendField(buf, c.text);
+                break;
+            case Type::Whole:
+                appendNumber(buf, c.number);
+                break;
+            case Type::Money:
+                appendMoney(buf, c.number);
+                break;
+            case Type::Date:
+                appendDate(buf, c.date(), options.dateOrder);
+                break;
+            case Type::Minutes:
+                appendMinutes(buf, c.number);
+                break;
+            }
+        }
+        buf.append("\r\n");
+        if (buf.size() >= kFlushAt) {
+            if (!out(buf)) {
+                failed = true;
+                return false;
+            }
+            buf.clear();
+        }
+        return counter.step();
+    });
+    if (failed || (complete && !out(buf)))
+        return Written::Failed;
+    if (!complete || (rows.count() % kProgressStep != 0 && !counter.tell()))
+        return Written::Stopped;
+    return Written::Done;
+}
+
+namespace {
+
+// Sheet names may not hold []:*?/\ and have at most 31 characters.
+QByteArray sheetNameOf(const QString& name) {
+    QString s = name;
+    for (const QChar c : QStringLiteral("[]:*?/\\"))
+        s.replace(c, QLatin1Char('_'));
+    s = s.left(31);
+    return (s.isEmpty() ? QStringLiteral("Export") : s).toUtf8();
+}
+
+QString lxwWhy(lxw_error e) {
+    return QString::fromUtf8(lxw_strerror(e));
+}
+
+} // namespace
+
+Written writeXlsx(const Rows& rows, const QString& path, const Options& options, QString* why) {
+    lxw_workbook_options opts{};
+    opts.constant_memory = LXW_TRUE;
+    opts.use_zip64 = LXW_TRUE; // a million rows may pass 4 GB uncompressed
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook* book = workbook_new_opt(file.constData(), &opts);
+    if (!book) {
+        *why = QStringLiteral("the workbook cannot be made");
+        return Written::Failed;
+    }
+    const QByteArray sheetName = sheetNameOf(options.sheetName);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
+    lxw_format* heading = workbook_add_format(book);
+    format_set_bold(heading);
+    lxw_format* money = workbook_add_format(book);
+    format_set_num_format(money, "#,##0.00");
+    lxw_format* whole = workbook_add_format(book);
+    format_set_num_format(whole, "0");
+    lxw_format* minutes = workbook_add_format(book);
+    format_set_num_format(minutes, "[h]:mm");
+    lxw_format* date = workbook_add_format(book);
+    format_set_num_format(date, options.dateOrder == shell::DateOrder::MonthFirst ? "mm/dd/yyyy"
+                                                                                  : "dd/mm/yyyy");
+    lxw_format* text = workbook_add_format(book);
+    format_set_text_wrap(text);
+
+    const QList<Column>& columns = rows.columns();
+    constexpr int kWidest = 60;
+    for (int i = 0; i < columns.size(); ++i) {
+        const double width = std::min(kWidest, rows.widest(i) + 2);
+        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), width, nullptr);
+        worksheet_write_string(sheet, 0, lxw_col_t(i), columns.at(i).heading.toUtf8().constData(),
+                               heading);
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+
+    lxw_error error = LXW_NO_ERROR;
+    lxw_row_t r = 0;
+    std::string scratch;
+    Counter counter(options.progress, rows.count());
+    const bool complete = rows.forEach([&](const Cell* cells) {
+        ++r;
+        for (int i = 0; i < columns.size() && error == LXW_NO_ERROR; ++i) {
+            const Cell& c = cells[i];
+            const auto col = lxw_col_t(i);
+            switch (columns.at(i).type) {
+            case Type::Text: {
+                if (c.text.isEmpty())
+                    break;
+                scratch.clear();
+                if (needsGuard(c.text))
+                    scratch += '\'';
+                scratch.append(c.text.data(), size_t(c.text.size()));
+                const bool lines = scratch.find('\n') != std::string::npos;
+                error =
+                    worksheet_write_string(sheet, r, col, scratch.c_str(), lines ? text : nullptr);
+                break;
+            }
+            case Type::Whole:
+                error = worksheet_write_number(sheet, r, col, double(c.number), whole);
+                break;
+            case Type::Money:
+                // Two decimals of an amount up to 2^53 cents print back exactly.
+                error = worksheet_write_number(sheet, r, col, double(c.number) / 100.0, money);
+                break;
+            case Type::Date: {
+                const QDate d = c.date();
+                if (!d.isValid())
+                    break;
+                lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0.0};
+                error = worksheet_write_datetime(sheet, r, col, &when, date);
+                break;
+            }
+            case Type::Minutes:
+                error = worksheet_write_number(sheet, r, col, double(c.number) / 1440.0, minutes);
+                break;
+            }
+        }
+        return error == LXW_NO_ERROR && counter.step();
+    });
+    const lxw_error closed = workbook_close(book);
+    if (error == LXW_NO_ERROR)
+        error = closed;
+    if (error != LXW_NO_ERROR) {
+        *why = lxwWhy(error);
+        return Written::Failed;
+    }
+    if (!complete || (rows.count() % kProgressStep != 0 && !counter.tell()))
+        return Written::Stopped;
+    return Written::Done;
+}
+
+std::optional<QString> unwritable(const QString& file) {
+    const QFileInfo info(file);
+    if (info.isDir())
+        return QStringLiteral("%1: is a folder").arg(file);
+    if (!info.absoluteDir().exists())
+        return QStringLiteral("%1: no such folder").arg(info.absolutePath());
+    QSaveFile probe(file);
+    if (!probe.open(QIODevice::WriteOnly))
+        return QStringLiteral("%1: cannot be written: %2").arg(file, probe.errorString());
+    probe.cancelWriting();
+    return std::nullopt;
+}
+
+FileOutcome writeFile(const Rows& rows, Format format, const QString& file,
+                      const Options& options) {
+    if (const auto why = unwritable(file))
+        return {Written::Failed, *why};
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return {Written::Failed,
+                QStringLiteral("%1: cannot be written: %2").arg(file, out.errorString())};
+    FileOutcome outcome;
+    if (format == Format::Csv) {
+        outcome.written = writeCsv(
+            rows, [&](QByteArrayView b) { return out.write(b.data(), b.size()) == b.size(); },
+            options);
+        if (outcome.written == Written::Failed)
+            outcome.why = QStringLiteral("%1: cannot be written: %2").arg(file, out.errorString());
+    } else {
+        // The library writes by name; the finished workbook is then copied in.
+        QTemporaryDir work;
+        if (!work.isValid())
+            return {Written::Failed,
+                    QStringLiteral("no temporary folder: %1").arg(work.errorString())};
+        const QString made = work.filePath(QStringLiteral("export.xlsx"));
+        QString why;
+        outcome.written = writeXlsx(rows, made, options, &why);
+        if (outcome.written == Written::Failed)
+            outcome.why = QStringLiteral("%1: cannot be written: %2").arg(file, why);
+        if (outcome.written == Written::Done) {
+            QFile in(made);
+            if (!in.open(QIODevice::ReadOnly))
+                return {Written::Failed, QStringLiteral("%1: %2").arg(made, in.errorString())};
+            QByteArray chunk;
+            while (!(chunk = in.read(1 << 20)).isEmpty())
+                if (out.write(chunk) != chunk.size()) {
+                    outcome = {
+                        Written::Failed,
+                        QStringLiteral("%1: cannot be written: %2").arg(file, out.errorString())};
+                    break;
+                }
+        }
+    }
+    if (outcome.written != Written::Done) {
+        out.cancelWriting();
+        return outcome;
+    }
+    if (!out.commit())
+        return {Written::Failed,
+                QStringLiteral("%1: cannot be written: %2").arg(file, out.errorString())};
+    return outcome;
+}
+
+} // namespace exporting
