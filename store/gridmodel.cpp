@@ -1,6 +1,7 @@
 #include "store/gridmodel.h"
 
 #include "shell/money.h"
+#include "shell/procedures.h"
 #include "store/tables.h"
 
 #include <QDate>
@@ -30,13 +31,6 @@ QStringList readFields(const QList<GridColumn>& columns, const QStringList& also
         if (!out.contains(f, Qt::CaseInsensitive))
             out << f;
     return out;
-}
-
-QString withoutTrailingBlanks(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ')
-        --n;
-    return s.left(n);
 }
 
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
@@ -256,7 +250,7 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 QVariant GridModel::display(const FieldDef& f, const QVariant& v) const {
     switch (f.type) {
     case FieldType::Character:
-        return withoutTrailingBlanks(v.toString());
+        return shell::withoutTrailingBlanks(v.toString());
     case FieldType::Numeric:
         if (f.decimals == 0)
             return QString::number(v.toLongLong());
