@@ -13,13 +13,6 @@ namespace reference {
 
 using seams::Icon;
 
-QString withoutTrailingBlanks(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ')
-        --n;
-    return s.left(n);
-}
-
 void showRefusal(shell::Context& ctx, const QString& text, Icon icon) {
     ctx.messages.ok(text, QStringLiteral("Unable to Delete"), icon);
 }

@@ -3,6 +3,7 @@
 // the data set held open while the screen is, the house grid over one table in
 // a tag's order, and the steps of deleting the current record.
 
+#include "shell/procedures.h"
 #include "shell/ui/form.h"
 #include "shell/ui/grid.h"
 #include "store/database.h"
@@ -64,7 +65,7 @@ protected:
 };
 
 // Codes and names are stored blank-filled; fields show them as typed.
-QString withoutTrailingBlanks(const QString& s);
+using shell::withoutTrailingBlanks;
 
 template <class T> std::optional<qint64> recnoOf(const std::optional<T>& record) {
     return record ? std::optional<qint64>(record->recno) : std::nullopt;

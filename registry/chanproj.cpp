@@ -1,6 +1,7 @@
 #include "registry/chanproj.h"
 
 #include "platform/paths.h"
+#include "shell/procedures.h"
 #include "shell/usual.h"
 #include "store/dataset.h"
 #include "store/project.h"
@@ -17,15 +18,7 @@
 
 namespace registry {
 
-namespace {
-
-QString withoutTrailingBlanks(QString s) {
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    return s;
-}
-
-} // namespace
+using shell::withoutTrailingBlanks;
 
 ChanProj::ChanProj(shell::Context& context, QWidget* parent)
     : Screen(context, QStringLiteral("CHANPROJ"), QStringLiteral("Change Database Number"),

@@ -21,11 +21,11 @@ namespace registry {
 using seams::Icon;
 
 QString cleanAbbreviation(const QString& typed) {
-    return shell::dosFile(withoutTrailingBlanks(typed));
+    return shell::dosFile(shell::withoutTrailingBlanks(typed));
 }
 
 QString newDataPath(const QString& basePath, const QString& cleaned, platform::PathStyle style) {
-    const QString abbreviation = withoutTrailingBlanks(cleaned);
+    const QString abbreviation = shell::withoutTrailingBlanks(cleaned);
     if (abbreviation.isEmpty())
         return basePath;
     return basePath + abbreviation + platform::separator(style);
@@ -143,7 +143,7 @@ void NewProj::optionChanged() {
 }
 
 void NewProj::leaveSubDir() {
-    const QString typed = withoutTrailingBlanks(subDir_->text());
+    const QString typed = shell::withoutTrailingBlanks(subDir_->text());
     if (desc_->text().startsWith(store::kPlaceholderDesc))
         desc_->setText(typed);
     const QString cleaned = cleanAbbreviation(typed);

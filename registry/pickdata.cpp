@@ -5,7 +5,6 @@
 #include "shell/usual.h"
 
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,12 +25,7 @@ bool onFloppyDrive(const QString& path) {
            p.startsWith(QLatin1String("B:"), Qt::CaseInsensitive);
 }
 
-QString withoutTrailingBlanks(const QString& text) {
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1) == u' ')
-        --n;
-    return text.left(n);
-}
+using shell::withoutTrailingBlanks;
 
 QString leftDataPath(const QString& text, platform::PathStyle style) {
     return platform::withTrailingSeparator(withoutTrailingBlanks(text), style);
@@ -128,7 +122,6 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
                               : shell::ui::Field::Case::AsTyped;
     desc_ = field(QStringLiteral("Desc"), 60, shell::ui::Field::Case::Upper, true);
     dataPath_ = field(QStringLiteral("DataPath"), 250, pathCase, true);
-    dataPath_->installEventFilter(this);
     QLabel* descLabel = labelFor(QStringLiteral("Description"), desc_);
     QLabel* pathLabel = labelFor(QStringLiteral("Data Path"), dataPath_);
 
@@ -189,14 +182,12 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { select(); });
     connect(addButton_, &QPushButton::clicked, this, [this] { add(); });
     connect(editButton_, &QPushButton::clicked, this, [this] { edit(); });
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    connect(abortButton_, &QPushButton::clicked, this, [this] { abandon(); });
     connect(getDataPath_, &QPushButton::clicked, this, [this] { chooseFolder(); });
     connect(deleteButton_, &QPushButton::clicked, this, [this] { remove(); });
     connect(selectButton_, &QPushButton::clicked, this, [this] { select(); });
     connect(findButton_, &QPushButton::clicked, this, [this] { find(); });
 
-    setEditing(false);
+    makeForm();
     std::optional<qint64> last;
     if (!g.lastproject.isEmpty())
         if (auto e = list_.findDescription(g.lastproject))
@@ -211,7 +202,7 @@ std::optional<qint64> PickData::currentRecno() const {
 }
 
 void PickData::activated() {
-    if (editing_)
+    if (form_->editing())
         return;
     refresh(currentRecno());
     grid_->setFocus();
@@ -234,38 +225,67 @@ void PickData::rowChanged() {
     const QString path = row ? withoutTrailingBlanks(row->text(QStringLiteral("PATH"))) : QString();
     desc_->setText(row ? withoutTrailingBlanks(row->text(QStringLiteral("DESC"))) : QString());
     dataPath_->setText(path);
-    selectButton_->setEnabled(!editing_ && row && !path.isEmpty());
+    selectButton_->setEnabled(!form_->editing() && row && !path.isEmpty());
 }
 
-void PickData::setEditing(bool on) {
-    editing_ = on;
-    desc_->setReadOnly(!on);
-    dataPath_->setReadOnly(!on);
-    saveButton_->setVisible(on);
-    getDataPath_->setVisible(on);
-    abortButton_->setVisible(on);
-    for (QWidget* w : {static_cast<QWidget*>(addButton_), static_cast<QWidget*>(editButton_),
-                       static_cast<QWidget*>(deleteButton_), static_cast<QWidget*>(findButton_),
-                       static_cast<QWidget*>(grid_)})
-        w->setEnabled(!on);
-    if (on) {
-        selectButton_->setEnabled(false);
-        saveButton_->setDefault(true);
-        desc_->setFocus();
-    } else {
-        saveButton_->setDefault(false);
-        selectButton_->setDefault(true);
-        rowChanged();
-    }
-}
+namespace {
+const QString kDesc = QStringLiteral("DESC");
+const QString kPath = QStringLiteral("PATH");
 
-bool PickData::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == dataPath_ && event->type() == QEvent::FocusOut && editing_) {
-        const QString text = dataPath_->text();
+bool isPlaceholder(const shell::ui::RecordForm& form) {
+    return form.text(kDesc).startsWith(store::kPlaceholderDesc);
+}
+} // namespace
+
+// The edit mode: Desc and DataPath editable, Save, Abandon and the folder
+// chooser shown, the browsing controls disabled. Esc stays the close button's.
+void PickData::makeForm() {
+    using shell::ui::RecordForm;
+    using shell::ui::Refusal;
+    form_ = new RecordForm(*this, ctx, RecordForm::Use::InPlace);
+    form_->bind(kDesc, desc_);
+    form_->bind(kPath, dataPath_);
+    form_->setButtons(saveButton_, abortButton_);
+    form_->showWhileEditing({getDataPath_});
+    form_->enableWhileBrowsing({addButton_, editButton_, deleteButton_, findButton_, grid_});
+    form_->setBrowseDefault(selectButton_);
+    form_->setEscapeAbandons(false);
+
+    const auto completePath = [](RecordForm& form) {
+        const QString text = form.text(kPath);
         if (!withoutTrailingBlanks(text).isEmpty())
-            dataPath_->setText(leftDataPath(text));
-    }
-    return Screen::eventFilter(watched, event);
+            form.set(kPath, leftDataPath(text));
+    };
+    form_->onLeaving(kPath, completePath);
+    // A path shown as stored and never entered is completed as well.
+    form_->onSaving(completePath);
+    form_->require([](const RecordForm& form) { return !isPlaceholder(form); },
+                   Refusal(QStringLiteral("You must change the description to something more "
+                                          "meaningful!"),
+                           kDesc));
+    form_->check([this](const RecordForm& form) -> std::optional<Refusal> {
+        if (!onFloppyDrive(form.text(kPath)))
+            return std::nullopt;
+        const QString br = ctx.g.crlf;
+        return Refusal(ctx.g.systemname +
+                           QStringLiteral(" will not allow a Database to be created on either "
+                                          "an A: or B: drive") +
+                           br + br +
+                           QStringLiteral("This is because it will be too slow, and very "
+                                          "limited in size") +
+                           br + br + QStringLiteral("Select another location and retry"),
+                       QString(), QStringLiteral("Problem"));
+    });
+    form_->onSave([this](const RecordForm& form) { return save(form); });
+    form_->checkOnAbandon([](const RecordForm& form) -> std::optional<Refusal> {
+        if (!isPlaceholder(form))
+            return std::nullopt;
+        return Refusal(QStringLiteral("You must change the project description to something "
+                                      "more meaningful."),
+                       kDesc);
+    });
+    form_->onSaved([this] { leaveEditMode(); });
+    form_->onAbandoned([this] { leaveEditMode(); });
 }
 
 void PickData::edit() {
@@ -273,48 +293,25 @@ void PickData::edit() {
     if (!recno)
         return;
     editRecno_ = *recno;
-    setEditing(true);
+    form_->begin();
+    selectButton_->setEnabled(false);
 }
 
-void PickData::save() {
-    // An access key presses Save without the path field being left first.
-    if (!withoutTrailingBlanks(dataPath_->text()).isEmpty())
-        dataPath_->setText(leftDataPath(dataPath_->text()));
-    const QString desc = desc_->text();
-    const QString path = withoutTrailingBlanks(dataPath_->text());
-    if (desc.startsWith(store::kPlaceholderDesc)) {
-        ctx.messages.ok(QStringLiteral("You must change the description to something more "
-                                       "meaningful!"),
-                        QStringLiteral("Error"), Icon::Exclamation);
-        desc_->setFocus();
-        return;
-    }
-    if (onFloppyDrive(path)) {
-        const QString br = ctx.g.crlf;
-        ctx.messages.ok(ctx.g.systemname +
-                            QStringLiteral(" will not allow a Database to be created on either "
-                                           "an A: or B: drive") +
-                            br + br +
-                            QStringLiteral("This is because it will be too slow, and very "
-                                           "limited in size") +
-                            br + br + QStringLiteral("Select another location and retry"),
-                        QStringLiteral("Problem"), Icon::Exclamation);
-        return;
-    }
+std::optional<shell::ui::Refusal> PickData::save(const shell::ui::RecordForm& form) {
+    const QString path = withoutTrailingBlanks(form.text(kPath));
     // Made absolute now: the data-set loop changes the current folder.
-    switch (list_.update(editRecno_, desc, platform::absolutePath(path))) {
+    switch (list_.update(editRecno_, form.text(kDesc), platform::absolutePath(path))) {
     case store::UpdateOutcome::DescriptionTaken:
-        ctx.messages.ok(QStringLiteral("Sorry a Database with this description Already Exists"),
-                        QStringLiteral("Error"), Icon::Exclamation);
-        desc_->setFocus();
-        return;
+        return shell::ui::Refusal(
+            QStringLiteral("Sorry a Database with this description Already Exists"), kDesc);
     case store::UpdateOutcome::Gone:
+        // Nothing was written; the edit ends as the row has.
         rowGone();
         break;
     case store::UpdateOutcome::Saved:
         break;
     }
-    leaveEditMode();
+    return std::nullopt;
 }
 
 void PickData::rowGone() {
@@ -323,20 +320,8 @@ void PickData::rowGone() {
 }
 
 void PickData::leaveEditMode() {
-    setEditing(false);
     refresh(editRecno_);
     grid_->setFocus();
-}
-
-void PickData::abandon() {
-    if (desc_->text().startsWith(store::kPlaceholderDesc)) {
-        ctx.messages.ok(QStringLiteral("You must change the project description to something "
-                                       "more meaningful."),
-                        QStringLiteral("Error"), Icon::Exclamation);
-        desc_->setFocus();
-        return;
-    }
-    leaveEditMode();
 }
 
 void PickData::chooseFolder() {
@@ -371,7 +356,7 @@ void PickData::remove() {
 }
 
 void PickData::select() {
-    if (!currentRecno() || editing_)
+    if (!currentRecno() || form_->editing())
         return;
     shell::Globals& g = ctx.g;
     const QString folder = withoutTrailingBlanks(dataPath_->text());

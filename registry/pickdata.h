@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "shell/ui/form.h"
 #include "shell/ui/grid.h"
+#include "shell/ui/recordform.h"
 #include "store/datasetlist.h"
 #include "store/gridmodel.h"
 
@@ -25,9 +26,6 @@ bool onFloppyDrive(const QString& path);
 // a separator appended unless it already ends in a folder end (so "C:" stays).
 QString leftDataPath(const QString& text, platform::PathStyle style = platform::nativeStyle());
 
-// The text without its trailing blanks.
-QString withoutTrailingBlanks(const QString& text);
-
 class PickData : public shell::ui::Screen {
     Q_OBJECT
 public:
@@ -38,21 +36,20 @@ public:
 
     ~PickData() override;
 
-    bool editing() const { return editing_; }
+    bool editing() const { return form_->editing(); }
     // The record number of the current row; nullopt when no row is current.
     std::optional<qint64> currentRecno() const;
 
 protected:
     void activated() override;
     void closeClicked() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     PickData(shell::Context& ctx, store::DataSetList list, store::ListUse use);
 
     void refresh(std::optional<qint64> current);
     void rowChanged();
-    void setEditing(bool on);
+    void makeForm();
     // Back to browsing with the edited row current, the grid refreshed and focused.
     void leaveEditMode();
     // Another workstation deleted the row this screen was working on.
@@ -60,8 +57,7 @@ private:
 
     void add();
     void edit();
-    void save();
-    void abandon();
+    std::optional<shell::ui::Refusal> save(const shell::ui::RecordForm& form);
     void chooseFolder();
     void remove();
     void select();
@@ -70,7 +66,7 @@ private:
     store::DataSetList list_;
     std::optional<store::ListUse> use_;
     store::GridModel* model_ = nullptr;
-    bool editing_ = false;
+    shell::ui::RecordForm* form_ = nullptr;
     qint64 editRecno_ = 0;
 
     shell::ui::Grid* grid_ = nullptr;

@@ -97,18 +97,21 @@ QString dosFile(const QString& text, QChar replacement) {
     return onlyReplacements ? QString(text.size(), u' ') : result;
 }
 
+QString withoutTrailingBlanks(const QString& text) {
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == u' ')
+        --n;
+    return text.left(n);
+}
+
 bool worksOut(int mode, const QString& target, const QString& searched) {
     if (target.isEmpty())
         return true;
     switch (mode) {
     case 1:
         return searched.startsWith(target, Qt::CaseInsensitive);
-    case 2: {
-        qsizetype end = searched.size();
-        while (end > 0 && searched[end - 1] == u' ')
-            --end;
-        return QStringView(searched).left(end).endsWith(target, Qt::CaseInsensitive);
-    }
+    case 2:
+        return withoutTrailingBlanks(searched).endsWith(target, Qt::CaseInsensitive);
     default:
         return searched.contains(target, Qt::CaseInsensitive);
     }

@@ -33,6 +33,10 @@ QString myVolName(const QString& path, PathStyle style = platform::nativeStyle()
 // result made only of replacement characters (or empty) comes back as blanks.
 QString dosFile(const QString& text, QChar replacement = u'_');
 
+// The text without its trailing blanks (character fields are stored
+// blank-filled to their width; other whitespace is kept).
+QString withoutTrailingBlanks(const QString& text);
+
 // WORKS_OUT, ignoring case: mode 1 the searched text starts with the target,
 // mode 2 it ends with it (its trailing blanks ignored), any other mode it
 // contains it. An empty target always matches.

@@ -41,6 +41,7 @@ int errorNumber(const QSqlError& e) {
     throw Error(errorNumber(e), text, statement);
 }
 
+constexpr int kReadOnly = 8;      // SQLITE_READONLY
 constexpr int kNotADatabase = 26; // SQLITE_NOTADB
 constexpr int kBusy = 5;          // SQLITE_BUSY
 constexpr int kLocked = 6;        // SQLITE_LOCKED
@@ -51,6 +52,8 @@ constexpr int kLocked = 6;        // SQLITE_LOCKED
 // this bound is fairer, and waiting is better than failing a user's work.
 qint64 waitLimitMs = 120000;
 constexpr int kBusyTimeoutMs = 10000; // per attempt
+// How long a container that SQLite opened for reading only is opened again.
+constexpr qint64 kReadOnlyWaitMs = 3000;
 
 bool isBusy(int code) {
     return (code & 0xff) == kBusy || (code & 0xff) == kLocked;
@@ -271,7 +274,7 @@ Database::~Database() = default;
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&&) noexcept = default;
 
-static std::unique_ptr<Database::Impl> connect(const QString& file) {
+static std::unique_ptr<Database::Impl> connectOnce(const QString& file) {
     auto d = std::make_unique<Database::Impl>();
     d->name = QStringLiteral("quillon-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     d->file = file;
@@ -291,6 +294,30 @@ static std::unique_ptr<Database::Impl> connect(const QString& file) {
     // otherwise a misspelt column silently matches nothing.
     sqlite3_db_config(d->raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(d->raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    return d;
+}
+
+// SQLite's unix VFS opens a file for reading only, without a word, when
+// opening it for reading and writing fails; that connection then refuses
+// every write ("attempt to write a readonly database"), long after the
+// opening, in the middle of a user's save. Such a connection is made again for
+// a short while, as a busy neighbour is waited for; a container that stays
+// read-only is refused here, where its opening fails, with a message that says so.
+static std::unique_ptr<Database::Impl> connect(const QString& file, Database::Access access) {
+    QElapsedTimer waited;
+    waited.start();
+    std::unique_ptr<Database::Impl> d = connectOnce(file);
+    while (access == Database::Access::Write && sqlite3_db_readonly(d->raw, "main") == 1) {
+        d.reset();
+        if (waited.elapsed() > std::min(kReadOnlyWaitMs, waitLimitMs))
+            throw Error(kReadOnly,
+                        QStringLiteral("%1 can be opened for reading only: this workstation "
+                                       "may not change it or its folder")
+                            .arg(file),
+                        QStringLiteral("open %1").arg(file));
+        pause();
+        d = connectOnce(file);
+    }
     // Rollback journal, not WAL: WAL does not work over network file systems.
     // Setting the journal mode reads the file, so it may meet a writer too.
     retryWhileBusy([&] { d->plain(QStringLiteral("PRAGMA journal_mode=DELETE")); });
@@ -344,10 +371,10 @@ void requireOurs(const QString& containerFile) {
 
 } // namespace
 
-Database Database::open(const QString& containerFile) {
+Database Database::open(const QString& containerFile, Access access) {
     requireOurs(containerFile);
     Database out;
-    out.d = connect(containerFile);
+    out.d = connect(containerFile, access);
     QVariant id;
     try {
         id = out.scalar(QStringLiteral("PRAGMA application_id"));
@@ -365,9 +392,9 @@ Database Database::open(const QString& containerFile) {
     return out;
 }
 
-std::optional<Database> Database::tryOpen(const QString& containerFile) {
+std::optional<Database> Database::tryOpen(const QString& containerFile, Access access) {
     try {
-        return open(containerFile);
+        return open(containerFile, access);
     } catch (const Error&) {
         return std::nullopt;
     }
@@ -391,7 +418,7 @@ Database Database::create(const QString& containerFile) {
     }
     ::close(fd);
     Database out;
-    out.d = connect(containerFile);
+    out.d = connect(containerFile, Access::Write);
     out.d->plain(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
     return out;
 }

@@ -64,17 +64,23 @@ public:
     Database(Database&&) noexcept;
     Database& operator=(Database&&) noexcept;
 
+    // Whether the caller writes to the container. A container opened for
+    // writing that SQLite could open for reading only is refused at the
+    // opening, not at the first write.
+    enum class Access { Write, ReadOnly };
+
     // Opens an existing container; throws Error when it is missing, foreign or
     // corrupt. The file's header is read first, read-only: a file that is not
     // one of ours is never opened by SQLite, so nothing in it changes. Whether
     // other workstations may use the data set at the same time is decided by
     // the data set's use lock (store/dataset.h), not here.
-    static Database open(const QString& containerFile);
+    static Database open(const QString& containerFile, Access access = Access::Write);
     // Creates a new, empty container. Nothing may have the name, not even a
     // dangling link: the file is made by this call, never found.
     static Database create(const QString& containerFile);
     // Like open, but reports failure by returning nullopt instead of throwing.
-    static std::optional<Database> tryOpen(const QString& containerFile);
+    static std::optional<Database> tryOpen(const QString& containerFile,
+                                           Access access = Access::Write);
 
     // How long a read or a write waits for other workstations in all before
     // it throws Busy. For tests; two minutes unless set.

@@ -1,6 +1,7 @@
 #include "store/datasetlist.h"
 
 #include "platform/files.h"
+#include "shell/procedures.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/tables.h"
@@ -19,15 +20,9 @@ const QString kTag = QStringLiteral("DTAFILES");
 const QString kDesc = QStringLiteral("DESC");
 const QString kPath = QStringLiteral("PATH");
 
-QString withoutTrailingBlanks(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ')
-        --n;
-    return s.left(n);
-}
-
 ListEntry toEntry(const Row& r) {
-    return {r.recno, withoutTrailingBlanks(r.text(kDesc)), withoutTrailingBlanks(r.text(kPath))};
+    return {r.recno, shell::withoutTrailingBlanks(r.text(kDesc)),
+            shell::withoutTrailingBlanks(r.text(kPath))};
 }
 
 // The stored form of a character value, for comparing with what a row holds.

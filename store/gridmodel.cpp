@@ -1,6 +1,7 @@
 #include "store/gridmodel.h"
 
 #include "shell/money.h"
+#include "shell/procedures.h"
 #include "store/comments.h"
 #include "store/tables.h"
 
@@ -31,13 +32,6 @@ QStringList readFields(const QList<GridColumn>& columns, const QStringList& also
         if (!out.contains(f, Qt::CaseInsensitive))
             out << f;
     return out;
-}
-
-QString withoutTrailingBlanks(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ')
-        --n;
-    return s.left(n);
 }
 
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
@@ -257,7 +251,7 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 QVariant GridModel::display(const FieldDef& f, const QVariant& v) const {
     switch (f.type) {
     case FieldType::Character:
-        return withoutTrailingBlanks(v.toString());
+        return shell::withoutTrailingBlanks(v.toString());
     case FieldType::Numeric:
         if (f.decimals == 0)
             return QString::number(v.toLongLong());
@@ -474,7 +468,7 @@ void GridModel::exportRows(const std::function<bool(const QVariantList&)>& each)
                         }
                         switch (f.type) {
                         case FieldType::Character:
-                            cells[i] = withoutTrailingBlanks(v.toString());
+                            cells[i] = shell::withoutTrailingBlanks(v.toString());
                             break;
                         case FieldType::Logical:
                             cells[i] = v.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");

@@ -78,7 +78,7 @@ public:
         if (!tried_) {
             tried_ = true;
             if (QFileInfo(file_).isFile())
-                db_ = Database::open(file_);
+                db_ = Database::open(file_, Database::Access::ReadOnly);
         }
         if (db_ && hasTable(*db_, name))
             return &*db_;

@@ -33,7 +33,7 @@ bool hasParam(const Database& db, const QString& designator, const QString& code
 QList<Values> defaultRows(const QString& container) {
     if (container.isEmpty() || !QFileInfo::exists(container))
         return {};
-    std::optional<Database> defaults = Database::tryOpen(container);
+    std::optional<Database> defaults = Database::tryOpen(container, Database::Access::ReadOnly);
     if (!defaults || !hasTable(*defaults, kTable))
         return {};
     QList<Values> out;

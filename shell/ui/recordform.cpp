@@ -140,6 +140,10 @@ void RecordForm::runRule(Field& f) {
 
 // ---- Checks and outcomes
 
+void RecordForm::onSaving(Rule rule) {
+    saving_.append(std::move(rule));
+}
+
 void RecordForm::check(Check c) {
     checks_.append(std::move(c));
 }
@@ -195,6 +199,10 @@ void RecordForm::setBrowseDefault(QPushButton* button) {
 
 void RecordForm::setFirstField(const QString& name) {
     first_ = name;
+}
+
+void RecordForm::setEscapeAbandons(bool on) {
+    escapeAbandons_ = on;
 }
 
 void RecordForm::applyMode() {
@@ -320,6 +328,8 @@ bool RecordForm::save() {
     for (Field* f : fields_)
         if (f->rule && f->binding.read() != f->afterRule)
             runRule(*f);
+    for (const Rule& r : saving_)
+        r(*this);
     for (const Check& c : checks_)
         if (refuse(c(*this)))
             return false;
@@ -356,7 +366,8 @@ bool RecordForm::eventFilter(QObject* watched, QEvent* event) {
             focus->reason() != Qt::ActiveWindowFocusReason)
             if (Field* f = findByWidget(watched))
                 runRule(*f);
-    } else if (event->type() == QEvent::KeyPress && watched == &screen_ && editing_) {
+    } else if (event->type() == QEvent::KeyPress && watched == &screen_ && editing_ &&
+               escapeAbandons_) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             abandon();

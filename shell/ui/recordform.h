@@ -100,6 +100,9 @@ public:
     void onLeaving(const QString& name, Rule rule);
 
     // ---- Checks and outcomes, in the order they run
+    // Runs at Save once the pending rules have run, before the checks: for a
+    // value the screen completes however the field was reached.
+    void onSaving(Rule rule);
     void check(Check c);
     // Shorthand: refuses with `refusal` unless `holds`.
     void require(std::function<bool(const RecordForm&)> holds, Refusal refusal);
@@ -119,6 +122,9 @@ public:
     void setBrowseDefault(QPushButton* button);
     // Where the focus goes when editing begins; the first bound field otherwise.
     void setFirstField(const QString& name);
+    // In place, Esc abandons an edit unless this is turned off; then Esc does
+    // what it does while browsing (the screen's close button, say).
+    void setEscapeAbandons(bool on);
 
     // ---- Values
     // Shows the row and remembers it as loaded; no rule runs.
@@ -165,6 +171,7 @@ private:
     Context& ctx_;
     Use use_;
     QList<Field*> fields_;
+    QList<Rule> saving_;
     QList<Check> checks_;
     QList<Check> abandonChecks_;
     Save save_;
@@ -178,6 +185,7 @@ private:
     QString first_;
     RecordValues loaded_;
     bool editing_ = false;
+    bool escapeAbandons_ = true;
 };
 
 } // namespace shell::ui

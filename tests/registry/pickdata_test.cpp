@@ -162,6 +162,27 @@ TEST_F(PickDataTest, EditModeSwapsTheControlsAndSaveChecksTheEntry) {
     EXPECT_ALL_ANSWERED(*this);
 }
 
+// Esc is the close button's in edit mode too: it asks before leaving, and No
+// leaves the edit as it was.
+TEST_F(PickDataTest, EscWhileEditingAsksBeforeLeavingAndNoKeepsTheEdit) {
+    seed({{"ACME", "/a/"}});
+    g.lastproject = QStringLiteral("ACME");
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        click(s, "Edit");
+        setText(s, "Desc", QStringLiteral("RENAMED"));
+        messages.expect(QStringLiteral("Exit Quillon"), Button::No);
+        QTest::keyClick(get<QWidget>(s, "Desc"), Qt::Key_Escape);
+        EXPECT_TRUE(isVisibleOn(s, "Save"));
+        EXPECT_EQ(text(s, "Desc"), QStringLiteral("RENAMED"));
+        messages.expect(QStringLiteral("Exit Quillon"), Button::Yes);
+        QTest::keyClick(get<QWidget>(s, "Desc"), Qt::Key_Escape);
+    });
+    g.datalocation = QStringLiteral("MULTIPLE");
+    EXPECT_FALSE(screens.open<registry::screen::PickData>());
+    EXPECT_TRUE(g.datalocation.isEmpty());
+    EXPECT_EQ(descriptions(), QStringList{"ACME"}) << "nothing saved";
+}
+
 // The data-set loop makes each opened data folder the current one: a typed
 // relative path must keep naming the folder it named when it was typed.
 TEST_F(PickDataTest, ATypedRelativePathIsStoredFromTheCurrentFolder) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using store::Database;
 
@@ -92,6 +93,63 @@ TEST_F(DatabaseTest, FailedStatementReportsNumberTextAndStatement) {
         EXPECT_EQ(e.statement(), QStringLiteral("SELECT * FROM NOSUCH"));
         EXPECT_TRUE(e.message().contains(QStringLiteral("NOSUCH")));
         EXPECT_NE(e.number(), 0);
+    }
+}
+
+// The usual VFS, except that the next `times` openings of a database file
+// (all of them when negative) are for reading only: what the unix VFS does,
+// without a word, when opening the file for writing fails.
+class ReadOnlyOpenings {
+public:
+    explicit ReadOnlyOpenings(int times) {
+        remaining = times;
+        base = sqlite3_vfs_find(nullptr);
+        vfs = *base;
+        vfs.zName = "quillon-read-only-openings";
+        vfs.xOpen = &ReadOnlyOpenings::open;
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    ~ReadOnlyOpenings() {
+        sqlite3_vfs_unregister(&vfs);
+        sqlite3_vfs_register(base, 1);
+    }
+    static inline int remaining = 0;
+
+private:
+    static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out) {
+        if ((flags & SQLITE_OPEN_MAIN_DB) && remaining != 0) {
+            if (remaining > 0)
+                --remaining;
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+        }
+        return base->xOpen(base, name, file, flags, out);
+    }
+    static inline sqlite3_vfs* base = nullptr;
+    static inline sqlite3_vfs vfs{};
+};
+
+TEST_F(DatabaseTest, AReadOnlyOpeningIsMadeAgainAndOneThatStaysIsRefusedAtOnce) {
+    Database::create(file).exec(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+    {
+        // A passing refusal: the container is opened again, and writes.
+        ReadOnlyOpenings openings(2);
+        Database db = Database::open(file);
+        EXPECT_EQ(ReadOnlyOpenings::remaining, 0);
+        EXPECT_NO_THROW(db.immediate([&] { db.exec(QStringLiteral("INSERT INTO T VALUES (1)")); }));
+    }
+    {
+        // One that stays is refused by the opening, not by a later save.
+        ReadOnlyOpenings openings(-1);
+        try {
+            Database::open(file);
+            FAIL() << "a read-only container was opened for writing";
+        } catch (const store::Error& e) {
+            EXPECT_EQ(e.number(), 8); // SQLITE_READONLY
+            EXPECT_TRUE(e.message().contains(QStringLiteral("reading only"))) << qPrintable(e.message());
+        }
+        // A container that is only read (the defaults beside the program) opens.
+        Database defaults = Database::open(file, Database::Access::ReadOnly);
+        EXPECT_EQ(defaults.scalar(QStringLiteral("SELECT count(*) FROM T")).toInt(), 1);
     }
 }
 
