@@ -20,6 +20,7 @@ struct RecordForm::Field {
     bool readOnly = false;
     Rule rule;
     FieldValue afterRule; // what the rule last left (or the loaded value)
+    const QMetaObject* kind = nullptr; // the bound control's class
 };
 
 RecordForm::RecordForm(QWidget& screen, Context& ctx, Use use)
@@ -97,7 +98,8 @@ void RecordForm::add(const QString& name, Binding binding) {
     }
     if (binding.focus)
         binding.focus->installEventFilter(this);
-    auto* f = new Field{name, std::move(binding), false, {}, {}};
+    const QMetaObject* kind = binding.focus ? binding.focus->metaObject() : nullptr;
+    auto* f = new Field{name, std::move(binding), false, {}, {}, kind};
     f->afterRule = f->binding.read();
     fields_.append(f);
     if (f->binding.setEditable)
@@ -365,7 +367,11 @@ bool RecordForm::eventFilter(QObject* watched, QEvent* event) {
         if (focus->reason() != Qt::PopupFocusReason &&
             focus->reason() != Qt::ActiveWindowFocusReason)
             if (Field* f = findByWidget(watched))
-                runRule(*f);
+                // Focus also leaves a control destroyed with its screen; by
+                // then it is no longer the control that was bound, and a
+                // closed screen has nothing left to check.
+                if (screen_.isVisible() && watched->metaObject() == f->kind)
+                    runRule(*f);
     } else if (event->type() == QEvent::KeyPress && watched == &screen_ && editing_ &&
                escapeAbandons_) {
         const auto* key = static_cast<const QKeyEvent*>(event);
