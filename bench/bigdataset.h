@@ -1,11 +1,13 @@
 #pragma once
 // The benchmarks' data set: 1,000,000 time entries (every tenth one deleted)
-// and 100,000 invoice lines, built once per run in a temporary folder, and the
-// sqlite3 helpers that build it and that the floors are written with.
+// and 100,000 invoice lines, built once per run in a temporary folder with
+// the sqlite3 helpers of rawsqlite.h.
 #include "store/dataset.h"
 #include "store/maketables.h"
 #include "store/schema.h"
 #include "store/upgrade.h"
+
+#include "rawsqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,48 +25,6 @@ using namespace store;
 constexpr int kWip = 1'000'000;
 constexpr int kInvd = 100'000;
 constexpr int kClients = 500;
-
-// --- sqlite3 helpers for the floor and the fast build -------------------------
-
-inline void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-inline void exec(sqlite3* db, const std::string& sql) {
-    check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str());
-}
-
-inline sqlite3* openRaw(const QString& file, bool durable = true) {
-    sqlite3* db = nullptr;
-    check(sqlite3_open(file.toLocal8Bit().constData(), &db), db, "open");
-    sqlite3_busy_timeout(db, 10000);
-    exec(db, "PRAGMA journal_mode=DELETE");
-    exec(db, durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
-    return db;
-}
-
-struct Stmt {
-    Stmt(sqlite3* db, const std::string& sql) : db_(db) {
-        check(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db, sql.c_str());
-    }
-    ~Stmt() { sqlite3_finalize(s); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    void text(int i, const std::string& v) {
-        sqlite3_bind_text(s, i, v.c_str(), -1, SQLITE_TRANSIENT);
-    }
-    void integer(int i, sqlite3_int64 v) { sqlite3_bind_int64(s, i, v); }
-    void real(int i, double v) { sqlite3_bind_double(s, i, v); }
-    int step() {
-        const int rc = sqlite3_step(s);
-        check(rc, db_, sqlite3_sql(s));
-        return rc;
-    }
-    void reset() { sqlite3_reset(s); }
-    sqlite3_stmt* s = nullptr;
-    sqlite3* db_;
-};
 
 inline std::string code10(sqlite3_int64 n) {
     char buf[32];

@@ -4,6 +4,7 @@
 // same work written directly against the sqlite3 C API with the same
 // durability (journal DELETE, synchronous FULL). The screens and the PDF
 // have no such floor: Qt's widgets and PDF writer are the lowest layer there.
+#include "rawsqlite.h"
 #include "invoicing/register.h"
 #include "invoicing/report.h"
 #include "invoicing/wizard.h"
@@ -41,47 +42,10 @@ constexpr int kOthers = 10'000;  // of other clients
 constexpr int kHeaders = 100'000;
 const std::string kClient = "BIG     ";
 
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-void exec(sqlite3* db, const char* sql) {
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
-}
-
-sqlite3* openRaw(const QString& file, bool durable = true) {
-    sqlite3* db = nullptr;
-    check(sqlite3_open(file.toLocal8Bit().constData(), &db), db, "open");
-    sqlite3_busy_timeout(db, 10000);
-    exec(db, "PRAGMA journal_mode=DELETE");
-    exec(db, durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
-    return db;
-}
-
-struct Stmt {
-    Stmt(sqlite3* db, const char* sql) : db_(db) {
-        check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db, sql);
-    }
-    ~Stmt() { sqlite3_finalize(s); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    void text(int i, const std::string& v) {
-        sqlite3_bind_text(s, i, v.c_str(), -1, SQLITE_TRANSIENT);
-    }
-    int step() {
-        const int rc = sqlite3_step(s);
-        check(rc, db_, sqlite3_sql(s));
-        return rc;
-    }
-    bool once() {
-        const bool row = step() == SQLITE_ROW;
-        sqlite3_reset(s);
-        return row;
-    }
-    sqlite3_stmt* s = nullptr;
-    sqlite3* db_;
-};
+using benchdata::check;
+using benchdata::exec;
+using benchdata::openRaw;
+using benchdata::Stmt;
 
 std::string code10(long long n) {
     char buf[32];

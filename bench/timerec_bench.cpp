@@ -3,6 +3,7 @@
 // once per run in a temporary folder. Each store benchmark has a twin "Floor": the same work
 // written directly against the sqlite3 C API with the same durability (journal DELETE, synchronous
 // FULL).
+#include "rawsqlite.h"
 #include "store/dataset.h"
 #include "store/maketables.h"
 #include "store/reference.h"
@@ -26,52 +27,10 @@ using namespace store;
 
 namespace {
 
-// --- sqlite3 for the floors and the fast build ------------------------------------
-
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-void exec(sqlite3* db, const char* sql) {
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
-}
-
-sqlite3* openRaw(const QString& file, bool durable = true) {
-    sqlite3* db = nullptr;
-    check(sqlite3_open(file.toLocal8Bit().constData(), &db), db, "open");
-    sqlite3_busy_timeout(db, 10000);
-    exec(db, "PRAGMA journal_mode=DELETE");
-    exec(db, durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
-    return db;
-}
-
-struct Stmt {
-    Stmt(sqlite3* db, const char* sql) : db_(db) {
-        check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db, sql);
-    }
-    Stmt(sqlite3* db, const QString& sql) : Stmt(db, sql.toUtf8().constData()) {}
-    ~Stmt() { sqlite3_finalize(s); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    void text(int i, const std::string& v) {
-        sqlite3_bind_text(s, i, v.c_str(), -1, SQLITE_TRANSIENT);
-    }
-    void integer(int i, sqlite3_int64 v) { sqlite3_bind_int64(s, i, v); }
-    void real(int i, double v) { sqlite3_bind_double(s, i, v); }
-    int step() {
-        const int rc = sqlite3_step(s);
-        check(rc, db_, sqlite3_sql(s));
-        return rc;
-    }
-    bool once() {
-        const bool row = step() == SQLITE_ROW;
-        sqlite3_reset(s);
-        return row;
-    }
-    sqlite3_stmt* s = nullptr;
-    sqlite3* db_;
-};
+using benchdata::check;
+using benchdata::exec;
+using benchdata::openRaw;
+using benchdata::Stmt;
 
 std::string code8(char letter, long long n) {
     char buf[16];
