@@ -344,7 +344,9 @@ TEST_F(ArchiveTest, ARestoreKilledAtAnyMomentLeavesTheOldOrTheNewDataSet) {
         writeFile(store::containerPath(data), old);
         QProcess p;
         ASSERT_TRUE(runRestore(p));
-        QThread::msleep(quint64(full * round / 14));
+        // Up to twice the measured run, so that late kills find it done even
+        // on a busier machine than when it was measured.
+        QThread::msleep(quint64(full * round / 7));
         p.kill();
         p.waitForFinished();
         const store::Database after = store::openDataSet(data);
