@@ -96,9 +96,10 @@ TEST_F(Server, ListensOnItsSocketOnlyAndFlushesEveryCommit) {
     QSqlDatabase db = open(QStringLiteral("settings"), settings.database);
     ASSERT_TRUE(db.isOpen()) << qPrintable(db.lastError().text());
     QSqlQuery q(db);
-    const std::pair<const char*, const char*> expected[] = {
-        {"listen_addresses", ""}, {"fsync", "on"}, {"synchronous_commit", "on"},
-        {"unix_socket_directories", nullptr}};
+    const std::pair<const char*, const char*> expected[] = {{"listen_addresses", ""},
+                                                            {"fsync", "on"},
+                                                            {"synchronous_commit", "on"},
+                                                            {"unix_socket_directories", nullptr}};
     for (const auto& [setting, value] : expected) {
         ASSERT_TRUE(q.exec(QStringLiteral("SHOW %1").arg(QLatin1String(setting))));
         ASSERT_TRUE(q.next());

@@ -20,8 +20,8 @@ struct ServerSettings {
 
 inline std::optional<ServerSettings> parseServerUri(const QString& uri) {
     const QUrl url(uri, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != QLatin1String("postgresql") &&
-                           url.scheme() != QLatin1String("postgres")))
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("postgresql") && url.scheme() != QLatin1String("postgres")))
         return std::nullopt;
     const QUrlQuery query(url);
     ServerSettings s;
