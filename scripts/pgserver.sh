@@ -16,6 +16,9 @@
 # commit flushed to disk): the save benchmarks compare it with SQLite at
 # synchronous FULL, so neither side is let off its flush.
 #
+# Room for 300 connections: the store's tests run in parallel, each with
+# several workstations of its own.
+#
 # Run as root (as CI does), the cluster is owned and run by the unprivileged
 # system user quillon-pg, made here if missing; the server refuses to run as
 # root in any case.
@@ -99,7 +102,7 @@ start() {
   fi
   as_owner "$bin/pg_ctl" start -D "$data" -l "$dir/server.log" -w -t 60 -s \
     -o "-c listen_addresses='' -c port=$port -c unix_socket_directories='$dir' \
-        -c unix_socket_permissions=0777 -c max_connections=100 -c fsync=on \
+        -c unix_socket_permissions=0777 -c max_connections=300 -c fsync=on \
         -c synchronous_commit=on" ||
     die "the server did not start; see $dir/server.log"
   echo "pgserver.sh: running in $dir"
