@@ -23,7 +23,7 @@ deb=${debs[0]}
 
 # Dependencies come from the shared libraries, plus Qt's SQLite driver.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libqt6core6 libqt6widgets6 libarchive13 libqt6sql6-sqlite; do
+for needed in libc6 libqt6core6 libqt6widgets6 libarchive13 libqt6sql6-sqlite libqt6sql6-psql; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 
