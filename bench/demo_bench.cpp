@@ -6,6 +6,7 @@
 #include "store/dataset.h"
 #include "store/location.h"
 #include "store/maketables.h"
+#include "store/upgrade.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -27,6 +28,8 @@ QString freshDataSet(const QTemporaryDir& tmp) {
     QDir().mkpath(home);
     if (store::makeTables({data, home, kToday}, {}) != store::MakeOutcome::Done)
         throw std::runtime_error("tables not made");
+    if (store::upgradeDataSet(data + QLatin1Char('/'), {}) != store::UpgradeOutcome::Done)
+        throw std::runtime_error("structure not upgraded");
     return data;
 }
 
