@@ -1,9 +1,11 @@
 #include "admin/commands.h"
 
+#include "admin/demo.h"
 #include "admin/exports.h"
 #include "shell/inifile.h"
 #include "store/archive.h"
 #include "store/dataset.h"
+#include "store/datasetlist.h"
 #include "store/locks.h"
 #include "store/maketables.h"
 #include "store/project.h"
@@ -12,8 +14,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <exception>
 #include <optional>
 
@@ -194,6 +199,92 @@ int check(const QString& dir, const Environment& env) {
     return kFailed;
 }
 
+// ---- the demo data set ------------------------------------------------------
+
+// The data set is created as `create` does, then filled; with --list it is
+// also registered in the data-set list in that folder.
+int demoCommand(const QString& dir, const DemoSettings& settings, const QString& listFolder,
+                const Environment& env) {
+    QElapsedTimer timer;
+    timer.start();
+    create(dir, env);
+    const store::DataSetLocation where = locate(dir);
+    QTemporaryDir tempdir;
+    if (!tempdir.isValid())
+        throw Refused{QStringLiteral("cannot create a temporary folder")};
+    DemoSettings s = settings;
+    s.tempdir = tempdir.path() + QLatin1Char('/');
+    DemoSummary made;
+    {
+        store::Database db = store::openDataSet(where);
+        made = fillDemo(db, env.whereami, s);
+    }
+    const QLocale c = QLocale::c();
+    env.out(QStringLiteral("Demo data set made in %1 s: %2 employees, %3 clients (%4 stopped), "
+                           "%5 activity types, %6 holidays")
+                .arg(c.toString(double(timer.elapsed()) / 1000.0, 'f', 1))
+                .arg(made.employees)
+                .arg(made.clients)
+                .arg(made.stopped)
+                .arg(made.activities)
+                .arg(made.holidays));
+    env.out(QStringLiteral("%1 time entries charged %2; %3 invoices billed %4")
+                .arg(made.entries)
+                .arg(made.charged.toString())
+                .arg(made.invoices)
+                .arg(made.invoiced.toString()));
+    if (!listFolder.isEmpty()) {
+        makeFolder(listFolder);
+        const store::DataSetList list(QDir(listFolder).absolutePath());
+        if (!list.containerExists() && !list.create())
+            throw Refused{QStringLiteral("%1: cannot create the data-set list").arg(listFolder)};
+        if (list.add(QStringLiteral("Harrow & Finch (demo)"), where.folder()) !=
+            store::AddOutcome::Added)
+            throw Refused{
+                QStringLiteral("%1: the data-set list already has that entry").arg(listFolder)};
+    }
+    return kOk;
+}
+
+// demo DIR [--seed N] [--today YYYY-MM-DD] [--list FOLDER]; nullopt: wrong usage.
+std::optional<int> demo(const QStringList& args, const Environment& env) {
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+        return std::nullopt;
+    DemoSettings settings;
+    settings.today = env.today;
+    QString listFolder;
+    for (qsizetype i = 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return std::nullopt;
+        const QString& value = args.at(i + 1);
+        if (args.at(i) == QLatin1String("--seed")) {
+            bool ok = false;
+            settings.seed = value.toUInt(&ok);
+            if (!ok)
+                return std::nullopt;
+        } else if (args.at(i) == QLatin1String("--today")) {
+            settings.today = QDate::fromString(value, Qt::ISODate);
+            if (!settings.today.isValid())
+                return std::nullopt;
+        } else if (args.at(i) == QLatin1String("--list")) {
+            listFolder = value;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const QString& dir = args.first();
+    try {
+        return demoCommand(dir, settings, listFolder, env);
+    } catch (const Refused& r) {
+        env.err(QStringLiteral("quillon-admin: ") + r.why);
+    } catch (const seams::Failure& e) {
+        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, e.message()));
+    } catch (const std::exception& e) {
+        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, QString::fromLocal8Bit(e.what())));
+    }
+    return kFailed;
+}
+
 // ---- back-up and restore -----------------------------------------------------
 
 // The archiver runs with its output on ours, so that a scheduled run logs it.
@@ -328,6 +419,10 @@ QString usage() {
         "  restore DIR --from FOLDER\n"
         "                replace the data set by its back-up in FOLDER; needs every\n"
         "                workstation out of the data set\n"
+        "  demo DIR [--seed N] [--today YYYY-MM-DD] [--list FOLDER]\n"
+        "                create a data set in DIR with a small firm's year of work\n"
+        "                up to the day before today (one seed, one data set);\n"
+        "                --list also enters it in the data-set list in FOLDER\n"
         "%1"
         "  --help        show this text\n"
         "\n"
@@ -354,6 +449,13 @@ int run(const QStringList& args, const Environment& env) {
         return exportCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("report"))
         return reportCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("demo")) {
+        if (const auto code = demo(args.mid(1), env))
+            return *code;
+        env.err(QStringLiteral("quillon-admin: wrong usage: %1; see quillon-admin --help")
+                    .arg(args.join(QLatin1Char(' '))));
+        return kUsage;
+    }
     static const QStringList commands{"create", "pack", "upgrade", "check"};
     if (args.size() != 2 || !commands.contains(args.first())) {
         env.err(args.isEmpty()

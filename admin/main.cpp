@@ -9,8 +9,10 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-    // Reports are painted, which needs Qt's graphics; never a display.
-    const bool painting = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    // Reports and the demo's logo are painted, which needs Qt's graphics;
+    // never a display.
+    const bool painting =
+        argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "demo") == 0);
     std::unique_ptr<QCoreApplication> app;
     if (painting) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

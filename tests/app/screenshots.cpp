@@ -1,10 +1,12 @@
 // Drives a first run through the real screens and saves a picture of each
-// screen as it is shown: quillon_screenshots FOLDER.
+// screen as it is shown: quillon_screenshots FOLDER. With --demo it makes the
+// demo data set instead and pictures the main working screens on it.
 //
 // Everything happens in a temporary root and program folder; the screens are
 // scripted as in the tests, so the run needs no user. Under a real display
 // server (xcb) the pictures are taken from the screen itself, so they show
 // what the user sees; elsewhere the widgets render themselves.
+#include "admin/commands.h"
 #include "app/loop.h"
 #include "app/screens.h"
 #include "seams/testing/scripted.h"
@@ -15,6 +17,7 @@
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/startup.h"
 
+#include "shell/ui/grid.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -23,10 +26,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
-#include "shell/ui/grid.h"
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 
@@ -84,22 +85,6 @@ template <typename T> T* child(QDialog& screen, const char* name) {
     return w;
 }
 
-// A script starts on a zero timer queued when the screen is opened. The main
-// menu opens the project selection before it is shown itself, so its script
-// starts inside that nested screen: wait for the menu to show without
-// blocking, then act.
-void whenShown(QDialog& screen, std::function<void(QDialog&)> act) {
-    auto* poll = new QTimer(&screen);
-    QObject::connect(poll, &QTimer::timeout, &screen, [poll, &screen, act] {
-        if (!screen.isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(screen);
-    });
-    poll->start(50);
-}
-
 void press(QDialog& screen, const char* name) {
     if (auto* b = child<QAbstractButton>(screen, name))
         QTest::mouseClick(b, Qt::LeftButton);
@@ -122,57 +107,8 @@ seams::Screens::Script registerEntry(Shooter& shots, const QString& abbreviation
     };
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    shell::ui::Application application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillon"));
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quillon_screenshots FOLDER\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(out)) {
-        std::fprintf(stderr, "screenshots: cannot create %s\n", argv[1]);
-        return 2;
-    }
-
-    // A workstation of its own: root folder (list, temporary folder, instance
-    // file) and program folder (configuration file, data sets) in a temporary folder.
-    QTemporaryDir tmp;
-    const QString root = tmp.filePath(QStringLiteral("root"));
-    const QString home = tmp.filePath(QStringLiteral("home"));
-    QDir().mkpath(root);
-    QDir().mkpath(home);
-    qputenv("QUILLON_ROOT", root.toUtf8());
-    qputenv("QUILLON_HOME", home.toUtf8());
-    qunsetenv("WINDIR");
-
-    shell::Globals g;
-    seams::testing::ScriptedMessages messages(report);
-    seams::testing::FixedClock clock;
-    seams::testing::ScriptedChoosers choosers;
-    seams::testing::RecordingProcesses processes;
-    seams::testing::RecordingApp app;
-    seams::Screens screens;
-    screens.setStrict(report);
-    shell::Context ctx{g, messages, clock, choosers, processes, app, &screens};
-
-    application.setContext(&ctx);
-    shell::ui::installFormBehaviours(application, g);
-    shell::ui::MainWindow window(ctx);
-    shell::ui::StartOptions options;
-    options.window = &window;
-    options.splash = false;
-    auto instance = shell::ui::startUp(ctx, {}, options);
-    if (!instance) {
-        report(QStringLiteral("start-up failed"));
-        return 1;
-    }
-    app::registerScreens(screens, ctx);
-    Shooter shots(out);
-
+// A first run: the data-set list, a new data set and its project.
+void firstRun(seams::Screens& screens, seams::testing::ScriptedMessages& messages, Shooter& shots) {
     // The first list: empty. Two data sets are registered from it.
     screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& list) {
         shots.take(list, QStringLiteral("01-data-set-list"));
@@ -217,26 +153,160 @@ int main(int argc, char** argv) {
         shots.take(screen, QStringLiteral("08-backup-warning"));
         press(screen, "OK");
     });
-    screens.scriptNext(QStringLiteral("MENUMAIN"), [&](QDialog& menu) {
-        whenShown(menu, [&](QDialog& screen) {
-            shots.take(screen, QStringLiteral("09-main-menu"));
-            press(screen, "PickProject");
-        });
+    screens.scriptNext(QStringLiteral("MENUMAIN"), [&](QDialog& screen) {
+        shots.take(screen, QStringLiteral("09-main-menu"));
+        press(screen, "PickProject");
     });
     screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& list) {
         messages.expect(QStringLiteral("Exit Quillon"), seams::Button::Yes);
         press(list, "Quit");
     });
+}
 
+const QStringList kFirstRun = {"PICKDATA", "NEWPROJ",  "NEWPROJ",  "DATAMAKE",
+                               "MAKETABL", "STRUCTUR", "MENUMAIN", "MENUPROJ",
+                               "EDITPROJ", "WARNBACK", "PICKDATA"};
+
+// Shows the screen's grid from its first row, so the picture is full.
+void fromTop(QDialog& screen) {
+    if (auto* grid = child<shell::ui::Grid>(screen, "Grid1"))
+        grid->setCurrentCell(0, 0);
+}
+
+// The demo data set, registered as the only entry: its main working screens.
+void demoRun(seams::Screens& screens, seams::testing::ScriptedMessages& messages, Shooter& shots) {
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& list) {
+        fromTop(list);
+        press(list, "Select");
+    });
+    screens.scriptNext(QStringLiteral("MENUPROJ"),
+                       [&](QDialog& screen) { press(screen, "SelectBtn"); });
+    screens.scriptNext(QStringLiteral("MENUMAIN"), [&](QDialog& screen) {
+        {
+            shots.take(screen, QStringLiteral("demo-01-main-menu"));
+            screens.scriptNext(QStringLiteral("WORKERS"), [&](QDialog& list) {
+                fromTop(list);
+                shots.take(list, QStringLiteral("demo-02-employees"));
+                press(list, "Quit");
+            });
+            press(screen, "Employees");
+            screens.scriptNext(QStringLiteral("CLIENTS"), [&](QDialog& list) {
+                fromTop(list);
+                shots.take(list, QStringLiteral("demo-03-clients"));
+                press(list, "Quit");
+            });
+            press(screen, "Clients");
+            screens.scriptNext(QStringLiteral("WORKINPROGRESS"), [&](QDialog& wip) {
+                shots.take(wip, QStringLiteral("demo-04-work-in-progress"));
+                screens.scriptNext(QStringLiteral("ADDWORKINPROGRESS"), [&](QDialog& entry) {
+                    shots.take(entry, QStringLiteral("demo-05-time-entry"));
+                    press(entry, "Quit");
+                });
+                press(wip, "AddWorkInProgress");
+                press(wip, "Quit");
+            });
+            press(screen, "WorkinProgress");
+            screens.scriptNext(QStringLiteral("INVOICES"), [&](QDialog& invoices) {
+                shots.take(invoices, QStringLiteral("demo-06-invoices"));
+                screens.scriptNext(QStringLiteral("INVOICEDETLS"), [&](QDialog& details) {
+                    shots.take(details, QStringLiteral("demo-07-invoice-details"));
+                    press(details, "Quit");
+                });
+                press(invoices, "InvoiceDetails");
+                press(invoices, "Quit");
+            });
+            press(screen, "Invoices");
+            press(screen, "PickProject");
+        }
+    });
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& list) {
+        messages.expect(QStringLiteral("Exit Quillon"), seams::Button::Yes);
+        press(list, "Quit");
+    });
+}
+
+const QStringList kDemoRun = {"PICKDATA",     "MENUMAIN",       "MENUPROJ",          "WORKERS",
+                              "CLIENTS",      "WORKINPROGRESS", "ADDWORKINPROGRESS", "INVOICES",
+                              "INVOICEDETLS", "PICKDATA"};
+
+// The day the demo's year of work ends on, so that the pictures stay the same.
+const QDate kDemoToday(2026, 6, 15);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    shell::ui::Application application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillon"));
+    const bool demo = argc == 3 && qstrcmp(argv[1], "--demo") == 0;
+    if (argc != 2 && !demo) {
+        std::fprintf(stderr, "usage: quillon_screenshots [--demo] FOLDER\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[argc - 1]);
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "screenshots: cannot create %s\n", argv[1]);
+        return 2;
+    }
+
+    // A workstation of its own: root folder (list, temporary folder, instance
+    // file) and program folder (configuration file, data sets) in a temporary folder.
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("root"));
+    const QString home = tmp.filePath(QStringLiteral("home"));
+    QDir().mkpath(root);
+    QDir().mkpath(home);
+    qputenv("QUILLON_ROOT", root.toUtf8());
+    qputenv("QUILLON_HOME", home.toUtf8());
+    qunsetenv("WINDIR");
+
+    shell::Globals g;
+    seams::testing::ScriptedMessages messages(report);
+    seams::testing::FixedClock clock;
+    seams::testing::ScriptedChoosers choosers;
+    seams::testing::RecordingProcesses processes;
+    seams::testing::RecordingApp app;
+    seams::Screens screens;
+    screens.setStrict(report);
+    shell::Context ctx{g, messages, clock, choosers, processes, app, &screens};
+
+    application.setContext(&ctx);
+    shell::ui::installFormBehaviours(application, g);
+    shell::ui::MainWindow window(ctx);
+    shell::ui::StartOptions options;
+    options.window = &window;
+    options.splash = false;
+    auto instance = shell::ui::startUp(ctx, {}, options);
+    if (!instance) {
+        report(QStringLiteral("start-up failed"));
+        return 1;
+    }
+    app::registerScreens(screens, ctx);
+    Shooter shots(out);
+
+    if (demo) {
+        clock.set(kDemoToday);
+        admin::Environment env;
+        env.whereami = home;
+        env.today = kDemoToday;
+        env.out = [](const QString&) {};
+        env.err = report;
+        env.write = [](QByteArrayView) { return true; };
+        if (admin::run({QStringLiteral("demo"), tmp.filePath(QStringLiteral("data/DEMO")),
+                        QStringLiteral("--list"), g.doclocation},
+                       env) != admin::kOk)
+            return 1;
+        demoRun(screens, messages, shots);
+    } else {
+        firstRun(screens, messages, shots);
+    }
     app::runDataSetLoop(ctx);
     shell::ui::removeFormBehaviours(application);
     application.setContext(nullptr);
 
     if (!messages.allAnswered())
         report(QStringLiteral("a scripted message was not shown"));
-    const QStringList expected = {"PICKDATA", "NEWPROJ",  "NEWPROJ",  "DATAMAKE",
-                                  "MAKETABL", "STRUCTUR", "MENUMAIN", "MENUPROJ",
-                                  "EDITPROJ", "WARNBACK", "PICKDATA"};
+    const QStringList& expected = demo ? kDemoRun : kFirstRun;
     if (screens.opened() != expected)
         report(QStringLiteral("screens opened: %1").arg(screens.opened().join(u' ')));
     return problems == 0 ? 0 : 1;

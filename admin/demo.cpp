@@ -1,0 +1,469 @@
+#include "admin/demo.h"
+
+#include "calendar/dates.h"
+#include "shell/pagedmodel.h"
+#include "store/gridmodel.h"
+#include "store/holidays.h"
+#include "store/invoicing.h"
+#include "store/project.h"
+#include "store/reference.h"
+#include "store/schema.h"
+#include "store/settings.h"
+#include "store/snapshot.h"
+#include "store/timerec.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+#include <array>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace admin {
+
+namespace {
+
+// std::mt19937 gives the same numbers everywhere; the standard's
+// distributions do not, so the draws are made here.
+class Draw {
+public:
+    explicit Draw(quint32 seed) : rng_(seed) {}
+    int below(int n) { return n <= 1 ? 0 : int(rng_() % quint32(n)); }
+    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <typename T> void shuffle(QList<T>& list) {
+        for (qsizetype i = list.size() - 1; i > 0; --i)
+            list.swapItemsAt(i, below(int(i + 1)));
+    }
+    // An index by weight.
+    int weighted(const std::vector<int>& weights) {
+        int sum = 0;
+        for (int w : weights)
+            sum += w;
+        int at = below(sum);
+        for (size_t i = 0; i < weights.size(); ++i) {
+            if (at < weights[i])
+                return int(i);
+            at -= weights[i];
+        }
+        return int(weights.size()) - 1;
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
+const QStringList kFirstNames = {"Alice", "Ben",   "Chloe",  "Daniel", "Emma",  "Farid", "Grace",
+                                 "Hugo",  "Isla",  "James",  "Kiran",  "Laura", "Mark",  "Nadia",
+                                 "Oscar", "Priya", "Rachel", "Samuel", "Tessa", "Victor"};
+const QStringList kSurnames = {"Ashworth", "Bennett",  "Carver",  "Dalton", "Ellison", "Fairley",
+                               "Garner",   "Holloway", "Iqbal",   "Jarvis", "Kendal",  "Lowry",
+                               "Mercer",   "Norris",   "Osborne", "Pryce",  "Quinlan", "Rowe",
+                               "Sutton",   "Thorne",   "Varley",  "Whitby"};
+// Hourly rates by grade, in cents: partner, senior, associate, junior.
+const std::array<std::pair<int, int>, 4> kRates = {
+    {{14000, 18000}, {9000, 12000}, {6000, 8500}, {3500, 5000}}};
+const std::array<int, 8> kGrades = {0, 0, 1, 1, 2, 2, 3, 3};
+
+const QStringList kClientWords = {
+    "Ashdown",   "Brightwater", "Calder",    "Dunmore",   "Eastleigh", "Fenwick",     "Glenmore",
+    "Harbour",   "Ironbridge",  "Juniper",   "Kestrel",   "Larkspur",  "Millbrook",   "Northgate",
+    "Oakhurst",  "Pennine",     "Quayside",  "Redcliffe", "Saltmarsh", "Thornbury",   "Upland",
+    "Valemount", "Westbury",    "Yarrow",    "Amberley",  "Beacon",    "Coldharbour", "Dovecote",
+    "Elmstead",  "Foxley",      "Greystone", "Hollins",   "Kingsmead", "Linfield",    "Marlow",
+    "Newhaven",  "Orchard",     "Portland",  "Riverside", "Stanway",   "Tideway",     "Wrenfield"};
+const QStringList kClientForms = {"Ltd",        "& Sons",      "Partners LLP", "Holdings Ltd",
+                                  "Trading Co", "Design Ltd",  "Engineering",  "Estates",
+                                  "Foods Ltd",  "Logistics",   "Dental Care",  "Architects",
+                                  "Motors Ltd", "Print Works", "Farms",        "Media Ltd",
+                                  "Joinery",    "Surveyors",   "Textiles Ltd", "Charitable Trust"};
+
+struct ActivityType {
+    const char* code;
+    const char* description;
+    bool chargeable;
+    int weight; // share of the entries
+    QStringList comments;
+};
+
+const std::array<ActivityType, 6> kActivities = {{
+    {"ADV",
+     "Advice",
+     true,
+     30,
+     {"Advice on the lease renewal", "Call about the year-end accounts",
+      "Advice on the staff contracts", "Questions on VAT registration", ""}},
+    {"DRAFT",
+     "Drafting",
+     true,
+     25,
+     {"Draft of the supply agreement", "Revised terms of business", "Letter to the landlord",
+      "Board minutes", ""}},
+    {"MEET",
+     "Meetings",
+     true,
+     15,
+     {"Meeting at the client's office", "Quarterly review meeting", "Video call with the directors",
+      ""}},
+    {"RSRCH",
+     "Research",
+     true,
+     12,
+     {"Research on the planning rules", "Case law on late payment", "Market figures for the report",
+      ""}},
+    {"TRAVL", "Travel", true, 8, {"Travel to site", "Train to the client's offices", ""}},
+    {"ADMIN",
+     "Administration",
+     false,
+     10,
+     {"Filing and file notes", "Opening the client file", "Checking the client's identity", ""}},
+}};
+
+QString code(const QString& text, int width) {
+    QString out;
+    for (const QChar c : text)
+        if (c.isLetter())
+            out += c.toUpper();
+    return out.left(width);
+}
+
+// England and Wales: a holiday that falls on a weekend moves to the next
+// weekday that is not a holiday already.
+QList<QDate> bankHolidays(int year) {
+    // Easter Sunday (the anonymous Gregorian computus).
+    const int a = year % 19, b = year / 100, c = year % 100, q = b / 4, e = b % 4;
+    const int f = (b + 8) / 25, g = (b - f + 1) / 3, h = (19 * a + b - q - g + 15) % 30;
+    const int i = c / 4, k = c % 4, l = (32 + 2 * e + 2 * i - h - k) % 7;
+    const int m = (a + 11 * h + 22 * l) / 451;
+    const QDate easter(year, (h + l - 7 * m + 114) / 31, (h + l - 7 * m + 114) % 31 + 1);
+    const auto firstMonday = [year](int month) {
+        QDate d(year, month, 1);
+        while (d.dayOfWeek() != Qt::Monday)
+            d = d.addDays(1);
+        return d;
+    };
+    const auto lastMonday = [year](int month) {
+        QDate d = QDate(year, month, 1).addMonths(1).addDays(-1);
+        while (d.dayOfWeek() != Qt::Monday)
+            d = d.addDays(-1);
+        return d;
+    };
+    QList<QDate> days{easter.addDays(-2), easter.addDays(1), firstMonday(5), lastMonday(5),
+                      lastMonday(8)};
+    for (const QDate& fixed : {QDate(year, 1, 1), QDate(year, 12, 25), QDate(year, 12, 26)}) {
+        QDate d = fixed;
+        while (d.dayOfWeek() > Qt::Friday || days.contains(d))
+            d = d.addDays(1);
+        days << d;
+    }
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
+struct Worker {
+    QString code;
+    QList<int> portfolio; // clients worked for most
+    QSet<QDate> away;     // leave and sick days
+    bool fourDays = false;
+};
+
+class Firm {
+public:
+    Firm(store::Database& db, const QString& whereami, const DemoSettings& s)
+        : db_(db), whereami_(whereami), s_(s), draw_(s.seed) {}
+
+    DemoSummary make() {
+        first_ = s_.today.addYears(-1);
+        last_ = s_.today.addDays(-1);
+        project();
+        reference();
+        holidays();
+        inhibit_ = calendar::resolveInhibitDays({}, store::readSettings(db_).nonWorkingDays,
+                                                calendar::kDefaultDaysReload);
+        store::prepareTimeEntry(db_);
+        limit_ = store::weeklyLimit(db_);
+        choices_ = store::clientChoices(db_);
+        work();
+        return summary_;
+    }
+
+private:
+    // MENUPROJ's Add, then EDITPROJ's Save and its Change Logo.
+    void project() {
+        const QString title = QStringLiteral("Harrow & Finch Associates");
+        if (store::createProject(db_, kDemoProject, title, store::defaultsContainerPath(whereami_),
+                                 false) != store::CreateOutcome::Created)
+            throw std::runtime_error("the demo project could not be created");
+        store::ProjectSettings settings;
+        settings.title = title;
+        settings.nonWorkingDays = QStringLiteral("SUN,SAT,");
+        settings.backupWarning = false;
+        settings.dateFormat = QStringLiteral("UK");
+        settings.maxHours = QString::number(40).rightJustified(5, u' ');
+        store::saveProjectSettings(db_, kDemoProject, settings);
+        store::setProjectLogo(db_, kDemoProject, demoLogo());
+    }
+
+    void reference() {
+        for (const ActivityType& a : kActivities)
+            if (store::addActivity(db_, QString::fromLatin1(a.code),
+                                   QString::fromLatin1(a.description), a.chargeable)
+                    .outcome == store::CodeOutcome::Added)
+                ++summary_.activities;
+
+        QStringList first = kFirstNames, last = kSurnames;
+        draw_.shuffle(first);
+        draw_.shuffle(last);
+        for (int e = 0; e < int(kGrades.size()); ++e) {
+            const auto [lo, hi] = kRates[kGrades[e]];
+            const shell::Money rate =
+                shell::Money::fromCents(lo + 250 * draw_.below((hi - lo) / 250 + 1));
+            const QString name = first[e] + u' ' + last[e];
+            QString c = (first[e].left(1) + code(last[e], store::kPersonCodeWidth - 1));
+            for (int n = 2; store::findEmployee(db_, c); ++n)
+                c = c.left(store::kPersonCodeWidth - 1) + QString::number(n);
+            if (store::addEmployee(db_, c, name, rate).outcome != store::CodeOutcome::Added)
+                throw std::runtime_error("an employee could not be added");
+            workers_.push_back({c.leftJustified(store::kPersonCodeWidth), {}, {}, e == 7});
+            ++summary_.employees;
+        }
+
+        QStringList words = kClientWords;
+        draw_.shuffle(words);
+        for (int n = 0; n < 40; ++n) {
+            const QString name =
+                words[n] + u' ' + kClientForms[draw_.below(int(kClientForms.size()))];
+            const QString c = code(words[n], 6) + QString::number(n + 1).rightJustified(2, u'0');
+            if (store::addClient(db_, c, name).outcome != store::CodeOutcome::Added)
+                throw std::runtime_error("a client could not be added");
+            clients_ << c.leftJustified(store::kPersonCodeWidth);
+            ++summary_.clients;
+        }
+        // Five clients leave during the year, each at the start of a month.
+        QList<int> leaving;
+        for (int n = 0; n < 40; ++n)
+            leaving << n;
+        draw_.shuffle(leaving);
+        for (int n = 0; n < 5; ++n)
+            stopsIn_.insert(clients_[leaving[n]], draw_.between(3, 11));
+
+        for (Worker& w : workers_) {
+            QList<int> all;
+            for (int n = 0; n < 40; ++n)
+                all << n;
+            draw_.shuffle(all);
+            w.portfolio = all.mid(0, 10);
+            // Four weeks of leave in blocks, and a few days off sick.
+            for (int block = 0; block < 4; ++block) {
+                QDate d = first_.addDays(draw_.below(360));
+                for (int n = draw_.between(3, 7); n > 0; --n, d = d.addDays(1))
+                    w.away.insert(d);
+            }
+            for (int n = draw_.between(1, 5); n > 0; --n)
+                w.away.insert(first_.addDays(draw_.below(365)));
+        }
+    }
+
+    // The holiday calendar, for every year the work touches.
+    void holidays() {
+        for (int year = first_.year(); year <= s_.today.year(); ++year)
+            for (const QDate& d : bankHolidays(year))
+                if (store::setHoliday(db_, d))
+                    ++summary_.holidays;
+    }
+
+    // Day by day, as the firm works: the invoices of the month before on its
+    // first working day, then every employee's time.
+    void work() {
+        int month = 0;
+        QDate day = first_;
+        while (day <= last_) {
+            const QDate sunday = day.addDays(7 - day.dayOfWeek());
+            db_.immediate([&] {
+                for (; day <= last_ && day <= sunday; day = day.addDays(1)) {
+                    if (!workingDay(day))
+                        continue;
+                    if (day.month() != lastWorked_.month() && lastWorked_.isValid())
+                        invoiceRun(day, ++month);
+                    lastWorked_ = day;
+                    for (Worker& w : workers_)
+                        timeOf(w, day);
+                }
+            });
+        }
+    }
+
+    bool workingDay(const QDate& d) const {
+        return !calendar::isNonWorkingDay(d, inhibit_) && !store::isHoliday(db_, d);
+    }
+
+    void timeOf(Worker& w, const QDate& day) {
+        if (w.away.contains(day) || (w.fourDays && day.dayOfWeek() == Qt::Friday))
+            return;
+        // Six and a half to seven and three quarter hours, in quarters.
+        const int quarters = draw_.between(26, 31);
+        const int parts = draw_.between(4, 6);
+        std::vector<int> lengths(size_t(parts), 2);
+        for (int left = quarters - 2 * parts; left > 0; --left)
+            ++lengths[size_t(draw_.below(parts))];
+        for (const int length : lengths)
+            entry(w, day, qint64(length) * 15);
+    }
+
+    // One entry as the time entry screen saves it, with its questions
+    // answered as a careful user would: no entry on a non-working day or a
+    // holiday, over the weekly hours, or for a client already booked that
+    // week is made.
+    void entry(const Worker& w, const QDate& day, qint64 minutes) {
+        const store::Week week = store::employeeWeek(db_, w.code.trimmed(), day);
+        if (calendar::isNonWorkingDay(day, inhibit_) || store::isHoliday(db_, day) ||
+            store::overWeeklyLimit(limit_, week.minutes, minutes))
+            return;
+        std::vector<int> weights;
+        QStringList candidates;
+        for (const auto& [c, name] : choices_) {
+            if (store::bookedClient(week, c))
+                continue;
+            candidates << c;
+            const int at =
+                int(clients_.indexOf(c.trimmed().leftJustified(store::kPersonCodeWidth)));
+            weights.push_back(w.portfolio.contains(at) ? 12 : 1);
+        }
+        if (candidates.isEmpty())
+            return;
+        const QString client = candidates[draw_.weighted(weights)];
+        std::vector<int> shares;
+        for (const ActivityType& a : kActivities)
+            shares.push_back(a.weight);
+        const ActivityType& a = kActivities[size_t(draw_.weighted(shares))];
+        const QString comment = a.comments[draw_.below(int(a.comments.size()))];
+        const store::SavedTimeEntry saved =
+            store::saveTimeEntry(db_, {day, client.trimmed(), w.code.trimmed(),
+                                       QString::fromLatin1(a.code), minutes, comment});
+        summary_.charged += saved.charge;
+        ++summary_.entries;
+    }
+
+    // The first working day of a month: most clients are billed for their
+    // unbilled work, clients who leave get their last invoice and are stopped.
+    void invoiceRun(const QDate& day, int month) {
+        const QDate monthEnd = day.addDays(-day.day());
+        for (const QString& client : clients_) {
+            const bool leaving = stopsIn_.value(client) == month;
+            if (!leaving && (!isActive(client) || !draw_.chance(80)))
+                continue;
+            invoice(client, day,
+                    QStringLiteral("Professional services to %1")
+                        .arg(calendar::formatDate(monthEnd, shell::DateOrder::DayFirst)));
+            if (leaving)
+                stop(client);
+        }
+    }
+
+    bool isActive(const QString& client) const {
+        for (const auto& [c, name] : choices_)
+            if (c.trimmed() == client.trimmed())
+                return true;
+        return false;
+    }
+
+    // The invoice register's Add, then Details: the wizard with every entry
+    // ticked and the amount billed as offered, then the lines view closed.
+    void invoice(const QString& client, const QDate& day, const QString& comment) {
+        const store::Snapshot offered = store::unbilledSnapshot(db_, s_.tempdir, client);
+        if (offered.rows == 0)
+            return;
+        const QString number = store::invoiceNumber(QString::number(nextInvoice_));
+        if (store::addInvoice(db_, {number, day, client, shell::Money(), comment}) !=
+            store::InvoiceSaveOutcome::Saved)
+            throw std::runtime_error("an invoice could not be added");
+        ++nextInvoice_;
+        const store::Database snapshot = store::openSnapshot(s_.tempdir, QStringLiteral("TMPWIP"));
+        const store::AcceptResult r =
+            store::acceptWizard(db_, snapshot, number, offered.total, true);
+        if (r.outcome != store::AcceptOutcome::Accepted || !r.missing.isEmpty())
+            throw std::runtime_error("the invoice wizard refused");
+        store::invoiceLinesSnapshot(db_, s_.tempdir, number);
+        store::storeCalculatedCharge(db_, s_.tempdir, number);
+        summary_.invoiced += r.actual;
+        ++summary_.invoices;
+    }
+
+    // The client list's Stop tick, through the grid's edit in place.
+    void stop(const QString& client) {
+        const auto c = store::findClient(db_, client);
+        if (!c)
+            return;
+        using shell::CellKind;
+        store::GridModel model(
+            store::heldDatabase(db_), store::dataSetTable(QStringLiteral("POPCLNT")),
+            QStringLiteral("POPCLNT"),
+            {{QStringLiteral("CODE"), QStringLiteral("Code"), 0, CellKind::Code, {}},
+             {QStringLiteral("DESC"), QStringLiteral("Name"), 0, CellKind::Editable, {}},
+             {QStringLiteral("STOPPED"), QStringLiteral("Stop"), 0, CellKind::TickBox, {}}});
+        const int row = model.reload(c->recno);
+        if (row < 0 || !model.setData(model.index(row, 2), int(Qt::Checked), Qt::CheckStateRole))
+            throw std::runtime_error("a client could not be stopped");
+        ++summary_.stopped;
+        choices_ = store::clientChoices(db_);
+    }
+
+    store::Database& db_;
+    QString whereami_;
+    DemoSettings s_;
+    Draw draw_;
+    QDate first_, last_, lastWorked_;
+    QString inhibit_;
+    store::WeeklyLimit limit_;
+    store::Choices choices_;
+    std::vector<Worker> workers_;
+    QStringList clients_;
+    QHash<QString, int> stopsIn_; // client to the month of the invoice run that stops it
+    int nextInvoice_ = 1001;
+    DemoSummary summary_;
+};
+
+} // namespace
+
+QByteArray demoLogo() {
+    QImage image(240, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1f, 0x3a, 0x5f));
+        p.drawRoundedRect(QRectF(8, 8, 104, 104), 18, 18);
+        // A quill: a curved vane and its shaft.
+        QPainterPath vane;
+        vane.moveTo(36, 92);
+        vane.cubicTo(40, 54, 64, 26, 96, 18);
+        vane.cubicTo(88, 50, 66, 78, 36, 92);
+        p.setBrush(QColor(0xe0, 0xb0, 0x40));
+        p.drawPath(vane);
+        p.setPen(QPen(QColor(0xf5, 0xf0, 0xe6), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(28, 100), QPointF(80, 40));
+        // Lines of writing beside it.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1f, 0x3a, 0x5f));
+        p.drawRoundedRect(QRectF(128, 30, 100, 14), 4, 4);
+        p.setBrush(QColor(0x6b, 0x7f, 0x99));
+        p.drawRoundedRect(QRectF(128, 56, 84, 10), 3, 3);
+        p.drawRoundedRect(QRectF(128, 76, 92, 10), 3, 3);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+DemoSummary fillDemo(store::Database& db, const QString& whereami, const DemoSettings& settings) {
+    return Firm(db, whereami, settings).make();
+}
+
+} // namespace admin

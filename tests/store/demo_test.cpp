@@ -1,0 +1,257 @@
+// quillon-admin demo run as a program: the data set passes check, its money
+// agrees between the work in progress, the invoice lines and the headers, and
+// every entry keeps the time entry screen's rules.
+#include "shell/money.h"
+#include "store/dataset.h"
+#include "store/datasetlist.h"
+#include "store/export.h"
+#include "store/holidays.h"
+#include "store/project.h"
+#include "store/reference.h"
+#include "store/schema.h"
+#include "store/tables.h"
+#include "store/timerec.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace store;
+using shell::Money;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QStringList out;
+    QStringList err;
+};
+
+const QString kToday = QStringLiteral("2026-06-15");
+
+class DemoTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString home = tmp.filePath(QStringLiteral("HOME"));
+
+    void SetUp() override { QDir().mkpath(home); }
+
+    Result admin(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLON_HOME"), home);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUILLON_ADMIN), args);
+        EXPECT_TRUE(p.waitForFinished(240000));
+        Result r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        auto lines = [](const QByteArray& b) {
+            QStringList l = QString::fromLocal8Bit(b).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            l.removeIf(
+                [](const QString& s) { return s.startsWith(QLatin1String("QStandardPaths")); });
+            return l;
+        };
+        r.out = lines(p.readAllStandardOutput());
+        r.err = lines(p.readAllStandardError());
+        return r;
+    }
+
+    Result demo(const QString& dir, const QStringList& more = {}) {
+        return admin(QStringList{QStringLiteral("demo"), dir, QStringLiteral("--today"), kToday} +
+                     more);
+    }
+
+    // Every visible row of every table, in record order.
+    static QStringList rows(const QString& dir) {
+        Database db = openDataSet(dir);
+        QStringList out;
+        for (const TableDef& def : dataSetTables())
+            for (const Row& r : Table(db, def).rows()) {
+                QString line = def.name + u' ' + QString::number(r.recno);
+                for (auto it = r.values.begin(); it != r.values.end(); ++it)
+                    line += u' ' + it.key() + u'=' +
+                            (it.value().typeId() == QMetaType::QByteArray
+                                 ? QString::fromLatin1(it.value().toByteArray().toHex())
+                                 : it.value().toString());
+                out << line;
+            }
+        return out;
+    }
+};
+
+// "... 9307 time entries charged 1116924.26; 332 invoices billed 1002342.25"
+Money printed(const QStringList& out, const QString& after) {
+    for (const QString& line : out) {
+        const qsizetype at = line.indexOf(after);
+        if (at >= 0)
+            return Money::parse(line.mid(at + after.size()).section(u';', 0, 0).trimmed());
+    }
+    ADD_FAILURE() << "no line with " << after.toStdString();
+    return {};
+}
+
+TEST_F(DemoTest, PassesCheckAndItsMoneyAgreesEverywhere) {
+    const QString dir = tmp.filePath(QStringLiteral("DEMO"));
+    const QString listFolder = tmp.filePath(QStringLiteral("LIST"));
+    const Result made = demo(dir, {QStringLiteral("--list"), listFolder});
+    ASSERT_EQ(made.code, 0) << made.err.join(u'\n').toStdString();
+    EXPECT_TRUE(made.err.isEmpty()) << made.err.join(u'\n').toStdString();
+    const Result checked = admin({QStringLiteral("check"), dir});
+    EXPECT_EQ(checked.code, 0);
+    EXPECT_EQ(checked.out, QStringList{QStringLiteral("ok")});
+
+    // The list holds the one entry, which names the data set's folder.
+    const QList<ListEntry> entries = DataSetList(listFolder).entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(QDir(entries.first().path).canonicalPath(), QDir(dir).canonicalPath());
+
+    Database db = openDataSet(dir);
+    const auto project = firstProject(db);
+    ASSERT_TRUE(project);
+    EXPECT_FALSE(project->title.trimmed().isEmpty());
+    EXPECT_FALSE(QImage::fromData(project->logo).isNull());
+
+    QHash<QString, Employee> employees;
+    for (const Row& r : Table(db, dataSetTable(QStringLiteral("POPEMP"))).rows())
+        employees.insert(employeeOf(r).code.trimmed(), employeeOf(r));
+    QSet<qint64> rates;
+    for (const Employee& e : employees)
+        rates.insert(e.rate.cents());
+    EXPECT_EQ(employees.size(), 8);
+    EXPECT_GE(rates.size(), 4);
+    QHash<QString, bool> chargeable; // by the three characters a line keeps
+    for (const Row& r : Table(db, dataSetTable(QStringLiteral("POPACT"))).rows())
+        chargeable.insert(activityOf(r).code.trimmed().left(3), activityOf(r).chargeable);
+    EXPECT_EQ(chargeable.size(), 6);
+    EXPECT_EQ(chargeable.values().count(false), 1);
+    QSet<QString> stopped;
+    int clients = 0;
+    for (const Row& r : Table(db, dataSetTable(QStringLiteral("POPCLNT"))).rows()) {
+        ++clients;
+        if (clientOf(r).stopped)
+            stopped.insert(clientOf(r).code.trimmed());
+    }
+    EXPECT_EQ(clients, 40);
+    EXPECT_FALSE(stopped.isEmpty());
+    const QDate today = QDate::fromString(kToday, Qt::ISODate);
+    const QList<QDate> holidays = holidaysBetween(db, today.addYears(-1), today);
+    EXPECT_GE(holidays.size(), 8);
+
+    // Every entry, unbilled or on an invoice, as the time entry screen would
+    // have saved it.
+    Money wip, lines;
+    QHash<QString, Money> perInvoice;
+    QHash<QString, qint64> weekMinutes;
+    int count = 0;
+    int unbilledOfStopped = 0;
+    const auto entry = [&](const TimeRow& t, bool unbilled) {
+        ++count;
+        const QString worker = QString::fromUtf8(t.worker);
+        const QString activity = QString::fromUtf8(t.activity).left(3);
+        SCOPED_TRACE(QString::number(t.code).toStdString());
+        EXPECT_TRUE(t.date >= today.addYears(-1) && t.date < today);
+        EXPECT_LT(t.date.dayOfWeek(), 6);
+        EXPECT_FALSE(holidays.contains(t.date));
+        EXPECT_GT(t.minutes, 0);
+        ASSERT_TRUE(employees.contains(worker));
+        ASSERT_TRUE(chargeable.contains(activity));
+        EXPECT_EQ(t.rate, employees.value(worker).rate);
+        EXPECT_EQ(t.total, chargeable.value(activity) ? Money::charge(t.rate, t.minutes) : Money());
+        weekMinutes[worker + t.date.addDays(1 - t.date.dayOfWeek()).toString()] += t.minutes;
+        if (unbilled && stopped.contains(QString::fromUtf8(t.client)))
+            ++unbilledOfStopped;
+    };
+    db.read([&] {
+        eachWipEntry(db, {}, [&](const TimeRow& t) {
+            entry(t, true);
+            wip += t.total;
+        });
+        eachInvoiceLine(db, {}, [&](const TimeRow& t) {
+            entry(t, false);
+            lines += t.total;
+            perInvoice[QString::fromUtf8(t.invoice)] += t.total;
+        });
+    });
+    EXPECT_GT(count, 5000);
+    EXPECT_EQ(unbilledOfStopped, 0) << "a stopped client leaves with a last invoice";
+    for (auto it = weekMinutes.begin(); it != weekMinutes.end(); ++it)
+        EXPECT_LE(it.value(), 40 * 60) << it.key().toStdString();
+    EXPECT_GT(wip, Money());
+
+    // The headers: the calculated charge and the amount billed are the lines'.
+    Money calculated, actual;
+    int invoices = 0;
+    db.read([&] {
+        eachInvoice(db, {}, [&](const InvoiceRow& i) {
+            ++invoices;
+            const QString number = QString::number(i.number);
+            EXPECT_EQ(i.calculated, perInvoice.value(number)) << number.toStdString();
+            EXPECT_EQ(i.actual, perInvoice.value(number)) << number.toStdString();
+            EXPECT_TRUE(perInvoice.contains(number)) << number.toStdString() << " has no lines";
+            calculated += i.calculated;
+            actual += i.actual;
+        });
+    });
+    EXPECT_EQ(invoices, perInvoice.size());
+    EXPECT_EQ(calculated, lines);
+    EXPECT_EQ(actual, lines);
+    EXPECT_EQ(printed(made.out, QStringLiteral("invoices billed")), lines);
+    EXPECT_EQ(printed(made.out, QStringLiteral("time entries charged")), wip + lines);
+}
+
+TEST_F(DemoTest, OneSeedGivesOneDataSet) {
+    const QString a = tmp.filePath(QStringLiteral("A")), b = tmp.filePath(QStringLiteral("B")),
+                  c = tmp.filePath(QStringLiteral("C"));
+    ASSERT_EQ(demo(a).code, 0);
+    ASSERT_EQ(demo(b).code, 0);
+    ASSERT_EQ(demo(c, {QStringLiteral("--seed"), QStringLiteral("2")}).code, 0);
+    const QStringList first = rows(a);
+    EXPECT_GT(first.size(), 5000);
+    EXPECT_EQ(first, rows(b));
+    EXPECT_NE(first, rows(c));
+}
+
+TEST_F(DemoTest, RefusesAFolderHoldingADataSetAndWrongUsage) {
+    const QString dir = tmp.filePath(QStringLiteral("DATA"));
+    ASSERT_EQ(admin({QStringLiteral("create"), dir}).code, 0);
+    const auto files = [&] {
+        QStringList out;
+        QDirIterator it(tmp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            out << f.fileName() + u' ' +
+                       QString::fromLatin1(
+                           QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex());
+        }
+        out.sort();
+        return out;
+    };
+    const QStringList before = files();
+    const Result r = demo(dir);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              QStringList{QStringLiteral("quillon-admin: %1: already holds a data set").arg(dir)});
+    EXPECT_EQ(files(), before);
+
+    const QList<QStringList> wrong = {
+        {QStringLiteral("demo")},
+        {QStringLiteral("demo"), dir, QStringLiteral("--seed")},
+        {QStringLiteral("demo"), dir, QStringLiteral("--seed"), QStringLiteral("x")},
+        {QStringLiteral("demo"), dir, QStringLiteral("--today"), QStringLiteral("15/06/2026")},
+        {QStringLiteral("demo"), dir, QStringLiteral("--colour"), QStringLiteral("red")},
+    };
+    for (const QStringList& args : wrong) {
+        const Result u = admin(args);
+        EXPECT_EQ(u.code, 2) << args.join(u' ').toStdString();
+        ASSERT_EQ(u.err.size(), 1) << args.join(u' ').toStdString();
+        EXPECT_TRUE(u.err.first().startsWith(QLatin1String("quillon-admin: wrong usage")));
+    }
+    EXPECT_EQ(files(), before);
+}
+
+} // namespace
