@@ -13,12 +13,19 @@ TagDef snapshotTag(const QString& name, const QStringList& keys) {
     return TagDef{name, keys.isEmpty() ? QStringList{QStringLiteral("CODE")} : keys};
 }
 
+// A snapshot is private to this workstation and made afresh before every use,
+// so a write need not wait for the disk: a copy lost in a crash is made again.
+Database withoutFlushes(Database db) {
+    db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    return db;
+}
+
 // A journal left by a run that ended inside a write would be rolled back into
 // the new file: it goes with the old copy.
 Database freshContainer(const QString& file) {
     QFile::remove(file + QStringLiteral("-journal"));
     QFile::remove(file);
-    return Database::create(file);
+    return withoutFlushes(Database::create(file));
 }
 
 } // namespace
@@ -54,7 +61,7 @@ TableDef snapshotDef(const QString& table, const QString& name, const QStringLis
 }
 
 Database openSnapshot(const QString& tempdir, const QString& name) {
-    return Database::open(snapshotFile(tempdir, name));
+    return withoutFlushes(Database::open(snapshotFile(tempdir, name)));
 }
 
 } // namespace store
