@@ -259,14 +259,19 @@ void Grid::applyWidths() {
     QAbstractItemModel* m = model();
     if (!m)
         return;
-    const int perChar = fontMetrics().averageCharWidth();
+    // Widths are counted in characters. Short columns hold codes, dates and
+    // amounts: capitals and digits, wider than the font's average letter.
+    const QFontMetrics fm = fontMetrics();
+    const int perChar = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
+    const int perCapital = std::max(perChar, fm.horizontalAdvance(QLatin1Char('N')));
+    constexpr int kShort = 12;
     const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 6;
     for (int c = 0; c < m->columnCount(); ++c) {
         const QVariant chars = m->headerData(c, Qt::Horizontal, WidthRole);
         if (chars.isValid()) {
-            const int title =
-                fontMetrics().horizontalAdvance(m->headerData(c, Qt::Horizontal).toString());
-            setColumnWidth(c, std::max(chars.toInt() * perChar, title) + margin);
+            const int title = fm.horizontalAdvance(m->headerData(c, Qt::Horizontal).toString());
+            const int n = chars.toInt();
+            setColumnWidth(c, std::max(n * (n <= kShort ? perCapital : perChar), title) + margin);
         }
     }
 }
