@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace report {
 
@@ -174,6 +175,10 @@ void Document::cells(const QStringList& texts, double y, Font font) {
     }
 }
 
+QString Document::cellText(const Row& row, qsizetype column) const {
+    return show(row[fieldOf_[column]], layout_.columns[column].format);
+}
+
 QStringList Document::totalsLine(const Totals& t, const QString& label) const {
     QStringList out;
     bool labelled = label.isEmpty();
@@ -314,8 +319,7 @@ void Document::paginate(const QPageLayout& pl) {
         y += layout_.group->details ? lh * 1.5 : lh;
     };
 
-    QStringList texts;
-    for (const Row& row : data_.rows) {
+    for (const Row& row : std::as_const(data_.rows)) {
         if (groupField >= 0) {
             const QString key = show(row[groupField], Format::Auto);
             if (!groupRow || key != groupKey) {
@@ -336,10 +340,8 @@ void Document::paginate(const QPageLayout& pl) {
             continue;
         }
         room(lh);
-        texts.clear();
-        for (qsizetype i = 0; i < columns; ++i)
-            texts << show(row[fieldOf_[i]], layout_.columns[i].format);
-        cells(texts, y, Font::Body);
+        pages_.back().append(
+            {Kind::Cells, Font::Body, Align::Left, QRectF(0, y, width, lh), {}, nullptr, &row});
         y += lh;
         add(grand, row);
         add(sub, row);
@@ -587,6 +589,17 @@ void Document::paint(QPainter& painter, int page) const {
     pen.setWidthF(0.5 * kx);
     painter.setPen(pen);
     int current = -1;
+    auto drawText = [&](const QRectF& r, Font font, Align align, const QString& text) {
+        const int i = static_cast<int>(font);
+        if (i != current) {
+            painter.setFont(fonts[i]);
+            current = i;
+        }
+        if (!metrics[i])
+            metrics[i].emplace(fonts[i], device);
+        const QString shown = metrics[i]->elidedText(text, Qt::ElideRight, r.width());
+        painter.drawText(r, static_cast<int>(qtAlign(align) | Qt::AlignVCenter), shown);
+    };
     for (const Item& item : pages_[page]) {
         const QRectF r = scaled(item.rect);
         switch (item.kind) {
@@ -616,18 +629,18 @@ void Document::paint(QPainter& painter, int page) const {
             painter.setPen(pen);
             break;
         }
-        case Kind::Text: {
-            const int i = static_cast<int>(item.font);
-            if (i != current) {
-                painter.setFont(fonts[i]);
-                current = i;
-            }
-            if (!metrics[i])
-                metrics[i].emplace(fonts[i], device);
-            const QString shown = metrics[i]->elidedText(item.text, Qt::ElideRight, r.width());
-            painter.drawText(r, static_cast<int>(qtAlign(item.align) | Qt::AlignVCenter), shown);
+        case Kind::Text:
+            drawText(r, item.font, item.align, item.text);
             break;
-        }
+        case Kind::Cells:
+            for (qsizetype i = 0; i < layout_.columns.size(); ++i) {
+                const QString cell = cellText(*item.row, i);
+                if (!cell.isEmpty())
+                    drawText(scaled(QRectF(columnX_[i] + kPad, item.rect.y(),
+                                           columnW_[i] - 2 * kPad, item.rect.height())),
+                             Font::Body, layout_.columns[i].align, cell);
+            }
+            break;
         }
     }
     painter.restore();
@@ -638,8 +651,14 @@ QStringList Document::text(int page) const {
     if (page < 0 || page >= count())
         return out;
     for (const Item& item : pages_[page]) {
-        if (item.kind == Kind::Text)
+        if (item.kind == Kind::Text) {
             out << item.text;
+        } else if (item.kind == Kind::Cells) {
+            for (qsizetype i = 0; i < layout_.columns.size(); ++i) {
+                if (QString cell = cellText(*item.row, i); !cell.isEmpty())
+                    out << std::move(cell);
+            }
+        }
     }
     return out;
 }

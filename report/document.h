@@ -34,8 +34,10 @@ public:
 private:
     enum class Font : quint8 { Body, Bold, Title, Subtitle };
     // Box: a filled bar; Segment: a line from the rect's top left to its
-    // bottom right; Dashed: a dashed rule.
-    enum class Kind : quint8 { Text, Rule, Logo, Box, Segment, Dashed };
+    // bottom right; Dashed: a dashed rule; Cells: one line of `row`, its cells
+    // made only when the page is painted or read, so laying out many rows
+    // stays cheap.
+    enum class Kind : quint8 { Text, Rule, Logo, Box, Segment, Dashed, Cells };
     struct Item {
         Kind kind;
         Font font;
@@ -55,6 +57,8 @@ private:
     bool present(const QString& name) const;
     void startPage(double width);
     void cells(const QStringList& texts, double y, Font font);
+    // The text of each cell of a body row (empty: nothing printed there).
+    QString cellText(const Row& row, qsizetype column) const;
     QStringList totalsLine(const Totals& t, const QString& label) const;
     // The chart's items, placed from y = 0 across `width`, fitting `height`
     // at most; returns the height used.
