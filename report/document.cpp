@@ -22,6 +22,7 @@ namespace {
 constexpr double kPad = 2;    // points between a cell's text and its edges
 constexpr double kLogoH = 48; // points, the most a logo may stand
 constexpr double kLogoW = 144;
+constexpr qsizetype kMostElided = 100'000; // texts kept elided, a few megabytes
 
 Qt::Alignment qtAlign(Align a) {
     switch (a) {
@@ -573,6 +574,10 @@ void Document::paint(QPainter& painter, int page) const {
         return QRectF(r.x() * kx, r.y() * ky, r.width() * kx, r.height() * ky);
     };
 
+    if (elidedDpi_ != std::pair(device->logicalDpiX(), device->logicalDpiY())) {
+        elided_.clear();
+        elidedDpi_ = {device->logicalDpiX(), device->logicalDpiY()};
+    }
     std::array<QFont, 4> fonts;
     const double f = layout_.fontSize;
     const std::array<double, 4> sizes{f, f, f * 1.6, f * 1.2};
@@ -597,8 +602,14 @@ void Document::paint(QPainter& painter, int page) const {
         }
         if (!metrics[i])
             metrics[i].emplace(fonts[i], device);
-        const QString shown = metrics[i]->elidedText(text, Qt::ElideRight, r.width());
-        painter.drawText(r, static_cast<int>(qtAlign(align) | Qt::AlignVCenter), shown);
+        auto known = elided_.find({font, r.width(), text});
+        if (known == elided_.end()) {
+            if (elided_.size() >= kMostElided)
+                elided_.clear();
+            known = elided_.insert({font, r.width(), text},
+                                   metrics[i]->elidedText(text, Qt::ElideRight, r.width()));
+        }
+        painter.drawText(r, static_cast<int>(qtAlign(align) | Qt::AlignVCenter), *known);
     };
     for (const Item& item : pages_[page]) {
         const QRectF r = scaled(item.rect);

@@ -10,6 +10,7 @@
 #include "report/layout.h"
 #include "seams/reports.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPageLayout>
@@ -75,6 +76,20 @@ private:
     QList<Page> pages_;
     QList<double> columnX_;
     QList<double> columnW_;
+    // Texts as elided for a font and a width on the device last painted on:
+    // most cells repeat (dates, codes of clients, amounts), and eliding lays
+    // the text out.
+    struct Elided {
+        Font font;
+        double width;
+        QString text;
+        bool operator==(const Elided&) const = default;
+        friend size_t qHash(const Elided& e, size_t seed = 0) {
+            return qHashMulti(seed, static_cast<int>(e.font), e.width, e.text);
+        }
+    };
+    mutable QHash<Elided, QString> elided_;
+    mutable std::pair<int, int> elidedDpi_{0, 0};
 };
 
 } // namespace report

@@ -248,4 +248,31 @@ TEST(ReportPages, TheProjectLogoIsPaintedWhenItIsAPicture) {
     EXPECT_TRUE(any(without, [](QColor c) { return c.lightness() < 100; })) << "text is painted";
 }
 
+// Cells are elided once per font, width and device: a document painted at one
+// resolution or on one paper and then on another paints what a fresh one does.
+TEST(ReportPages, PaintingAgainElsewherePaintsWhatAFreshDocumentPaints) {
+    report::Data data = charges({"A client whose name is far too long for its column"}, 3);
+    auto picture = [](const Document& d, const QPageSize& paper, double dpi) {
+        const QRectF area = d.pageLayout(paper).paintRect(QPageLayout::Inch);
+        QImage image(qRound(area.width() * dpi), qRound(area.height() * dpi),
+                     QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        d.paint(painter, 0);
+        return image;
+    };
+    const QPageSize a4(QPageSize::A4);
+    const QPageSize letter(QPageSize::Letter);
+    Document used(QStringLiteral("C"), layoutOf(kCharges), data);
+    picture(used, a4, 30);
+    EXPECT_EQ(picture(used, a4, 90),
+              picture(Document(QStringLiteral("C"), layoutOf(kCharges), data), a4, 90));
+    used.paginate(used.pageLayout(letter));
+    Document fresh(QStringLiteral("C"), layoutOf(kCharges), data);
+    fresh.paginate(fresh.pageLayout(letter));
+    EXPECT_EQ(picture(used, letter, 90), picture(fresh, letter, 90));
+}
+
 } // namespace
