@@ -105,9 +105,25 @@ QString Document::show(const Value& v, Format format) const {
     const QDate d = std::get<QDate>(v);
     if (!d.isValid())
         return {};
-    return d.toString(data_.dateOrder == shell::DateOrder::MonthFirst
-                          ? QStringLiteral("MM/dd/yyyy")
-                          : QStringLiteral("dd/MM/yyyy"));
+    const bool monthFirst = data_.dateOrder == shell::DateOrder::MonthFirst;
+    if (d.year() < 1000 || d.year() > 9999)
+        return d.toString(monthFirst ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("dd/MM/yyyy"));
+    // Digits put in place: every row prints dates, and a format string is
+    // read afresh each time it is used.
+    const int first = monthFirst ? d.month() : d.day();
+    const int second = monthFirst ? d.day() : d.month();
+    const int year = d.year();
+    const std::array<char16_t, 10> digits{char16_t(u'0' + first / 10),
+                                          char16_t(u'0' + first % 10),
+                                          u'/',
+                                          char16_t(u'0' + second / 10),
+                                          char16_t(u'0' + second % 10),
+                                          u'/',
+                                          char16_t(u'0' + year / 1000),
+                                          char16_t(u'0' + year / 100 % 10),
+                                          char16_t(u'0' + year / 10 % 10),
+                                          char16_t(u'0' + year % 10)};
+    return QString(reinterpret_cast<const QChar*>(digits.data()), digits.size());
 }
 
 bool Document::present(const QString& name) const {

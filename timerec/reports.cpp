@@ -12,8 +12,8 @@ namespace timerec {
 QString firstCommentLine(const QString& stored) {
     const QString text = store::uncodeText(stored);
     // A plain scan: a report builds one of these per entry.
-    const auto end = std::find_if(text.cbegin(), text.cend(),
-                                  [](QChar c) { return c == u'\r' || c == u'\n'; });
+    const auto end =
+        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
     return end == text.cend() ? text : text.left(end - text.cbegin());
 }
 
