@@ -1,5 +1,6 @@
 // The register opened on 1,000,000 time entries, and the report ALLWIP over
-// 100,000: its first page previewed and the whole report written as PDF.
+// 100,000: its first page painted, the product's preview opened on it, and
+// the whole report written as PDF.
 // Each has a floor where the raw library has one: the register's first
 // screenful read with the sqlite3 C API, and the rows of the report read
 // the same way. Painting and the PDF writer have no lower layer than Qt's.
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -144,6 +146,23 @@ void BM_AllWipFirstPage(benchmark::State& state) {
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_AllWipFirstPage)->Unit(benchmark::kMillisecond);
+
+// The product's preview opened on the report and closed once it shows:
+// Qt's print preview paints every page when it opens.
+void BM_AllWipPreviewOpened(benchmark::State& state) {
+    store::Database db = store::openDataSet(hundredThousand().data);
+    static testsupport::Fixture fx;
+    report::ui::PreviewReports product(fx.ctx);
+    for (auto _ : state) {
+        const auto doc = allWip(db);
+        QTimer::singleShot(0, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+        product.preview(*doc);
+    }
+}
+BENCHMARK(BM_AllWipPreviewOpened)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_AllWipRowsFloor(benchmark::State& state) {
     sqlite3* db = nullptr;

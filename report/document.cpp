@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace report {
 
@@ -21,6 +22,7 @@ namespace {
 constexpr double kPad = 2;    // points between a cell's text and its edges
 constexpr double kLogoH = 48; // points, the most a logo may stand
 constexpr double kLogoW = 144;
+constexpr qsizetype kMostElided = 100'000; // texts kept elided, a few megabytes
 
 Qt::Alignment qtAlign(Align a) {
     switch (a) {
@@ -103,9 +105,25 @@ QString Document::show(const Value& v, Format format) const {
     const QDate d = std::get<QDate>(v);
     if (!d.isValid())
         return {};
-    return d.toString(data_.dateOrder == shell::DateOrder::MonthFirst
-                          ? QStringLiteral("MM/dd/yyyy")
-                          : QStringLiteral("dd/MM/yyyy"));
+    const bool monthFirst = data_.dateOrder == shell::DateOrder::MonthFirst;
+    if (d.year() < 1000 || d.year() > 9999)
+        return d.toString(monthFirst ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("dd/MM/yyyy"));
+    // Digits put in place: every row prints dates, and a format string is
+    // read afresh each time it is used.
+    const int first = monthFirst ? d.month() : d.day();
+    const int second = monthFirst ? d.day() : d.month();
+    const int year = d.year();
+    const std::array<char16_t, 10> digits{char16_t(u'0' + first / 10),
+                                          char16_t(u'0' + first % 10),
+                                          u'/',
+                                          char16_t(u'0' + second / 10),
+                                          char16_t(u'0' + second % 10),
+                                          u'/',
+                                          char16_t(u'0' + year / 1000),
+                                          char16_t(u'0' + year / 100 % 10),
+                                          char16_t(u'0' + year / 10 % 10),
+                                          char16_t(u'0' + year % 10)};
+    return QString(reinterpret_cast<const QChar*>(digits.data()), digits.size());
 }
 
 bool Document::present(const QString& name) const {
@@ -172,6 +190,10 @@ void Document::cells(const QStringList& texts, double y, Font font) {
         page.append({Kind::Text, font, layout_.columns[i].align,
                      QRectF(columnX_[i] + kPad, y, columnW_[i] - 2 * kPad, lh), texts[i]});
     }
+}
+
+QString Document::cellText(const Row& row, qsizetype column) const {
+    return show(row[fieldOf_[column]], layout_.columns[column].format);
 }
 
 QStringList Document::totalsLine(const Totals& t, const QString& label) const {
@@ -314,8 +336,7 @@ void Document::paginate(const QPageLayout& pl) {
         y += layout_.group->details ? lh * 1.5 : lh;
     };
 
-    QStringList texts;
-    for (const Row& row : data_.rows) {
+    for (const Row& row : std::as_const(data_.rows)) {
         if (groupField >= 0) {
             const QString key = show(row[groupField], Format::Auto);
             if (!groupRow || key != groupKey) {
@@ -336,10 +357,8 @@ void Document::paginate(const QPageLayout& pl) {
             continue;
         }
         room(lh);
-        texts.clear();
-        for (qsizetype i = 0; i < columns; ++i)
-            texts << show(row[fieldOf_[i]], layout_.columns[i].format);
-        cells(texts, y, Font::Body);
+        pages_.back().append(
+            {Kind::Cells, Font::Body, Align::Left, QRectF(0, y, width, lh), {}, nullptr, &row});
         y += lh;
         add(grand, row);
         add(sub, row);
@@ -571,6 +590,10 @@ void Document::paint(QPainter& painter, int page) const {
         return QRectF(r.x() * kx, r.y() * ky, r.width() * kx, r.height() * ky);
     };
 
+    if (elidedDpi_ != std::pair(device->logicalDpiX(), device->logicalDpiY())) {
+        elided_.clear();
+        elidedDpi_ = {device->logicalDpiX(), device->logicalDpiY()};
+    }
     std::array<QFont, 4> fonts;
     const double f = layout_.fontSize;
     const std::array<double, 4> sizes{f, f, f * 1.6, f * 1.2};
@@ -587,6 +610,23 @@ void Document::paint(QPainter& painter, int page) const {
     pen.setWidthF(0.5 * kx);
     painter.setPen(pen);
     int current = -1;
+    auto drawText = [&](const QRectF& r, Font font, Align align, const QString& text) {
+        const int i = static_cast<int>(font);
+        if (i != current) {
+            painter.setFont(fonts[i]);
+            current = i;
+        }
+        if (!metrics[i])
+            metrics[i].emplace(fonts[i], device);
+        auto known = elided_.find({font, r.width(), text});
+        if (known == elided_.end()) {
+            if (elided_.size() >= kMostElided)
+                elided_.clear();
+            known = elided_.insert({font, r.width(), text},
+                                   metrics[i]->elidedText(text, Qt::ElideRight, r.width()));
+        }
+        painter.drawText(r, static_cast<int>(qtAlign(align) | Qt::AlignVCenter), *known);
+    };
     for (const Item& item : pages_[page]) {
         const QRectF r = scaled(item.rect);
         switch (item.kind) {
@@ -616,18 +656,18 @@ void Document::paint(QPainter& painter, int page) const {
             painter.setPen(pen);
             break;
         }
-        case Kind::Text: {
-            const int i = static_cast<int>(item.font);
-            if (i != current) {
-                painter.setFont(fonts[i]);
-                current = i;
-            }
-            if (!metrics[i])
-                metrics[i].emplace(fonts[i], device);
-            const QString shown = metrics[i]->elidedText(item.text, Qt::ElideRight, r.width());
-            painter.drawText(r, static_cast<int>(qtAlign(item.align) | Qt::AlignVCenter), shown);
+        case Kind::Text:
+            drawText(r, item.font, item.align, item.text);
             break;
-        }
+        case Kind::Cells:
+            for (qsizetype i = 0; i < layout_.columns.size(); ++i) {
+                const QString cell = cellText(*item.row, i);
+                if (!cell.isEmpty())
+                    drawText(scaled(QRectF(columnX_[i] + kPad, item.rect.y(),
+                                           columnW_[i] - 2 * kPad, item.rect.height())),
+                             Font::Body, layout_.columns[i].align, cell);
+            }
+            break;
         }
     }
     painter.restore();
@@ -638,8 +678,14 @@ QStringList Document::text(int page) const {
     if (page < 0 || page >= count())
         return out;
     for (const Item& item : pages_[page]) {
-        if (item.kind == Kind::Text)
+        if (item.kind == Kind::Text) {
             out << item.text;
+        } else if (item.kind == Kind::Cells) {
+            for (qsizetype i = 0; i < layout_.columns.size(); ++i) {
+                if (QString cell = cellText(*item.row, i); !cell.isEmpty())
+                    out << std::move(cell);
+            }
+        }
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include "report/layout.h"
 #include "seams/reports.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPageLayout>
@@ -34,8 +35,10 @@ public:
 private:
     enum class Font : quint8 { Body, Bold, Title, Subtitle };
     // Box: a filled bar; Segment: a line from the rect's top left to its
-    // bottom right; Dashed: a dashed rule.
-    enum class Kind : quint8 { Text, Rule, Logo, Box, Segment, Dashed };
+    // bottom right; Dashed: a dashed rule; Cells: one line of `row`, its cells
+    // made only when the page is painted or read, so laying out many rows
+    // stays cheap.
+    enum class Kind : quint8 { Text, Rule, Logo, Box, Segment, Dashed, Cells };
     struct Item {
         Kind kind;
         Font font;
@@ -55,6 +58,8 @@ private:
     bool present(const QString& name) const;
     void startPage(double width);
     void cells(const QStringList& texts, double y, Font font);
+    // The text of each cell of a body row (empty: nothing printed there).
+    QString cellText(const Row& row, qsizetype column) const;
     QStringList totalsLine(const Totals& t, const QString& label) const;
     // The chart's items, placed from y = 0 across `width`, fitting `height`
     // at most; returns the height used.
@@ -71,6 +76,20 @@ private:
     QList<Page> pages_;
     QList<double> columnX_;
     QList<double> columnW_;
+    // Texts as elided for a font and a width on the device last painted on:
+    // most cells repeat (dates, codes of clients, amounts), and eliding lays
+    // the text out.
+    struct Elided {
+        Font font;
+        double width;
+        QString text;
+        bool operator==(const Elided&) const = default;
+        friend size_t qHash(const Elided& e, size_t seed = 0) {
+            return qHashMulti(seed, static_cast<int>(e.font), e.width, e.text);
+        }
+    };
+    mutable QHash<Elided, QString> elided_;
+    mutable std::pair<int, int> elidedDpi_{0, 0};
 };
 
 } // namespace report

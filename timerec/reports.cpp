@@ -5,14 +5,16 @@
 #include "store/comments.h"
 #include "store/project.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace timerec {
 
 QString firstCommentLine(const QString& stored) {
     const QString text = store::uncodeText(stored);
-    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    return end < 0 ? text : text.left(end);
+    // A plain scan: a report builds one of these per entry.
+    const auto end =
+        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    return end == text.cend() ? text : text.left(end - text.cbegin());
 }
 
 report::Data wipReportData(const QList<store::TimeEntry>& entries,

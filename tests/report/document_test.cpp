@@ -160,6 +160,20 @@ TEST(ReportPages, DatesFollowTheDataSetsOrder) {
     EXPECT_TRUE(allText(d).contains(QStringLiteral("03/01/2024")));
 }
 
+TEST(ReportPages, DatesPrintAsTheirOrdersFormatSays) {
+    const QDate dates[] = {QDate(2024, 3, 1),   QDate(1999, 12, 31), QDate(1000, 1, 9),
+                           QDate(9999, 10, 10), QDate(999, 5, 6),    QDate(10000, 2, 3)};
+    for (const auto order : {shell::DateOrder::DayFirst, shell::DateOrder::MonthFirst}) {
+        report::Data data = charges({"AAA"}, 1);
+        data.dateOrder = order;
+        const Document d(QStringLiteral("CHARGES"), layoutOf(kCharges), data);
+        const QString format = order == shell::DateOrder::MonthFirst ? QStringLiteral("MM/dd/yyyy")
+                                                                     : QStringLiteral("dd/MM/yyyy");
+        for (const QDate& date : dates)
+            EXPECT_EQ(d.show(date, report::Format::Auto), date.toString(format)) << date.year();
+    }
+}
+
 QImage render(const Document& d) {
     const QRectF area = d.pageLayout(QPageSize(QPageSize::A4)).paintRect(QPageLayout::Inch);
     QImage picture(qRound(area.width() * 50), qRound(area.height() * 50), QImage::Format_RGB32);
@@ -246,6 +260,32 @@ TEST(ReportPages, TheProjectLogoIsPaintedWhenItIsAPicture) {
     const QImage without = render(Document(QStringLiteral("C"), layoutOf(kCharges), data));
     EXPECT_FALSE(hasRed(without));
     EXPECT_TRUE(any(without, [](QColor c) { return c.lightness() < 100; })) << "text is painted";
+}
+
+// Cells are elided once per font, width and device: a document painted at one
+// resolution or on one paper and then on another paints what a fresh one does.
+TEST(ReportPages, PaintingAgainElsewherePaintsWhatAFreshDocumentPaints) {
+    report::Data data = charges({"A client whose name is far too long for its column"}, 3);
+    auto picture = [](const Document& d, const QPageSize& paper, double dpi) {
+        const QRectF area = d.pageLayout(paper).paintRect(QPageLayout::Inch);
+        QImage image(qRound(area.width() * dpi), qRound(area.height() * dpi), QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        d.paint(painter, 0);
+        return image;
+    };
+    const QPageSize a4(QPageSize::A4);
+    const QPageSize letter(QPageSize::Letter);
+    Document used(QStringLiteral("C"), layoutOf(kCharges), data);
+    picture(used, a4, 30);
+    EXPECT_EQ(picture(used, a4, 90),
+              picture(Document(QStringLiteral("C"), layoutOf(kCharges), data), a4, 90));
+    used.paginate(used.pageLayout(letter));
+    Document fresh(QStringLiteral("C"), layoutOf(kCharges), data);
+    fresh.paginate(fresh.pageLayout(letter));
+    EXPECT_EQ(picture(used, letter, 90), picture(fresh, letter, 90));
 }
 
 } // namespace
