@@ -1,13 +1,20 @@
 #pragma once
-// The product's report preview: Qt's print preview of the pages, with
-// printing and "Save as PDF".
+// The product's report preview: one page at a time, painted only when shown
+// (a report of thousands of pages opens at once), with printing and "Save as
+// PDF".
 
 #include "seams/reports.h"
 #include "shell/context.h"
 
-#include <QPrintPreviewDialog>
+#include <QDialog>
+#include <QImage>
+#include <QPageLayout>
+#include <QWidget>
 
+class QLabel;
 class QPrinter;
+class QScrollArea;
+class QSpinBox;
 
 namespace report::ui {
 
@@ -20,17 +27,56 @@ bool printPages(shell::Context& ctx, seams::ReportPages& pages, QPrinter& printe
 // cannot be written.
 bool writePdf(seams::ReportPages& pages, const QPageLayout& layout, const QString& file);
 
-class ReportPreview final : public QPrintPreviewDialog {
+// One page as paper on the screen. The picture is made when the page or the
+// zoom changes, never for pages not shown.
+class PageView final : public QWidget {
+    Q_OBJECT
+public:
+    PageView(seams::ReportPages& pages, QWidget* parent = nullptr);
+    void setPageLayout(const QPageLayout& layout);
+    void showPage(int page, double zoom);
+    int page() const { return page_; }
+    double zoom() const { return zoom_; }
+    // The zoom at which the page's width fills `width` pixels.
+    double zoomForWidth(int width) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize pagePixels() const;
+    seams::ReportPages& pages_;
+    QPageLayout layout_;
+    int page_ = 0;
+    double zoom_ = 1.0;
+    QImage picture_;
+};
+
+class ReportPreview final : public QDialog {
+    Q_OBJECT
 public:
     ReportPreview(shell::Context& ctx, seams::ReportPages& pages, QPrinter& printer,
                   QWidget* parent = nullptr);
     // Asks for a file through the file chooser and writes the pages to it.
     void saveAsPdf();
+    // Asks for the printer and the pages through the print dialog, then prints.
+    void print();
+    // The page shown, from 0.
+    void showPage(int page);
+    int currentPage() const;
+    void zoomBy(double factor);
+    void fitWidth();
 
 private:
+    void showPageAt(int page, double zoom);
     shell::Context& ctx_;
     seams::ReportPages& pages_;
     QPrinter& printer_;
+    PageView* view_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QSpinBox* number_ = nullptr;
+    QLabel* of_ = nullptr;
 };
 
 class PreviewReports final : public seams::Reports {

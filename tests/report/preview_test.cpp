@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QPrinter>
+#include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -86,24 +88,86 @@ TEST_F(Preview, SaveAsPdfWritesTheFileTheChooserGives) {
     EXPECT_ALL_ANSWERED(*this);
 }
 
-TEST_F(Preview, TheProductShowsQtsPreviewWithSaveOnItsToolBar) {
-    auto doc = document(5);
+// Passes a document through, counting the pages painted.
+class CountingPages final : public seams::ReportPages {
+public:
+    explicit CountingPages(seams::ReportPages& of) : of_(of) {}
+    QString name() const override { return of_.name(); }
+    QPageLayout pageLayout(const QPageSize& paper) const override { return of_.pageLayout(paper); }
+    void paginate(const QPageLayout& layout) override { of_.paginate(layout); }
+    int count() const override { return of_.count(); }
+    void paint(QPainter& painter, int page) const override {
+        painted << page;
+        of_.paint(painter, page);
+    }
+    QStringList text(int page) const override { return of_.text(page); }
+    mutable QList<int> painted;
+
+private:
+    seams::ReportPages& of_;
+};
+
+TEST_F(Preview, TheProductPaintsOnlyThePageShownAndPagesFromTheKeyboard) {
+    auto doc = document(3000);
+    CountingPages pages(*doc);
     report::ui::PreviewReports product(ctx);
     bool shown = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<report::ui::ReportPreview*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         shown = true;
         EXPECT_EQ(dialog->objectName(), QStringLiteral("DATASETS"));
+        const int count = pages.count();
+        ASSERT_GT(count, 20);
+        EXPECT_EQ(pages.painted, QList<int>{0}); // a long report opens at once
         auto* bar = dialog->findChild<QToolBar*>();
         ASSERT_NE(bar, nullptr);
         EXPECT_TRUE(
             bar->actions().contains(dialog->findChild<QAction*>(QStringLiteral("SavePdf"))));
-        dialog->reject();
+        auto* number = dialog->findChild<QSpinBox*>(QStringLiteral("PageNumber"));
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->maximum(), count);
+
+        dialog->activateWindow();
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(dialog, Qt::Key_PageDown);
+        EXPECT_EQ(dialog->currentPage(), 1);
+        QTest::keyClick(dialog, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(dialog->currentPage(), count - 1);
+        QTest::keyClick(dialog, Qt::Key_PageDown); // stays on the last page
+        EXPECT_EQ(dialog->currentPage(), count - 1);
+        number->setValue(7);
+        EXPECT_EQ(dialog->currentPage(), 6);
+        QTest::keyClick(dialog, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(number->value(), 1);
+        EXPECT_LE(pages.painted.size(), 8);
+        EXPECT_FALSE(pages.painted.contains(count / 2));
+        QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    product.preview(*doc);
+    product.preview(pages);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(Preview, ThePageShownIsThePageThatPrints) {
+    auto doc = document(120);
+    QPrinter printer;
+    printer.setPageLayout(doc->pageLayout(QPageSize(QPageSize::A4)));
+    report::ui::ReportPreview preview(ctx, *doc, printer);
+    auto* view = preview.findChild<report::ui::PageView*>();
+    ASSERT_NE(view, nullptr);
+    const QImage first = view->grab().toImage();
+    preview.showPage(1);
+    const QImage second = view->grab().toImage();
+    EXPECT_NE(first, second);
+    // Ink inside the paper, away from its edge and shadow: the page's texts.
+    int dark = 0;
+    for (int y = 30; y < second.height() - 30; y += 2)
+        for (int x = 30; x < second.width() - 30; x += 2)
+            dark += qGray(second.pixel(x, y)) < 64;
+    EXPECT_GT(dark, 50);
+    EXPECT_EQ(view->page(), 1);
 }
 
 } // namespace
