@@ -1,6 +1,8 @@
 #include "store/dataset.h"
 
 #include "platform/files.h"
+#include "store/dialect.h"
+#include "store/server.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,12 +20,14 @@ bool hasContainer(const QString& dataFolder, const QString& systemname) {
 }
 
 Database openDataSet(const DataSetLocation& location) {
+    if (location.isServer())
+        return Database::openServer(server::parse(location.folder()));
     const QString file = location.container();
     Database db = Database::open(file);
     // Reading the schema touches every schema page: a damaged file shows here,
     // before anything is written to it.
     try {
-        db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        db.scalar(dialect::catalogueCountSql(db.engine()));
     } catch (const Busy&) {
         throw;
     } catch (const Error& e) {

@@ -1,6 +1,7 @@
 #include "store/location.h"
 
 #include "platform/files.h"
+#include "store/server.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,10 @@ QString canonicalFolder(const QString& folder) {
 } // namespace
 
 DataSetLocation DataSetLocation::resolve(const QString& folder, const QString& systemname) {
+    if (server::isEntry(folder)) {
+        server::Address where = server::parse(folder);
+        return DataSetLocation(where.entry, systemname, where.conninfo);
+    }
     const QString statement = QStringLiteral("open %1").arg(folder);
     if (folder.contains(QChar::ReplacementCharacter))
         throw LocationError(kCannotOpen,
@@ -81,10 +86,14 @@ QString DataSetLocation::marker() const {
 }
 
 bool DataSetLocation::hasContainer() const {
+    if (isServer())
+        return false;
     return platform::nameKind(container()) == platform::NameKind::File;
 }
 
 bool DataSetLocation::folderExists() const {
+    if (isServer())
+        return false;
     return QFileInfo(folder_).isDir();
 }
 

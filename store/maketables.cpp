@@ -174,7 +174,7 @@ bool isTagIndex(const TableDef& def, const QString& index) {
 qint64 copyRows(Database& out, const Database& old, const QString& table, const QString& where,
                 const QVariantList& binds) {
     QStringList names;
-    for (const Row& c : old.select(dialect::columnsSql(), {table}))
+    for (const Row& c : old.select(dialect::columnsSql(old.engine()), {table}))
         names << quote(c.text(QStringLiteral("name")));
     const QString list = names.join(QLatin1Char(','));
     return out.exec(QStringLiteral("INSERT INTO main.%1 (rowid,%2) SELECT rowid,%2 FROM %3.%1%4 "
@@ -343,7 +343,7 @@ MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
                 say(progress, def.name, plan.indexExisting);
                 for (const TagDef& tag : def.tags)
                     if (hasTag(*old, tag.name) || belongsTo(tag.since, kFirstVersion))
-                        db.exec(createTagSql(def, tag));
+                        db.exec(createTagSql(def, tag, {}, db.engine()));
                 for (const Object& o : objects)
                     if (o.type == QLatin1String("index") &&
                         o.table.compare(def.name, Qt::CaseInsensitive) == 0 &&
