@@ -331,8 +331,9 @@ QString usage() {
         "%1"
         "  --help        show this text\n"
         "\n"
-        "The default tables come from DEFAULTS/Quillon.DBC in the program folder\n"
-        "(QUILLON_HOME when set, else the folder of this program).\n"
+        "The default tables come from DEFAULTS/Quillon.DBC in the program folder:\n"
+        "QUILLON_HOME when set, else the folder of this program, or for an installed\n"
+        "one ~/.local/share/Quillon/Program/ (under QUILLON_ROOT when that is set).\n"
         "Exit status: 0 success, 1 refused or failed (one line on stderr; check: problems\n"
         "found), 2 wrong usage.")
         .arg(exportUsage());

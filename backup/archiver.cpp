@@ -1,6 +1,7 @@
 #include "backup/archiver.h"
 
 #include "backup/kinds.h"
+#include "platform/paths.h"
 #include "seams/widgets/screens.h"
 #include "store/archive.h"
 
@@ -14,11 +15,17 @@ bool archiverPresent(const shell::Globals& g) {
 }
 
 bool takeShippedArchiver(shell::Globals& g) {
-    if (archiverPresent(g) || !QFileInfo(QDir(g.whereami).filePath(store::kArchiverName)).isFile())
+    if (archiverPresent(g))
         return false;
-    g.zippath = g.whereami;
-    g.zipexe = store::kArchiverName;
-    return true;
+    // An installed program keeps its program folder apart from its executables.
+    for (const QString& folder : {g.whereami, platform::executableFolder()}) {
+        if (folder.isEmpty() || !QFileInfo(QDir(folder).filePath(store::kArchiverName)).isFile())
+            continue;
+        g.zippath = folder;
+        g.zipexe = store::kArchiverName;
+        return true;
+    }
+    return false;
 }
 
 bool resolveArchiver(shell::Context& ctx) {

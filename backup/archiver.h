@@ -10,7 +10,8 @@ namespace backup {
 // The configured archiver (zippath + zipexe) exists.
 bool archiverPresent(const shell::Globals& g);
 // When the configured archiver is missing and the one shipped with the
-// program is beside it, makes that one the archiver. True when it did.
+// program is in the program folder or beside the executable, makes that one
+// the archiver. True when it did.
 bool takeShippedArchiver(shell::Globals& g);
 // Before BACKUP or RESTORE: true when there is an archiver to run, after
 // asking for it in ZIPLOC when none was found.

@@ -1,5 +1,6 @@
 #include "menus/othutils.h"
 
+#include "backup/archiver.h"
 #include "menus/kinds.h"
 #include "menus/menuproj.h"
 #include "seams/widgets/screens.h"
@@ -23,25 +24,14 @@ namespace menus {
 
 namespace {
 
-// The archiver shipped beside the program, under this platform's name.
-const QString& kParcel = store::kArchiverName;
-
 bool isFile(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
-// Takes PARCEL.EXE beside the program when the configured archiver is missing.
-void takeParcelIfMissing(shell::Globals& g) {
-    if (isFile(g.zippath + g.zipexe) || !isFile(g.whereami + kParcel))
-        return;
-    g.zippath = g.whereami;
-    g.zipexe = kParcel;
 }
 
 } // namespace
 
 bool archiverFound(shell::Globals& g) {
-    takeParcelIfMissing(g);
+    backup::takeShippedArchiver(g);
     return isFile(g.zippath + g.zipexe);
 }
 
@@ -164,7 +154,7 @@ void OthUtils::archiverThen(const QString& screen) {
 }
 
 void OthUtils::zipLocation() {
-    takeParcelIfMissing(ctx.g);
+    backup::takeShippedArchiver(ctx.g);
     openScreen(QStringLiteral("ZIPLOC"));
 }
 

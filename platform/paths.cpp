@@ -5,6 +5,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -56,14 +61,33 @@ QString rootFolder() {
 #ifdef Q_OS_WIN
     return QStringLiteral("C:\\");
 #else
-    return nativeFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                        QStringLiteral("/Quillon"));
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // Started with no environment at all (a service, "env -i"), Qt would take
+    // "/" for the home folder; the user's account names the real one.
+    if (qEnvironmentVariableIsEmpty("HOME") && qEnvironmentVariableIsEmpty("XDG_DATA_HOME")) {
+        if (const passwd* account = getpwuid(getuid());
+            account && account->pw_dir && *account->pw_dir)
+            data = QString::fromLocal8Bit(account->pw_dir) + QStringLiteral("/.local/share");
+    }
+    return nativeFolder(data + QStringLiteral("/Quillon"));
 #endif
 }
 
 QString programFolder() {
     if (QString home = fromEnvironment("QUILLON_HOME"); !home.isEmpty())
         return nativeFolder(absolutePath(home));
+    return programFolderOf(executableFolder());
+}
+
+QString programFolderOf(const QString& executableFolder) {
+    const QDir bin(executableFolder);
+    if (bin.dirName() == QLatin1String("bin") &&
+        QFileInfo(bin.filePath(QStringLiteral("../share/quillon"))).isDir())
+        return rootFolder() + QStringLiteral("Program") + separator();
+    return nativeFolder(executableFolder);
+}
+
+QString executableFolder() {
     if (QCoreApplication::instance())
         return nativeFolder(QCoreApplication::applicationDirPath());
     // Before the application object exists (tools, fuzzers): ask the system.

@@ -39,13 +39,25 @@ QString absolutePath(const QString& path);
 // instance file, the default list folder and the default temporary folder
 // live under it. QUILLON_ROOT when set (a relative one taken from the current
 // folder); "C:\" on Windows; otherwise the per-user data folder
-// (~/.local/share/Quillon/). Ends with a separator.
+// (~/.local/share/Quillon/, the home folder taken from the user's account when
+// HOME is unset). Ends with a separator.
 QString rootFolder();
 
 // The folder of the running program, with a trailing separator. QUILLON_HOME
-// when set (a relative one taken from the current folder), else the folder of
-// the executable.
+// when set (a relative one taken from the current folder), else
+// programFolderOf(executableFolder()).
 QString programFolder();
+
+// The program folder of a program whose executable lies in `executableFolder`.
+// The program writes its configuration file and default tables there, so an
+// installed program, whose executable lies in a "bin" folder beside
+// "share/quillon", keeps them in rootFolder() + "Program/" instead; any other
+// program (a build tree, a copied folder) uses its executable's own folder.
+QString programFolderOf(const QString& executableFolder);
+
+// The folder that holds the running executable, with a trailing separator. The
+// programs shipped with Quillon (the archiver) are installed beside it.
+QString executableFolder();
 
 // The Windows folder (WINDIR) with a trailing separator; empty when unset.
 QString windowsFolder();

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 // Sets an environment variable for one test and restores it after.
@@ -134,6 +137,37 @@ TEST(PlatformFolders, EnvironmentOverridesAndTrailingSeparators) {
                   QCoreApplication::applicationDirPath() + QStringLiteral("/"));
         EXPECT_EQ(platform::windowsFolder(), QString());
     }
+}
+
+// An installed program cannot write beside its executable, so its program
+// folder moves under the root folder; a build tree or copied folder keeps its own.
+TEST_F(StartupValues, InstalledProgramKeepsItsFolderUnderTheRoot) {
+    EnvironmentVariable root("QUILLON_ROOT", path(QStringLiteral("root")).toUtf8());
+    QDir().mkpath(path(QStringLiteral("usr/share/quillon")));
+    QDir().mkpath(path(QStringLiteral("usr/bin")));
+    QDir().mkpath(path(QStringLiteral("opt/bin")));
+    QDir().mkpath(path(QStringLiteral("build/app")));
+    QDir().mkpath(path(QStringLiteral("build/share/quillon")));
+    const std::pair<QString, QString> cases[] = {
+        {path(QStringLiteral("usr/bin")), path(QStringLiteral("root/Program/"))},
+        {path(QStringLiteral("usr/bin/")), path(QStringLiteral("root/Program/"))},
+        {path(QStringLiteral("opt/bin")), path(QStringLiteral("opt/bin/"))},
+        {path(QStringLiteral("build/app")), path(QStringLiteral("build/app/"))},
+    };
+    for (const auto& [executable, program] : cases)
+        EXPECT_EQ(platform::programFolderOf(executable), program) << executable.toStdString();
+}
+
+// With no environment at all Qt takes "/" for the home folder; the per-user
+// folders must come from the user's account instead.
+TEST(PlatformFolders, NoHomeVariableTakesTheAccountsHome) {
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    EnvironmentVariable root("QUILLON_ROOT", QByteArray());
+    EnvironmentVariable data("XDG_DATA_HOME", QByteArray());
+    EnvironmentVariable home("HOME", QByteArray());
+    EXPECT_EQ(platform::rootFolder(),
+              QString::fromLocal8Bit(account->pw_dir) + QStringLiteral("/.local/share/Quillon/"));
 }
 
 // The data-set loop makes each data folder the current one: a folder given
