@@ -60,6 +60,10 @@ QString DataSetUse::path(const QString& dataFolder, const QString& systemname) {
 }
 
 std::optional<DataSetUse> DataSetUse::tryShared(const DataSetLocation& location) {
+    if (location.isServer()) {
+        auto held = ServerLock::tryShared(location, ServerLock::Use);
+        return held ? std::optional<DataSetUse>(DataSetUse(std::move(*held))) : std::nullopt;
+    }
     auto lock = platform::FileLock::tryShared(location.useFile(), true);
     if (!lock)
         return std::nullopt;
@@ -67,6 +71,10 @@ std::optional<DataSetUse> DataSetUse::tryShared(const DataSetLocation& location)
 }
 
 std::optional<DataSetUse> DataSetUse::tryExclusive(const DataSetLocation& location) {
+    if (location.isServer()) {
+        auto held = ServerLock::tryExclusive(location, ServerLock::Use);
+        return held ? std::optional<DataSetUse>(DataSetUse(std::move(*held))) : std::nullopt;
+    }
     auto lock = platform::FileLock::tryExclusive(location.useFile(), true);
     if (!lock)
         return std::nullopt;
@@ -84,7 +92,7 @@ std::optional<DataSetUse> DataSetUse::tryExclusive(const QString& dataFolder,
 }
 
 struct DataSetHold::State {
-    platform::FileLock lock;
+    AnyLock lock;
     QString useFile;
 };
 
@@ -115,7 +123,13 @@ std::optional<DataSetHold> DataSetHold::open(const DataSetLocation& location) {
     const QString file = location.useFile();
     if (registeredHold(file))
         return std::nullopt; // one hold per data set and process
-    auto lock = platform::FileLock::tryShared(file, true);
+    std::optional<AnyLock> lock;
+    if (location.isServer()) {
+        if (auto held = ServerLock::tryShared(location, ServerLock::Use))
+            lock.emplace(std::move(*held));
+    } else if (auto held = platform::FileLock::tryShared(file, true)) {
+        lock.emplace(std::move(*held));
+    }
     if (!lock)
         return std::nullopt;
     auto state = std::make_shared<State>(State{std::move(*lock), file});
@@ -166,10 +180,17 @@ std::optional<ExclusiveUse> ExclusiveUse::take(const DataSetLocation& location) 
         out.traded_ = std::move(held);
         return out;
     }
+    if (location.isServer()) {
+        auto held = ServerLock::tryExclusive(location, ServerLock::Use);
+        if (!held)
+            return std::nullopt;
+        out.own_.emplace(std::move(*held));
+        return out;
+    }
     auto lock = platform::FileLock::tryExclusive(location.useFile(), true);
     if (!lock)
         return std::nullopt;
-    out.own_ = std::move(*lock);
+    out.own_.emplace(std::move(*lock));
     return out;
 }
 

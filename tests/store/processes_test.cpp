@@ -5,6 +5,7 @@
 #include "store/datasetlist.h"
 #include "store/gridmodel.h"
 #include "store/locks.h"
+#include "tests/support/dataset.h"
 #include "store/maketables.h"
 #include "store/nextcode.h"
 #include "store/schema.h"
@@ -233,7 +234,7 @@ TEST_F(Workstations, NumberChangeKilledAtRandomMomentsIsWholeOrNotDone) {
     ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("SETS"))));
     ASSERT_TRUE(QDir().rename(data.chopped(1), folder.chopped(1)));
     {
-        Database db = openDataSet(folder);
+        Database db = openDataSet(testsupport::entry(folder));
         db.immediate([&] {
             Table(db, dataSetTable(QStringLiteral("POPPJ")))
                 .append({{QStringLiteral("PROJECTNO"), QStringLiteral("AB01")}});
