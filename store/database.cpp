@@ -562,6 +562,9 @@ static std::unique_ptr<Database::Impl> connectServer(const server::Address& wher
     // A wait for another workstation's change ends at the wait limit as on
     // SQLite (Busy), instead of for ever.
     d->plain(QStringLiteral("SET lock_timeout = %1").arg(waitLimitMs));
+    // The server's notices (an index dropped that was not there) are no news
+    // for the user; libpq would print them on the error channel.
+    d->plain(QStringLiteral("SET client_min_messages = warning"));
     return d;
 }
 
