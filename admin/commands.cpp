@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
 #include <exception>
 #include <optional>
 
@@ -57,6 +59,22 @@ void makeFolder(const QString& dir) {
         throw Refused{QStringLiteral("%1: cannot create the folder").arg(dir)};
 }
 
+// An entry as it may be shown: a password typed into it is never repeated.
+QString shown(const QString& entry) {
+    if (!store::server::isEntry(entry))
+        return entry;
+    static const QRegularExpression keyword(QStringLiteral("(password\\s*=\\s*)('[^']*'|\\S*)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString out = entry;
+    out.replace(keyword, QStringLiteral("\\1***"));
+    QUrl url(out);
+    if (url.isValid() && !url.password().isEmpty()) {
+        url.setPassword(QStringLiteral("***"));
+        out = url.toString();
+    }
+    return out;
+}
+
 // The folder resolved once; a container or lock file that is not what it
 // should be is refused before anything is touched.
 store::DataSetLocation locate(const QString& dir) {
@@ -65,7 +83,7 @@ store::DataSetLocation locate(const QString& dir) {
     try {
         return store::DataSetLocation::resolve(dir);
     } catch (const store::LocationError& e) {
-        throw Refused{QStringLiteral("%1: refused: %2").arg(dir, e.message())};
+        throw Refused{QStringLiteral("%1: refused: %2").arg(shown(dir), e.message())};
     }
 }
 
@@ -176,13 +194,20 @@ void makeServerDatabase(const QString& entry) {
     } catch (const store::Error&) {
         // Not a data set of ours: made below, or refused by the creation.
     }
-    if (where.database.isEmpty())
-        return;
+    if (!where.database.isEmpty()) {
+        try {
+            store::server::createDatabase(
+                store::server::withDatabase(entry, QStringLiteral("postgres")), where.database);
+        } catch (const store::Error&) {
+            // It exists already: marked below when it is empty.
+        }
+    }
     try {
-        store::server::createDatabase(
-            store::server::withDatabase(entry, QStringLiteral("postgres")), where.database);
-    } catch (const store::Error&) {
-        // It exists already; the creation of the tables says whether it may be used.
+        store::Database::createServer(where);
+    } catch (const store::ServerError&) {
+        throw;
+    } catch (const store::Error& e) {
+        throw Refused{QStringLiteral("refused: %1").arg(e.message())};
     }
 }
 
@@ -248,7 +273,7 @@ int copyCommand(const QString& from, const QString& to, const Environment& env) 
         try {
             return store::DataSetLocation::resolve(to);
         } catch (const store::LocationError& e) {
-            throw Refused{QStringLiteral("%1: refused: %2").arg(to, e.message())};
+            throw Refused{QStringLiteral("%1: refused: %2").arg(shown(to), e.message())};
         }
     }();
     requireLocking(from, source);
