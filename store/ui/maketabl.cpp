@@ -1,6 +1,7 @@
 #include "store/ui/maketabl.h"
 
 #include "platform/paths.h"
+#include "store/entry.h"
 #include "shell/usual.h"
 #include "store/maketables.h"
 
@@ -149,7 +150,7 @@ void MakeTablScreen::doIt() {
         accept();
         return;
     }
-    const QString folder = platform::withTrailingSeparator(ctx.g.datalocation.trimmed());
+    const QString folder = store::dataSetEntry(ctx.g.datalocation);
     const store::MakeOutcome outcome =
         store::makeTables({folder, ctx.g.whereami, ctx.clock.today(), ctx.g.systemname, !startup_},
                           [this](const QString& box, const QString& text) { display(box, text); });

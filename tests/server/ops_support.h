@@ -27,25 +27,20 @@ struct Admin {
     QString errors() const { return err.join(QLatin1Char('\n')); }
 };
 
-class ServerTest : public ::testing::Test {
-protected:
-    QTemporaryDir tmp;
-    QString home = tmp.filePath(QStringLiteral("HOME"));
-    QStringList made;
-
-    void SetUp() override {
-        if (testServer().isEmpty())
-            GTEST_SKIP() << "QUILLON_TEST_SERVER names no server";
-        QDir().mkpath(home);
-    }
-
-    void TearDown() override {
-        for (const QString& name : std::as_const(made))
+// Databases of the test's own on the test server, named after the test and
+// this process; dropped when the test ends.
+class Databases {
+public:
+    Databases() = default;
+    Databases(const Databases&) = delete;
+    Databases& operator=(const Databases&) = delete;
+    ~Databases() {
+        for (const QString& name : std::as_const(made_))
             store::server::dropDatabase(testServer(), name);
     }
 
-    // The entry of a database of this test's own; none exists under it yet.
-    QString serverEntry(const QString& name) {
+    // The entry of such a database; none exists under it yet.
+    QString entry(const QString& name) {
         const QString test = QString::fromLatin1(
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         const QString db =
@@ -57,9 +52,32 @@ protected:
                 .arg(QCoreApplication::applicationPid())
                 .arg(name.toLower());
         store::server::dropDatabase(testServer(), db);
-        made << db;
+        made_ << db;
         return store::server::withDatabase(testServer(), db);
     }
+
+private:
+    QStringList made_;
+};
+
+#define QUILLON_NEEDS_SERVER()                                                                     \
+    do {                                                                                           \
+        if (::opstest::testServer().isEmpty())                                                     \
+            GTEST_SKIP() << "QUILLON_TEST_SERVER names no server";                                 \
+    } while (false)
+
+class ServerTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString home = tmp.filePath(QStringLiteral("HOME"));
+    Databases databases;
+
+    void SetUp() override {
+        QUILLON_NEEDS_SERVER();
+        QDir().mkpath(home);
+    }
+
+    QString serverEntry(const QString& name) { return databases.entry(name); }
     QString serverEntry(const char* name) { return serverEntry(QString::fromLatin1(name)); }
 
     Admin admin(const QStringList& args) const {
