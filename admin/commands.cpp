@@ -395,6 +395,16 @@ int restoreCommand(const QString& dir, const QString& from, const Environment& e
 int archiveCommand(const QStringList& args, const Environment& env) {
     const QString& dir = args.at(1);
     try {
+        // A server data set is no folder to archive: copy names both ways.
+        if (store::server::isEntry(dir))
+            throw Refused{
+                args.at(0) == QLatin1String("backup")
+                    ? QStringLiteral("%1: a data set on a server is backed up into a folder with "
+                                     "quillon-admin copy ENTRY FOLDER")
+                          .arg(shown(dir))
+                    : QStringLiteral("%1: a data set on a server is restored from a folder with "
+                                     "quillon-admin copy FOLDER ENTRY (into a new database)")
+                          .arg(shown(dir))};
         return args.at(0) == QLatin1String("backup") ? backupCommand(dir, args.at(3), env)
                                                      : restoreCommand(dir, args.at(3), env);
     } catch (const Refused& r) {
