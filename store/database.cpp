@@ -155,8 +155,8 @@ namespace {
 // The advisory lock keys of a server data set (one per database): the first
 // half is the program's own, so that other users of the database do not meet
 // them.
-constexpr int kWriterKey = 1; // held by every change, for its transaction
-constexpr int kServerLost = 10; // SQLITE_IOERR: the connection broke off
+constexpr int kWriterKey = 1;      // held by every change, for its transaction
+constexpr int kServerLost = 10;    // SQLITE_IOERR: the connection broke off
 constexpr int kServerRefused = 23; // SQLITE_AUTH
 
 } // namespace
@@ -164,8 +164,8 @@ constexpr int kServerRefused = 23; // SQLITE_AUTH
 struct Database::Impl {
     QString name;
     bool server = false;
-    QString entry;          // a server data set as entered, for messages
-    PGconn* pg = nullptr;   // the driver's connection, to tell a lost one
+    QString entry;        // a server data set as entered, for messages
+    PGconn* pg = nullptr; // the driver's connection, to tell a lost one
     QString file;
     std::optional<FileKey> key; // in openFiles while open
     QSqlDatabase db;
@@ -515,8 +515,8 @@ QVariant serverValue(const QSqlQuery& q, int i) {
 }
 
 [[noreturn]] void notOurs(const server::Address& where, const QString& statement) {
-    throw Error(kNotADatabase,
-                QStringLiteral("%1 holds no Quillon data set").arg(where.entry), statement);
+    throw Error(kNotADatabase, QStringLiteral("%1 holds no Quillon data set").arg(where.entry),
+                statement);
 }
 
 } // namespace
@@ -530,10 +530,10 @@ static std::unique_ptr<Database::Impl> connectServer(const server::Address& wher
     d->entry = where.entry;
     d->db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->name);
     if (!d->db.isValid())
-        throw ServerError(kServerRefused,
-                          QStringLiteral("This workstation has no PostgreSQL driver for %1")
-                              .arg(where.entry),
-                          statement);
+        throw ServerError(
+            kServerRefused,
+            QStringLiteral("This workstation has no PostgreSQL driver for %1").arg(where.entry),
+            statement);
     d->db.setConnectOptions(where.conninfo);
     if (!d->db.open()) {
         const QSqlError e = d->db.lastError();
@@ -544,12 +544,13 @@ static std::unique_ptr<Database::Impl> connectServer(const server::Address& wher
             throw ServerError(kServerLost,
                               QStringLiteral("The server of %1 cannot be reached").arg(where.entry),
                               statement);
-        if (why.contains(QLatin1String("database")) && why.contains(QLatin1String("does not exist")))
+        if (why.contains(QLatin1String("database")) &&
+            why.contains(QLatin1String("does not exist")))
             notOurs(where, statement);
-        throw ServerError(kServerRefused,
-                          QStringLiteral("The server of %1 refused the login: %2")
-                              .arg(where.entry, why),
-                          statement);
+        throw ServerError(
+            kServerRefused,
+            QStringLiteral("The server of %1 refused the login: %2").arg(where.entry, why),
+            statement);
     }
     const QVariant handle = d->db.driver()->handle();
     // The driver names the handle's type after libpq's struct (pg_conn*).
