@@ -245,20 +245,24 @@ struct Database::Impl {
     [[noreturn]] void failed(const QSqlError& e, const QString& sql) {
         if (!server)
             fail(e, sql);
-        if (!pg || PQstatus(pg) == CONNECTION_BAD)
+        const QString state = e.nativeErrorCode();
+        // Gone, or going: the server ends the session (stopped, crashed,
+        // restarted, or the session was ended by an administrator).
+        if (!pg || PQstatus(pg) == CONNECTION_BAD || state.startsWith(QLatin1String("08")) ||
+            state.startsWith(QLatin1String("57P")))
             throw ServerError(kServerLost,
                               QStringLiteral("The connection to the server of %1 was lost. The "
                                              "change under way was not saved.")
                                   .arg(entry),
                               sql);
-        const QString state = e.nativeErrorCode();
         QString text = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
         text = text.trimmed();
         if (state == QLatin1String("55P03")) // lock_not_available: the wait limit passed
             giveUp(Error(kBusy, text, sql));
         if (state.startsWith(QLatin1String("23"))) // integrity constraint
             throw Error(19, text, sql);
-        throw Error(1, state.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, state), sql);
+        // The driver's text already ends with the state's code.
+        throw Error(1, text, sql);
     }
 
     // Prepared statements are kept for reuse; each is finished after use so
