@@ -246,6 +246,10 @@ struct Database::Impl {
         if (!server)
             fail(e, sql);
         const QString state = e.nativeErrorCode();
+        // Every error of the server's carries a state; one without may be a
+        // connection that libpq has not yet seen closed: an empty query tells.
+        if (pg && state.isEmpty() && PQstatus(pg) == CONNECTION_OK)
+            PQclear(PQexec(pg, ""));
         // Gone, or going: the server ends the session (stopped, crashed,
         // restarted, or the session was ended by an administrator).
         if (!pg || PQstatus(pg) == CONNECTION_BAD || state.startsWith(QLatin1String("08")) ||

@@ -6,6 +6,7 @@
 #include "store/tables.h"
 #include "tests/store/store_support.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -139,6 +140,37 @@ TEST_F(ServerTest, AConnectionLostInTheMiddleOfAChangeKeepsNothingOfIt) {
     for (const Row& r : Table(again, def).rows())
         clients << r.text(S("CODE")).trimmed();
     EXPECT_EQ(clients, QStringList{S("KEPT")});
+}
+
+// The server itself stopped and started again under a workstation, by the
+// command in QUILLON_TEST_SERVER_RESTART (a program and its arguments, split at
+// blanks, e.g. "runuser -u postgres -- pg_ctl -D DIR -w restart -m immediate").
+// It disturbs every other test on that server: run it on its own.
+TEST_F(ServerTest, AServerRestartedUnderAWorkstationKeepsNothingHalfWritten) {
+    const QStringList restart =
+        qEnvironmentVariable("QUILLON_TEST_SERVER_RESTART").split(u' ', Qt::SkipEmptyParts);
+    if (restart.isEmpty())
+        GTEST_SKIP() << "QUILLON_TEST_SERVER_RESTART names no way to restart the server";
+    Database db = makeDataSet(folder);
+    const TableDef& def = dataSetTable(S("POPCLNT"));
+    Table(db, def).append({{"CODE", S("KEPT")}});
+    try {
+        db.immediate([&] {
+            Table clients(db, def);
+            clients.append({{"CODE", S("HALF")}});
+            ASSERT_EQ(QProcess::execute(restart.first(), restart.mid(1)), 0);
+            clients.append({{"CODE", S("REST")}});
+        });
+        ADD_FAILURE() << "the change went through";
+    } catch (const ServerError& e) {
+        EXPECT_TRUE(e.message().contains(S("was lost"))) << e.message().toStdString();
+    }
+    EXPECT_THROW(Table(db, def).rows(), ServerError) << "the old connection stays gone";
+    Database again = openDataSet(testsupport::entry(folder));
+    QStringList codes;
+    for (const Row& r : Table(again, def).rows())
+        codes << r.text(S("CODE")).trimmed();
+    EXPECT_EQ(codes, QStringList{S("KEPT")});
 }
 
 } // namespace
