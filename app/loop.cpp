@@ -9,6 +9,7 @@
 #include "shell/usual.h"
 #include "store/dataset.h"
 #include "store/locks.h"
+#include "store/server.h"
 #include "store/ui/kinds.h"
 #include "store/ui/structur.h"
 
@@ -101,7 +102,10 @@ bool onePass(shell::Context& ctx) {
             ctx.app.endProgram(0);
         return false;
     }
-    const QString folder = platform::withTrailingSeparator(g.datalocation);
+    // A server data set's entry is taken as it is, never as a folder.
+    const bool onServer = store::server::isEntry(g.datalocation);
+    const QString folder =
+        onServer ? g.datalocation : platform::withTrailingSeparator(g.datalocation);
     const std::optional<store::DataSetLocation> where = resolved(ctx, folder);
     if (!where) {
         g.datalocation = kMultiple;
@@ -109,12 +113,21 @@ bool onePass(shell::Context& ctx) {
         return true;
     }
     // Files named without a folder are made and found in the data folder.
-    shell::tolerate([&] { return QDir::setCurrent(folder); });
+    if (!onServer)
+        shell::tolerate([&] { return QDir::setCurrent(folder); });
+    // A server that cannot be reached, refuses the login or holds no data set
+    // of ours is told before anything else asks it.
+    if (onServer && !usableContainer(ctx, *where)) {
+        g.datalocation = kMultiple;
+        g.project.clear();
+        return true;
+    }
+    const auto present = [&] { return onServer || where->hasContainer(); };
 
     if (!clearLockMarker(ctx, folder))
         return false;
 
-    if (!where->hasContainer()) {
+    if (!present()) {
         g.warning = true;
         const bool create =
             ctx.screens->open<registry::screen::DataMake>({g.datalocation}).has_value();
@@ -129,13 +142,13 @@ bool onePass(shell::Context& ctx) {
         }
     }
 
-    if (where->hasContainer() && !usableContainer(ctx, *where)) {
+    if (!onServer && where->hasContainer() && !usableContainer(ctx, *where)) {
         g.datalocation = kMultiple;
         g.project.clear();
         return true;
     }
 
-    if (where->hasContainer()) {
+    if (present()) {
         g.base_path = shell::myPathAbove(folder);
         shell::updateIniFile(g);
         {
