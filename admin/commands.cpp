@@ -250,10 +250,8 @@ int upgradeCommand(const QString& dir, const Environment& env) {
 }
 
 int check(const QString& dir, const Environment& env) {
-    const store::DataSetLocation where = requireDataSet(dir);
-    const store::Database db = store::openDataSet(where);
-    // A server keeps its own files whole; the container's check is SQLite's.
-    QStringList findings = where.isServer() ? QStringList() : store::integrityProblems(db);
+    const store::Database db = store::openDataSet(requireDataSet(dir));
+    QStringList findings = store::integrityProblems(db);
     findings << store::checkDataSet(db);
     for (const QString& f : findings)
         env.out(f);

@@ -155,8 +155,8 @@ namespace {
 // The advisory lock keys of a server data set (one per database): the first
 // half is the program's own, so that other users of the database do not meet
 // them.
-constexpr int kWriterKey = 1; // held by every change, for its transaction
-constexpr int kServerLost = 10; // SQLITE_IOERR: the connection broke off
+constexpr int kWriterKey = 1;      // held by every change, for its transaction
+constexpr int kServerLost = 10;    // SQLITE_IOERR: the connection broke off
 constexpr int kServerRefused = 23; // SQLITE_AUTH
 
 } // namespace
@@ -164,8 +164,8 @@ constexpr int kServerRefused = 23; // SQLITE_AUTH
 struct Database::Impl {
     QString name;
     bool server = false;
-    QString entry;          // a server data set as entered, for messages
-    PGconn* pg = nullptr;   // the driver's connection, to tell a lost one
+    QString entry;        // a server data set as entered, for messages
+    PGconn* pg = nullptr; // the driver's connection, to tell a lost one
     QString file;
     std::optional<FileKey> key; // in openFiles while open
     QSqlDatabase db;
@@ -245,20 +245,28 @@ struct Database::Impl {
     [[noreturn]] void failed(const QSqlError& e, const QString& sql) {
         if (!server)
             fail(e, sql);
-        if (!pg || PQstatus(pg) == CONNECTION_BAD)
+        const QString state = e.nativeErrorCode();
+        // Every error of the server's carries a state; one without may be a
+        // connection that libpq has not yet seen closed: an empty query tells.
+        if (pg && state.isEmpty() && PQstatus(pg) == CONNECTION_OK)
+            PQclear(PQexec(pg, ""));
+        // Gone, or going: the server ends the session (stopped, crashed,
+        // restarted, or the session was ended by an administrator).
+        if (!pg || PQstatus(pg) == CONNECTION_BAD || state.startsWith(QLatin1String("08")) ||
+            state.startsWith(QLatin1String("57P")))
             throw ServerError(kServerLost,
                               QStringLiteral("The connection to the server of %1 was lost. The "
                                              "change under way was not saved.")
                                   .arg(entry),
                               sql);
-        const QString state = e.nativeErrorCode();
         QString text = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
         text = text.trimmed();
         if (state == QLatin1String("55P03")) // lock_not_available: the wait limit passed
             giveUp(Error(kBusy, text, sql));
         if (state.startsWith(QLatin1String("23"))) // integrity constraint
             throw Error(19, text, sql);
-        throw Error(1, state.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, state), sql);
+        // The driver's text already ends with the state's code.
+        throw Error(1, text, sql);
     }
 
     // Prepared statements are kept for reuse; each is finished after use so
@@ -515,8 +523,8 @@ QVariant serverValue(const QSqlQuery& q, int i) {
 }
 
 [[noreturn]] void notOurs(const server::Address& where, const QString& statement) {
-    throw Error(kNotADatabase,
-                QStringLiteral("%1 holds no Quillon data set").arg(where.entry), statement);
+    throw Error(kNotADatabase, QStringLiteral("%1 holds no Quillon data set").arg(where.entry),
+                statement);
 }
 
 } // namespace
@@ -530,10 +538,10 @@ static std::unique_ptr<Database::Impl> connectServer(const server::Address& wher
     d->entry = where.entry;
     d->db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->name);
     if (!d->db.isValid())
-        throw ServerError(kServerRefused,
-                          QStringLiteral("This workstation has no PostgreSQL driver for %1")
-                              .arg(where.entry),
-                          statement);
+        throw ServerError(
+            kServerRefused,
+            QStringLiteral("This workstation has no PostgreSQL driver for %1").arg(where.entry),
+            statement);
     d->db.setConnectOptions(where.conninfo);
     if (!d->db.open()) {
         const QSqlError e = d->db.lastError();
@@ -544,12 +552,13 @@ static std::unique_ptr<Database::Impl> connectServer(const server::Address& wher
             throw ServerError(kServerLost,
                               QStringLiteral("The server of %1 cannot be reached").arg(where.entry),
                               statement);
-        if (why.contains(QLatin1String("database")) && why.contains(QLatin1String("does not exist")))
+        if (why.contains(QLatin1String("database")) &&
+            why.contains(QLatin1String("does not exist")))
             notOurs(where, statement);
-        throw ServerError(kServerRefused,
-                          QStringLiteral("The server of %1 refused the login: %2")
-                              .arg(where.entry, why),
-                          statement);
+        throw ServerError(
+            kServerRefused,
+            QStringLiteral("The server of %1 refused the login: %2").arg(where.entry, why),
+            statement);
     }
     const QVariant handle = d->db.driver()->handle();
     // The driver names the handle's type after libpq's struct (pg_conn*).

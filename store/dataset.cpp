@@ -42,6 +42,8 @@ Database openDataSet(const QString& dataFolder, const QString& systemname) {
 }
 
 std::optional<QString> lockingProblem(const DataSetLocation& location) {
+    if (location.isServer())
+        return std::nullopt; // the server's own locks: no file in between
     if (auto mount = platform::lockUnsafeMount(location.folder()))
         return QStringLiteral("%1 lies on %2: workstations would not see each other's locks, "
                               "and their changes could overwrite each other")

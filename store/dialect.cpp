@@ -56,8 +56,7 @@ const QString kHere = QStringLiteral("current_schema()::regnamespace");
 
 QString columnDecl(Engine engine, const FieldDef& field) {
     return QStringLiteral("%1 %2 NOT NULL DEFAULT %3")
-        .arg(quote(field.name),
-             engine == Engine::Server ? serverType(field) : declaredType(field),
+        .arg(quote(field.name), engine == Engine::Server ? serverType(field) : declaredType(field),
              blankLiteral(engine, field));
 }
 
@@ -75,7 +74,8 @@ QStringList columnNotes(Engine engine, const QString& table, const QList<FieldDe
     if (engine != Engine::Server)
         return out;
     const auto note = [&](const QString& column, const QString& type) {
-        out << QStringLiteral("COMMENT ON COLUMN %1.%2 IS '%3'").arg(quote(table), quote(column), type);
+        out << QStringLiteral("COMMENT ON COLUMN %1.%2 IS '%3'")
+                   .arg(quote(table), quote(column), type);
     };
     if (fields.isEmpty() || fields.first().name != kDeletedColumn)
         note(kDeletedColumn, QStringLiteral("LOGICAL"));
@@ -96,8 +96,7 @@ QString insertSql(Engine engine, const QString& table, const QStringList& column
         marks << QStringLiteral("?");
     }
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
-        .arg(quote(table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')),
-             returning);
+        .arg(quote(table), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')), returning);
 }
 
 QString createPartialIndexSql(Engine engine, const QString& index, const QString& table,

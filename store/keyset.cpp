@@ -64,18 +64,18 @@ KeyPages::KeyPages(const TableDef& def, const QString& tag, const QStringList& f
                       .arg(joined(defs_, QString(), false), quote(def_.name), kVisible);
         const QString order = joined(keyDefs_, QString(), true);
         const QString orderDown = joined(keyDefs_, QStringLiteral(" DESC"), true);
-        it = built.insert(key,
-                          {QStringLiteral("%1 ORDER BY %2 LIMIT ?").arg(select_, order),
-                           QStringLiteral("%1 ORDER BY %2 LIMIT ?").arg(select_, orderDown),
-                           pageSql(">", false), pageSql("<", true), pageSql(">=", false),
-                           QStringLiteral("%1 AND %2 >= ? ORDER BY %3 LIMIT 1")
-                               .arg(select_, quote(keyDefs_.first().name), order),
-                           select_ + QStringLiteral(" AND rowid = ?"),
-                           QStringLiteral("SELECT count(*) AS N FROM %1 INDEXED BY %2 WHERE %3")
-                               .arg(quote(def_.name), quote(tagIndexName(tag_.name)), kVisible),
-                           // The server's planner picks the partial index itself.
-                           QStringLiteral("SELECT count(*) AS N FROM %1 WHERE %2")
-                               .arg(quote(def_.name), kVisible)});
+        it =
+            built.insert(key, {QStringLiteral("%1 ORDER BY %2 LIMIT ?").arg(select_, order),
+                               QStringLiteral("%1 ORDER BY %2 LIMIT ?").arg(select_, orderDown),
+                               pageSql(">", false), pageSql("<", true), pageSql(">=", false),
+                               QStringLiteral("%1 AND %2 >= ? ORDER BY %3 LIMIT 1")
+                                   .arg(select_, quote(keyDefs_.first().name), order),
+                               select_ + QStringLiteral(" AND rowid = ?"),
+                               QStringLiteral("SELECT count(*) AS N FROM %1 INDEXED BY %2 WHERE %3")
+                                   .arg(quote(def_.name), quote(tagIndexName(tag_.name)), kVisible),
+                               // The server's planner picks the partial index itself.
+                               QStringLiteral("SELECT count(*) AS N FROM %1 WHERE %2")
+                                   .arg(quote(def_.name), kVisible)});
     }
     firstSql_ = it->first;
     lastSql_ = it->last;

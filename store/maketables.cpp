@@ -272,6 +272,23 @@ QDate purgeLimit(const QDate& today) {
 
 QStringList integrityProblems(const Database& db) {
     QStringList out;
+    if (db.engine() == dialect::Engine::Server) {
+        // The server keeps its own pages whole; what can be lost is ours: the
+        // mark that the database holds a data set, and tables that no longer
+        // read.
+        if (db.scalar(dialect::applicationIdSql(db.engine())).toInt() != Database::kApplicationId)
+            out << QStringLiteral("not a Quillon data set (application id)");
+        for (const QString& table : tableNames(db)) {
+            try {
+                db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quote(table)));
+            } catch (const ServerError&) {
+                throw;
+            } catch (const Error& e) {
+                out << QStringLiteral("%1: %2").arg(table, e.message());
+            }
+        }
+        return out;
+    }
     for (const Row& r : db.select(QStringLiteral("PRAGMA integrity_check"))) {
         const QString line = r.values.isEmpty() ? QString() : r.values.first().toString();
         if (line != QLatin1String("ok"))

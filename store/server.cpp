@@ -86,13 +86,13 @@ Address parse(const QString& entry) {
         const QString why = error ? QString::fromUtf8(error).trimmed() : QString();
         PQfreemem(error);
         // libpq's text may quote the entry; a password in it is never shown.
-        throw LocationError(kCannotOpen,
-                            QStringLiteral("The server entry is not valid: %1")
-                                .arg(entry.contains(QLatin1Char(':')) && !why.contains(
-                                                                             QLatin1String("pass"))
-                                         ? why
-                                         : QStringLiteral("libpq cannot read it")),
-                            QStringLiteral("open"));
+        throw LocationError(
+            kCannotOpen,
+            QStringLiteral("The server entry is not valid: %1")
+                .arg(entry.contains(QLatin1Char(':')) && !why.contains(QLatin1String("pass"))
+                         ? why
+                         : QStringLiteral("libpq cannot read it")),
+            QStringLiteral("open"));
     }
     Address out;
     out.entry = entry;
@@ -132,8 +132,8 @@ QString withDatabase(const QString& entry, const QString& database) {
                      QLatin1Char('=') +
                      QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(o->val)));
     }
-    QString out = QStringLiteral("postgresql:///") +
-                  QString::fromLatin1(QUrl::toPercentEncoding(database));
+    QString out =
+        QStringLiteral("postgresql:///") + QString::fromLatin1(QUrl::toPercentEncoding(database));
     if (!query.isEmpty())
         out += QLatin1Char('?') + query.join(QLatin1Char('&'));
     return out;
@@ -146,8 +146,9 @@ void createDatabase(const QString& entry, const QString& database) {
 }
 
 void dropDatabase(const QString& entry, const QString& database) {
-    runAlone(entry,
-             QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dialect::quote(database)));
+    runAlone(
+        entry,
+        QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(dialect::quote(database)));
 }
 
 } // namespace store::server

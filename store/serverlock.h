@@ -40,7 +40,9 @@ public:
     AnyLock(platform::FileLock lock) : file_(std::move(lock)) {}
     AnyLock(ServerLock lock) : server_(std::move(lock)) {}
 
-    bool convert(bool exclusive) { return file_ ? file_->convert(exclusive) : server_->convert(exclusive); }
+    bool convert(bool exclusive) {
+        return file_ ? file_->convert(exclusive) : server_->convert(exclusive);
+    }
     void release() {
         if (file_)
             file_->release();

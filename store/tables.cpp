@@ -122,7 +122,9 @@ Table::Table(Database& db, const TableDef& def)
     : db_(db), def_(def), present_(present(db, def, def.name)),
       selectList_(QStringLiteral("rowid AS %1, %2").arg(kRecno, sqlList(present_))) {}
 
-QString Table::selectList() const { return selectList_; }
+QString Table::selectList() const {
+    return selectList_;
+}
 
 QString Table::keyedSql(const TagDef& tag, int keyCount, bool firstOnly) const {
     const QString key = tag.name + QChar(u'0' + keyCount) + (firstOnly ? u'1' : u'0');

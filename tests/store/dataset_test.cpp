@@ -30,6 +30,7 @@ struct DataSetTest : ::testing::Test {
 };
 
 TEST_F(DataSetTest, ContainerIsNamedAfterTheSystemWithOrWithoutSeparator) {
+    QUILLON_SQLITE_ONLY(); // about container files
     EXPECT_EQ(containerPath(S("/data/set/")), S("/data/set/Quillon.DBC"));
     EXPECT_EQ(containerPath(S("/data/set")), S("/data/set/Quillon.DBC"));
     EXPECT_EQ(DataSetUse::path(S("/data/set/")), S("/data/set/Quillon.USE"));
@@ -41,6 +42,7 @@ TEST_F(DataSetTest, ContainerIsNamedAfterTheSystemWithOrWithoutSeparator) {
 }
 
 TEST_F(DataSetTest, ForeignAndCorruptFilesAreRefusedAndLeftUnchanged) {
+    QUILLON_SQLITE_ONLY(); // about container files
     // Another program's SQLite database.
     {
         QTemporaryDir other;

@@ -226,6 +226,7 @@ TEST_F(Workstations, CrashInsideAnUpgradeStepLeavesTheVersionAndResumes) {
 // or the new one, never a mix; the folder has moved only after the tables
 // were changed; the list entry names the old folder or the new one.
 TEST_F(Workstations, NumberChangeKilledAtRandomMomentsIsWholeOrNotDone) {
+    QUILLON_SQLITE_ONLY(); // a number change renames data folders
     const QString list = tmp.filePath(QStringLiteral("LIST/"));
     QDir().mkpath(list);
     const DataSetList entries(list);

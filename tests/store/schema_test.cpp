@@ -132,12 +132,13 @@ TEST_F(SchemaTest, CheckReportsDamageAndVersion) {
     db.exec(QStringLiteral("DROP INDEX \"TAG_POPWIP3\""));
     db.exec(QStringLiteral("CREATE INDEX \"TAG_POPWIP3\" ON \"POPWIP\" (\"CODE\")"));
     db.exec(QStringLiteral("DROP TABLE \"POPHOL\""));
-    db.exec(testsupport::onServer()
-                ? QStringLiteral("CREATE TABLE \"POPHOL\" (\"_DELETED\" integer NOT NULL DEFAULT 0, "
-                                 "\"HDATE\" text, \"X\" integer); "
-                                 "COMMENT ON COLUMN \"POPHOL\".\"_DELETED\" IS 'LOGICAL'")
-                : QStringLiteral("CREATE TABLE POPHOL (_DELETED LOGICAL NOT NULL DEFAULT 0, "
-                                 "HDATE TEXT, X INT)"));
+    db.exec(
+        testsupport::onServer()
+            ? QStringLiteral("CREATE TABLE \"POPHOL\" (\"_DELETED\" integer NOT NULL DEFAULT 0, "
+                             "\"HDATE\" text, \"X\" integer); "
+                             "COMMENT ON COLUMN \"POPHOL\".\"_DELETED\" IS 'LOGICAL'")
+            : QStringLiteral("CREATE TABLE POPHOL (_DELETED LOGICAL NOT NULL DEFAULT 0, "
+                             "HDATE TEXT, X INT)"));
     db.exec(QStringLiteral("DROP TABLE \"POPEMP\""));
     EXPECT_EQ(checkSchema(db, dataSetTables(), kCurrentVersion),
               (QStringList{"POPHOL: unexpected column X", "POPHOL.HDATE: type TEXT, expected DATE",
