@@ -200,6 +200,7 @@ BENCHMARK(BM_Seek)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosec
 struct RunOutcome {
     double seconds = 0;
     double slowestMs = 0;
+    double slowestAfterFirstMs = 0; // each station's first save left out
 };
 
 RunOutcome runStations(const QString& entry) {
@@ -228,7 +229,9 @@ RunOutcome runStations(const QString& entry) {
         p->waitForFinished(600000);
         if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
             throw std::runtime_error("a station failed");
-        out.slowestMs = std::max(out.slowestMs, p->readAll().trimmed().toDouble());
+        const QList<QByteArray> figures = p->readAll().trimmed().split(' ');
+        out.slowestMs = std::max(out.slowestMs, figures.value(0).toDouble());
+        out.slowestAfterFirstMs = std::max(out.slowestAfterFirstMs, figures.value(1).toDouble());
     }
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return out;
@@ -247,8 +250,10 @@ void BM_Stations(benchmark::State& state) {
         const RunOutcome o = runStations(entry);
         state.SetIterationTime(o.seconds);
         worst.slowestMs = std::max(worst.slowestMs, o.slowestMs);
+        worst.slowestAfterFirstMs = std::max(worst.slowestAfterFirstMs, o.slowestAfterFirstMs);
     }
     state.counters["slowest_save_ms"] = worst.slowestMs;
+    state.counters["slowest_later_save_ms"] = worst.slowestAfterFirstMs;
     state.counters["saves_per_s"] = benchmark::Counter(
         double(kStations * kSavesEach) * double(state.iterations()), benchmark::Counter::kIsRate);
     // No two saves took one code.
@@ -273,14 +278,20 @@ int station(const QString& entry, int saves) {
         std::string line;
         std::getline(std::cin, line);
         double slowest = 0;
+        double first = 0;
         for (int i = 0; i < saves; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             saveTimeEntry(db, anEntry());
-            slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
-                                            std::chrono::steady_clock::now() - t0)
-                                            .count());
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+            if (i == 0)
+                first = ms;
+            else
+                slowest = std::max(slowest, ms);
         }
-        std::cout << slowest << std::endl;
+        // The first save also prepares the connection's statements.
+        std::cout << std::max(first, slowest) << ' ' << slowest << std::endl;
         return 0;
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
