@@ -122,8 +122,12 @@ QString entryOf(benchmark::State& state, bool onServer) {
 }
 
 NewTimeEntry anEntry() {
-    return {QDate(2024, 3, 11), QStringLiteral("C17"), QStringLiteral("W3"), QStringLiteral("A1"),
-            90, QStringLiteral("saved")};
+    return {QDate(2024, 3, 11),
+            QStringLiteral("C17"),
+            QStringLiteral("W3"),
+            QStringLiteral("A1"),
+            90,
+            QStringLiteral("saved")};
 }
 
 // --- Next code and one entry appended, in one transaction ------------------------------

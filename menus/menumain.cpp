@@ -5,8 +5,8 @@
 #include "seams/widgets/screens.h"
 #include "shell/usual.h"
 #include "store/dataset.h"
-#include "store/server.h"
 #include "store/doclogged.h"
+#include "store/server.h"
 #include "store/settings.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "menus/kinds.h"
 #include "seams/widgets/screens.h"
 #include "store/dataset.h"
-#include "store/server.h"
 #include "store/project.h"
+#include "store/server.h"
 #include "store/settings.h"
 
 #include <QGridLayout>

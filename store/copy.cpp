@@ -109,8 +109,9 @@ QString compareTable(const Database& a, const Database& b, const Source& s) {
         for (int i = 0; i < left.size(); ++i) {
             const Row& l = left.at(i);
             if (i >= right.size())
-                return QStringLiteral("%1: record %2 is missing from the copy").arg(s.table).arg(
-                    l.recno);
+                return QStringLiteral("%1: record %2 is missing from the copy")
+                    .arg(s.table)
+                    .arg(l.recno);
             const Row& r = right.at(i);
             if (l.recno != r.recno)
                 return QStringLiteral("%1: record %2 is missing from the copy")
@@ -120,7 +121,8 @@ QString compareTable(const Database& a, const Database& b, const Source& s) {
                 const QString lv = canonical(l[c.toUpper()]);
                 const QString rv = canonical(r[c.toUpper()]);
                 if (lv != rv)
-                    return QStringLiteral("%1: record %2, %3 is %4 in the source but %5 in the copy")
+                    return QStringLiteral(
+                               "%1: record %2, %3 is %4 in the source but %5 in the copy")
                         .arg(s.table)
                         .arg(l.recno)
                         .arg(c, shown(lv), shown(rv));
@@ -202,9 +204,9 @@ std::optional<CopyResult> prepare(Destination& dest) {
             throw;
         } catch (const Error& e) {
             if (e.number() == 19 || addr.database.isEmpty())
-                return refused(CopyOutcome::DestinationHolds,
-                               QStringLiteral("%1 already holds tables of another program")
-                                   .arg(name));
+                return refused(
+                    CopyOutcome::DestinationHolds,
+                    QStringLiteral("%1 already holds tables of another program").arg(name));
             server::createDatabase(dest.maintenanceEntry(), addr.database);
             dest.createdDatabase = true;
             dest.db = Database::createServer(addr);

@@ -16,19 +16,19 @@ namespace store {
 
 enum class CopyOutcome {
     Done,
-    SourceMissing,     // no data set at the source (why says what is there)
-    SourceHeld,        // another workstation holds the source exclusively
-    DestinationHolds,  // the destination already holds a data set: nothing changed
-    DestinationHeld,   // another workstation is at the destination
-    Unknown,           // the source has tables or columns this program does not know
-    CheckFailed,       // the copy differs from the source; it was removed
+    SourceMissing,    // no data set at the source (why says what is there)
+    SourceHeld,       // another workstation holds the source exclusively
+    DestinationHolds, // the destination already holds a data set: nothing changed
+    DestinationHeld,  // another workstation is at the destination
+    Unknown,          // the source has tables or columns this program does not know
+    CheckFailed,      // the copy differs from the source; it was removed
 };
 
 struct CopyResult {
     CopyOutcome outcome = CopyOutcome::Done;
-    QString why;      // one line for the user, empty when done
-    QString version;  // the structure version copied
-    qint64 rows = 0;  // rows copied, deleted ones included
+    QString why;     // one line for the user, empty when done
+    QString version; // the structure version copied
+    qint64 rows = 0; // rows copied, deleted ones included
 };
 
 struct CopyProgress {

@@ -1,8 +1,8 @@
 #include "store/ui/maketabl.h"
 
 #include "platform/paths.h"
-#include "store/entry.h"
 #include "shell/usual.h"
+#include "store/entry.h"
 #include "store/maketables.h"
 
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #include "store/ui/structur.h"
 
 #include "platform/paths.h"
-#include "store/entry.h"
 #include "seams/widgets/screens.h"
+#include "store/entry.h"
 #include "store/ui/kinds.h"
 #include "store/upgrade.h"
 

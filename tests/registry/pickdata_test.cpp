@@ -471,8 +471,8 @@ TEST_F(PickDataTest, AServerEntryIsKeptAsTypedAndAPasswordIsRefused) {
     const QString uri = QStringLiteral("postgresql://db.firm.example:5433/acme?sslmode=require");
     screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
         click(s, "Edit");
-        for (const char* secret : {"postgresql://ann:secret@db.firm.example/acme",
-                                   "service=acme password=secret"}) {
+        for (const char* secret :
+             {"postgresql://ann:secret@db.firm.example/acme", "service=acme password=secret"}) {
             setText(s, "DataPath", QString::fromLatin1(secret));
             leave(s, "DataPath");
             EXPECT_EQ(text(s, "DataPath"), QString::fromLatin1(secret));

@@ -25,8 +25,9 @@ TEST_F(ServerAdminTest, CreatePackAndCheckWorkInPlaceOnTheServer) {
     EXPECT_EQ(admin({QStringLiteral("check"), entry}).out, QStringList{"ok"});
     const Admin again = admin({QStringLiteral("create"), entry});
     EXPECT_EQ(again.code, 1);
-    EXPECT_EQ(again.err, QStringList{QStringLiteral("quillon-admin: %1: already holds a data set")
-                                         .arg(entry)});
+    EXPECT_EQ(
+        again.err,
+        QStringList{QStringLiteral("quillon-admin: %1: already holds a data set").arg(entry)});
 
     qint64 kept = 0, recent = 0;
     {
@@ -49,8 +50,10 @@ TEST_F(ServerAdminTest, CreatePackAndCheckWorkInPlaceOnTheServer) {
         Database db = openDataSet(entry);
         Table emp(db, dataSetTable(QStringLiteral("POPEMP")));
         // The marked row is gone for good; the other keeps its record number.
-        EXPECT_FALSE(emp.lastIncludingDeleted(QStringLiteral("POPEMP")).value().values.value(
-            QStringLiteral("_DELETED")).toBool());
+        EXPECT_FALSE(emp.lastIncludingDeleted(QStringLiteral("POPEMP"))
+                         .value()
+                         .values.value(QStringLiteral("_DELETED"))
+                         .toBool());
         ASSERT_TRUE(emp.get(kept));
         EXPECT_EQ(emp.get(kept)->text(QStringLiteral("CODE")).trimmed(), QStringLiteral("ANN"));
         Table inv(db, dataSetTable(QStringLiteral("POPINV")));

@@ -105,10 +105,10 @@ TEST_F(CopyTest, FolderToServerToFolderKeepsEveryRowAndRecordNumber) {
     EXPECT_EQ(differenceBetween(onServer, back), QString());
     {
         const Database db = openDataSet(back);
-        EXPECT_FALSE(Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPWIP")))
-                         .get(gap));
-        EXPECT_TRUE(Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPWIP")))
-                        .isDeleted(2));
+        EXPECT_FALSE(
+            Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPWIP"))).get(gap));
+        EXPECT_TRUE(
+            Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPWIP"))).isDeleted(2));
         EXPECT_EQ(versionRow(db), kCurrentVersion);
     }
     // The copy is a data set like any other.
@@ -121,7 +121,8 @@ TEST_F(CopyTest, FolderToServerToFolderKeepsEveryRowAndRecordNumber) {
     EXPECT_EQ(differenceBetween(onServer, second), QString());
     for (const QString& entry : {second, back}) {
         Database db = openDataSet(entry);
-        EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPWIP"))).append(), 6) << qPrintable(entry);
+        EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPWIP"))).append(), 6)
+            << qPrintable(entry);
     }
 }
 
@@ -132,8 +133,8 @@ TEST_F(CopyTest, RefusedWhenTheDestinationHoldsADataSetAndNothingChanges) {
     ASSERT_EQ(admin({QStringLiteral("create"), other}).code, 0);
 
     const QStringList files = snapshot();
-    for (const auto& [from, to] : {std::pair{other, onServer}, std::pair{onServer, source},
-                                   std::pair{source, source}}) {
+    for (const auto& [from, to] :
+         {std::pair{other, onServer}, std::pair{onServer, source}, std::pair{source, source}}) {
         const Admin r = admin({QStringLiteral("copy"), from, to});
         EXPECT_EQ(r.code, 1) << qPrintable(from + QStringLiteral(" -> ") + to);
         ASSERT_EQ(r.err.size(), 1) << qPrintable(r.errors());

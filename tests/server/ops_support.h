@@ -41,16 +41,15 @@ public:
 
     // The entry of such a database; none exists under it yet.
     QString entry(const QString& name) {
-        const QString test = QString::fromLatin1(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        const QString db =
-            QStringLiteral("ops_%1_%2_%3")
-                .arg(QString::fromLatin1(
-                         QCryptographicHash::hash(test.toUtf8(), QCryptographicHash::Md5)
-                             .toHex()
-                             .left(10)))
-                .arg(QCoreApplication::applicationPid())
-                .arg(name.toLower());
+        const QString test =
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const QString db = QStringLiteral("ops_%1_%2_%3")
+                               .arg(QString::fromLatin1(
+                                   QCryptographicHash::hash(test.toUtf8(), QCryptographicHash::Md5)
+                                       .toHex()
+                                       .left(10)))
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(name.toLower());
         store::server::dropDatabase(testServer(), db);
         made_ << db;
         return store::server::withDatabase(testServer(), db);

@@ -28,8 +28,8 @@ protected:
         QProcess p;
         p.start(QStringLiteral(QUILLON_PGSERVER), {command, folder});
         p.waitForFinished(120000);
-        EXPECT_EQ(p.exitCode(), 0) << qPrintable(command) << ": "
-                                   << p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitCode(), 0)
+            << qPrintable(command) << ": " << p.readAllStandardError().toStdString();
         return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     }
 
@@ -53,7 +53,8 @@ protected:
 
 TEST_F(ServerRestart, TheWorkstationIsToldLosesNoHalfSaveAndWorksAgain) {
     testsupport::Child station;
-    ASSERT_TRUE(station.start(QStringLiteral(SERVER_RESTART_STATION), {entry, QStringLiteral("5")}));
+    ASSERT_TRUE(
+        station.start(QStringLiteral(SERVER_RESTART_STATION), {entry, QStringLiteral("5")}));
     ASSERT_EQ(station.line(), QStringLiteral("ready"));
     QStringList before;
     while (before.size() < 10) {
