@@ -145,8 +145,15 @@ struct Destination {
     std::optional<ExclusiveUse> hold;
     bool createdDatabase = false; // on a server: the database was made here
     bool madeContainer = false;   // in a folder: the container was made here
+    // In a folder the copy is written under another name and moved into place
+    // when checked; on a server the database carries no application id until
+    // then. Either way an interrupted copy is never taken for a data set.
+    QString building;
 
-    explicit Destination(DataSetLocation w) : where(std::move(w)) {}
+    explicit Destination(DataSetLocation w)
+        : where(std::move(w)), building(where.isServer() ? QString()
+                                                         : where.container() +
+                                                               QStringLiteral(".copy")) {}
 
     QString maintenanceEntry() const {
         return server::withDatabase(where.folder(), QStringLiteral("postgres"));
@@ -171,8 +178,35 @@ struct Destination {
             return;
         }
         db.close();
-        if (madeContainer)
-            QFile::remove(where.container());
+        if (madeContainer) {
+            QFile::remove(building + QStringLiteral("-journal"));
+            QFile::remove(building);
+        }
+        hold.reset();
+    }
+
+    // The checked copy becomes the data set.
+    void complete() {
+        if (where.isServer()) {
+            db.exec(QStringLiteral("UPDATE quillon_meta SET application_id = ?"),
+                    {Database::kApplicationId});
+            db.close();
+            hold.reset();
+            return;
+        }
+        db.close();
+        const platform::MoveOutcome moved = platform::moveNoReplace(building, where.container());
+        if (moved != platform::MoveOutcome::Moved) {
+            QFile::remove(building);
+            hold.reset();
+            throw Error(1,
+                        QStringLiteral("Cannot put the copy in place as %1: %2")
+                            .arg(where.container(),
+                                 moved == platform::MoveOutcome::TargetExists
+                                     ? QStringLiteral("something of that name appeared meanwhile")
+                                     : QStringLiteral("the file system cannot move it there")),
+                        QStringLiteral("copy"));
+        }
         hold.reset();
     }
 };
@@ -217,6 +251,7 @@ std::optional<CopyResult> prepare(Destination& dest) {
             return refused(CopyOutcome::DestinationHeld,
                            QStringLiteral("another workstation is at %1").arg(name));
         }
+        dest.db.exec(QStringLiteral("UPDATE quillon_meta SET application_id = 0"));
         return std::nullopt;
     }
     if (platform::nameKind(dest.where.container()) != platform::NameKind::Missing)
@@ -228,7 +263,10 @@ std::optional<CopyResult> prepare(Destination& dest) {
     if (!dest.hold)
         return refused(CopyOutcome::DestinationHeld,
                        QStringLiteral("another workstation is at %1").arg(name));
-    dest.db = Database::create(dest.where.container());
+    // Left by a copy that was interrupted: ours to replace under the hold.
+    QFile::remove(dest.building + QStringLiteral("-journal"));
+    QFile::remove(dest.building);
+    dest.db = Database::create(dest.building);
     dest.madeContainer = true;
     return std::nullopt;
 }
@@ -392,6 +430,8 @@ CopyResult copyDataSet(const DataSetLocation& from, const DataSetLocation& to,
     }
     if (result.outcome == CopyOutcome::CheckFailed)
         dest.remove();
+    else if (started)
+        dest.complete();
     return result;
 }
 

@@ -168,6 +168,27 @@ TEST_F(CopyTest, RefusedWhenTheDestinationHoldsADataSetAndNothingChanges) {
     EXPECT_FALSE(QFileInfo::exists(back + QStringLiteral("/Quillon.DBC")));
 }
 
+// Until it is checked, a copy is no data set: one interrupted (a crash, a
+// power cut) is never opened as one.
+TEST_F(CopyTest, AnUnfinishedCopyIsNoDataSetUntilItIsChecked) {
+    for (const QString& to : {serverEntry("unfinished"), tmp.filePath(QStringLiteral("UNFIN"))}) {
+        CopyProgress progress;
+        bool refusedMeanwhile = false;
+        progress.beforeCheck = [&](Database&) {
+            try {
+                openDataSet(to);
+            } catch (const Error&) {
+                refusedMeanwhile = true;
+            }
+        };
+        const CopyResult r =
+            copyDataSet(DataSetLocation::resolve(source), DataSetLocation::resolve(to), progress);
+        EXPECT_EQ(r.outcome, CopyOutcome::Done) << qPrintable(r.why);
+        EXPECT_TRUE(refusedMeanwhile) << qPrintable(to);
+        EXPECT_EQ(differenceBetween(source, to), QString());
+    }
+}
+
 // The check compares what was written with the source: a copy that differs
 // in one value, one mark or one record is reported and removed.
 TEST_F(CopyTest, TheCheckFindsADifferenceAndTheCopyIsRemoved) {
@@ -203,7 +224,7 @@ TEST_F(CopyTest, TheCheckFindsADifferenceAndTheCopyIsRemoved) {
             EXPECT_TRUE(r.why.contains(QLatin1String(c.found))) << qPrintable(r.why);
             EXPECT_THROW(openDataSet(to), Error) << c.what << " " << qPrintable(to);
             if (!toServer) {
-                EXPECT_FALSE(QFileInfo::exists(to + QStringLiteral("/Quillon.DBC")));
+                EXPECT_EQ(QDir(to).entryList({QStringLiteral("Quillon.DBC*")}), QStringList());
             }
         }
     }
