@@ -256,7 +256,8 @@ struct Database::Impl {
             state.startsWith(QLatin1String("57P")))
             throw ServerError(kServerLost,
                               QStringLiteral("The connection to the server of %1 was lost. The "
-                                             "change under way was not saved.")
+                                             "change under way was not saved; please try "
+                                             "again once the server is back.")
                                   .arg(entry),
                               sql);
         QString text = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();

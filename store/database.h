@@ -36,6 +36,8 @@ public:
 class ServerError : public Error {
 public:
     using Error::Error;
+    // The next action opens the data set afresh, so the user may go on.
+    bool userCanRetry() const override { return true; }
 };
 
 namespace server {
