@@ -52,9 +52,16 @@ bool ServerLock::convert(bool exclusive) {
 }
 
 void ServerLock::release() {
-    // Closing the session ends every lock it holds.
-    if (db_)
-        db_->close();
+    if (!db_)
+        return;
+    // The server ends a closed session a moment after the close, and its
+    // locks with it: they are let go here first, so that the hold has ended
+    // when this returns. A session already gone holds nothing.
+    try {
+        db_->scalar(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+    } catch (const Error&) {
+    }
+    db_->close();
     db_.reset();
 }
 
