@@ -4,6 +4,7 @@
 #include "store/server.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -176,6 +177,12 @@ struct Database::Impl {
     };
     QHash<QString, Columns> columns; // result columns of the cached reads
     int depth = 0;
+    // A server connection that may serve another opening of the same data
+    // set in this thread once this one is closed (never a hold's).
+    QString conninfo;
+    QThread* thread = nullptr;
+    bool reusable = false;
+    qint64 lockTimeout = -1;
 
     // Reads run on SQLite's own interface over the same connection (Qt SQL's
     // layer costs more than the look-up itself); writes run through Qt SQL.
@@ -329,7 +336,9 @@ struct Database::Impl {
 };
 
 Database::Database() = default;
-Database::~Database() = default;
+Database::~Database() {
+    close();
+}
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&&) noexcept = default;
 
@@ -530,6 +539,61 @@ QVariant serverValue(const QSqlQuery& q, int i) {
 
 } // namespace
 
+// Open server connections kept for reuse: screens open the data set for each
+// action, and a new session costs the server a process and the login. Kept
+// per thread (a driver connection belongs to the thread that made it), idle,
+// outside any transaction, a few per data set.
+namespace {
+
+constexpr int kIdleKept = 3;
+QMutex idleMutex;
+std::vector<std::unique_ptr<Database::Impl>> idleConnections;
+
+void dropIdle() {
+    std::vector<std::unique_ptr<Database::Impl>> gone;
+    {
+        QMutexLocker guard(&idleMutex);
+        gone.swap(idleConnections);
+    }
+}
+
+bool keepIdle(std::unique_ptr<Database::Impl>& d) {
+    if (!d->server || !d->reusable || d->depth > 0 || !d->pg || d->name.isEmpty() ||
+        PQstatus(d->pg) != CONNECTION_OK || PQtransactionStatus(d->pg) != PQTRANS_IDLE ||
+        d->thread != QThread::currentThread() || !QCoreApplication::instance())
+        return false;
+    QMutexLocker guard(&idleMutex);
+    int kept = 0;
+    for (const auto& c : idleConnections)
+        kept += c->conninfo == d->conninfo ? 1 : 0;
+    if (kept >= kIdleKept)
+        return false;
+    static const bool registered = [] {
+        qAddPostRoutine(dropIdle); // before the application object goes
+        return true;
+    }();
+    Q_UNUSED(registered);
+    // Statements prepared for one use are not kept: the next may find the
+    // structure changed.
+    d->cache.clear();
+    d->columns.clear();
+    idleConnections.push_back(std::move(d));
+    return true;
+}
+
+std::unique_ptr<Database::Impl> takeIdle(const QString& conninfo) {
+    QMutexLocker guard(&idleMutex);
+    for (auto it = idleConnections.begin(); it != idleConnections.end(); ++it)
+        if ((*it)->conninfo == conninfo && (*it)->thread == QThread::currentThread()) {
+            std::unique_ptr<Database::Impl> d = std::move(*it);
+            idleConnections.erase(it);
+            return d;
+        }
+    return nullptr;
+}
+
+} // namespace
+
 static std::unique_ptr<Database::Impl> connectServer(const server::Address& where) {
     const QString statement = QStringLiteral("open %1").arg(where.entry);
     auto d = std::make_unique<Database::Impl>();
@@ -569,17 +633,43 @@ static std::unique_ptr<Database::Impl> connectServer(const server::Address& wher
     if (!d->pg)
         throw Error(21, QStringLiteral("The PostgreSQL driver gives no connection handle"),
                     statement);
-    // A wait for another workstation's change ends at the wait limit as on
-    // SQLite (Busy), instead of for ever.
-    d->plain(QStringLiteral("SET lock_timeout = %1").arg(waitLimitMs));
+    d->conninfo = where.conninfo;
+    d->thread = QThread::currentThread();
+    d->reusable = true;
     return d;
+}
+
+// A wait for another workstation's change ends at the wait limit as on SQLite
+// (Busy), instead of for ever.
+static void limitWaits(Database::Impl& d) {
+    if (d.lockTimeout == waitLimitMs)
+        return;
+    d.plain(QStringLiteral("SET lock_timeout = %1").arg(waitLimitMs));
+    d.lockTimeout = waitLimitMs;
 }
 
 Database Database::openServer(const server::Address& where) {
     Database out;
-    out.d = connectServer(where);
     const QString probe = QStringLiteral("SELECT to_regclass('quillon_meta') IS NOT NULL");
-    if (!out.scalar(probe).toBool())
+    bool ours = false;
+    if ((out.d = takeIdle(where.conninfo))) {
+        out.d->file = where.entry;
+        out.d->entry = where.entry;
+        try {
+            limitWaits(*out.d);
+            ours = out.scalar(probe).toBool();
+        } catch (const ServerError&) {
+            // Gone while it was idle (a server restarted): a new one serves.
+            out.d->reusable = false;
+            out.d.reset();
+        }
+    }
+    if (!out.d) {
+        out.d = connectServer(where);
+        limitWaits(*out.d);
+        ours = out.scalar(probe).toBool();
+    }
+    if (!ours)
         notOurs(where, probe);
     const QString idSql = dialect::applicationIdSql(dialect::Engine::Server);
     if (out.scalar(idSql).toInt() != kApplicationId)
@@ -590,6 +680,7 @@ Database Database::openServer(const server::Address& where) {
 Database Database::createServer(const server::Address& where) {
     Database out;
     out.d = connectServer(where);
+    limitWaits(*out.d);
     out.immediate([&] {
         const QString count = dialect::catalogueCountSql(dialect::Engine::Server) +
                               QStringLiteral(" AND relkind = 'r'");
@@ -639,9 +730,14 @@ bool Database::isOpen() const {
 }
 
 void Database::close() {
-    if (d)
+    if (d && !keepIdle(d))
         d->shut();
     d.reset();
+}
+
+void Database::keepOwnConnection() {
+    if (d)
+        d->reusable = false;
 }
 
 QString Database::file() const {

@@ -114,6 +114,9 @@ public:
 
     dialect::Engine engine() const;
     bool isOpen() const;
+    // A server connection is kept for the next opening in this thread when
+    // closed; one that carries a session's own state (a hold's locks) is not.
+    void keepOwnConnection();
     void close();
     QString file() const;
 

@@ -17,6 +17,7 @@ QString call(const char* function, int key) {
 
 std::optional<ServerLock> ServerLock::take(const DataSetLocation& where, Key key, bool exclusive) {
     auto db = std::make_shared<Database>(Database::openServer(server::parse(where.folder())));
+    db->keepOwnConnection();
     const bool got =
         db->scalar(call(exclusive ? "pg_try_advisory_lock" : "pg_try_advisory_lock_shared", key))
             .toBool();
