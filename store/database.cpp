@@ -494,13 +494,22 @@ bool isStructure(const QString& sql) {
 
 // A value as SQLite would hand it over: decimals that are whole as integers
 // (numeric affinity), others as reals; marks and counts as integers.
-QVariant serverValue(const QSqlQuery& q, int i) {
+// Which result columns are decimals (the driver hands them over as text).
+QList<bool> decimalColumns(const QSqlQuery& q) {
+    const QSqlRecord rec = q.record();
+    QList<bool> out(rec.count());
+    for (int i = 0; i < rec.count(); ++i)
+        out[i] = rec.field(i).metaType().id() == QMetaType::Double;
+    return out;
+}
+
+QVariant serverValue(const QSqlQuery& q, int i, bool decimal) {
     QVariant v = q.value(i);
     if (v.isNull())
         return QVariant();
     switch (v.typeId()) {
     case QMetaType::QString:
-        if (q.record().field(i).metaType().id() == QMetaType::Double) {
+        if (decimal) {
             const QString text = v.toString();
             bool whole = false;
             const qint64 n = text.toLongLong(&whole);
@@ -884,12 +893,14 @@ void serverRows(Database::Impl& d, const QString& sql, const QVariantList& binds
 
 struct ServerColumns {
     QStringList names;
+    QList<bool> decimal;
     int recno = -1;
     QList<int> kept; // the columns that become values
 };
 
 ServerColumns serverColumns(const QSqlQuery& q) {
     ServerColumns c;
+    c.decimal = decimalColumns(q);
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) {
         const QString name = rec.fieldName(i);
@@ -920,7 +931,7 @@ QList<Row> Database::select(const QString& sql, const QVariantList& binds) const
             if (columns->recno >= 0)
                 r.recno = q.value(columns->recno).toLongLong();
             for (int i : std::as_const(columns->kept))
-                r.values.insert(columns->names.at(i), serverValue(q, i));
+                r.values.insert(columns->names.at(i), serverValue(q, i, columns->decimal.at(i)));
             rows.append(std::move(r));
         });
         return rows;
@@ -1021,11 +1032,16 @@ void Database::selectEach(const QString& sql, const QVariantList& binds,
     if (d->server) {
         RawRow::Fetched fetched;
         const RawRow row(&fetched);
+        QList<bool> decimal;
+        bool first = true;
         serverRows(*d, sql, binds, [&](const QSqlQuery& q) {
-            const int count = q.record().count();
+            if (first)
+                decimal = decimalColumns(q);
+            first = false;
+            const int count = int(decimal.size());
             fetched.values.resize(count);
             for (int i = 0; i < count; ++i)
-                fetched.values[i] = serverValue(q, i);
+                fetched.values[i] = serverValue(q, i, decimal.at(i));
             each(row);
         });
         return;
@@ -1061,7 +1077,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& binds) const {
     if (d->server) {
         serverRows(*d, sql, binds, [&](const QSqlQuery& q) {
             if (first && q.record().count() > 0)
-                v = serverValue(q, 0);
+                v = serverValue(q, 0, decimalColumns(q).value(0));
             first = false;
         });
         return v;
