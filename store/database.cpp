@@ -4,6 +4,7 @@
 #include "store/server.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -176,6 +177,12 @@ struct Database::Impl {
     };
     QHash<QString, Columns> columns; // result columns of the cached reads
     int depth = 0;
+    // A server connection that may serve another opening of the same data
+    // set in this thread once this one is closed (never a hold's).
+    QString conninfo;
+    QThread* thread = nullptr;
+    bool reusable = false;
+    qint64 lockTimeout = -1;
 
     // Reads run on SQLite's own interface over the same connection (Qt SQL's
     // layer costs more than the look-up itself); writes run through Qt SQL.
@@ -256,7 +263,8 @@ struct Database::Impl {
             state.startsWith(QLatin1String("57P")))
             throw ServerError(kServerLost,
                               QStringLiteral("The connection to the server of %1 was lost. The "
-                                             "change under way was not saved.")
+                                             "change under way was not saved; please try "
+                                             "again once the server is back.")
                                   .arg(entry),
                               sql);
         QString text = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
@@ -328,7 +336,9 @@ struct Database::Impl {
 };
 
 Database::Database() = default;
-Database::~Database() = default;
+Database::~Database() {
+    close();
+}
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&&) noexcept = default;
 
@@ -484,13 +494,22 @@ bool isStructure(const QString& sql) {
 
 // A value as SQLite would hand it over: decimals that are whole as integers
 // (numeric affinity), others as reals; marks and counts as integers.
-QVariant serverValue(const QSqlQuery& q, int i) {
+// Which result columns are decimals (the driver hands them over as text).
+QList<bool> decimalColumns(const QSqlQuery& q) {
+    const QSqlRecord rec = q.record();
+    QList<bool> out(rec.count());
+    for (int i = 0; i < rec.count(); ++i)
+        out[i] = rec.field(i).metaType().id() == QMetaType::Double;
+    return out;
+}
+
+QVariant serverValue(const QSqlQuery& q, int i, bool decimal) {
     QVariant v = q.value(i);
     if (v.isNull())
         return QVariant();
     switch (v.typeId()) {
     case QMetaType::QString:
-        if (q.record().field(i).metaType().id() == QMetaType::Double) {
+        if (decimal) {
             const QString text = v.toString();
             bool whole = false;
             const qint64 n = text.toLongLong(&whole);
@@ -525,6 +544,61 @@ QVariant serverValue(const QSqlQuery& q, int i) {
 [[noreturn]] void notOurs(const server::Address& where, const QString& statement) {
     throw Error(kNotADatabase, QStringLiteral("%1 holds no Quillon data set").arg(where.entry),
                 statement);
+}
+
+} // namespace
+
+// Open server connections kept for reuse: screens open the data set for each
+// action, and a new session costs the server a process and the login. Kept
+// per thread (a driver connection belongs to the thread that made it), idle,
+// outside any transaction, a few per data set.
+namespace {
+
+constexpr int kIdleKept = 3;
+QMutex idleMutex;
+std::vector<std::unique_ptr<Database::Impl>> idleConnections;
+
+void dropIdle() {
+    std::vector<std::unique_ptr<Database::Impl>> gone;
+    {
+        QMutexLocker guard(&idleMutex);
+        gone.swap(idleConnections);
+    }
+}
+
+bool keepIdle(std::unique_ptr<Database::Impl>& d) {
+    if (!d->server || !d->reusable || d->depth > 0 || !d->pg || d->name.isEmpty() ||
+        PQstatus(d->pg) != CONNECTION_OK || PQtransactionStatus(d->pg) != PQTRANS_IDLE ||
+        d->thread != QThread::currentThread() || !QCoreApplication::instance())
+        return false;
+    QMutexLocker guard(&idleMutex);
+    int kept = 0;
+    for (const auto& c : idleConnections)
+        kept += c->conninfo == d->conninfo ? 1 : 0;
+    if (kept >= kIdleKept)
+        return false;
+    static const bool registered = [] {
+        qAddPostRoutine(dropIdle); // before the application object goes
+        return true;
+    }();
+    Q_UNUSED(registered);
+    // Statements prepared for one use are not kept: the next may find the
+    // structure changed.
+    d->cache.clear();
+    d->columns.clear();
+    idleConnections.push_back(std::move(d));
+    return true;
+}
+
+std::unique_ptr<Database::Impl> takeIdle(const QString& conninfo) {
+    QMutexLocker guard(&idleMutex);
+    for (auto it = idleConnections.begin(); it != idleConnections.end(); ++it)
+        if ((*it)->conninfo == conninfo && (*it)->thread == QThread::currentThread()) {
+            std::unique_ptr<Database::Impl> d = std::move(*it);
+            idleConnections.erase(it);
+            return d;
+        }
+    return nullptr;
 }
 
 } // namespace
@@ -568,20 +642,46 @@ static std::unique_ptr<Database::Impl> connectServer(const server::Address& wher
     if (!d->pg)
         throw Error(21, QStringLiteral("The PostgreSQL driver gives no connection handle"),
                     statement);
-    // A wait for another workstation's change ends at the wait limit as on
-    // SQLite (Busy), instead of for ever.
-    d->plain(QStringLiteral("SET lock_timeout = %1").arg(waitLimitMs));
     // The server's notices (an index dropped that was not there) are no news
     // for the user; libpq would print them on the error channel.
     d->plain(QStringLiteral("SET client_min_messages = warning"));
+    d->conninfo = where.conninfo;
+    d->thread = QThread::currentThread();
+    d->reusable = true;
     return d;
+}
+
+// A wait for another workstation's change ends at the wait limit as on SQLite
+// (Busy), instead of for ever.
+static void limitWaits(Database::Impl& d) {
+    if (d.lockTimeout == waitLimitMs)
+        return;
+    d.plain(QStringLiteral("SET lock_timeout = %1").arg(waitLimitMs));
+    d.lockTimeout = waitLimitMs;
 }
 
 Database Database::openServer(const server::Address& where) {
     Database out;
-    out.d = connectServer(where);
     const QString probe = QStringLiteral("SELECT to_regclass('quillon_meta') IS NOT NULL");
-    if (!out.scalar(probe).toBool())
+    bool ours = false;
+    if ((out.d = takeIdle(where.conninfo))) {
+        out.d->file = where.entry;
+        out.d->entry = where.entry;
+        try {
+            limitWaits(*out.d);
+            ours = out.scalar(probe).toBool();
+        } catch (const ServerError&) {
+            // Gone while it was idle (a server restarted): a new one serves.
+            out.d->reusable = false;
+            out.d.reset();
+        }
+    }
+    if (!out.d) {
+        out.d = connectServer(where);
+        limitWaits(*out.d);
+        ours = out.scalar(probe).toBool();
+    }
+    if (!ours)
         notOurs(where, probe);
     const QString idSql = dialect::applicationIdSql(dialect::Engine::Server);
     if (out.scalar(idSql).toInt() != kApplicationId)
@@ -592,6 +692,7 @@ Database Database::openServer(const server::Address& where) {
 Database Database::createServer(const server::Address& where) {
     Database out;
     out.d = connectServer(where);
+    limitWaits(*out.d);
     out.immediate([&] {
         const QString count = dialect::catalogueCountSql(dialect::Engine::Server) +
                               QStringLiteral(" AND relkind = 'r'");
@@ -641,9 +742,14 @@ bool Database::isOpen() const {
 }
 
 void Database::close() {
-    if (d)
+    if (d && !keepIdle(d))
         d->shut();
     d.reset();
+}
+
+void Database::keepOwnConnection() {
+    if (d)
+        d->reusable = false;
 }
 
 QString Database::file() const {
@@ -790,12 +896,14 @@ void serverRows(Database::Impl& d, const QString& sql, const QVariantList& binds
 
 struct ServerColumns {
     QStringList names;
+    QList<bool> decimal;
     int recno = -1;
     QList<int> kept; // the columns that become values
 };
 
 ServerColumns serverColumns(const QSqlQuery& q) {
     ServerColumns c;
+    c.decimal = decimalColumns(q);
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) {
         const QString name = rec.fieldName(i);
@@ -826,7 +934,7 @@ QList<Row> Database::select(const QString& sql, const QVariantList& binds) const
             if (columns->recno >= 0)
                 r.recno = q.value(columns->recno).toLongLong();
             for (int i : std::as_const(columns->kept))
-                r.values.insert(columns->names.at(i), serverValue(q, i));
+                r.values.insert(columns->names.at(i), serverValue(q, i, columns->decimal.at(i)));
             rows.append(std::move(r));
         });
         return rows;
@@ -927,11 +1035,16 @@ void Database::selectEach(const QString& sql, const QVariantList& binds,
     if (d->server) {
         RawRow::Fetched fetched;
         const RawRow row(&fetched);
+        QList<bool> decimal;
+        bool first = true;
         serverRows(*d, sql, binds, [&](const QSqlQuery& q) {
-            const int count = q.record().count();
+            if (first)
+                decimal = decimalColumns(q);
+            first = false;
+            const int count = int(decimal.size());
             fetched.values.resize(count);
             for (int i = 0; i < count; ++i)
-                fetched.values[i] = serverValue(q, i);
+                fetched.values[i] = serverValue(q, i, decimal.at(i));
             each(row);
         });
         return;
@@ -967,7 +1080,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& binds) const {
     if (d->server) {
         serverRows(*d, sql, binds, [&](const QSqlQuery& q) {
             if (first && q.record().count() > 0)
-                v = serverValue(q, 0);
+                v = serverValue(q, 0, decimalColumns(q).value(0));
             first = false;
         });
         return v;

@@ -36,6 +36,8 @@ public:
 class ServerError : public Error {
 public:
     using Error::Error;
+    // The next action opens the data set afresh, so the user may go on.
+    bool userCanRetry() const override { return true; }
 };
 
 namespace server {
@@ -112,6 +114,9 @@ public:
 
     dialect::Engine engine() const;
     bool isOpen() const;
+    // A server connection is kept for the next opening in this thread when
+    // closed; one that carries a session's own state (a hold's locks) is not.
+    void keepOwnConnection();
     void close();
     QString file() const;
 

@@ -73,15 +73,23 @@ DataSetLocation DataSetLocation::resolve(const QString& folder, const QString& s
     return out;
 }
 
+// On a server the entry itself is what opens the data set, and the other two
+// names only tell the holds of this process apart: no file has them.
 QString DataSetLocation::container() const {
+    if (isServer())
+        return folder_;
     return folder_ + systemname_ + QStringLiteral(".DBC");
 }
 
 QString DataSetLocation::useFile() const {
+    if (isServer())
+        return folder_ + QStringLiteral(" (use)");
     return folder_ + systemname_ + QStringLiteral(".USE");
 }
 
 QString DataSetLocation::marker() const {
+    if (isServer())
+        return folder_ + QStringLiteral(" (marker)");
     return folder_ + QStringLiteral("LOCKED.DCT");
 }
 

@@ -31,8 +31,9 @@ public:
     static DataSetLocation resolve(const QString& folder,
                                    const QString& systemname = QStringLiteral("Quillon"));
 
-    // The data set lives on a server; container, use file and marker then
-    // have no meaning, and conninfo() says how to reach it.
+    // The data set lives on a server: container() is then the entry, use
+    // file and marker are only names (no file has them), and conninfo() says
+    // how to reach it.
     bool isServer() const { return !conninfo_.isEmpty(); }
     const QString& conninfo() const { return conninfo_; }
 

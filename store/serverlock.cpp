@@ -17,6 +17,7 @@ QString call(const char* function, int key) {
 
 std::optional<ServerLock> ServerLock::take(const DataSetLocation& where, Key key, bool exclusive) {
     auto db = std::make_shared<Database>(Database::openServer(server::parse(where.folder())));
+    db->keepOwnConnection();
     const bool got =
         db->scalar(call(exclusive ? "pg_try_advisory_lock" : "pg_try_advisory_lock_shared", key))
             .toBool();
@@ -52,9 +53,16 @@ bool ServerLock::convert(bool exclusive) {
 }
 
 void ServerLock::release() {
-    // Closing the session ends every lock it holds.
-    if (db_)
-        db_->close();
+    if (!db_)
+        return;
+    // The server ends a closed session a moment after the close, and its
+    // locks with it: they are let go here first, so that the hold has ended
+    // when this returns. A session already gone holds nothing.
+    try {
+        db_->scalar(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+    } catch (const Error&) {
+    }
+    db_->close();
     db_.reset();
 }
 

@@ -112,10 +112,11 @@ TEST_F(SchemaTest, MemoKeepsNumberLikeTextAsText) {
     const qint64 r =
         wip.append({{"COMMENTS", QStringLiteral("1.50")}, {"CODE", QStringLiteral("007")}});
     EXPECT_EQ(wip.get(r)->text(QStringLiteral("COMMENTS")), QStringLiteral("1.50"));
-    if (!testsupport::onServer()) // the server's columns are typed as text anyway
+    if (!testsupport::onServer()) { // the server's columns are typed as text anyway
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT typeof(COMMENTS) || typeof(CODE) FROM POPWIP"))
                       .toString(),
                   QStringLiteral("texttext"));
+    }
 }
 
 TEST_F(SchemaTest, CheckReportsDamageAndVersion) {

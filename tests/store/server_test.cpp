@@ -2,6 +2,7 @@
 // when the server cannot serve one, and a connection lost in the middle of a
 // change. The entry tests need no server; the others run against the one the
 // tests are given (QUILLON_TEST_BACKEND=server).
+#include "store/locks.h"
 #include "store/server.h"
 #include "store/tables.h"
 #include "tests/store/store_support.h"
@@ -113,6 +114,42 @@ TEST_F(ServerTest, AServerThatCannotServeTheDataSetSaysWhyAndNamesTheEntry) {
         }
     }
     EXPECT_THROW(Database::createServer(server::parse(ours)), Error) << "it holds one already";
+}
+
+// Screens open the data set for each action: a connection closed is kept for
+// the next opening, idle and outside any transaction; a hold's never is.
+TEST_F(ServerTest, AClosedConnectionServesTheNextOpeningButAHoldsNever) {
+    makeDataSet(folder).close();
+    const QString entry = testsupport::entry(folder);
+    const QString pidSql = S("SELECT pg_backend_pid()");
+    qint64 first = 0;
+    {
+        Database db = openDataSet(entry);
+        first = db.scalar(pidSql).toLongLong();
+        db.immediate([&] { Table(db, dataSetTable(S("POPCLNT"))).append({{"CODE", S("A")}}); });
+    }
+    Database again = openDataSet(entry);
+    EXPECT_EQ(again.scalar(pidSql).toLongLong(), first);
+    EXPECT_FALSE(again.inTransaction());
+    {
+        Database alongside = openDataSet(entry);
+        EXPECT_NE(alongside.scalar(pidSql).toLongLong(), first) << "one opening, one session";
+    }
+    again.close();
+
+    const DataSetLocation where = DataSetLocation::resolve(entry);
+    {
+        auto marker = LockMarker::create(where);
+        ASSERT_TRUE(marker);
+    }
+    for (int i = 0; i < 4; ++i) {
+        Database db = openDataSet(entry);
+        EXPECT_EQ(db.scalar(S("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND "
+                              "pid = pg_backend_pid()"))
+                      .toLongLong(),
+                  0);
+    }
+    EXPECT_FALSE(markerPresent(where));
 }
 
 // The session dies under a change, as when the server is stopped: the change

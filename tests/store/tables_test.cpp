@@ -59,8 +59,9 @@ TEST_F(TablesTest, ValuesRoundTripInTheirProgramFormsAndUnsetFieldsAreBlank) {
     EXPECT_EQ(blank.text(S("PROJECTNO")), QString(10, QLatin1Char(' ')));
     EXPECT_FALSE(blank[S("FLAG")].toBool());
     EXPECT_TRUE(blank[S("LOGO")].toByteArray().isEmpty());
-    if (!testsupport::onServer()) // a picture is stored as a blob, not as text
+    if (!testsupport::onServer()) { // a picture is stored as a blob, not as text
         EXPECT_EQ(db.scalar(S("SELECT typeof(LOGO) FROM POPPJ")).toString(), S("blob"));
+    }
     const Row emptyDate =
         *Table(db, dataSetTable(S("POPHOL"))).get(Table(db, dataSetTable(S("POPHOL"))).append());
     EXPECT_TRUE(emptyDate[S("HDATE")].toDate().isNull());
