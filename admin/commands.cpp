@@ -5,6 +5,7 @@
 #include "store/archive.h"
 #include "store/copy.h"
 #include "store/dataset.h"
+#include "store/entry.h"
 #include "store/locks.h"
 #include "store/maketables.h"
 #include "store/project.h"
@@ -16,8 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QUrl>
 #include <exception>
 #include <optional>
 
@@ -61,18 +60,7 @@ void makeFolder(const QString& dir) {
 
 // An entry as it may be shown: a password typed into it is never repeated.
 QString shown(const QString& entry) {
-    if (!store::server::isEntry(entry))
-        return entry;
-    static const QRegularExpression keyword(QStringLiteral("(password\\s*=\\s*)('[^']*'|\\S*)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    QString out = entry;
-    out.replace(keyword, QStringLiteral("\\1***"));
-    QUrl url(out);
-    if (url.isValid() && !url.password().isEmpty()) {
-        url.setPassword(QStringLiteral("***"));
-        out = url.toString();
-    }
-    return out;
+    return store::withoutPassword(entry);
 }
 
 // The folder resolved once; a container or lock file that is not what it

@@ -3,6 +3,7 @@
 #include "registry/kinds.h"
 #include "shell/procedures.h"
 #include "shell/usual.h"
+#include "store/entry.h"
 #include "store/server.h"
 
 #include <QDir>
@@ -228,7 +229,9 @@ void PickData::rowChanged() {
     const std::optional<store::Row> row = model_->rowAt(grid_->currentRow());
     const QString path = row ? withoutTrailingBlanks(row->text(QStringLiteral("PATH"))) : QString();
     desc_->setText(row ? withoutTrailingBlanks(row->text(QStringLiteral("DESC"))) : QString());
-    dataPath_->setText(path);
+    // A password put into a server entry elsewhere is never shown (nor used:
+    // the entry is then refused when selected or saved).
+    dataPath_->setText(store::withoutPassword(path));
     selectButton_->setEnabled(!form_->editing() && row && !path.isEmpty());
 }
 

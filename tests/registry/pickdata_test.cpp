@@ -2,6 +2,7 @@
 // adding through NEWPROJ and searching through FINDDATA.
 #include "registry/pickdata.h"
 #include "registry_support.h"
+#include "store/location.h"
 
 #include <QDir>
 #include <QFile>
@@ -497,6 +498,22 @@ TEST_F(PickDataTest, AServerEntryIsKeptAsTypedAndAPasswordIsRefused) {
     EXPECT_TRUE(QDir(start).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
         << "no folder was made for the entry";
     EXPECT_ALL_ANSWERED(*this);
+}
+
+// A password put into the list elsewhere is never shown, and the entry is
+// refused rather than used.
+TEST_F(PickDataTest, APasswordInTheListIsNeitherShownNorUsed) {
+    seed({{"ACME", "postgresql://ann:secret@db.firm.example/acme"}});
+    g.lastproject = QStringLiteral("ACME");
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        EXPECT_EQ(text(s, "DataPath"), QStringLiteral("postgresql://ann:***@db.firm.example/acme"));
+        click(s, "Select");
+    });
+    const auto picked = screens.open<registry::screen::PickData>();
+    ASSERT_TRUE(picked);
+    EXPECT_FALSE(picked->folder.contains(QStringLiteral("secret")));
+    EXPECT_THROW(store::DataSetLocation::resolve(picked->folder), store::LocationError)
+        << "the loop refuses it";
 }
 
 } // namespace
