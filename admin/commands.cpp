@@ -4,12 +4,15 @@
 #include "admin/exports.h"
 #include "shell/inifile.h"
 #include "store/archive.h"
+#include "store/copy.h"
 #include "store/dataset.h"
 #include "store/datasetlist.h"
+#include "store/entry.h"
 #include "store/locks.h"
 #include "store/maketables.h"
 #include "store/project.h"
 #include "store/schema.h"
+#include "store/server.h"
 #include "store/upgrade.h"
 
 #include <QCoreApplication>
@@ -31,7 +34,10 @@ struct Refused {
     QString why;
 };
 
+// A server entry is kept as entered; a folder ends with a separator.
 QString folderOf(const QString& dir) {
+    if (store::server::isEntry(dir))
+        return dir;
     QString f = dir;
     if (!f.endsWith(QLatin1Char('/')))
         f += QLatin1Char('/');
@@ -57,19 +63,27 @@ void makeFolder(const QString& dir) {
         throw Refused{QStringLiteral("%1: cannot create the folder").arg(dir)};
 }
 
+// An entry as it may be shown: a password typed into it is never repeated.
+QString shown(const QString& entry) {
+    return store::withoutPassword(entry);
+}
+
 // The folder resolved once; a container or lock file that is not what it
 // should be is refused before anything is touched.
 store::DataSetLocation locate(const QString& dir) {
-    requireFolder(dir);
+    if (!store::server::isEntry(dir))
+        requireFolder(dir);
     try {
         return store::DataSetLocation::resolve(dir);
     } catch (const store::LocationError& e) {
-        throw Refused{QStringLiteral("%1: refused: %2").arg(dir, e.message())};
+        throw Refused{QStringLiteral("%1: refused: %2").arg(shown(dir), e.message())};
     }
 }
 
 // Locks between workstations must reach the other workstations.
 void requireLocking(const QString& dir, const store::DataSetLocation& where) {
+    if (where.isServer())
+        return; // the server's own locks
     if (const auto problem = store::lockingProblem(where))
         throw Refused{QStringLiteral("%1: refused: %2").arg(dir, *problem)};
 }
@@ -78,6 +92,16 @@ void requireLocking(const QString& dir, const store::DataSetLocation& where) {
 // before a lock is taken or a file is touched.
 store::DataSetLocation requireDataSet(const QString& dir) {
     const store::DataSetLocation where = locate(dir);
+    if (where.isServer()) {
+        try {
+            store::openDataSet(where);
+        } catch (const store::ServerError&) {
+            throw;
+        } catch (const store::Error& e) {
+            throw Refused{QStringLiteral("refused: %1").arg(e.message())};
+        }
+        return where;
+    }
     const QString file = where.container();
     if (!where.hasContainer())
         throw Refused{
@@ -151,8 +175,40 @@ void upgrade(const QString& dir, const Environment& env) {
     env.out(QStringLiteral("Update Completed"));
 }
 
+// As a missing folder is made: the database named is made on its server when
+// it is not there yet (an existing empty one is used as it is).
+void makeServerDatabase(const QString& entry) {
+    const store::server::Address where = store::server::parse(entry);
+    try {
+        store::Database::openServer(where);
+        throw Refused{QStringLiteral("%1: already holds a data set").arg(entry)};
+    } catch (const store::ServerError&) {
+        throw;
+    } catch (const store::Error&) {
+        // Not a data set of ours: made below, or refused by the creation.
+    }
+    if (!where.database.isEmpty()) {
+        try {
+            store::server::createDatabase(
+                store::server::withDatabase(entry, QStringLiteral("postgres")), where.database);
+        } catch (const store::Error&) {
+            // It exists already: marked below when it is empty.
+        }
+    }
+    try {
+        store::Database::createServer(where);
+    } catch (const store::ServerError&) {
+        throw;
+    } catch (const store::Error& e) {
+        throw Refused{QStringLiteral("refused: %1").arg(e.message())};
+    }
+}
+
 int create(const QString& dir, const Environment& env) {
-    makeFolder(dir);
+    if (store::server::isEntry(dir))
+        makeServerDatabase(dir);
+    else
+        makeFolder(dir);
     const store::DataSetLocation where = locate(dir);
     if (where.hasContainer())
         throw Refused{QStringLiteral("%1: already holds a data set").arg(dir)};
@@ -285,6 +341,35 @@ std::optional<int> demo(const QStringList& args, const Environment& env) {
     return kFailed;
 }
 
+// copy SRC DEST: folders and server entries in any pairing.
+int copyCommand(const QString& from, const QString& to, const Environment& env) {
+    const store::DataSetLocation source = locate(from);
+    if (!store::server::isEntry(to) && to.contains(QChar::ReplacementCharacter))
+        throw Refused{QStringLiteral("%1: the folder name is not valid UTF-8").arg(to)};
+    const store::DataSetLocation destination = [&] {
+        try {
+            return store::DataSetLocation::resolve(to);
+        } catch (const store::LocationError& e) {
+            throw Refused{QStringLiteral("%1: refused: %2").arg(shown(to), e.message())};
+        }
+    }();
+    requireLocking(from, source);
+    if (!destination.isServer() && destination.folderExists())
+        requireLocking(to, destination);
+    store::CopyProgress progress;
+    progress.copied = [&](const QString& table, qint64 rows) {
+        env.out(QStringLiteral("%1: %2 rows copied").arg(table).arg(rows));
+    };
+    const store::CopyResult r = store::copyDataSet(source, destination, progress);
+    if (r.outcome != store::CopyOutcome::Done)
+        throw Refused{r.why};
+    env.out(QStringLiteral("Copy Completed: %1 rows at structure version %2, checked against "
+                           "the source")
+                .arg(r.rows)
+                .arg(r.version));
+    return kOk;
+}
+
 // ---- back-up and restore -----------------------------------------------------
 
 // The archiver runs with its output on ours, so that a scheduled run logs it.
@@ -387,6 +472,16 @@ int restoreCommand(const QString& dir, const QString& from, const Environment& e
 int archiveCommand(const QStringList& args, const Environment& env) {
     const QString& dir = args.at(1);
     try {
+        // A server data set is no folder to archive: copy names both ways.
+        if (store::server::isEntry(dir))
+            throw Refused{
+                args.at(0) == QLatin1String("backup")
+                    ? QStringLiteral("%1: a data set on a server is backed up into a folder with "
+                                     "quillon-admin copy ENTRY FOLDER")
+                          .arg(shown(dir))
+                    : QStringLiteral("%1: a data set on a server is restored from a folder with "
+                                     "quillon-admin copy FOLDER ENTRY (into a new database)")
+                          .arg(shown(dir))};
         return args.at(0) == QLatin1String("backup") ? backupCommand(dir, args.at(3), env)
                                                      : restoreCommand(dir, args.at(3), env);
     } catch (const Refused& r) {
@@ -404,7 +499,10 @@ int archiveCommand(const QStringList& args, const Environment& env) {
 QString usage() {
     return QStringLiteral(
         "Usage: quillon-admin COMMAND DIR [--to|--from FOLDER]\n"
-        "Maintains the Quillon data set in the folder DIR.\n"
+        "       quillon-admin copy SOURCE DESTINATION\n"
+        "Maintains the Quillon data set in the folder DIR, or on a PostgreSQL server\n"
+        "when DIR is a connection URI (postgresql://host:port/database?...) or a\n"
+        "service name (service=NAME); create, pack, upgrade, check and copy take either.\n"
         "\n"
         "Commands:\n"
         "  create DIR    create the data set in the folder DIR (made with its parents\n"
@@ -423,6 +521,11 @@ QString usage() {
         "                create a data set in DIR with a small firm's year of work\n"
         "                up to the day before today (one seed, one data set);\n"
         "                --list also enters it in the data-set list in FOLDER\n"
+        "  copy SOURCE DESTINATION\n"
+        "                copy the data set between folders and servers, in either\n"
+        "                direction, and compare every row with the source; refused\n"
+        "                when DESTINATION holds a data set already; the back-up of a\n"
+        "                data set on a server is a copy into a folder\n"
         "%1"
         "  --help        show this text\n"
         "\n"
@@ -455,6 +558,16 @@ int run(const QStringList& args, const Environment& env) {
         env.err(QStringLiteral("quillon-admin: wrong usage: %1; see quillon-admin --help")
                     .arg(args.join(QLatin1Char(' '))));
         return kUsage;
+    }
+    if (args.size() == 3 && args.first() == QLatin1String("copy")) {
+        try {
+            return copyCommand(args.at(1), args.at(2), env);
+        } catch (const Refused& r) {
+            env.err(QStringLiteral("quillon-admin: ") + r.why);
+        } catch (const seams::Failure& e) {
+            env.err(QStringLiteral("quillon-admin: %1: %2").arg(args.at(1), e.message()));
+        }
+        return kFailed;
     }
     static const QStringList commands{"create", "pack", "upgrade", "check"};
     if (args.size() != 2 || !commands.contains(args.first())) {

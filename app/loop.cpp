@@ -8,7 +8,9 @@
 #include "shell/procedures.h"
 #include "shell/usual.h"
 #include "store/dataset.h"
+#include "store/entry.h"
 #include "store/locks.h"
+#include "store/server.h"
 #include "store/ui/kinds.h"
 #include "store/ui/structur.h"
 
@@ -31,6 +33,8 @@ bool getDataLocation(shell::Context& ctx) {
 }
 
 QString lockedTitle(const QString& dataFolder) {
+    if (store::server::isEntry(dataFolder))
+        return dataFolder + QStringLiteral(" is locked");
     return platform::withTrailingSeparator(dataFolder) + store::kLockMarkerName +
            QStringLiteral(" exists");
 }
@@ -92,6 +96,20 @@ bool usableContainer(shell::Context& ctx, const store::DataSetLocation& where) {
     return true;
 }
 
+// A server data set that cannot be used (the server cannot be reached,
+// refuses the login, or its database holds no data set of ours) is explained;
+// the user is back at the list. Nothing is made on the server from here:
+// quillon-admin creates a data set there.
+bool usableServer(shell::Context& ctx, const store::DataSetLocation& where) {
+    try {
+        store::openDataSet(where);
+    } catch (const store::Error& e) {
+        ctx.messages.ok(e.message(), QStringLiteral("Error"), seams::Icon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
 // One pass: from the list to the main menu and back. False when the program ended.
 bool onePass(shell::Context& ctx) {
     shell::Globals& g = ctx.g;
@@ -101,20 +119,23 @@ bool onePass(shell::Context& ctx) {
             ctx.app.endProgram(0);
         return false;
     }
-    const QString folder = platform::withTrailingSeparator(g.datalocation);
+    const bool onServer = store::server::isEntry(g.datalocation);
+    const QString folder = store::dataSetEntry(g.datalocation);
     const std::optional<store::DataSetLocation> where = resolved(ctx, folder);
-    if (!where) {
+    if (!where || (onServer && !usableServer(ctx, *where))) {
         g.datalocation = kMultiple;
         g.project.clear();
         return true;
     }
-    // Files named without a folder are made and found in the data folder.
-    shell::tolerate([&] { return QDir::setCurrent(folder); });
+    // Files named without a folder are made and found in the data folder (a
+    // server data set has none: they stay where they were).
+    if (!onServer)
+        shell::tolerate([&] { return QDir::setCurrent(folder); });
 
     if (!clearLockMarker(ctx, folder))
         return false;
 
-    if (!where->hasContainer()) {
+    if (!onServer && !where->hasContainer()) {
         g.warning = true;
         const bool create =
             ctx.screens->open<registry::screen::DataMake>({g.datalocation}).has_value();
@@ -129,14 +150,17 @@ bool onePass(shell::Context& ctx) {
         }
     }
 
-    if (where->hasContainer() && !usableContainer(ctx, *where)) {
+    if (!onServer && where->hasContainer() && !usableContainer(ctx, *where)) {
         g.datalocation = kMultiple;
         g.project.clear();
         return true;
     }
 
-    if (where->hasContainer()) {
-        g.base_path = shell::myPathAbove(folder);
+    if (onServer || where->hasContainer()) {
+        // New data sets are registered beside this one's folder; a server
+        // entry has none, and the folder used before stays.
+        if (!onServer)
+            g.base_path = shell::myPathAbove(folder);
         shell::updateIniFile(g);
         {
             // Held from the structure check until the main menu closes, so

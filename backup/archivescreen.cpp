@@ -5,6 +5,7 @@
 #include "shell/usual.h"
 #include "store/archive.h"
 #include "store/dataset.h"
+#include "store/server.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,7 +111,29 @@ bool ArchiveScreen::pathsAllowed(const QString& backupFolder) {
     return true;
 }
 
+// A data set on a server has no folder to archive or to restore into: the
+// server's own back-up keeps it, and quillon-admin copies it to and from a
+// folder, row by row, checked afterwards. The user is told so; nothing is done.
+bool ArchiveScreen::onServer() {
+    const QString entry = ctx.g.datalocation.trimmed();
+    if (!store::server::isEntry(entry))
+        return false;
+    const QString br = ctx.g.crlf;
+    ctx.messages.ok(
+        use_ == Use::BackUp
+            ? QStringLiteral("This data set is kept on a server: it is backed up there, or "
+                             "copied into a folder with") +
+                  br + QStringLiteral("quillon-admin copy \"%1\" FOLDER").arg(entry)
+            : QStringLiteral("This data set is kept on a server: it is restored there, or a "
+                             "copy in a folder is copied into a new database with") +
+                  br + QStringLiteral("quillon-admin copy FOLDER \"NEW ENTRY\""),
+        windowTitle(), seams::Icon::Information);
+    return true;
+}
+
 void ArchiveScreen::backUp() {
+    if (onServer())
+        return;
     const QString b = withoutTrailingBlanks(pathToExpt_->text());
     if (!pathsAllowed(b))
         return;
@@ -137,6 +160,8 @@ void ArchiveScreen::backUp() {
 }
 
 void ArchiveScreen::restore() {
+    if (onServer())
+        return;
     const QString b = withoutTrailingBlanks(pathToExpt_->text());
     if (!pathsAllowed(b))
         return;

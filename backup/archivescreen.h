@@ -21,6 +21,7 @@ private:
     void restore();
     // The path checks both operations start with; false after telling why.
     bool pathsAllowed(const QString& backupFolder);
+    bool onServer();
     void error(const QString& text);
 
     Use use_;

@@ -6,6 +6,7 @@
 #include "shell/usual.h"
 #include "store/dataset.h"
 #include "store/doclogged.h"
+#include "store/server.h"
 #include "store/settings.h"
 
 #include <QApplication>
@@ -162,8 +163,12 @@ void MenuMain::activated() {
     g.date = ctx.clock.today();
 
     say(QStringLiteral("Opening Tables ..."));
-    shell::tolerate([&] { return QDir::setCurrent(g.datalocation); });
-    shell::tolerate([&] { return QDir(g.datalocation).mkpath(QStringLiteral("QuillonDatabase")); });
+    // A server data set has no folder of its own to work in.
+    if (!store::server::isEntry(g.datalocation)) {
+        shell::tolerate([&] { return QDir::setCurrent(g.datalocation); });
+        shell::tolerate(
+            [&] { return QDir(g.datalocation).mkpath(QStringLiteral("QuillonDatabase")); });
+    }
 
     say(QStringLiteral("Opening Tables POPPM"));
     {

@@ -7,6 +7,7 @@
 #include "seams/widgets/screens.h"
 #include "store/dataset.h"
 #include "store/project.h"
+#include "store/server.h"
 #include "store/settings.h"
 
 #include <QGridLayout>
@@ -47,6 +48,14 @@ QString cleanProjectNumber(const QString& typed) {
 }
 
 QString proposedProjectNumber(const QString& datalocation, platform::PathStyle style) {
+    // On a server the database's name stands where the folder's would.
+    if (store::server::isEntry(datalocation)) {
+        try {
+            return store::server::parse(datalocation).database;
+        } catch (const store::Error&) {
+            return {};
+        }
+    }
     QString s = datalocation;
     if (!s.isEmpty() && platform::isFolderEnd(s.back(), style))
         s.chop(1);

@@ -3,6 +3,8 @@
 #include "registry/kinds.h"
 #include "shell/procedures.h"
 #include "shell/usual.h"
+#include "store/entry.h"
+#include "store/server.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +30,9 @@ bool onFloppyDrive(const QString& path) {
 using shell::withoutTrailingBlanks;
 
 QString leftDataPath(const QString& text, platform::PathStyle style) {
+    // A server entry is kept as typed: it names no folder.
+    if (store::server::isEntry(text.trimmed()))
+        return withoutTrailingBlanks(text);
     return platform::withTrailingSeparator(withoutTrailingBlanks(text), style);
 }
 
@@ -224,7 +229,9 @@ void PickData::rowChanged() {
     const std::optional<store::Row> row = model_->rowAt(grid_->currentRow());
     const QString path = row ? withoutTrailingBlanks(row->text(QStringLiteral("PATH"))) : QString();
     desc_->setText(row ? withoutTrailingBlanks(row->text(QStringLiteral("DESC"))) : QString());
-    dataPath_->setText(path);
+    // A password put into a server entry elsewhere is never shown (nor used:
+    // the entry is then refused when selected or saved).
+    dataPath_->setText(store::withoutPassword(path));
     selectButton_->setEnabled(!form_->editing() && row && !path.isEmpty());
 }
 
@@ -276,6 +283,18 @@ void PickData::makeForm() {
                            br + br + QStringLiteral("Select another location and retry"),
                        QString(), QStringLiteral("Problem"));
     });
+    // A password never enters the list, where every workstation would read it.
+    form_->check([](const RecordForm& form) -> std::optional<Refusal> {
+        const QString path = withoutTrailingBlanks(form.text(kPath)).trimmed();
+        if (!store::server::isEntry(path))
+            return std::nullopt;
+        try {
+            store::server::parse(path);
+        } catch (const store::Error& e) {
+            return Refusal(e.message(), kPath, QStringLiteral("Problem"));
+        }
+        return std::nullopt;
+    });
     form_->onSave([this](const RecordForm& form) { return save(form); });
     form_->checkOnAbandon([](const RecordForm& form) -> std::optional<Refusal> {
         if (!isPlaceholder(form))
@@ -298,9 +317,11 @@ void PickData::edit() {
 }
 
 std::optional<shell::ui::Refusal> PickData::save(const shell::ui::RecordForm& form) {
-    const QString path = withoutTrailingBlanks(form.text(kPath));
-    // Made absolute now: the data-set loop changes the current folder.
-    switch (list_.update(editRecno_, form.text(kDesc), platform::absolutePath(path))) {
+    QString path = withoutTrailingBlanks(form.text(kPath));
+    // Made absolute now: the data-set loop changes the current folder. A
+    // server entry is no path and stays as typed.
+    path = store::server::isEntry(path.trimmed()) ? path.trimmed() : platform::absolutePath(path);
+    switch (list_.update(editRecno_, form.text(kDesc), path)) {
     case store::UpdateOutcome::DescriptionTaken:
         return shell::ui::Refusal(
             QStringLiteral("Sorry a Database with this description Already Exists"), kDesc);
@@ -365,6 +386,14 @@ void PickData::select() {
     g.datalocation = folder;
     g.projtitle = desc_->text();
     g.lastproject = desc_->text();
+    // A server data set is looked at by the data-set loop, which explains a
+    // server that cannot be used.
+    if (store::server::isEntry(folder.trimmed())) {
+        use_.reset();
+        g.datalocation = folder.trimmed();
+        finish(screen::PickData::Result{folder.trimmed()});
+        return;
+    }
     if (!QFileInfo(folder).isDir())
         shell::tolerate([&] { return QDir().mkpath(folder); });
     if (!QFileInfo(folder).isDir()) {

@@ -5,6 +5,9 @@
 #   pgserver.sh env DIR     print the connection settings for tests and benchmarks
 #                           (the same whether or not the server runs yet)
 #   pgserver.sh stop DIR    stop the server and remove DIR
+#   pgserver.sh crash DIR   stop the server at once, as a power cut would (no
+#                           shutdown checkpoint; sessions cut off), keeping DIR
+#                           so that start recovers it
 #
 # The server listens on a Unix socket in DIR only (no TCP at all), and local
 # socket connections are trusted, so nothing outside this machine can reach
@@ -34,7 +37,7 @@ die() {
 }
 
 usage() {
-  die "usage: pgserver.sh start|stop|env DIR"
+  die "usage: pgserver.sh start|stop|crash|env DIR"
 }
 
 [ $# -eq 2 ] || usage
@@ -119,6 +122,13 @@ stop() {
   rm -rf "$dir"
 }
 
+crash() {
+  bin=$(bindir)
+  running || die "no server runs in $dir"
+  as_owner "$bin/pg_ctl" stop -D "$data" -m immediate -w -t 60 -s ||
+    die "the server in $dir did not stop; see $dir/server.log"
+}
+
 # The path in a URI's query: everything but unreserved characters and / escaped.
 encode() {
   local LC_ALL=C s=$1 out="" c i
@@ -135,6 +145,7 @@ encode() {
 case $cmd in
   start) start ;;
   stop) stop ;;
+  crash) crash ;;
   env)
     echo "QUILLON_TEST_SERVER=postgresql:///postgres?host=$(encode "$dir")&port=$port&user=$superuser"
     ;;

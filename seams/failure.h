@@ -32,6 +32,11 @@ public:
           statement_(statement), procedure_(QString::fromLatin1(where.function_name())),
           line_(static_cast<int>(where.line())) {}
 
+    // A failure that left nothing done and nothing damaged (a server that
+    // went away, with the change under way rolled back): the user is told
+    // what happened and carries on, instead of the program ending.
+    virtual bool userCanRetry() const { return false; }
+
     int number() const { return number_; }
     const QString& message() const { return message_; }
     const QString& statement() const { return statement_; }

@@ -72,6 +72,10 @@ void usual(Context& ctx, const seams::Failure& failure) {
                         seams::Icon::Exclamation);
         return;
     }
+    if (failure.userCanRetry()) {
+        ctx.messages.ok(failure.message(), QStringLiteral("Error"), seams::Icon::Exclamation);
+        return;
+    }
     report(ctx, failure.message(),
            usualReport(failure.number(), failure.message(), failure.statement(),
                        failure.procedure(), failure.line()));

@@ -1,8 +1,10 @@
 #include "store/database.h"
 
 #include "platform/files.h"
+#include "store/server.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -13,11 +15,14 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,8 +146,27 @@ constexpr char kMagic[] = "SQLite format 3";
 
 } // namespace
 
+struct RawRow::Fetched {
+    QVariantList values;
+    mutable QByteArray bytes;
+};
+
+namespace {
+
+// The advisory lock keys of a server data set (one per database): the first
+// half is the program's own, so that other users of the database do not meet
+// them.
+constexpr int kWriterKey = 1;      // held by every change, for its transaction
+constexpr int kServerLost = 10;    // SQLITE_IOERR: the connection broke off
+constexpr int kServerRefused = 23; // SQLITE_AUTH
+
+} // namespace
+
 struct Database::Impl {
     QString name;
+    bool server = false;
+    QString entry;        // a server data set as entered, for messages
+    PGconn* pg = nullptr; // the driver's connection, to tell a lost one
     QString file;
     std::optional<FileKey> key; // in openFiles while open
     QSqlDatabase db;
@@ -153,6 +177,12 @@ struct Database::Impl {
     };
     QHash<QString, Columns> columns; // result columns of the cached reads
     int depth = 0;
+    // A server connection that may serve another opening of the same data
+    // set in this thread once this one is closed (never a hold's).
+    QString conninfo;
+    QThread* thread = nullptr;
+    bool reusable = false;
+    qint64 lockTimeout = -1;
 
     // Reads run on SQLite's own interface over the same connection (Qt SQL's
     // layer costs more than the look-up itself); writes run through Qt SQL.
@@ -219,6 +249,34 @@ struct Database::Impl {
         }
     }
 
+    [[noreturn]] void failed(const QSqlError& e, const QString& sql) {
+        if (!server)
+            fail(e, sql);
+        const QString state = e.nativeErrorCode();
+        // Every error of the server's carries a state; one without may be a
+        // connection that libpq has not yet seen closed: an empty query tells.
+        if (pg && state.isEmpty() && PQstatus(pg) == CONNECTION_OK)
+            PQclear(PQexec(pg, ""));
+        // Gone, or going: the server ends the session (stopped, crashed,
+        // restarted, or the session was ended by an administrator).
+        if (!pg || PQstatus(pg) == CONNECTION_BAD || state.startsWith(QLatin1String("08")) ||
+            state.startsWith(QLatin1String("57P")))
+            throw ServerError(kServerLost,
+                              QStringLiteral("The connection to the server of %1 was lost. The "
+                                             "change under way was not saved; please try "
+                                             "again once the server is back.")
+                                  .arg(entry),
+                              sql);
+        QString text = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
+        text = text.trimmed();
+        if (state == QLatin1String("55P03")) // lock_not_available: the wait limit passed
+            giveUp(Error(kBusy, text, sql));
+        if (state.startsWith(QLatin1String("23"))) // integrity constraint
+            throw Error(19, text, sql);
+        // The driver's text already ends with the state's code.
+        throw Error(1, text, sql);
+    }
+
     // Prepared statements are kept for reuse; each is finished after use so
     // that it holds no lock.
     QSqlQuery& prepared(const QString& sql) {
@@ -226,8 +284,10 @@ struct Database::Impl {
         if (it == cache.end()) {
             QSqlQuery q(db);
             q.setForwardOnly(true);
+            // Decimals come as text and are read exactly (serverValue).
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
             if (!q.prepare(sql))
-                fail(q.lastError(), sql);
+                failed(q.lastError(), sql);
             if (cache.size() > 200)
                 cache.clear();
             it = cache.insert(sql, q);
@@ -237,12 +297,18 @@ struct Database::Impl {
 
     QSqlQuery& run(const QString& sql, const QVariantList& binds) {
         QSqlQuery& q = prepared(sql);
-        for (int i = 0; i < binds.size(); ++i)
-            q.bindValue(i, binds.at(i));
+        for (int i = 0; i < binds.size(); ++i) {
+            const QVariant& v = binds.at(i);
+            // SQLite stores a truth as 1 or 0, and so do the server's marks.
+            if (server && v.typeId() == QMetaType::Bool)
+                q.bindValue(i, v.toBool() ? 1 : 0);
+            else
+                q.bindValue(i, v);
+        }
         if (!q.exec()) {
             const QSqlError e = q.lastError();
             q.finish();
-            fail(e, sql);
+            failed(e, sql);
         }
         return q;
     }
@@ -264,13 +330,15 @@ struct Database::Impl {
     void plain(const QString& sql) {
         QSqlQuery q(db);
         if (!q.exec(sql))
-            fail(q.lastError(), sql);
+            failed(q.lastError(), sql);
         q.finish();
     }
 };
 
 Database::Database() = default;
-Database::~Database() = default;
+Database::~Database() {
+    close();
+}
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&&) noexcept = default;
 
@@ -400,6 +468,244 @@ std::optional<Database> Database::tryOpen(const QString& containerFile, Access a
     }
 }
 
+// --- A data set on a server ------------------------------------------------
+
+namespace {
+
+QString writerLockSql() {
+    return QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)")
+        .arg(Database::kApplicationId)
+        .arg(kWriterKey);
+}
+
+// A statement the server runs only outside a transaction.
+bool runsAlone(const QString& sql) {
+    static const QRegularExpression alone(
+        QStringLiteral("^\\s*(VACUUM|REINDEX\\s+DATABASE|CREATE\\s+DATABASE|DROP\\s+DATABASE)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return alone.match(sql).hasMatch();
+}
+
+bool isStructure(const QString& sql) {
+    const QString head = sql.trimmed().left(7).toUpper();
+    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER")) ||
+           head.startsWith(QLatin1String("DROP")) || head.startsWith(QLatin1String("COMMENT"));
+}
+
+// A value as SQLite would hand it over: decimals that are whole as integers
+// (numeric affinity), others as reals; marks and counts as integers.
+// Which result columns are decimals (the driver hands them over as text).
+QList<bool> decimalColumns(const QSqlQuery& q) {
+    const QSqlRecord rec = q.record();
+    QList<bool> out(rec.count());
+    for (int i = 0; i < rec.count(); ++i)
+        out[i] = rec.field(i).metaType().id() == QMetaType::Double;
+    return out;
+}
+
+QVariant serverValue(const QSqlQuery& q, int i, bool decimal) {
+    QVariant v = q.value(i);
+    if (v.isNull())
+        return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        if (decimal) {
+            const QString text = v.toString();
+            bool whole = false;
+            const qint64 n = text.toLongLong(&whole);
+            if (whole)
+                return QVariant(n);
+            const int dot = int(text.indexOf(QLatin1Char('.')));
+            if (dot >= 0) {
+                bool zeros = true;
+                for (int k = dot + 1; k < text.size(); ++k)
+                    zeros = zeros && text.at(k) == QLatin1Char('0');
+                if (zeros)
+                    return QVariant(text.left(dot).toLongLong());
+            }
+            return QVariant(text.toDouble());
+        }
+        return v;
+    case QMetaType::Bool:
+        return QVariant(qint64(v.toBool() ? 1 : 0));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QVariant(v.toLongLong());
+    default:
+        return v;
+    }
+}
+
+[[noreturn]] void notOurs(const server::Address& where, const QString& statement) {
+    throw Error(kNotADatabase, QStringLiteral("%1 holds no Quillon data set").arg(where.entry),
+                statement);
+}
+
+} // namespace
+
+// Open server connections kept for reuse: screens open the data set for each
+// action, and a new session costs the server a process and the login. Kept
+// per thread (a driver connection belongs to the thread that made it), idle,
+// outside any transaction, a few per data set.
+namespace {
+
+constexpr int kIdleKept = 3;
+QMutex idleMutex;
+std::vector<std::unique_ptr<Database::Impl>> idleConnections;
+
+void dropIdle() {
+    std::vector<std::unique_ptr<Database::Impl>> gone;
+    {
+        QMutexLocker guard(&idleMutex);
+        gone.swap(idleConnections);
+    }
+}
+
+bool keepIdle(std::unique_ptr<Database::Impl>& d) {
+    if (!d->server || !d->reusable || d->depth > 0 || !d->pg || d->name.isEmpty() ||
+        PQstatus(d->pg) != CONNECTION_OK || PQtransactionStatus(d->pg) != PQTRANS_IDLE ||
+        d->thread != QThread::currentThread() || !QCoreApplication::instance())
+        return false;
+    QMutexLocker guard(&idleMutex);
+    int kept = 0;
+    for (const auto& c : idleConnections)
+        kept += c->conninfo == d->conninfo ? 1 : 0;
+    if (kept >= kIdleKept)
+        return false;
+    static const bool registered = [] {
+        qAddPostRoutine(dropIdle); // before the application object goes
+        return true;
+    }();
+    Q_UNUSED(registered);
+    // Statements prepared for one use are not kept: the next may find the
+    // structure changed.
+    d->cache.clear();
+    d->columns.clear();
+    idleConnections.push_back(std::move(d));
+    return true;
+}
+
+std::unique_ptr<Database::Impl> takeIdle(const QString& conninfo) {
+    QMutexLocker guard(&idleMutex);
+    for (auto it = idleConnections.begin(); it != idleConnections.end(); ++it)
+        if ((*it)->conninfo == conninfo && (*it)->thread == QThread::currentThread()) {
+            std::unique_ptr<Database::Impl> d = std::move(*it);
+            idleConnections.erase(it);
+            return d;
+        }
+    return nullptr;
+}
+
+} // namespace
+
+static std::unique_ptr<Database::Impl> connectServer(const server::Address& where) {
+    const QString statement = QStringLiteral("open %1").arg(where.entry);
+    auto d = std::make_unique<Database::Impl>();
+    d->name = QStringLiteral("quillon-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    d->server = true;
+    d->file = where.entry;
+    d->entry = where.entry;
+    d->db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->name);
+    if (!d->db.isValid())
+        throw ServerError(
+            kServerRefused,
+            QStringLiteral("This workstation has no PostgreSQL driver for %1").arg(where.entry),
+            statement);
+    d->db.setConnectOptions(where.conninfo);
+    if (!d->db.open()) {
+        const QSqlError e = d->db.lastError();
+        const QString why = (e.databaseText().isEmpty() ? e.driverText() : e.databaseText())
+                                .trimmed()
+                                .section(QLatin1Char('\n'), 0, 0);
+        if (PQping(where.conninfo.toUtf8().constData()) == PQPING_NO_RESPONSE)
+            throw ServerError(kServerLost,
+                              QStringLiteral("The server of %1 cannot be reached").arg(where.entry),
+                              statement);
+        if (why.contains(QLatin1String("database")) &&
+            why.contains(QLatin1String("does not exist")))
+            notOurs(where, statement);
+        throw ServerError(
+            kServerRefused,
+            QStringLiteral("The server of %1 refused the login: %2").arg(where.entry, why),
+            statement);
+    }
+    const QVariant handle = d->db.driver()->handle();
+    // The driver names the handle's type after libpq's struct (pg_conn*).
+    const QByteArray type = QByteArray(handle.typeName()).replace(' ', "");
+    if (handle.isValid() && (type == "PGconn*" || type == "pg_conn*"))
+        d->pg = *static_cast<PGconn* const*>(handle.data());
+    if (!d->pg)
+        throw Error(21, QStringLiteral("The PostgreSQL driver gives no connection handle"),
+                    statement);
+    // The server's notices (an index dropped that was not there) are no news
+    // for the user; libpq would print them on the error channel.
+    d->plain(QStringLiteral("SET client_min_messages = warning"));
+    d->conninfo = where.conninfo;
+    d->thread = QThread::currentThread();
+    d->reusable = true;
+    return d;
+}
+
+// A wait for another workstation's change ends at the wait limit as on SQLite
+// (Busy), instead of for ever.
+static void limitWaits(Database::Impl& d) {
+    if (d.lockTimeout == waitLimitMs)
+        return;
+    d.plain(QStringLiteral("SET lock_timeout = %1").arg(waitLimitMs));
+    d.lockTimeout = waitLimitMs;
+}
+
+Database Database::openServer(const server::Address& where) {
+    Database out;
+    const QString probe = QStringLiteral("SELECT to_regclass('quillon_meta') IS NOT NULL");
+    bool ours = false;
+    if ((out.d = takeIdle(where.conninfo))) {
+        out.d->file = where.entry;
+        out.d->entry = where.entry;
+        try {
+            limitWaits(*out.d);
+            ours = out.scalar(probe).toBool();
+        } catch (const ServerError&) {
+            // Gone while it was idle (a server restarted): a new one serves.
+            out.d->reusable = false;
+            out.d.reset();
+        }
+    }
+    if (!out.d) {
+        out.d = connectServer(where);
+        limitWaits(*out.d);
+        ours = out.scalar(probe).toBool();
+    }
+    if (!ours)
+        notOurs(where, probe);
+    const QString idSql = dialect::applicationIdSql(dialect::Engine::Server);
+    if (out.scalar(idSql).toInt() != kApplicationId)
+        notOurs(where, idSql);
+    return out;
+}
+
+Database Database::createServer(const server::Address& where) {
+    Database out;
+    out.d = connectServer(where);
+    limitWaits(*out.d);
+    out.immediate([&] {
+        const QString count = dialect::catalogueCountSql(dialect::Engine::Server) +
+                              QStringLiteral(" AND relkind = 'r'");
+        if (out.scalar(count).toLongLong() > 0)
+            throw Error(19, QStringLiteral("%1 already holds tables").arg(where.entry), count);
+        out.exec(QStringLiteral("CREATE TABLE quillon_meta (application_id integer NOT NULL, "
+                                "user_version integer NOT NULL DEFAULT 0)"));
+        out.exec(QStringLiteral("INSERT INTO quillon_meta (application_id) VALUES (?)"),
+                 {kApplicationId});
+    });
+    return out;
+}
+
 Database Database::create(const QString& containerFile) {
     const QString statement = QStringLiteral("create %1").arg(containerFile);
     if (platform::nameKind(containerFile) != platform::NameKind::Missing)
@@ -427,14 +733,23 @@ void Database::setWaitLimit(qint64 ms) {
     waitLimitMs = ms;
 }
 
+dialect::Engine Database::engine() const {
+    return d && d->server ? dialect::Engine::Server : dialect::Engine::Sqlite;
+}
+
 bool Database::isOpen() const {
     return d && !d->name.isEmpty();
 }
 
 void Database::close() {
-    if (d)
+    if (d && !keepIdle(d))
         d->shut();
     d.reset();
+}
+
+void Database::keepOwnConnection() {
+    if (d)
+        d->reusable = false;
 }
 
 QString Database::file() const {
@@ -561,9 +876,69 @@ static void readRows(Database::Impl& d, const QString& sql, const QVariantList& 
     }
 }
 
+namespace {
+
+// Hands each row of a server statement to `row`; the statement is finished
+// however the reading ends. The server needs no retry: a read never waits for
+// a writer there.
+template <class OnRow>
+void serverRows(Database::Impl& d, const QString& sql, const QVariantList& binds, OnRow&& row) {
+    QSqlQuery& q = d.run(sql, binds);
+    struct Finish {
+        QSqlQuery& q;
+        ~Finish() { q.finish(); }
+    } finish{q};
+    while (q.next())
+        row(q);
+    if (q.lastError().isValid())
+        d.failed(q.lastError(), sql);
+}
+
+struct ServerColumns {
+    QStringList names;
+    QList<bool> decimal;
+    int recno = -1;
+    QList<int> kept; // the columns that become values
+};
+
+ServerColumns serverColumns(const QSqlQuery& q) {
+    ServerColumns c;
+    c.decimal = decimalColumns(q);
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = rec.fieldName(i);
+        c.names << name;
+        // Unquoted aliases come back in lower case; the record number column
+        // itself is SQLite's hidden rowid, never a value.
+        if (name.compare(QLatin1String("_RECNO"), Qt::CaseInsensitive) == 0) {
+            c.recno = i;
+            c.names.last() = QStringLiteral("_RECNO");
+        } else if (name != QLatin1String("rowid")) {
+            c.kept << i;
+        }
+    }
+    return c;
+}
+
+} // namespace
+
 QList<Row> Database::select(const QString& sql, const QVariantList& binds) const {
     requireOpen(d, sql);
     QList<Row> rows;
+    if (d->server) {
+        std::optional<ServerColumns> columns;
+        serverRows(*d, sql, binds, [&](const QSqlQuery& q) {
+            if (!columns)
+                columns = serverColumns(q);
+            Row r;
+            if (columns->recno >= 0)
+                r.recno = q.value(columns->recno).toLongLong();
+            for (int i : std::as_const(columns->kept))
+                r.values.insert(columns->names.at(i), serverValue(q, i, columns->decimal.at(i)));
+            rows.append(std::move(r));
+        });
+        return rows;
+    }
     readRows(
         *d, sql, binds,
         [&](sqlite3_stmt* st) {
@@ -586,10 +961,27 @@ static sqlite3_stmt* statementOf(void* st) {
 }
 
 int RawRow::count() const {
+    if (fetched_) [[unlikely]]
+        return int(fetched_->values.size());
     return sqlite3_data_count(statementOf(st_));
 }
 
 RawRow::Type RawRow::type(int column) const {
+    if (fetched_) [[unlikely]] {
+        const QVariant& v = fetched_->values.at(column);
+        if (v.isNull())
+            return Type::Null;
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            return Type::Integer;
+        case QMetaType::Double:
+            return Type::Real;
+        case QMetaType::QByteArray:
+            return Type::Blob;
+        default:
+            return Type::Text;
+        }
+    }
     switch (sqlite3_column_type(statementOf(st_), column)) {
     case SQLITE_INTEGER:
         return Type::Integer;
@@ -605,14 +997,25 @@ RawRow::Type RawRow::type(int column) const {
 }
 
 qint64 RawRow::integer(int column) const {
+    if (fetched_) [[unlikely]]
+        return fetched_->values.at(column).toLongLong();
     return sqlite3_column_int64(statementOf(st_), column);
 }
 
 double RawRow::real(int column) const {
+    if (fetched_) [[unlikely]]
+        return fetched_->values.at(column).toDouble();
     return sqlite3_column_double(statementOf(st_), column);
 }
 
 const char* RawRow::data(int column, int* size) const {
+    if (fetched_) [[unlikely]] {
+        const QVariant& v = fetched_->values.at(column);
+        fetched_->bytes =
+            v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        *size = int(fetched_->bytes.size());
+        return fetched_->bytes.constData();
+    }
     // For a text the blob is its UTF-8, read without a conversion.
     sqlite3_stmt* st = statementOf(st_);
     const auto* p = static_cast<const char*>(sqlite3_column_blob(st, column));
@@ -629,6 +1032,23 @@ QByteArray RawRow::utf8(int column) const {
 void Database::selectEach(const QString& sql, const QVariantList& binds,
                           const std::function<void(const RawRow&)>& each) const {
     requireOpen(d, sql);
+    if (d->server) {
+        RawRow::Fetched fetched;
+        const RawRow row(&fetched);
+        QList<bool> decimal;
+        bool first = true;
+        serverRows(*d, sql, binds, [&](const QSqlQuery& q) {
+            if (first)
+                decimal = decimalColumns(q);
+            first = false;
+            const int count = int(decimal.size());
+            fetched.values.resize(count);
+            for (int i = 0; i < count; ++i)
+                fetched.values[i] = serverValue(q, i, decimal.at(i));
+            each(row);
+        });
+        return;
+    }
     if (!d->raw)
         throw Error(21, QStringLiteral("No SQLite connection"), sql);
     sqlite3_stmt* st = d->rawPrepared(sql);
@@ -657,6 +1077,14 @@ QVariant Database::scalar(const QString& sql, const QVariantList& binds) const {
     requireOpen(d, sql);
     QVariant v;
     bool first = true;
+    if (d->server) {
+        serverRows(*d, sql, binds, [&](const QSqlQuery& q) {
+            if (first && q.record().count() > 0)
+                v = serverValue(q, 0, decimalColumns(q).value(0));
+            first = false;
+        });
+        return v;
+    }
     readRows(
         *d, sql, binds,
         [&](sqlite3_stmt* st) {
@@ -679,6 +1107,22 @@ qint64 Database::exec(const QString& sql, const QVariantList& binds) {
         head.startsWith(QLatin1String("DROP")))
         d->columns.clear();
     qint64 n = 0;
+    if (d->server) {
+        if (d->depth == 0 && !runsAlone(sql)) {
+            // A change on its own waits for every other change as on SQLite.
+            immediate([&] { n = exec(sql, binds); });
+            return n;
+        }
+        if (binds.isEmpty() && (isStructure(sql) || runsAlone(sql))) {
+            d->cache.clear(); // prepared plans may name what changes
+            d->plain(sql);
+            return 0;
+        }
+        QSqlQuery& q = d->run(sql, binds);
+        n = q.numRowsAffected();
+        q.finish();
+        return n;
+    }
     d->write(sql, binds, [&](QSqlQuery& q) { n = q.numRowsAffected(); });
     return n;
 }
@@ -686,6 +1130,18 @@ qint64 Database::exec(const QString& sql, const QVariantList& binds) {
 qint64 Database::insert(const QString& sql, const QVariantList& binds) {
     requireOpen(d, sql);
     qint64 id = 0;
+    if (d->server) {
+        if (d->depth == 0) {
+            immediate([&] { id = insert(sql, binds); });
+            return id;
+        }
+        // The statement returns the record number (dialect::insertSql).
+        QSqlQuery& q = d->run(sql, binds);
+        if (q.next())
+            id = q.value(0).toLongLong();
+        q.finish();
+        return id;
+    }
     d->write(sql, binds, [&](QSqlQuery& q) { id = q.lastInsertId().toLongLong(); });
     return id;
 }
@@ -695,7 +1151,22 @@ void Database::immediate(const std::function<void()>& work) {
     // Nested steps run inside the outer transaction as savepoints.
     const bool outer = d->depth == 0;
     const QString savepoint = QStringLiteral("step%1").arg(d->depth);
-    if (outer)
+    if (outer && d->server) {
+        // Each statement sees every change committed before it (read
+        // committed), and the writer lock, taken first and held to the end,
+        // lets one change run at a time as SQLite's one writer does: a check
+        // and the write that follows it cannot interleave with another's.
+        d->plain(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
+        try {
+            d->plain(writerLockSql());
+        } catch (...) {
+            try {
+                d->plain(QStringLiteral("ROLLBACK"));
+            } catch (const Error&) {
+            }
+            throw;
+        }
+    } else if (outer)
         retryWhileBusy([&] { d->plain(QStringLiteral("BEGIN IMMEDIATE")); });
     else
         d->plain(QStringLiteral("SAVEPOINT ") + savepoint);
@@ -724,7 +1195,10 @@ void Database::immediate(const std::function<void()>& work) {
     try {
         // Readers of other workstations can hold the commit up; the
         // transaction stays open meanwhile, so retrying loses nothing.
-        retryWhileBusy([&] { d->plain(QStringLiteral("COMMIT")); });
+        if (d->server)
+            d->plain(QStringLiteral("COMMIT"));
+        else
+            retryWhileBusy([&] { d->plain(QStringLiteral("COMMIT")); });
     } catch (const Error&) {
         try {
             d->plain(QStringLiteral("ROLLBACK"));
@@ -745,7 +1219,9 @@ void Database::read(const std::function<void()>& work) const {
     waited.start();
     for (;;) {
         // Deferred: the first read takes the shared lock and fixes the picture.
-        d->plain(QStringLiteral("BEGIN"));
+        // On the server the picture is the snapshot of the first statement.
+        d->plain(d->server ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                           : QStringLiteral("BEGIN"));
         ++d->depth;
         try {
             work();

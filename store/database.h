@@ -5,6 +5,7 @@
 // screen waits for the user, so other workstations' writes are never held up.
 
 #include "seams/failure.h"
+#include "store/dialect.h"
 
 #include <QList>
 #include <QString>
@@ -29,6 +30,20 @@ public:
     using seams::Busy::Busy;
 };
 
+// A server data set that cannot be used: the server cannot be reached, refuses
+// the login, or the connection broke off (the server then rolled back the
+// change under way: nothing of it is kept).
+class ServerError : public Error {
+public:
+    using Error::Error;
+    // The next action opens the data set afresh, so the user may go on.
+    bool userCanRetry() const override { return true; }
+};
+
+namespace server {
+struct Address;
+}
+
 // A row as read: field name (upper case, as in the table definition) to value,
 // plus the record number (stable until the table is packed). A result column
 // named _RECNO fills recno instead of a value.
@@ -51,10 +66,14 @@ public:
     // The bytes of a text or blob column, valid until the next access.
     const char* data(int column, int* size) const;
 
+    struct Fetched; // a server row
+
 private:
     friend class Database;
     explicit RawRow(void* statement) : st_(statement) {}
+    explicit RawRow(const Fetched* fetched) : st_(nullptr), fetched_(fetched) {}
     void* st_;
+    const Fetched* fetched_ = nullptr;
 };
 
 class Database {
@@ -78,6 +97,13 @@ public:
     // Creates a new, empty container. Nothing may have the name, not even a
     // dangling link: the file is made by this call, never found.
     static Database create(const QString& containerFile);
+    // A data set on a server (store/server.h). openServer throws ServerError
+    // when the server cannot be reached or refuses the login, and Error when
+    // the database holds no data set of ours. createServer marks an empty
+    // database as a data set; one that holds tables already is refused.
+    static Database openServer(const server::Address& where);
+    static Database createServer(const server::Address& where);
+
     // Like open, but reports failure by returning nullopt instead of throwing.
     static std::optional<Database> tryOpen(const QString& containerFile,
                                            Access access = Access::Write);
@@ -86,7 +112,11 @@ public:
     // it throws Busy. For tests; two minutes unless set.
     static void setWaitLimit(qint64 ms);
 
+    dialect::Engine engine() const;
     bool isOpen() const;
+    // A server connection is kept for the next opening in this thread when
+    // closed; one that carries a session's own state (a hold's locks) is not.
+    void keepOwnConnection();
     void close();
     QString file() const;
 

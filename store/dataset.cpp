@@ -1,6 +1,8 @@
 #include "store/dataset.h"
 
 #include "platform/files.h"
+#include "store/dialect.h"
+#include "store/server.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,12 +20,14 @@ bool hasContainer(const QString& dataFolder, const QString& systemname) {
 }
 
 Database openDataSet(const DataSetLocation& location) {
+    if (location.isServer())
+        return Database::openServer(server::parse(location.folder()));
     const QString file = location.container();
     Database db = Database::open(file);
     // Reading the schema touches every schema page: a damaged file shows here,
     // before anything is written to it.
     try {
-        db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        db.scalar(dialect::catalogueCountSql(db.engine()));
     } catch (const Busy&) {
         throw;
     } catch (const Error& e) {
@@ -38,6 +42,8 @@ Database openDataSet(const QString& dataFolder, const QString& systemname) {
 }
 
 std::optional<QString> lockingProblem(const DataSetLocation& location) {
+    if (location.isServer())
+        return std::nullopt; // the server's own locks: no file in between
     if (auto mount = platform::lockUnsafeMount(location.folder()))
         return QStringLiteral("%1 lies on %2: workstations would not see each other's locks, "
                               "and their changes could overwrite each other")
@@ -56,6 +62,10 @@ QString DataSetUse::path(const QString& dataFolder, const QString& systemname) {
 }
 
 std::optional<DataSetUse> DataSetUse::tryShared(const DataSetLocation& location) {
+    if (location.isServer()) {
+        auto held = ServerLock::tryShared(location, ServerLock::Use);
+        return held ? std::optional<DataSetUse>(DataSetUse(std::move(*held))) : std::nullopt;
+    }
     auto lock = platform::FileLock::tryShared(location.useFile(), true);
     if (!lock)
         return std::nullopt;
@@ -63,6 +73,10 @@ std::optional<DataSetUse> DataSetUse::tryShared(const DataSetLocation& location)
 }
 
 std::optional<DataSetUse> DataSetUse::tryExclusive(const DataSetLocation& location) {
+    if (location.isServer()) {
+        auto held = ServerLock::tryExclusive(location, ServerLock::Use);
+        return held ? std::optional<DataSetUse>(DataSetUse(std::move(*held))) : std::nullopt;
+    }
     auto lock = platform::FileLock::tryExclusive(location.useFile(), true);
     if (!lock)
         return std::nullopt;
@@ -80,7 +94,7 @@ std::optional<DataSetUse> DataSetUse::tryExclusive(const QString& dataFolder,
 }
 
 struct DataSetHold::State {
-    platform::FileLock lock;
+    AnyLock lock;
     QString useFile;
 };
 
@@ -111,7 +125,13 @@ std::optional<DataSetHold> DataSetHold::open(const DataSetLocation& location) {
     const QString file = location.useFile();
     if (registeredHold(file))
         return std::nullopt; // one hold per data set and process
-    auto lock = platform::FileLock::tryShared(file, true);
+    std::optional<AnyLock> lock;
+    if (location.isServer()) {
+        if (auto held = ServerLock::tryShared(location, ServerLock::Use))
+            lock.emplace(std::move(*held));
+    } else if (auto held = platform::FileLock::tryShared(file, true)) {
+        lock.emplace(std::move(*held));
+    }
     if (!lock)
         return std::nullopt;
     auto state = std::make_shared<State>(State{std::move(*lock), file});
@@ -162,10 +182,17 @@ std::optional<ExclusiveUse> ExclusiveUse::take(const DataSetLocation& location) 
         out.traded_ = std::move(held);
         return out;
     }
+    if (location.isServer()) {
+        auto held = ServerLock::tryExclusive(location, ServerLock::Use);
+        if (!held)
+            return std::nullopt;
+        out.own_.emplace(std::move(*held));
+        return out;
+    }
     auto lock = platform::FileLock::tryExclusive(location.useFile(), true);
     if (!lock)
         return std::nullopt;
-    out.own_ = std::move(*lock);
+    out.own_.emplace(std::move(*lock));
     return out;
 }
 

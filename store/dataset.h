@@ -4,6 +4,7 @@
 #include "platform/filelock.h"
 #include "store/database.h"
 #include "store/location.h"
+#include "store/serverlock.h"
 
 #include <QString>
 #include <memory>
@@ -45,8 +46,8 @@ public:
     bool isHeld() const { return lock_.isHeld(); }
 
 private:
-    explicit DataSetUse(platform::FileLock lock) : lock_(std::move(lock)) {}
-    platform::FileLock lock_;
+    explicit DataSetUse(AnyLock lock) : lock_(std::move(lock)) {}
+    AnyLock lock_;
 };
 
 // This workstation's own hold on the data set it has open: the use lock,
@@ -108,7 +109,7 @@ public:
 private:
     ExclusiveUse() = default;
     std::shared_ptr<DataSetHold::State> traded_; // this workstation's hold, traded
-    std::optional<platform::FileLock> own_;      // or a hold of its own
+    std::optional<AnyLock> own_;                 // or a hold of its own
     bool keep_ = false;
 };
 

@@ -37,7 +37,7 @@ bool blankLogOn(Database& db, const QString& identification) {
     QString dateBlank = QStringLiteral("");
     QString timeBlank = QStringLiteral("");
     bool hasDeletedMark = false;
-    for (const Row& c : db.select(dialect::columnsSql(), {kTable})) {
+    for (const Row& c : db.select(dialect::columnsSql(db.engine()), {kTable})) {
         const QString name = c.text(QStringLiteral("name")).toUpper();
         if (name == QStringLiteral("LOGDATE"))
             dateBlank = blankFor(c.text(QStringLiteral("type")));

@@ -52,7 +52,7 @@ KeyPages::KeyPages(const TableDef& def, const QString& tag, const QStringList& f
     }
     // Grids over the same table, tag and fields share their statement texts.
     struct Texts {
-        QString first, last, after, before, from, prefix, row, count;
+        QString first, last, after, before, from, prefix, row, count, serverCount;
     };
     static QHash<QString, Texts> built;
     const QString key = def_.name + u'|' + tag_.name + u'|' + fields_.join(u',');
@@ -64,15 +64,18 @@ KeyPages::KeyPages(const TableDef& def, const QString& tag, const QStringList& f
                       .arg(joined(defs_, QString(), false), quote(def_.name), kVisible);
         const QString order = joined(keyDefs_, QString(), true);
         const QString orderDown = joined(keyDefs_, QStringLiteral(" DESC"), true);
-        it = built.insert(key,
-                          {QStringLiteral("%1 ORDER BY %2 LIMIT ?").arg(select_, order),
-                           QStringLiteral("%1 ORDER BY %2 LIMIT ?").arg(select_, orderDown),
-                           pageSql(">", false), pageSql("<", true), pageSql(">=", false),
-                           QStringLiteral("%1 AND %2 >= ? ORDER BY %3 LIMIT 1")
-                               .arg(select_, quote(keyDefs_.first().name), order),
-                           select_ + QStringLiteral(" AND rowid = ?"),
-                           QStringLiteral("SELECT count(*) AS N FROM %1 INDEXED BY %2 WHERE %3")
-                               .arg(quote(def_.name), quote(tagIndexName(tag_.name)), kVisible)});
+        it =
+            built.insert(key, {QStringLiteral("%1 ORDER BY %2 LIMIT ?").arg(select_, order),
+                               QStringLiteral("%1 ORDER BY %2 LIMIT ?").arg(select_, orderDown),
+                               pageSql(">", false), pageSql("<", true), pageSql(">=", false),
+                               QStringLiteral("%1 AND %2 >= ? ORDER BY %3 LIMIT 1")
+                                   .arg(select_, quote(keyDefs_.first().name), order),
+                               select_ + QStringLiteral(" AND rowid = ?"),
+                               QStringLiteral("SELECT count(*) AS N FROM %1 INDEXED BY %2 WHERE %3")
+                                   .arg(quote(def_.name), quote(tagIndexName(tag_.name)), kVisible),
+                               // The server's planner picks the partial index itself.
+                               QStringLiteral("SELECT count(*) AS N FROM %1 WHERE %2")
+                                   .arg(quote(def_.name), kVisible)});
     }
     firstSql_ = it->first;
     lastSql_ = it->last;
@@ -82,6 +85,7 @@ KeyPages::KeyPages(const TableDef& def, const QString& tag, const QStringList& f
     prefixSql_ = it->prefix;
     rowSql_ = it->row;
     countSql_ = it->count;
+    serverCountSql_ = it->serverCount;
 }
 
 QString KeyPages::pageSql(const char* compare, bool descending) const {
@@ -227,8 +231,8 @@ std::optional<PageRow> KeyPages::row(const Database& db, qint64 recno) const {
 }
 
 qint64 KeyPages::count(const Database& db) const {
-    const QList<Row> rows = db.select(countSql_);
-    return rows.isEmpty() ? 0 : rows.first()[QStringLiteral("N")].toLongLong();
+    return db.scalar(db.engine() == dialect::Engine::Server ? serverCountSql_ : countSql_)
+        .toLongLong();
 }
 
 KeyPosition KeyPages::positionOf(const PageRow& row) const {

@@ -89,6 +89,7 @@ private:
     QList<int> keyIndex_;     // where they are in fields_
     QString select_;          // SELECT ... FROM ... WHERE visible, while texts are built
     QString afterSql_, beforeSql_, fromSql_, firstSql_, lastSql_, prefixSql_, rowSql_, countSql_;
+    QString serverCountSql_;
 };
 
 } // namespace store

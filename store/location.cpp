@@ -1,6 +1,7 @@
 #include "store/location.h"
 
 #include "platform/files.h"
+#include "store/server.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,10 @@ QString canonicalFolder(const QString& folder) {
 } // namespace
 
 DataSetLocation DataSetLocation::resolve(const QString& folder, const QString& systemname) {
+    if (server::isEntry(folder)) {
+        server::Address where = server::parse(folder);
+        return DataSetLocation(where.entry, systemname, where.conninfo);
+    }
     const QString statement = QStringLiteral("open %1").arg(folder);
     if (folder.contains(QChar::ReplacementCharacter))
         throw LocationError(kCannotOpen,
@@ -68,23 +73,35 @@ DataSetLocation DataSetLocation::resolve(const QString& folder, const QString& s
     return out;
 }
 
+// On a server the entry itself is what opens the data set, and the other two
+// names only tell the holds of this process apart: no file has them.
 QString DataSetLocation::container() const {
+    if (isServer())
+        return folder_;
     return folder_ + systemname_ + QStringLiteral(".DBC");
 }
 
 QString DataSetLocation::useFile() const {
+    if (isServer())
+        return folder_ + QStringLiteral(" (use)");
     return folder_ + systemname_ + QStringLiteral(".USE");
 }
 
 QString DataSetLocation::marker() const {
+    if (isServer())
+        return folder_ + QStringLiteral(" (marker)");
     return folder_ + QStringLiteral("LOCKED.DCT");
 }
 
 bool DataSetLocation::hasContainer() const {
+    if (isServer())
+        return false;
     return platform::nameKind(container()) == platform::NameKind::File;
 }
 
 bool DataSetLocation::folderExists() const {
+    if (isServer())
+        return false;
     return QFileInfo(folder_).isDir();
 }
 

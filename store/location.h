@@ -25,8 +25,17 @@ public:
     // holds taken beside it would not guard the file really opened; so is a
     // folder or anything but a plain file at the container's, the use file's
     // or the marker's name. Throws LocationError.
+    //
+    // An entry that names a server data set (store/server.h) resolves to it:
+    // nothing is looked up on the server yet. Its folder() is the entry.
     static DataSetLocation resolve(const QString& folder,
                                    const QString& systemname = QStringLiteral("Quillon"));
+
+    // The data set lives on a server: container() is then the entry, use
+    // file and marker are only names (no file has them), and conninfo() says
+    // how to reach it.
+    bool isServer() const { return !conninfo_.isEmpty(); }
+    const QString& conninfo() const { return conninfo_; }
 
     // The folder, ending with a separator.
     const QString& folder() const { return folder_; }
@@ -43,10 +52,12 @@ public:
     bool operator==(const DataSetLocation&) const = default;
 
 private:
-    DataSetLocation(QString folder, QString systemname)
-        : folder_(std::move(folder)), systemname_(std::move(systemname)) {}
+    DataSetLocation(QString folder, QString systemname, QString conninfo = {})
+        : folder_(std::move(folder)), systemname_(std::move(systemname)),
+          conninfo_(std::move(conninfo)) {}
     QString folder_;
     QString systemname_;
+    QString conninfo_;
 };
 
 } // namespace store

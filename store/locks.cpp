@@ -24,6 +24,10 @@ std::optional<LockMarker> LockMarker::create(const QString& dataFolder) {
 }
 
 std::optional<LockMarker> LockMarker::create(const DataSetLocation& location) {
+    if (location.isServer()) {
+        auto held = ServerLock::tryExclusive(location, ServerLock::Marker);
+        return held ? std::optional<LockMarker>(LockMarker(std::move(*held))) : std::nullopt;
+    }
     const QString path = location.marker();
     for (int i = 0; i < kAttempts; ++i) {
         auto lock = platform::FileLock::tryExclusive(path, true);
@@ -56,6 +60,9 @@ void LockMarker::release() {
 }
 
 bool markerPresent(const DataSetLocation& location) {
+    // On a server the marker is a lock and nothing else: present while held.
+    if (location.isServer())
+        return !ServerLock::tryShared(location, ServerLock::Marker).has_value();
     return QFileInfo::exists(location.marker()) || QFileInfo(location.marker()).isSymLink();
 }
 
@@ -64,6 +71,9 @@ bool markerPresent(const QString& dataFolder) {
 }
 
 StaleMarker clearStaleMarker(const DataSetLocation& location) {
+    // A server's marker ends with its holder's session: it is never stale.
+    if (location.isServer())
+        return markerPresent(location) ? StaleMarker{StaleMarker::Held, {}} : StaleMarker{};
     const QString path = location.marker();
     for (int i = 0; i < kAttempts; ++i) {
         if (!QFileInfo::exists(path))

@@ -6,6 +6,7 @@
 
 #include "platform/filelock.h"
 #include "store/location.h"
+#include "store/serverlock.h"
 
 #include <QString>
 #include <optional>
@@ -34,8 +35,8 @@ public:
     bool isHeld() const { return lock_.isHeld(); }
 
 private:
-    explicit LockMarker(platform::FileLock lock) : lock_(std::move(lock)) {}
-    platform::FileLock lock_;
+    explicit LockMarker(AnyLock lock) : lock_(std::move(lock)) {}
+    AnyLock lock_;
 };
 
 // True when the folder holds a lock marker file, held or stale.

@@ -5,6 +5,7 @@
 #include "store/dialect.h"
 #include "store/locks.h"
 #include "store/schema.h"
+#include "store/server.h"
 #include "store/tables.h"
 #include "store/upgrade.h"
 
@@ -174,7 +175,7 @@ bool isTagIndex(const TableDef& def, const QString& index) {
 qint64 copyRows(Database& out, const Database& old, const QString& table, const QString& where,
                 const QVariantList& binds) {
     QStringList names;
-    for (const Row& c : old.select(dialect::columnsSql(), {table}))
+    for (const Row& c : old.select(dialect::columnsSql(old.engine()), {table}))
         names << quote(c.text(QStringLiteral("name")));
     const QString list = names.join(QLatin1Char(','));
     return out.exec(QStringLiteral("INSERT INTO main.%1 (rowid,%2) SELECT rowid,%2 FROM %3.%1%4 "
@@ -193,6 +194,72 @@ qint64 usedBytes(const Database& db) {
     return (pages - free) * size;
 }
 
+// On a server the tables are worked on in place, in one transaction (the
+// server's structure changes are transactional, so an interruption leaves the
+// data set as it was): a missing table is created with its default rows; an
+// existing one loses its marked rows (and old invoice data) for good, keeping
+// the record numbers of the rest, and its tags are built afresh. Then the
+// server gives the space back and renews its statistics (VACUUM, which runs
+// outside any transaction). The data set was marked as one of ours when its
+// database was made (Database::createServer).
+void makeOnServer(const DataSetLocation& where, const MakeSettings& s,
+                  const MakeProgress& progress) {
+    Database db = openDataSet(where);
+    const bool fresh = !hasTable(db, QStringLiteral("POPPM"));
+    if (!fresh) {
+        const auto stored = versionRow(db);
+        if (stored && compareVersions(*stored, kCurrentVersion) > 0)
+            throw Error(1,
+                        QStringLiteral("The data set in %1 has structure version %2, newer "
+                                       "than this program's %3: it cannot be packed here")
+                            .arg(where.folder(), *stored, kCurrentVersion),
+                        where.folder());
+    }
+    if (fresh) {
+        say(progress, kMessageBox, QStringLiteral("Creating Database"));
+        say(progress, kMessageBox, QStringLiteral("Creating Tables"));
+    }
+    Defaults defaults(
+        containerPath(QDir(s.whereami).filePath(QStringLiteral("DEFAULTS")), s.systemname));
+    QStringList packed;
+    db.immediate([&] {
+        const QString version = creationVersion(db, fresh);
+        for (const TableDef& def : dataSetTables()) {
+            const Plan plan = planFor(def.name);
+            if (progress)
+                progress(def.name, QString());
+            if (!hasTable(db, def.name)) {
+                say(progress, def.name, plan.creating);
+                createTable(db, def, version);
+                if (plan.defaults)
+                    addStartingRows(db, def, defaults);
+                say(progress, def.name, plan.indexNew);
+                buildTags(db, def, version);
+            } else {
+                QString gone = quote(kDeletedColumn) + QStringLiteral(" <> 0");
+                QVariantList binds;
+                if (!plan.deleting.isEmpty()) {
+                    say(progress, def.name, plan.deleting);
+                    gone += QStringLiteral(" OR (%1 <> '' AND %1 < ?)")
+                                .arg(quote(QStringLiteral("REFDATE")));
+                    binds << purgeLimit(s.today).toString(Qt::ISODate);
+                }
+                say(progress, def.name, plan.packing);
+                db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quote(def.name), gone),
+                        binds);
+                say(progress, def.name, plan.indexExisting);
+                for (const TagDef& tag : def.tags)
+                    if (hasTag(db, tag.name) || belongsTo(tag.since, kFirstVersion))
+                        buildTag(db, def, tag.name);
+                packed << def.name;
+            }
+            say(progress, def.name, doneText(visibleRows(db, def.name)));
+        }
+    });
+    for (const QString& table : std::as_const(packed))
+        db.exec(QStringLiteral("VACUUM (ANALYZE) %1").arg(quote(table)));
+}
+
 } // namespace
 
 QString doneText(qint64 count) {
@@ -205,6 +272,23 @@ QDate purgeLimit(const QDate& today) {
 
 QStringList integrityProblems(const Database& db) {
     QStringList out;
+    if (db.engine() == dialect::Engine::Server) {
+        // The server keeps its own pages whole; what can be lost is ours: the
+        // mark that the database holds a data set, and tables that no longer
+        // read.
+        if (db.scalar(dialect::applicationIdSql(db.engine())).toInt() != Database::kApplicationId)
+            out << QStringLiteral("not a Quillon data set (application id)");
+        for (const QString& table : tableNames(db)) {
+            try {
+                db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quote(table)));
+            } catch (const ServerError&) {
+                throw;
+            } catch (const Error& e) {
+                out << QStringLiteral("%1: %2").arg(table, e.message());
+            }
+        }
+        return out;
+    }
     for (const Row& r : db.select(QStringLiteral("PRAGMA integrity_check"))) {
         const QString line = r.values.isEmpty() ? QString() : r.values.first().toString();
         if (line != QLatin1String("ok"))
@@ -241,6 +325,12 @@ MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
         return MakeOutcome::InUse;
     if (s.restartAfter)
         use->keepToTheEnd();
+    if (where.isServer()) {
+        makeOnServer(where, s, progress);
+        marker->release();
+        use->release();
+        return MakeOutcome::Done;
+    }
 
     const QString container = where.container();
     const bool newContainer = !where.hasContainer();
@@ -343,7 +433,7 @@ MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
                 say(progress, def.name, plan.indexExisting);
                 for (const TagDef& tag : def.tags)
                     if (hasTag(*old, tag.name) || belongsTo(tag.since, kFirstVersion))
-                        db.exec(createTagSql(def, tag));
+                        db.exec(createTagSql(def, tag, {}, db.engine()));
                 for (const Object& o : objects)
                     if (o.type == QLatin1String("index") &&
                         o.table.compare(def.name, Qt::CaseInsensitive) == 0 &&

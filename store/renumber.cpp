@@ -39,11 +39,11 @@ RenumberOutcome changeProjectNumber(const DataSetLocation& where, const QString&
 
     Database db = openDataSet(where);
     db.immediate([&] {
-        for (const Row& t : db.select(dialect::listTablesSql())) {
+        for (const Row& t : db.select(dialect::listTablesSql(db.engine()))) {
             const QString table = t.text(QStringLiteral("name"));
             if (progress)
                 progress(table);
-            for (const Row& c : db.select(dialect::columnsSql(), {table})) {
+            for (const Row& c : db.select(dialect::columnsSql(db.engine()), {table})) {
                 const QString name = c.text(QStringLiteral("name"));
                 const int width = characterWidth(c.text(QStringLiteral("type")));
                 if (width == 0 || (name.compare(QLatin1String("PROJECTNO"), Qt::CaseInsensitive) &&

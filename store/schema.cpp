@@ -205,16 +205,23 @@ QVariant blankValue(const FieldDef& field) {
     return {};
 }
 
-QString createTableSql(const TableDef& def, const QString& version, const QString& tableName) {
-    QStringList columns{dialect::deletedColumnDecl()};
-    for (const FieldDef& f : def.fieldsAt(version))
-        columns << dialect::columnDecl(f);
-    return QStringLiteral("CREATE TABLE %1 (%2)")
-        .arg(dialect::quote(nameOr(tableName, def)), columns.join(QStringLiteral(", ")));
+QString createTableSql(const TableDef& def, const QString& version, const QString& tableName,
+                       dialect::Engine engine) {
+    const QString table = nameOr(tableName, def);
+    QStringList columns{dialect::leadingColumnsDecl(engine)};
+    const QList<FieldDef> fields = def.fieldsAt(version);
+    for (const FieldDef& f : fields)
+        columns << dialect::columnDecl(engine, f);
+    QStringList statements{QStringLiteral("CREATE TABLE %1 (%2)")
+                               .arg(dialect::quote(table), columns.join(QStringLiteral(", ")))};
+    statements << dialect::columnNotes(engine, table, fields);
+    return statements.join(QStringLiteral("; "));
 }
 
-QString createTagSql(const TableDef& def, const TagDef& tag, const QString& tableName) {
-    return dialect::createPartialIndexSql(tagIndexName(tag.name), nameOr(tableName, def), tag.keys,
+QString createTagSql(const TableDef& def, const TagDef& tag, const QString& tableName,
+                     dialect::Engine engine) {
+    return dialect::createPartialIndexSql(engine, tagIndexName(tag.name), nameOr(tableName, def),
+                                          tag.keys,
                                           dialect::quote(kDeletedColumn) + QStringLiteral(" = 0"));
 }
 
@@ -222,21 +229,28 @@ QString dropTagSql(const TagDef& tag) {
     return dialect::dropIndexSql(tagIndexName(tag.name));
 }
 
-QString addFieldSql(const TableDef& def, const FieldDef& field, const QString& tableName) {
-    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
-        .arg(dialect::quote(nameOr(tableName, def)), dialect::columnDecl(field));
+QString addFieldSql(const TableDef& def, const FieldDef& field, const QString& tableName,
+                    dialect::Engine engine) {
+    const QString table = nameOr(tableName, def);
+    QStringList statements{QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                               .arg(dialect::quote(table), dialect::columnDecl(engine, field))};
+    // The mark's note is already there.
+    const QStringList notes = dialect::columnNotes(engine, table, {field});
+    if (!notes.isEmpty())
+        statements << notes.last();
+    return statements.join(QStringLiteral("; "));
 }
 
 QStringList checkSchema(const Database& db, const QList<TableDef>& tables, const QString& version) {
     QStringList findings;
     for (const TableDef& def : tables) {
-        if (!db.selectOne(dialect::tableExistsSql(), {def.name})) {
+        if (!db.selectOne(dialect::tableExistsSql(db.engine()), {def.name})) {
             findings << QStringLiteral("%1: table missing").arg(def.name);
             continue;
         }
         QStringList haveNames;
         QHash<QString, QString> haveTypes;
-        for (const Row& r : db.select(dialect::columnsSql(), {def.name})) {
+        for (const Row& r : db.select(dialect::columnsSql(db.engine()), {def.name})) {
             haveNames << r.text(QStringLiteral("name"));
             haveTypes.insert(r.text(QStringLiteral("name")).toUpper(),
                              r.text(QStringLiteral("type")));
@@ -278,7 +292,7 @@ QStringList checkSchema(const Database& db, const QList<TableDef>& tables, const
                                  wantCommon.join(QLatin1Char(',')));
 
         QStringList indexes;
-        for (const Row& r : db.select(dialect::indexesSql(), {def.name}))
+        for (const Row& r : db.select(dialect::indexesSql(db.engine()), {def.name}))
             indexes << r.text(QStringLiteral("name"));
         for (const TagDef& tag : def.tagsAt(version)) {
             const QString index = tagIndexName(tag.name);
@@ -287,13 +301,13 @@ QStringList checkSchema(const Database& db, const QList<TableDef>& tables, const
                 continue;
             }
             QStringList keys;
-            for (const Row& r : db.select(dialect::indexColumnsSql(), {index}))
+            for (const Row& r : db.select(dialect::indexColumnsSql(db.engine()), {index}))
                 keys << r.text(QStringLiteral("name")).toUpper();
             if (keys != tag.keys)
                 findings << QStringLiteral("%1: tag %2 on %3, expected %4")
                                 .arg(def.name, tag.name, keys.join(QLatin1Char('+')),
                                      tag.keys.join(QLatin1Char('+')));
-            if (db.scalar(dialect::indexIsPartialSql(), {def.name, index}).toInt() != 1)
+            if (db.scalar(dialect::indexIsPartialSql(db.engine()), {def.name, index}).toInt() != 1)
                 findings << QStringLiteral("%1: tag %2 also covers deleted rows")
                                 .arg(def.name, tag.name);
         }
@@ -303,10 +317,10 @@ QStringList checkSchema(const Database& db, const QList<TableDef>& tables, const
 
 QStringList checkDataSet(const Database& db) {
     QStringList findings;
-    if (db.scalar(QStringLiteral("PRAGMA application_id")).toInt() != Database::kApplicationId)
+    if (db.scalar(dialect::applicationIdSql(db.engine())).toInt() != Database::kApplicationId)
         findings << QStringLiteral("not a Quillon container (application id)");
     QString version = kFirstVersion;
-    if (db.selectOne(dialect::tableExistsSql(), {QStringLiteral("POPPM")})) {
+    if (db.selectOne(dialect::tableExistsSql(db.engine()), {QStringLiteral("POPPM")})) {
         const auto row = db.selectOne(
             QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 0 AND %4 = ? AND %5 = ? ORDER BY rowid")
                 .arg(dialect::quote(QStringLiteral("DESCRIP")),

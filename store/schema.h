@@ -10,6 +10,7 @@
 // identifier in generated SQL is quoted (store/dialect.h).
 
 #include "shell/version.h"
+#include "store/dialect.h"
 
 #include <QList>
 #include <QString>
@@ -81,12 +82,16 @@ QString declaredType(const FieldDef& field);
 QVariant blankValue(const FieldDef& field);
 
 // DDL for the table (under `tableName`, default def.name) as structure `version`.
-QString createTableSql(const TableDef& def, const QString& version, const QString& tableName = {});
+// On the server the result is several statements, run together by exec.
+QString createTableSql(const TableDef& def, const QString& version, const QString& tableName = {},
+                       dialect::Engine engine = dialect::Engine::Sqlite);
 // DDL for one tag of the table (partial index over visible rows).
-QString createTagSql(const TableDef& def, const TagDef& tag, const QString& tableName = {});
+QString createTagSql(const TableDef& def, const TagDef& tag, const QString& tableName = {},
+                     dialect::Engine engine = dialect::Engine::Sqlite);
 QString dropTagSql(const TagDef& tag);
 // DDL that adds a field after the last one, blank in every existing row.
-QString addFieldSql(const TableDef& def, const FieldDef& field, const QString& tableName = {});
+QString addFieldSql(const TableDef& def, const FieldDef& field, const QString& tableName = {},
+                    dialect::Engine engine = dialect::Engine::Sqlite);
 
 // Compares a container with the definitions for structure `version`: missing or
 // extra tables and columns, column order and declared types, missing tags and

@@ -32,14 +32,14 @@ QString sqlList(const QList<FieldDef>& fields) {
     return names.join(QLatin1Char(','));
 }
 
-QString createFromFields(const QString& table, const QList<FieldDef>& fields) {
-    return createTableSql(TableDef{table, fields, {}}, kCurrentVersion);
+QString createFromFields(const Database& db, const QString& table, const QList<FieldDef>& fields) {
+    return createTableSql(TableDef{table, fields, {}}, kCurrentVersion, {}, db.engine());
 }
 
 // The fields of `def` that the table in `db` has, in definition order.
 QList<FieldDef> present(const Database& db, const TableDef& def, const QString& table) {
     QStringList have;
-    for (const Row& r : db.select(dialect::columnsSql(), {table}))
+    for (const Row& r : db.select(dialect::columnsSql(db.engine()), {table}))
         have << r.text(QStringLiteral("name")).toUpper();
     if (have.isEmpty())
         throw Error(1, QStringLiteral("Table %1 does not exist").arg(table), table);
@@ -122,7 +122,9 @@ Table::Table(Database& db, const TableDef& def)
     : db_(db), def_(def), present_(present(db, def, def.name)),
       selectList_(QStringLiteral("rowid AS %1, %2").arg(kRecno, sqlList(present_))) {}
 
-QString Table::selectList() const { return selectList_; }
+QString Table::selectList() const {
+    return selectList_;
+}
 
 QString Table::keyedSql(const TagDef& tag, int keyCount, bool firstOnly) const {
     const QString key = tag.name + QChar(u'0' + keyCount) + (firstOnly ? u'1' : u'0');
@@ -188,7 +190,7 @@ qint64 Table::append(const Values& values) {
         names << f.name;
         binds << toStorage(f, v ? *v : blankValue(f));
     }
-    return db_.insert(dialect::insertSql(def_.name, names), binds);
+    return db_.insert(dialect::insertSql(db_.engine(), def_.name, names), binds);
 }
 
 void Table::replace(qint64 recno, const Values& values) {
@@ -292,12 +294,12 @@ bool Table::isDeleted(qint64 recno) const {
 // --- Table maintenance -------------------------------------------------------
 
 bool hasTable(const Database& db, const QString& table) {
-    return db.selectOne(dialect::tableExistsSql(), {table}).has_value();
+    return db.selectOne(dialect::tableExistsSql(db.engine()), {table}).has_value();
 }
 
 QStringList columns(const Database& db, const QString& table) {
     QStringList out;
-    for (const Row& r : db.select(dialect::columnsSql(), {table})) {
+    for (const Row& r : db.select(dialect::columnsSql(db.engine()), {table})) {
         const QString name = r.text(QStringLiteral("name"));
         if (name.compare(kDeletedColumn, Qt::CaseInsensitive) != 0)
             out << name;
@@ -307,22 +309,22 @@ QStringList columns(const Database& db, const QString& table) {
 
 QStringList tableNames(const Database& db) {
     QStringList out;
-    for (const Row& r : db.select(dialect::listTablesSql()))
+    for (const Row& r : db.select(dialect::listTablesSql(db.engine())))
         out << r.text(QStringLiteral("name"));
     return out;
 }
 
 bool hasTag(const Database& db, const QString& tagName) {
-    return db.selectOne(dialect::indexExistsSql(), {tagIndexName(tagName)}).has_value();
+    return db.selectOne(dialect::indexExistsSql(db.engine()), {tagIndexName(tagName)}).has_value();
 }
 
 void createTable(Database& db, const TableDef& def, const QString& version) {
-    db.exec(createTableSql(def, version));
+    db.exec(createTableSql(def, version, {}, db.engine()));
 }
 
 static void rebuildTag(Database& db, const TableDef& def, const TagDef& tag) {
     db.exec(dropTagSql(tag));
-    db.exec(createTagSql(def, tag));
+    db.exec(createTagSql(def, tag, {}, db.engine()));
 }
 
 void buildTags(Database& db, const TableDef& def, const QString& version) {
@@ -345,7 +347,7 @@ bool addField(Database& db, const TableDef& def, const QString& fieldName) {
         throw Error(1, QStringLiteral("Table %1 has no field %2").arg(def.name, fieldName));
     if (columns(db, def.name).contains(field->name, Qt::CaseInsensitive))
         return false;
-    db.exec(addFieldSql(def, *field));
+    db.exec(addFieldSql(def, *field, {}, db.engine()));
     return true;
 }
 
@@ -362,13 +364,13 @@ qint64 pack(Database& db, const TableDef& def) {
                 tags.append(t);
         const QString list = sqlList(fields);
         db.exec(dialect::dropTableSql(scratch));
-        db.exec(createFromFields(scratch, fields));
+        db.exec(createFromFields(db, scratch, fields));
         db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4 ORDER BY rowid")
                     .arg(quote(scratch), list, quote(def.name), kVisible));
         db.exec(dialect::dropTableSql(def.name));
         db.exec(dialect::renameTableSql(scratch, def.name));
         for (const TagDef& t : tags)
-            db.exec(createTagSql(def, t));
+            db.exec(createTagSql(def, t, {}, db.engine()));
         count =
             db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quote(def.name))).toLongLong();
     });
@@ -424,7 +426,7 @@ TableDef copyStructure(const Database& from, const TableDef& def, Database& to,
     TableDef out{newName, present(from, def, def.name), tags};
     to.immediate([&] {
         to.exec(dialect::dropTableSql(newName));
-        to.exec(createFromFields(newName, out.fields));
+        to.exec(createFromFields(to, newName, out.fields));
         for (const TagDef& t : tags)
             rebuildTag(to, out, t);
     });

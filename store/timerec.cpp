@@ -74,6 +74,11 @@ Values valuesOf(const TimeEntry& e) {
 }
 
 void ensureIndex(Database& db, const QString& name, const QStringList& keys, int deleted) {
+    // Looked up first: a change of structure, even one that changes nothing,
+    // makes a connection to a server prepare every statement afresh, and each
+    // save asks.
+    if (db.selectOne(dialect::indexExistsSql(db.engine()), {name}))
+        return;
     QStringList quoted;
     for (const QString& k : keys)
         quoted << quote(k);

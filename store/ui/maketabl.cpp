@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "shell/usual.h"
+#include "store/entry.h"
 #include "store/maketables.h"
 
 #include <QCloseEvent>
@@ -149,7 +150,7 @@ void MakeTablScreen::doIt() {
         accept();
         return;
     }
-    const QString folder = platform::withTrailingSeparator(ctx.g.datalocation.trimmed());
+    const QString folder = store::dataSetEntry(ctx.g.datalocation);
     const store::MakeOutcome outcome =
         store::makeTables({folder, ctx.g.whereami, ctx.clock.today(), ctx.g.systemname, !startup_},
                           [this](const QString& box, const QString& text) { display(box, text); });

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "seams/widgets/screens.h"
+#include "store/entry.h"
 #include "store/ui/kinds.h"
 #include "store/upgrade.h"
 
@@ -24,7 +25,7 @@ QString programVersion(const shell::Context& ctx) {
 } // namespace
 
 bool updateStru(shell::Context& ctx) {
-    const QString folder = platform::withTrailingSeparator(ctx.g.datalocation.trimmed());
+    const QString folder = store::dataSetEntry(ctx.g.datalocation);
     const std::optional<QString> stored = store::versionRow(folder, ctx.g.systemname);
     if (store::versionDiffers(stored, ctx.g.version) && ctx.screens)
         ctx.screens->open<screen::Structur>();
@@ -78,7 +79,7 @@ StructurScreen::StructurScreen(shell::Context& c, QWidget* parent)
 }
 
 QString StructurScreen::folder() const {
-    return platform::withTrailingSeparator(ctx.g.datalocation.trimmed());
+    return store::dataSetEntry(ctx.g.datalocation);
 }
 
 void StructurScreen::setLog(const QString& text) {

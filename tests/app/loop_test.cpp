@@ -10,6 +10,7 @@
 #include "store/ui/screens.h"
 #include "store/upgrade.h"
 #include "tests/support/child.h"
+#include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
 
 #include <QDir>
@@ -127,6 +128,37 @@ TEST_F(LoopTest, AnExistingDataSetGoesStraightToTheMainMenu) {
     EXPECT_TRUE(screens.opened().contains(QStringLiteral("MENUMAIN")));
 }
 
+// The same on a server (when the tests are given one): the entry opens the
+// data set, and the main menu holds it as a folder's is held.
+TEST_F(LoopTest, AnExistingDataSetOnAServerGoesStraightToTheMainMenu) {
+    const QString server = testsupport::testServer();
+    if (server.isEmpty())
+        GTEST_SKIP() << "QUILLON_TEST_SERVER names no server";
+    const QString name = testsupport::databaseFor(data);
+    store::server::dropDatabase(server, name);
+    store::server::createDatabase(server, name);
+    const QString entry = store::server::withDatabase(server, name);
+    {
+        store::Database db = store::Database::createServer(store::server::parse(entry));
+        for (const store::TableDef& def : store::dataSetTables()) {
+            store::createTable(db, def, store::kCurrentVersion);
+            store::buildTags(db, def, store::kCurrentVersion);
+        }
+    }
+    screens.stubNext(QStringLiteral("STRUCTUR"), [] { return true; });
+    picks({entry});
+    bool heldMeanwhile = false;
+    screens.stubNext(QStringLiteral("MENUMAIN"), [&] {
+        heldMeanwhile = !store::DataSetUse::tryExclusive(store::DataSetLocation::resolve(entry));
+        return false;
+    });
+    app::runDataSetLoop(ctx);
+    EXPECT_FALSE(screens.opened().contains(QStringLiteral("DATAMAKE")));
+    EXPECT_TRUE(screens.opened().contains(QStringLiteral("MENUMAIN")));
+    EXPECT_TRUE(heldMeanwhile);
+    store::server::dropDatabase(server, name);
+}
+
 TEST_F(LoopTest, QuitFromTheMainMenuEndsTheLoop) {
     makeDataSet();
     picks({data});
@@ -222,6 +254,23 @@ TEST_F(LoopTest, AForeignFileInPlaceOfTheContainerIsRefusedAndLeftAsItIs) {
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("not a database, a spreadsheet perhaps"));
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("Quillon.USE")));
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+// A server entry is told plainly when it cannot serve and the user is back at
+// the list; nothing is asked of it as of a folder (no new data set offered).
+TEST_F(LoopTest, AServerEntryThatCannotServeIsToldAndTheUserIsBackAtTheList) {
+    const QString nowhere =
+        QStringLiteral("postgresql:///books?host=") + data + QStringLiteral("nowhere");
+    picks({nowhere, QStringLiteral("postgresql://ann:s3cret@db.example/books")});
+    messages.expectContaining(QStringLiteral("The server of ") + nowhere +
+                              QStringLiteral(" cannot be reached"));
+    messages.expectContaining(QStringLiteral("carries a password"));
+    app::runDataSetLoop(ctx);
+    EXPECT_EQ(screens.opened(), (QStringList{"PICKDATA", "PICKDATA", "PICKDATA"}));
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[1].datalocation, QStringLiteral("MULTIPLE"));
+    EXPECT_EQ(seen[2].datalocation, QStringLiteral("MULTIPLE"));
     EXPECT_ALL_ANSWERED(*this);
 }
 

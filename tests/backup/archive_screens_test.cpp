@@ -242,3 +242,26 @@ TEST_F(ArchiveScreens, ZipLocSplitsTheChosenFileAndSavesItOnlyOnSave) {
 }
 
 } // namespace
+
+namespace {
+
+// A data set on a server has no folder to archive: each screen says how it is
+// backed up or restored instead, and touches nothing.
+TEST_F(ArchiveScreens, OnAServerDataSetTheScreensSayHowAndDoNothing) {
+    const QString entry = QStringLiteral("postgresql://db.firm.example/acme");
+    g.datalocation = entry;
+    const QStringList before = QDir(backups).entryList(QDir::Files);
+    messages.expect(QStringLiteral("This data set is kept on a server: it is backed up there, or "
+                                   "copied into a folder with\r\nquillon-admin copy \"%1\" FOLDER")
+                        .arg(entry));
+    EXPECT_EQ(run(QStringLiteral("BACKUP"), backups), QString());
+    messages.expectContaining(QStringLiteral("quillon-admin copy FOLDER \"NEW ENTRY\""));
+    EXPECT_EQ(run(QStringLiteral("RESTORE"), backups), QString());
+    EXPECT_EQ(messages.shown.at(0).title, QStringLiteral("Back-Up Data"));
+    EXPECT_TRUE(processes.calls.isEmpty());
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files), before);
+    EXPECT_TRUE(desc(QStringLiteral("BK")).trimmed().isEmpty()) << "no back-up date recorded";
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+} // namespace

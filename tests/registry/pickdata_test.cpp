@@ -2,6 +2,7 @@
 // adding through NEWPROJ and searching through FINDDATA.
 #include "registry/pickdata.h"
 #include "registry_support.h"
+#include "store/location.h"
 
 #include <QDir>
 #include <QFile>
@@ -453,6 +454,66 @@ TEST(PickDataProcedures, DataPathRules) {
         EXPECT_TRUE(registry::onFloppyDrive(QString::fromLatin1(p))) << p;
     for (const char* p : {"C:\\A:\\", "/A:/", "AB:\\", ""})
         EXPECT_FALSE(registry::onFloppyDrive(QString::fromLatin1(p))) << p;
+}
+
+} // namespace
+
+namespace {
+
+// A server entry names no folder: it is stored and selected as typed, never
+// made absolute, completed with a separator or made as a folder; one that
+// carries a password is refused and never stored.
+TEST_F(PickDataTest, AServerEntryIsKeptAsTypedAndAPasswordIsRefused) {
+    seed({{"ACME", "/a/"}});
+    g.lastproject = QStringLiteral("ACME");
+    const QString start = folder(QStringLiteral("start"));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(start);
+    const QString uri = QStringLiteral("postgresql://db.firm.example:5433/acme?sslmode=require");
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        click(s, "Edit");
+        for (const char* secret :
+             {"postgresql://ann:secret@db.firm.example/acme", "service=acme password=secret"}) {
+            setText(s, "DataPath", QString::fromLatin1(secret));
+            leave(s, "DataPath");
+            EXPECT_EQ(text(s, "DataPath"), QString::fromLatin1(secret));
+            messages.expectContaining(QStringLiteral("carries a password"));
+            click(s, "Save");
+            EXPECT_FALSE(messages.shown.last().text.contains(QStringLiteral("secret")));
+            EXPECT_EQ(messages.shown.last().title, QStringLiteral("Problem"));
+            EXPECT_TRUE(isVisibleOn(s, "Save")) << "the edit stays open";
+        }
+        setText(s, "DataPath", QStringLiteral(" ") + uri + QStringLiteral("  "));
+        leave(s, "DataPath");
+        click(s, "Save");
+        EXPECT_EQ(text(s, "DataPath"), uri);
+        click(s, "Select");
+    });
+    const auto picked = screens.open<registry::screen::PickData>();
+    QDir::setCurrent(before);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->folder, uri);
+    EXPECT_EQ(g.datalocation, uri);
+    EXPECT_EQ(list().entries().first().path, uri);
+    EXPECT_TRUE(QDir(start).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << "no folder was made for the entry";
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+// A password put into the list elsewhere is never shown, and the entry is
+// refused rather than used.
+TEST_F(PickDataTest, APasswordInTheListIsNeitherShownNorUsed) {
+    seed({{"ACME", "postgresql://ann:secret@db.firm.example/acme"}});
+    g.lastproject = QStringLiteral("ACME");
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        EXPECT_EQ(text(s, "DataPath"), QStringLiteral("postgresql://ann:***@db.firm.example/acme"));
+        click(s, "Select");
+    });
+    const auto picked = screens.open<registry::screen::PickData>();
+    ASSERT_TRUE(picked);
+    EXPECT_FALSE(picked->folder.contains(QStringLiteral("secret")));
+    EXPECT_THROW(store::DataSetLocation::resolve(picked->folder), store::LocationError)
+        << "the loop refuses it";
 }
 
 } // namespace

@@ -81,6 +81,21 @@ TEST_F(Usual, PrinterErrorIsExplainedAndPassedOver) {
     EXPECT_ALL_ANSWERED(*this);
 }
 
+TEST_F(Usual, AFailureTheUserCanRetryIsToldAndTheRunGoesOn) {
+    struct Gone : seams::Failure {
+        using seams::Failure::Failure;
+        bool userCanRetry() const override { return true; }
+    };
+    messages.expect(QStringLiteral("The connection was lost."));
+    messages.expect(QStringLiteral("The connection was lost."));
+    const Gone gone(10, QStringLiteral("The connection was lost."), QStringLiteral("COMMIT"));
+    shell::usual(ctx, gone);
+    shell::usual(ctx, static_cast<const std::exception&>(gone)); // as the event level catches it
+    EXPECT_EQ(messages.shown.front().title, "Error");
+    EXPECT_FALSE(app.ended());
+    EXPECT_ALL_ANSWERED(*this);
+}
+
 TEST_F(Usual, OtherExceptionsReportTheHandlersPlace) {
     messages.expectContaining(QStringLiteral("Error No.: 0\r\nNature: bad thing\r\nDetails:\r\n"
                                              "Procedure:"));

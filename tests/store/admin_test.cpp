@@ -250,7 +250,7 @@ TEST_F(AdminTest, HelpDescribesEveryCommand) {
     const Result r = admin({QStringLiteral("--help")});
     EXPECT_EQ(r.code, 0);
     const QString text = r.out.join(QLatin1Char('\n'));
-    for (const char* c : {"create DIR", "pack DIR", "upgrade DIR", "check DIR"})
+    for (const char* c : {"create DIR", "pack DIR", "upgrade DIR", "check DIR", "copy SOURCE DESTINATION"})
         EXPECT_TRUE(text.contains(QLatin1String(c))) << c;
 }
 

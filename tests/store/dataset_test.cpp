@@ -30,17 +30,19 @@ struct DataSetTest : ::testing::Test {
 };
 
 TEST_F(DataSetTest, ContainerIsNamedAfterTheSystemWithOrWithoutSeparator) {
+    QUILLON_SQLITE_ONLY(); // about container files
     EXPECT_EQ(containerPath(S("/data/set/")), S("/data/set/Quillon.DBC"));
     EXPECT_EQ(containerPath(S("/data/set")), S("/data/set/Quillon.DBC"));
     EXPECT_EQ(DataSetUse::path(S("/data/set/")), S("/data/set/Quillon.USE"));
     EXPECT_FALSE(hasContainer(folder));
-    EXPECT_THROW(openDataSet(folder), Error);
+    EXPECT_THROW(openDataSet(testsupport::entry(folder)), Error);
     storetest::makeDataSet(folder).close();
     EXPECT_TRUE(hasContainer(folder));
-    EXPECT_TRUE(openDataSet(folder).isOpen());
+    EXPECT_TRUE(openDataSet(testsupport::entry(folder)).isOpen());
 }
 
 TEST_F(DataSetTest, ForeignAndCorruptFilesAreRefusedAndLeftUnchanged) {
+    QUILLON_SQLITE_ONLY(); // about container files
     // Another program's SQLite database.
     {
         QTemporaryDir other;
@@ -54,7 +56,7 @@ TEST_F(DataSetTest, ForeignAndCorruptFilesAreRefusedAndLeftUnchanged) {
     }
     const QByteArray foreign = digest();
     try {
-        openDataSet(folder);
+        openDataSet(testsupport::entry(folder));
         ADD_FAILURE() << "a foreign database was opened";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
@@ -63,7 +65,7 @@ TEST_F(DataSetTest, ForeignAndCorruptFilesAreRefusedAndLeftUnchanged) {
 
     write(QByteArray("This is a memo file, not a database.\n").repeated(200));
     const QByteArray text = digest();
-    EXPECT_THROW(openDataSet(folder), Error);
+    EXPECT_THROW(openDataSet(testsupport::entry(folder)), Error);
     EXPECT_EQ(digest(), text);
 
     // A real container whose pages after the header were overwritten.
@@ -78,7 +80,7 @@ TEST_F(DataSetTest, ForeignAndCorruptFilesAreRefusedAndLeftUnchanged) {
     f.write(bytes);
     f.close();
     const QByteArray damaged = digest();
-    EXPECT_THROW(openDataSet(folder), Error);
+    EXPECT_THROW(openDataSet(testsupport::entry(folder)), Error);
     EXPECT_EQ(digest(), damaged);
 }
 

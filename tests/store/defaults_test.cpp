@@ -66,7 +66,7 @@ TEST(DefaultsTest, ANewDataSetStartsWithTheSavedSettingsActivitiesAndHolidays) {
 TEST(DefaultsTest, ADataSetLackingATableSavesTheOthersAndSaysSo) {
     QTemporaryDir tmp;
     Database db = storetest::makeDataSet(tmp.filePath(S("OLD/")));
-    db.exec(S("DROP TABLE POPHOL"));
+    db.exec(S("DROP TABLE \"POPHOL\""));
     EXPECT_FALSE(saveDefaults(db, tmp.filePath(S("DEFAULTS/"))));
     const Database saved = Database::open(containerPath(tmp.filePath(S("DEFAULTS/"))));
     EXPECT_TRUE(hasTable(saved, S("POPPJ")) && hasTable(saved, S("POPACT")));

@@ -30,8 +30,8 @@ struct HolidaysTest : ::testing::Test {
     // Every row, deleted ones too, in record order: its date or "" for a slot.
     QStringList rows() {
         QStringList out;
-        for (const Row& r : db.select(QStringLiteral("SELECT rowid AS _RECNO, _DELETED, HDATE "
-                                                     "FROM POPHOL ORDER BY rowid")))
+        for (const Row& r : db.select(QStringLiteral("SELECT rowid AS _RECNO, \"_DELETED\", "
+                                                     "\"HDATE\" FROM \"POPHOL\" ORDER BY rowid")))
             out << (r.values.value(QStringLiteral("_DELETED")).toBool() ? QStringLiteral("*")
                                                                         : QString()) +
                        r.text(kHdate);
@@ -133,7 +133,7 @@ TEST_F(HolidaysTest, ADayMarkedWhileAnotherWorkstationMarksItIsHeldOnce) {
     // The other workstation has taken the slot for the day but not committed:
     // a look-up outside the write lock would take the same slot, or add a row.
     Writer other;
-    ASSERT_EQ(other.start({QStringLiteral("hold"), folder, QStringLiteral("2024-12-25")}),
+    ASSERT_EQ(other.start({QStringLiteral("hold"), testsupport::entry(folder), QStringLiteral("2024-12-25")}),
               QStringLiteral("locked"));
     other.go();
     EXPECT_FALSE(setHoliday(db, d(2024, 12, 25)));
@@ -151,7 +151,7 @@ TEST_F(HolidaysTest, EightWorkstationsMarkingAtOnceLoseNoDayAndDoubleNone) {
     for (int i = 0; i < kStations; ++i) {
         stations.push_back(std::make_unique<Writer>());
         const QString own = d(2024, 6, 1 + i).toString(Qt::ISODate);
-        ASSERT_EQ(stations.back()->start({QStringLiteral("race"), folder, common, own}),
+        ASSERT_EQ(stations.back()->start({QStringLiteral("race"), testsupport::entry(folder), common, own}),
                   QStringLiteral("ready"));
     }
     for (auto& s : stations)

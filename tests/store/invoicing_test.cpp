@@ -218,8 +218,9 @@ TEST_F(InvoicingTest, AcceptMovesTheTickedEntriesOntoTheInvoiceAsLines) {
     EXPECT_TRUE(legal[S("FLAG")].toBool());
 
     // The time entry itself: marked, deleted, its text as it was.
-    const auto gone = db.selectOne(
-        S("SELECT _DELETED, INVOICENO, ACTTYPE, COMMENTS FROM POPWIP WHERE CODE = ?"), {num(2)});
+    const auto gone = db.selectOne(S("SELECT \"_DELETED\", \"INVOICENO\", \"ACTTYPE\", "
+                                     "\"COMMENTS\" FROM \"POPWIP\" WHERE \"CODE\" = ?"),
+                                   {num(2)});
     EXPECT_EQ(gone->values.value(S("_DELETED")).toInt(), 1);
     EXPECT_EQ(gone->text(S("INVOICENO")), num(9));
     EXPECT_EQ(gone->text(S("ACTTYPE")), S("LEGAL"));
@@ -347,8 +348,8 @@ TEST_F(InvoicingStations, TheSameNumberSavedAtOnceGivesOneInvoiceAndOneRefusal) 
     QStringList numbers;
     for (int n = 1; n <= 20; ++n)
         numbers << QString::number(n);
-    Station a(QStringList{S("add"), folder} + numbers);
-    Station b(QStringList{S("add"), folder} + numbers);
+    Station a(QStringList{S("add"), testsupport::entry(folder)} + numbers);
+    Station b(QStringList{S("add"), testsupport::entry(folder)} + numbers);
     for (const QString& n : numbers) {
         a.send();
         b.send();
@@ -367,8 +368,8 @@ TEST_F(InvoicingStations, TwoAcceptsForOneClientBillEveryEntryOnce) {
     const QString tempA = tmp.filePath(S("A/")), tempB = tmp.filePath(S("B/"));
     QDir().mkpath(tempA);
     QDir().mkpath(tempB);
-    Station a({S("accept"), folder, tempA, S("1"), S("ACME")});
-    Station b({S("accept"), folder, tempB, S("2"), S("ACME")});
+    Station a({S("accept"), testsupport::entry(folder), tempA, S("1"), S("ACME")});
+    Station b({S("accept"), testsupport::entry(folder), tempB, S("2"), S("ACME")});
     ASSERT_EQ(a.line(), S("ready"));
     ASSERT_EQ(b.line(), S("ready"));
     a.send();
@@ -403,7 +404,7 @@ TEST_F(InvoicingStations, ACrashInTheMiddleOfAnAcceptLeavesEveryEntryInOnePlace)
         return onInvoice;
     };
     {
-        Station s({S("accept"), folder, tempdir, S("1"), S("ACME"), S("inside")});
+        Station s({S("accept"), testsupport::entry(folder), tempdir, S("1"), S("ACME"), S("inside")});
         ASSERT_EQ(s.line(), S("ready"));
         s.send();
         ASSERT_TRUE(s.waitFor(S("inside")));
@@ -411,7 +412,7 @@ TEST_F(InvoicingStations, ACrashInTheMiddleOfAnAcceptLeavesEveryEntryInOnePlace)
         EXPECT_EQ(afterCrash(), 0) << "every write made, none committed";
     }
     for (int delayMs : {0, 5, 30, 120}) {
-        Station s({S("accept"), folder, tempdir, S("1"), S("ACME")});
+        Station s({S("accept"), testsupport::entry(folder), tempdir, S("1"), S("ACME")});
         ASSERT_EQ(s.line(), S("ready"));
         s.send();
         ASSERT_TRUE(s.waitFor(S("accepting")));

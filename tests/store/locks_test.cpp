@@ -199,3 +199,44 @@ TEST_F(LocksTest, WithoutAHoldOfItsOwnAStepTakesAndLetsGoItsOwn) {
 }
 
 } // namespace
+
+namespace {
+
+// On a server the holds are advisory locks of sessions of their own: they
+// conflict within one process as between workstations, and end with the hold.
+TEST(ServerHolds, UseAndMarkerKeepTheirMeaningsAsAdvisoryLocks) {
+    if (!testsupport::onServer())
+        GTEST_SKIP() << "server holds only";
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("DATA/"));
+    testsupport::makeDataSet(folder).close();
+    const DataSetLocation where = DataSetLocation::resolve(testsupport::entry(folder));
+    ASSERT_TRUE(where.isServer());
+
+    auto hold = DataSetHold::open(where);
+    ASSERT_TRUE(hold);
+    EXPECT_FALSE(DataSetUse::tryExclusive(where)) << "another workstation's hold refuses it";
+    EXPECT_TRUE(DataSetUse::tryShared(where)) << "shared holds share";
+    {
+        auto step = ExclusiveUse::take(where); // this workstation's hold, traded
+        ASSERT_TRUE(step);
+        EXPECT_TRUE(hold->isExclusive());
+        EXPECT_FALSE(DataSetUse::tryShared(where));
+    }
+    EXPECT_FALSE(hold->isExclusive());
+    EXPECT_TRUE(DataSetUse::tryShared(where));
+    hold->release();
+    EXPECT_TRUE(DataSetUse::tryExclusive(where));
+
+    EXPECT_FALSE(markerPresent(where));
+    auto marker = LockMarker::create(where);
+    ASSERT_TRUE(marker);
+    EXPECT_TRUE(markerPresent(where));
+    EXPECT_FALSE(LockMarker::create(where));
+    EXPECT_EQ(clearStaleMarker(where).state, StaleMarker::Held);
+    marker->release();
+    EXPECT_FALSE(markerPresent(where));
+    EXPECT_EQ(clearStaleMarker(where).state, StaleMarker::Gone);
+}
+
+} // namespace

@@ -20,7 +20,7 @@ struct ParamsTest : ::testing::Test {
     Database db = makeDataSet(folder);
     qint64 rowsWithKey(const char* designator, const char* code) {
         return db
-            .scalar(S("SELECT count(*) FROM POPPM WHERE DESIGNATOR = ? AND CODE = ?"),
+            .scalar(S("SELECT count(*) FROM \"POPPM\" WHERE \"DESIGNATOR\" = ? AND \"CODE\" = ?"),
                     {S(designator), QString::fromLatin1(code).leftJustified(2)})
             .toLongLong();
     }
@@ -66,7 +66,7 @@ TEST_F(ParamsTest, DeletedParameterRowsAreMissing) {
 }
 
 TEST_F(ParamsTest, StructureVersionRowIsCreatedThenUpdatedThroughTheFolder) {
-    EXPECT_TRUE(updateStpm(folder, S("1.00")));
+    EXPECT_TRUE(updateStpm(testsupport::entry(folder), S("1.00")));
     EXPECT_EQ(getDescByRef(db, S("0"), S("-1")).trimmed(), S("1.00"));
     EXPECT_TRUE(updateStpm(db, S("1.01")));
     EXPECT_EQ(getDescByRef(db, S("0"), S("-1")).trimmed(), S("1.01"));
@@ -118,7 +118,7 @@ TEST_F(ParamsTest, ClientNameByCode) {
 }
 
 TEST_F(ParamsTest, WithoutTheParameterTableItIsAnUnexpectedError) {
-    db.exec(S("DROP TABLE POPPM"));
+    db.exec(S("DROP TABLE \"POPPM\""));
     EXPECT_THROW(getDescByRef(db, S("0"), S("-1")), Error);
     EXPECT_THROW(setFlagByRef(db, S("0"), S("BK"), true), Error);
 }
@@ -127,7 +127,7 @@ TEST_F(ParamsTest, WritingAKeyWhileAnotherWorkstationCreatesItLeavesOneRow) {
     // The other workstation has appended the row but not yet committed: a
     // look-up outside the write lock would miss it and append a second row.
     storetest::Holder other;
-    ASSERT_EQ(other.start({S("setdesc"), folder, S("0"), S("-2"), S("SUN,SAT,")}), S("locked"));
+    ASSERT_EQ(other.start({S("setdesc"), testsupport::entry(folder), S("0"), S("-2"), S("SUN,SAT,")}), S("locked"));
     other.send();
     setDescByRef(db, S("0"), S("-2"), S("NONE"));
     EXPECT_EQ(other.finish(), 0);

@@ -5,6 +5,7 @@
 #include "store/datasetlist.h"
 #include "store/gridmodel.h"
 #include "store/locks.h"
+#include "tests/support/dataset.h"
 #include "store/maketables.h"
 #include "store/nextcode.h"
 #include "store/schema.h"
@@ -225,6 +226,7 @@ TEST_F(Workstations, CrashInsideAnUpgradeStepLeavesTheVersionAndResumes) {
 // or the new one, never a mix; the folder has moved only after the tables
 // were changed; the list entry names the old folder or the new one.
 TEST_F(Workstations, NumberChangeKilledAtRandomMomentsIsWholeOrNotDone) {
+    QUILLON_SQLITE_ONLY(); // a number change renames data folders
     const QString list = tmp.filePath(QStringLiteral("LIST/"));
     QDir().mkpath(list);
     const DataSetList entries(list);
@@ -233,7 +235,7 @@ TEST_F(Workstations, NumberChangeKilledAtRandomMomentsIsWholeOrNotDone) {
     ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("SETS"))));
     ASSERT_TRUE(QDir().rename(data.chopped(1), folder.chopped(1)));
     {
-        Database db = openDataSet(folder);
+        Database db = openDataSet(testsupport::entry(folder));
         db.immediate([&] {
             Table(db, dataSetTable(QStringLiteral("POPPJ")))
                 .append({{QStringLiteral("PROJECTNO"), QStringLiteral("AB01")}});

@@ -202,7 +202,7 @@ TEST(ReferenceRace, TwoWorkstationsAddingOneCodeEndWithOneRecordAndOneRefusal) {
         testsupport::Child a, b;
         for (testsupport::Child* w : {&a, &b}) {
             ASSERT_TRUE(
-                w->start(QStringLiteral(REFERENCE_STATION), QStringList{folder, S(list)} + codes));
+                w->start(QStringLiteral(REFERENCE_STATION), QStringList{testsupport::entry(folder), S(list)} + codes));
             ASSERT_EQ(w->line(), S("ready"));
         }
         for (const QString& code : codes) {
@@ -214,7 +214,7 @@ TEST(ReferenceRace, TwoWorkstationsAddingOneCodeEndWithOneRecordAndOneRefusal) {
         EXPECT_EQ(a.finish(), 0);
         EXPECT_EQ(b.finish(), 0);
 
-        Database db = openDataSet(folder);
+        Database db = openDataSet(testsupport::entry(folder));
         const QString table = S(list) == S("employees") ? S("POPEMP")
                               : S(list) == S("clients") ? S("POPCLNT")
                                                         : S("POPACT");

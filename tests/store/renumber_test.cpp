@@ -48,11 +48,12 @@ protected:
 };
 
 TEST_F(RenumberTest, EveryCharacterNumberFieldOfEveryTableGetsTheNewNumber) {
+    QUILLON_SQLITE_ONLY(); // a number change renames data folders
     QStringList seen;
     ASSERT_EQ(changeProjectNumber(DataSetLocation::resolve(data), S("CD02"),
                                   [&](const QString& t) { seen << t; }),
               RenumberOutcome::Done);
-    EXPECT_EQ(values(S("SELECT PROJECTNO FROM POPPJ ORDER BY rowid")),
+    EXPECT_EQ(values(S("SELECT \"PROJECTNO\" FROM \"POPPJ\" ORDER BY rowid")),
               (QStringList{"CD02      ", "CD02      "}))
         << "deleted rows too, blank-filled to the width";
     EXPECT_EQ(values(S("SELECT JOBNO FROM JOBS")), (QStringList{"CD02  ", "CD02  "}));
@@ -63,6 +64,7 @@ TEST_F(RenumberTest, EveryCharacterNumberFieldOfEveryTableGetsTheNewNumber) {
 }
 
 TEST_F(RenumberTest, AnotherWorkstationInTheDataSetOrAtWorkOnItRefusesAndNothingChanges) {
+    QUILLON_SQLITE_ONLY(); // a number change renames data folders
     {
         Holder other;
         ASSERT_EQ(other.start({S("use-shared"), data}), S("locked"));
@@ -76,12 +78,13 @@ TEST_F(RenumberTest, AnotherWorkstationInTheDataSetOrAtWorkOnItRefusesAndNothing
                   RenumberOutcome::MarkerPresent);
         other.finish();
     }
-    EXPECT_EQ(values(S("SELECT PROJECTNO FROM POPPJ WHERE _DELETED = 0")),
+    EXPECT_EQ(values(S("SELECT \"PROJECTNO\" FROM \"POPPJ\" WHERE \"_DELETED\" = 0")),
               QStringList{"AB01      "});
     EXPECT_FALSE(markerPresent(data));
 }
 
 TEST_F(RenumberTest, MovingTheFolderRepointsOnlyTheListEntriesOfThatFolder) {
+    QUILLON_SQLITE_ONLY(); // a number change renames data folders
     const DataSetList entries(list);
     QDir().mkpath(list);
     ASSERT_TRUE(entries.create());

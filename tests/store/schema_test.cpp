@@ -66,6 +66,7 @@ TEST(Schema, VersionsCompareAsNumbers) {
 }
 
 TEST_F(SchemaTest, NewContainerReadsPlainlyWithTheDeclaredTypesAndPartialTags) {
+    QUILLON_SQLITE_ONLY(); // reads the container file with SQLite itself
     makeDataSet(folder).close();
     Plain plain(containerPath(folder));
     EXPECT_EQ(plain.column(QStringLiteral(
@@ -111,9 +112,11 @@ TEST_F(SchemaTest, MemoKeepsNumberLikeTextAsText) {
     const qint64 r =
         wip.append({{"COMMENTS", QStringLiteral("1.50")}, {"CODE", QStringLiteral("007")}});
     EXPECT_EQ(wip.get(r)->text(QStringLiteral("COMMENTS")), QStringLiteral("1.50"));
-    EXPECT_EQ(
-        db.scalar(QStringLiteral("SELECT typeof(COMMENTS) || typeof(CODE) FROM POPWIP")).toString(),
-        QStringLiteral("texttext"));
+    if (!testsupport::onServer()) { // the server's columns are typed as text anyway
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT typeof(COMMENTS) || typeof(CODE) FROM POPWIP"))
+                      .toString(),
+                  QStringLiteral("texttext"));
+    }
 }
 
 TEST_F(SchemaTest, CheckReportsDamageAndVersion) {
@@ -127,19 +130,24 @@ TEST_F(SchemaTest, CheckReportsDamageAndVersion) {
     EXPECT_TRUE(checkDataSet(db).isEmpty())
         << checkDataSet(db).join(QLatin1Char('\n')).toStdString();
 
-    db.exec(QStringLiteral("DROP INDEX TAG_POPWIP3"));
-    db.exec(QStringLiteral("CREATE INDEX TAG_POPWIP3 ON POPWIP (CODE)"));
-    db.exec(QStringLiteral("DROP TABLE POPHOL"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE POPHOL (_DELETED LOGICAL NOT NULL DEFAULT 0, HDATE TEXT, X INT)"));
-    db.exec(QStringLiteral("DROP TABLE POPEMP"));
+    db.exec(QStringLiteral("DROP INDEX \"TAG_POPWIP3\""));
+    db.exec(QStringLiteral("CREATE INDEX \"TAG_POPWIP3\" ON \"POPWIP\" (\"CODE\")"));
+    db.exec(QStringLiteral("DROP TABLE \"POPHOL\""));
+    db.exec(
+        testsupport::onServer()
+            ? QStringLiteral("CREATE TABLE \"POPHOL\" (\"_DELETED\" integer NOT NULL DEFAULT 0, "
+                             "\"HDATE\" text, \"X\" integer); "
+                             "COMMENT ON COLUMN \"POPHOL\".\"_DELETED\" IS 'LOGICAL'")
+            : QStringLiteral("CREATE TABLE POPHOL (_DELETED LOGICAL NOT NULL DEFAULT 0, "
+                             "HDATE TEXT, X INT)"));
+    db.exec(QStringLiteral("DROP TABLE \"POPEMP\""));
     EXPECT_EQ(checkSchema(db, dataSetTables(), kCurrentVersion),
               (QStringList{"POPHOL: unexpected column X", "POPHOL.HDATE: type TEXT, expected DATE",
                            "POPHOL: tag POPHOL missing", "POPEMP: table missing",
                            "POPWIP: tag POPWIP3 on CODE, expected WORKER+CODE",
                            "POPWIP: tag POPWIP3 also covers deleted rows"}));
 
-    db.exec(QStringLiteral("UPDATE POPPM SET DESCRIP = '1.02'"));
+    db.exec(QStringLiteral("UPDATE \"POPPM\" SET \"DESCRIP\" = '1.02'"));
     EXPECT_TRUE(checkDataSet(db).contains(
         QStringLiteral("structure version 1.02 is newer than the program's 1.01")));
 }

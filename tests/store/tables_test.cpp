@@ -59,7 +59,9 @@ TEST_F(TablesTest, ValuesRoundTripInTheirProgramFormsAndUnsetFieldsAreBlank) {
     EXPECT_EQ(blank.text(S("PROJECTNO")), QString(10, QLatin1Char(' ')));
     EXPECT_FALSE(blank[S("FLAG")].toBool());
     EXPECT_TRUE(blank[S("LOGO")].toByteArray().isEmpty());
-    EXPECT_EQ(db.scalar(S("SELECT typeof(LOGO) FROM POPPJ")).toString(), S("blob"));
+    if (!testsupport::onServer()) { // a picture is stored as a blob, not as text
+        EXPECT_EQ(db.scalar(S("SELECT typeof(LOGO) FROM POPPJ")).toString(), S("blob"));
+    }
     const Row emptyDate =
         *Table(db, dataSetTable(S("POPHOL"))).get(Table(db, dataSetTable(S("POPHOL"))).append());
     EXPECT_TRUE(emptyDate[S("HDATE")].toDate().isNull());
@@ -146,7 +148,7 @@ TEST_F(TablesTest, PackRemovesDeletedRowsRenumbersAndKeepsTheTagsAndFields) {
     EXPECT_EQ(codes(after.rows()), (QStringList{"B", "D"}));
     EXPECT_EQ(after.get(1)->text(S("CODE")).trimmed(), S("B"));
     EXPECT_EQ(after.get(2)->text(S("CODE")).trimmed(), S("D"));
-    EXPECT_EQ(old.scalar(S("SELECT count(*) FROM POPCLNT")).toInt(), 2);
+    EXPECT_EQ(old.scalar(S("SELECT count(*) FROM \"POPCLNT\"")).toInt(), 2);
     // A 1.00 table stays 1.00; an upgraded one keeps STOPPED and POPCLNT2.
     EXPECT_TRUE(checkSchema(old, {dataSetTable(S("POPCLNT"))}, kFirstVersion).isEmpty());
 
@@ -173,10 +175,10 @@ TEST_F(TablesTest, FailedPackLeavesTheTableAsItWas) {
     wip.markDeleted(entry("2", "ACME"));
     // A tag whose index name is taken by another table's index can only fail
     // at the very end, after the rows were moved and the old table dropped.
-    db.exec(S("DROP INDEX TAG_POPWIP5"));
-    db.exec(S("CREATE INDEX TAG_POPWIP5 ON POPINV (CODE)"));
+    db.exec(S("DROP INDEX \"TAG_POPWIP5\""));
+    db.exec(S("CREATE INDEX \"TAG_POPWIP5\" ON \"POPINV\" (\"CODE\")"));
     EXPECT_THROW(pack(db, wipDef), Error);
-    EXPECT_EQ(db.scalar(S("SELECT count(*) FROM POPWIP")).toInt(), 2);
+    EXPECT_EQ(db.scalar(S("SELECT count(*) FROM \"POPWIP\"")).toInt(), 2);
     EXPECT_TRUE(wip.isDeleted(2));
     EXPECT_EQ(checkSchema(db, {wipDef}, kCurrentVersion),
               QStringList{"POPWIP: tag POPWIP5 missing"});

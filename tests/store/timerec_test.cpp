@@ -259,7 +259,7 @@ TEST(TimeRecRace, EightWorkstationsSavingAtOnceNeverShareACodeOrARecord) {
     std::vector<std::unique_ptr<testsupport::Child>> stations;
     for (int i = 0; i < kStations; ++i) {
         stations.push_back(std::make_unique<testsupport::Child>());
-        ASSERT_TRUE(stations.back()->start(S(TIMEREC_STATION), {folder, QString::number(kEach)}));
+        ASSERT_TRUE(stations.back()->start(S(TIMEREC_STATION), {testsupport::entry(folder), QString::number(kEach)}));
     }
     for (auto& s : stations)
         ASSERT_EQ(s->line(), S("ready"));
@@ -281,7 +281,7 @@ TEST(TimeRecRace, EightWorkstationsSavingAtOnceNeverShareACodeOrARecord) {
         EXPECT_EQ(s->finish(), 0);
     }
     EXPECT_TRUE(recnos.contains(free)) << "every free record was taken over";
-    Database db = openDataSet(folder);
+    Database db = openDataSet(testsupport::entry(folder));
     Table wip(db, dataSetTable(S("POPWIP")));
     EXPECT_EQ(wip.count(), kStations * kEach);
     QSet<QString> stored;

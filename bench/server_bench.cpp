@@ -1,0 +1,319 @@
+// The program's own work on both backends side by side, beside the floors of
+// backends_bench (the same reads and writes against raw sqlite3 and raw
+// libpq): a save (the next code and one entry appended, in one transaction),
+// a seek of a typed client prefix in the register, the W.I.P. register's first
+// page, and 8 workstations saving 500 entries each at once.
+//
+// Both data sets hold 1,000,000 time entries (every tenth one deleted) and
+// 100,000 invoice lines: the folder's is bigdataset.h's; the server's is made
+// by the store (database, tables, tags, upgrade) and filled with COPY. The
+// server: QUILLON_BENCH_SERVER, or one started for the run with
+// scripts/pgserver.sh.
+//
+// The workstations benchmark runs this program again as 8 processes, each
+// `server_bench --station ENTRY N`: it opens the data set through the store,
+// says "ready", waits for a line, makes N saves through the time entry's own
+// save and prints the slowest one in milliseconds.
+#include "bigdataset.h"
+#include "rawpq.h"
+
+#include "store/gridmodel.h"
+#include "store/server.h"
+#include "store/timerec.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <random>
+
+using namespace benchdata;
+using namespace store;
+
+namespace {
+
+constexpr int kPage = 20;
+constexpr int kStations = 8;
+constexpr int kSavesEach = 500;
+
+// One entry as a line of COPY text: the values bigdataset.h gives SQLite.
+std::string entryLine(sqlite3_int64 n, bool deleted, int actWidth) {
+    char buf[256];
+    std::snprintf(
+        buf, sizeof buf, "%d\t%s\t%s\t%s\t%s\t2024-%02d-%02d\t90\t%s\t100\t150\tentry %lld\t0",
+        deleted ? 1 : 0, code10(n).c_str(), client(n).c_str(), key('W', n % 20, 8).c_str(),
+        key('A', n % 10, actWidth).c_str(), static_cast<int>(n % 12) + 1,
+        static_cast<int>(n % 28) + 1, std::string(10, ' ').c_str(), static_cast<long long>(n));
+    return buf;
+}
+
+const char* kCopyColumns =
+    "(\"_DELETED\",\"CODE\",\"CLIENT\",\"WORKER\",\"ACTTYPE\",\"REFDATE\","
+    "\"REFTIME\",\"INVOICENO\",\"CHGRATE\",\"CHGTOTAL\",\"COMMENTS\",\"FLAG\")";
+
+// The server's data set, made by the store as quillon-admin create makes it.
+struct ServerSet {
+    pq::Server server;
+    std::string database = "quillon_sbench_" + std::to_string(QCoreApplication::applicationPid());
+    QString entry;
+
+    ServerSet() {
+        const QString uri = QString::fromStdString(server.uri());
+        const QString name = QString::fromStdString(database);
+        server::createDatabase(uri, name);
+        entry = server::withDatabase(uri, name);
+        Database::createServer(server::parse(entry));
+        if (makeTables({entry, world().home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
+            throw std::runtime_error("cannot create the server's data set");
+        upgradeDataSet(entry, {});
+        PGconn* db = pq::connect(server.uri(), database);
+        sqlite3_int64 n = 1;
+        pq::copyIn(db, std::string("COPY \"POPINVD\" ") + kCopyColumns + " FROM STDIN",
+                   [&](std::string& line) {
+                       if (n > kInvd)
+                           return false;
+                       line = entryLine(n++, false, 3);
+                       return true;
+                   });
+        pq::copyIn(db, std::string("COPY \"POPWIP\" ") + kCopyColumns + " FROM STDIN",
+                   [&](std::string& line) {
+                       if (n > kInvd + kWip)
+                           return false;
+                       line = entryLine(n, n % 10 == 0, 5);
+                       ++n;
+                       return true;
+                   });
+        pq::exec(db, "VACUUM ANALYZE");
+        PQfinish(db);
+    }
+    ~ServerSet() {
+        try {
+            server::dropDatabase(QString::fromStdString(server.uri()),
+                                 QString::fromStdString(database));
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+        }
+    }
+};
+
+// The entry of the data set on either side; empty (the benchmark skipped with
+// the reason) when there is no server to be had.
+QString entryOf(benchmark::State& state, bool onServer) {
+    if (!onServer)
+        return world().big;
+    static std::string failed;
+    static std::unique_ptr<ServerSet> set = [] {
+        try {
+            return std::make_unique<ServerSet>();
+        } catch (const std::exception& e) {
+            failed = e.what();
+            return std::unique_ptr<ServerSet>();
+        }
+    }();
+    if (!set) {
+        state.SkipWithError(failed.c_str());
+        return {};
+    }
+    return set->entry;
+}
+
+NewTimeEntry anEntry() {
+    return {QDate(2024, 3, 11),
+            QStringLiteral("C17"),
+            QStringLiteral("W3"),
+            QStringLiteral("A1"),
+            90,
+            QStringLiteral("saved")};
+}
+
+// --- Next code and one entry appended, in one transaction ------------------------------
+
+void BM_Save(benchmark::State& state) {
+    const QString entry = entryOf(state, state.range(0) == 1);
+    if (entry.isEmpty())
+        return;
+    Database db = openDataSet(entry);
+    saveTimeEntry(db, anEntry()); // makes the time entry's own indexes once
+    for (auto _ : state)
+        benchmark::DoNotOptimize(saveTimeEntry(db, anEntry()).recno);
+}
+BENCHMARK(BM_Save)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// --- The register: its first page in code order, a seek of a typed client ----------------
+
+QList<GridColumn> registerColumns() {
+    QList<GridColumn> out;
+    for (const char* f : {"CODE", "CLIENT", "WORKER", "ACTTYPE", "REFDATE", "REFTIME", "CHGTOTAL"})
+        out.append({QLatin1String(f), QLatin1String(f), 0, shell::CellKind::ReadOnly, {}});
+    return out;
+}
+
+std::unique_ptr<GridModel> registerGrid(Database& db, const QString& tag) {
+    auto m = std::make_unique<GridModel>(heldDatabase(db), dataSetTable(QStringLiteral("POPWIP")),
+                                         tag, registerColumns());
+    m->setPageSize(kPage, 1);
+    return m;
+}
+
+void BM_FirstPage(benchmark::State& state) {
+    const QString entry = entryOf(state, state.range(0) == 1);
+    if (entry.isEmpty())
+        return;
+    Database db = openDataSet(entry);
+    for (auto _ : state) {
+        auto grid = registerGrid(db, QStringLiteral("POPWIP1"));
+        grid->reload();
+        benchmark::DoNotOptimize(grid->rowCount());
+    }
+}
+BENCHMARK(BM_FirstPage)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// "C1" to "C499": one to three digits typed of a client code.
+QString randomPrefix(std::mt19937& rng) {
+    const QString full =
+        QStringLiteral("C%1").arg(std::uniform_int_distribution<int>(1, kClients - 1)(rng));
+    return full.left(std::uniform_int_distribution<int>(2, int(full.size()))(rng));
+}
+
+// The register's search: the first entry at or after the prefix, and the page
+// shown around it.
+void BM_Seek(benchmark::State& state) {
+    const QString entry = entryOf(state, state.range(0) == 1);
+    if (entry.isEmpty())
+        return;
+    Database db = openDataSet(entry);
+    auto grid = registerGrid(db, QStringLiteral("POPWIP2"));
+    std::mt19937 rng(7);
+    qint64 matched = 0;
+    for (auto _ : state) {
+        bool matches = false;
+        benchmark::DoNotOptimize(grid->seekPrefix(randomPrefix(rng), &matches));
+        matched += matches;
+    }
+    state.counters["matched"] =
+        benchmark::Counter(double(matched), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Seek)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// --- 8 workstations saving 500 entries each, all at once ------------------------------------
+
+struct RunOutcome {
+    double seconds = 0;
+    double slowestMs = 0;
+    double slowestAfterFirstMs = 0; // each station's first save left out
+};
+
+RunOutcome runStations(const QString& entry) {
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int i = 0; i < kStations; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--station"), entry, QString::number(kSavesEach)});
+        if (!p->waitForStarted())
+            throw std::runtime_error("a station did not start");
+        stations.push_back(std::move(p));
+    }
+    for (auto& p : stations) {
+        while (!p->canReadLine())
+            if (!p->waitForReadyRead(120000))
+                throw std::runtime_error("a station never became ready");
+        if (p->readLine().trimmed() != "ready")
+            throw std::runtime_error("a station failed to open the data set");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto& p : stations)
+        p->write("go\n");
+    RunOutcome out;
+    for (auto& p : stations) {
+        p->waitForFinished(600000);
+        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+            throw std::runtime_error("a station failed");
+        const QList<QByteArray> figures = p->readAll().trimmed().split(' ');
+        out.slowestMs = std::max(out.slowestMs, figures.value(0).toDouble());
+        out.slowestAfterFirstMs = std::max(out.slowestAfterFirstMs, figures.value(1).toDouble());
+    }
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return out;
+}
+
+void BM_Stations(benchmark::State& state) {
+    const QString entry = entryOf(state, state.range(0) == 1);
+    if (entry.isEmpty())
+        return;
+    {
+        Database db = openDataSet(entry);
+        saveTimeEntry(db, anEntry()); // the time entry's own indexes, before the race
+    }
+    RunOutcome worst;
+    for (auto _ : state) {
+        const RunOutcome o = runStations(entry);
+        state.SetIterationTime(o.seconds);
+        worst.slowestMs = std::max(worst.slowestMs, o.slowestMs);
+        worst.slowestAfterFirstMs = std::max(worst.slowestAfterFirstMs, o.slowestAfterFirstMs);
+    }
+    state.counters["slowest_save_ms"] = worst.slowestMs;
+    state.counters["slowest_later_save_ms"] = worst.slowestAfterFirstMs;
+    state.counters["saves_per_s"] = benchmark::Counter(
+        double(kStations * kSavesEach) * double(state.iterations()), benchmark::Counter::kIsRate);
+    // No two saves took one code.
+    const Database db = openDataSet(entry);
+    if (db.scalar(QStringLiteral("SELECT count(*) - count(DISTINCT \"CODE\") FROM \"POPWIP\" "
+                                 "WHERE \"_DELETED\" = 0"))
+            .toLongLong() != 0)
+        state.SkipWithError("two saves took the same code");
+}
+BENCHMARK(BM_Stations)
+    ->ArgName("server")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+int station(const QString& entry, int saves) {
+    try {
+        Database db = openDataSet(entry);
+        std::cout << "ready" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+        double slowest = 0;
+        double first = 0;
+        for (int i = 0; i < saves; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            saveTimeEntry(db, anEntry());
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+            if (i == 0)
+                first = ms;
+            else
+                slowest = std::max(slowest, ms);
+        }
+        // The first save also prepares the connection's statements.
+        std::cout << std::max(first, slowest) << ' ' << slowest << std::endl;
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        std::cout << "failed" << std::endl;
+        return 3;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--station") == 0)
+        return station(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

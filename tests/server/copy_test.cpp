@@ -1,0 +1,233 @@
+// quillon-admin copy between folders and the test server, and the check that
+// follows every copy.
+#include "store/copy.h"
+#include "store/dataset.h"
+#include "store/locks.h"
+#include "store/tables.h"
+#include "store/upgrade.h"
+#include "tests/server/ops_support.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace store;
+using opstest::Admin;
+
+namespace {
+
+class CopyTest : public opstest::ServerTest {
+protected:
+    QString source = tmp.filePath(QStringLiteral("SOURCE"));
+    QString back = tmp.filePath(QStringLiteral("BACK"));
+
+    void SetUp() override {
+        opstest::ServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        const Admin r = admin({QStringLiteral("create"), source});
+        ASSERT_EQ(r.code, 0) << qPrintable(r.errors());
+        Database db = openDataSet(source);
+        fill(db);
+    }
+
+    // Three rows in every table, of every field type, the second marked
+    // deleted; texts with quotes, blanks at the end and letters beyond ASCII.
+    static void fill(Database& db) {
+        for (const TableDef& def : dataSetTables()) {
+            Table t(db, def);
+            QList<qint64> made;
+            for (int i = 1; i <= 3; ++i) {
+                Values v;
+                for (const FieldDef& f : t.presentFields()) {
+                    switch (f.type) {
+                    case FieldType::Character:
+                        v[f.name] = QStringLiteral("%1'ç %2").arg(f.name).arg(i);
+                        break;
+                    case FieldType::Numeric:
+                        v[f.name] = qint64(f.decimals > 0 ? 12345 + i : i * 7);
+                        break;
+                    case FieldType::Date:
+                        v[f.name] = i == 3 ? QDate() : QDate(2024, 2, 28 + i);
+                        break;
+                    case FieldType::Logical:
+                        v[f.name] = i % 2 == 1;
+                        break;
+                    case FieldType::Memo:
+                        v[f.name] = QStringLiteral("line one\nline \"two\" %1").arg(i);
+                        break;
+                    case FieldType::Picture:
+                        v[f.name] = QByteArray("\x00\x01\xff", 3);
+                        break;
+                    }
+                }
+                made << t.append(v);
+            }
+            t.markDeleted(made.at(1));
+        }
+    }
+
+    static QString differenceBetween(const QString& a, const QString& b) {
+        const Database x = openDataSet(a);
+        const Database y = openDataSet(b);
+        return firstDifference(x, y);
+    }
+};
+
+TEST_F(CopyTest, FolderToServerToFolderKeepsEveryRowAndRecordNumber) {
+    const QString onServer = serverEntry("roundtrip");
+    const Admin up = admin({QStringLiteral("copy"), source, onServer});
+    ASSERT_EQ(up.code, 0) << qPrintable(up.errors());
+    EXPECT_TRUE(up.out.last().startsWith(QStringLiteral("Copy Completed: ")));
+    EXPECT_TRUE(up.out.contains(QStringLiteral("POPWIP: 3 rows copied")));
+    EXPECT_EQ(differenceBetween(source, onServer), QString());
+
+    // A gap in the server's record numbers (a change rolled back) is kept too.
+    qint64 gap = 0;
+    {
+        Database db = openDataSet(onServer);
+        Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
+        try {
+            db.immediate([&] {
+                gap = wip.append();
+                throw Error(1, QStringLiteral("given up"));
+            });
+        } catch (const Error&) {
+        }
+        const qint64 after = wip.append({{QStringLiteral("CODE"), QStringLiteral("GAP")}});
+        EXPECT_EQ(gap, 4) << "the copy moved the counter past the copied rows";
+        EXPECT_EQ(after, 5);
+    }
+
+    const Admin down = admin({QStringLiteral("copy"), onServer, back});
+    ASSERT_EQ(down.code, 0) << qPrintable(down.errors());
+    EXPECT_EQ(differenceBetween(onServer, back), QString());
+    {
+        const Database db = openDataSet(back);
+        EXPECT_FALSE(
+            Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPWIP"))).get(gap));
+        EXPECT_TRUE(
+            Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPWIP"))).isDeleted(2));
+        EXPECT_EQ(versionRow(db), kCurrentVersion);
+    }
+    // The copy is a data set like any other.
+    const Admin check = admin({QStringLiteral("check"), back});
+    EXPECT_EQ(check.out, QStringList{QStringLiteral("ok")}) << qPrintable(check.errors());
+
+    // Server to server, and the next insert on each side gets the next number.
+    const QString second = serverEntry("second");
+    ASSERT_EQ(admin({QStringLiteral("copy"), onServer, second}).code, 0);
+    EXPECT_EQ(differenceBetween(onServer, second), QString());
+    for (const QString& entry : {second, back}) {
+        Database db = openDataSet(entry);
+        EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPWIP"))).append(), 6)
+            << qPrintable(entry);
+    }
+}
+
+TEST_F(CopyTest, RefusedWhenTheDestinationHoldsADataSetAndNothingChanges) {
+    const QString onServer = serverEntry("taken");
+    ASSERT_EQ(admin({QStringLiteral("copy"), source, onServer}).code, 0);
+    const QString other = tmp.filePath(QStringLiteral("OTHER"));
+    ASSERT_EQ(admin({QStringLiteral("create"), other}).code, 0);
+
+    const QStringList files = snapshot();
+    for (const auto& [from, to] :
+         {std::pair{other, onServer}, std::pair{onServer, source}, std::pair{source, source}}) {
+        const Admin r = admin({QStringLiteral("copy"), from, to});
+        EXPECT_EQ(r.code, 1) << qPrintable(from + QStringLiteral(" -> ") + to);
+        ASSERT_EQ(r.err.size(), 1) << qPrintable(r.errors());
+        EXPECT_EQ(r.err.first(), QStringLiteral("quillon-admin: %1 already holds a data set")
+                                     .arg(DataSetLocation::resolve(to).folder()));
+    }
+    EXPECT_EQ(snapshot(), files);
+    EXPECT_EQ(differenceBetween(source, onServer), QString());
+
+    // No data set at the source; an empty folder and a database of no one.
+    const QString empty = tmp.filePath(QStringLiteral("EMPTY"));
+    QDir().mkpath(empty);
+    const Admin none = admin({QStringLiteral("copy"), empty, back});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_FALSE(QFileInfo::exists(back));
+    const Admin missing = admin({QStringLiteral("copy"), serverEntry("nothing"), back});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.errors().contains(QStringLiteral("holds no Quillon data set")))
+        << qPrintable(missing.errors());
+    EXPECT_FALSE(QFileInfo::exists(back));
+
+    // A pack or upgrade under way at the source refuses the copy.
+    {
+        const auto held = ExclusiveUse::take(DataSetLocation::resolve(onServer));
+        ASSERT_TRUE(held);
+        const Admin r = admin({QStringLiteral("copy"), onServer, back});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.errors().contains(QStringLiteral("another workstation is packing")))
+            << qPrintable(r.errors());
+    }
+    EXPECT_FALSE(QFileInfo::exists(back + QStringLiteral("/Quillon.DBC")));
+}
+
+// Until it is checked, a copy is no data set: one interrupted (a crash, a
+// power cut) is never opened as one.
+TEST_F(CopyTest, AnUnfinishedCopyIsNoDataSetUntilItIsChecked) {
+    for (const QString& to : {serverEntry("unfinished"), tmp.filePath(QStringLiteral("UNFIN"))}) {
+        CopyProgress progress;
+        bool refusedMeanwhile = false;
+        progress.beforeCheck = [&](Database&) {
+            try {
+                openDataSet(to);
+            } catch (const Error&) {
+                refusedMeanwhile = true;
+            }
+        };
+        const CopyResult r =
+            copyDataSet(DataSetLocation::resolve(source), DataSetLocation::resolve(to), progress);
+        EXPECT_EQ(r.outcome, CopyOutcome::Done) << qPrintable(r.why);
+        EXPECT_TRUE(refusedMeanwhile) << qPrintable(to);
+        EXPECT_EQ(differenceBetween(source, to), QString());
+    }
+}
+
+// The check compares what was written with the source: a copy that differs
+// in one value, one mark or one record is reported and removed.
+TEST_F(CopyTest, TheCheckFindsADifferenceAndTheCopyIsRemoved) {
+    struct Case {
+        const char* what;
+        std::function<void(Database&)> spoil;
+        const char* found;
+    };
+    const QList<Case> cases{
+        {"a value",
+         [](Database& db) {
+             Table(db, dataSetTable(QStringLiteral("POPCLNT")))
+                 .replace(3, {{QStringLiteral("DESC"), QStringLiteral("Someone else")}});
+         },
+         "POPCLNT: record 3, DESC is"},
+        {"a deleted mark",
+         [](Database& db) { Table(db, dataSetTable(QStringLiteral("POPWIP"))).recall(2); },
+         "POPWIP: record 2, _DELETED is \"1\" in the source but \"0\" in the copy"},
+        {"a row more",
+         [](Database& db) { Table(db, dataSetTable(QStringLiteral("POPEMP"))).append(); },
+         "POPEMP: record 4 is in the copy only"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const bool toServer : {true, false}) {
+            const QString to = toServer ? serverEntry(QStringLiteral("spoilt%1").arg(n++))
+                                        : tmp.filePath(QStringLiteral("SPOILT%1").arg(n++));
+            CopyProgress progress;
+            progress.beforeCheck = c.spoil;
+            const CopyResult r = copyDataSet(DataSetLocation::resolve(source),
+                                             DataSetLocation::resolve(to), progress);
+            EXPECT_EQ(r.outcome, CopyOutcome::CheckFailed) << c.what << " " << qPrintable(to);
+            EXPECT_TRUE(r.why.contains(QLatin1String(c.found))) << qPrintable(r.why);
+            EXPECT_THROW(openDataSet(to), Error) << c.what << " " << qPrintable(to);
+            if (!toServer) {
+                EXPECT_EQ(QDir(to).entryList({QStringLiteral("Quillon.DBC*")}), QStringList());
+            }
+        }
+    }
+}
+
+} // namespace
