@@ -1,6 +1,7 @@
 #include "backup/warning.h"
 
 #include "calendar/dates.h"
+#include "store/server.h"
 
 namespace backup {
 
@@ -10,6 +11,10 @@ bool backupWarningDue(bool flag, const QString& lastBackupText, shell::DateOrder
         return false;
     const QDate last = calendar::readDate(lastBackupText.trimmed(), order);
     return !last.isValid() || last < today.addDays(-7);
+}
+
+bool backupWarningApplies(const QString& datalocation) {
+    return !store::server::isEntry(datalocation.trimmed());
 }
 
 QString backupWarningText(const QString& lastBackupText, const QString& lineBreak) {

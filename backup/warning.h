@@ -14,6 +14,11 @@ namespace backup {
 bool backupWarningDue(bool flag, const QString& lastBackupText, shell::DateOrder order,
                       QDate today);
 
+// Whether the rule applies to the data set at all. A data set on a server is
+// backed up by the server's own means, which the program never sees (its
+// back-up screen only says so): warning about it would never end.
+bool backupWarningApplies(const QString& datalocation);
+
 // The text WARNBACK shows; `lastBackupText` without its filling blanks, lines
 // broken with `lineBreak`.
 QString backupWarningText(const QString& lastBackupText, const QString& lineBreak);

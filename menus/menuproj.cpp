@@ -77,7 +77,8 @@ bool reloadProject(shell::Context& ctx, const QString& number) {
         applyDataSetSettings(ctx, settings);
         lastBackup = settings.lastBackup;
     }
-    if (backup::backupWarningDue(g.backupwarning, lastBackup, g.dateOrder, ctx.clock.today()) &&
+    if (backup::backupWarningApplies(g.datalocation) &&
+        backup::backupWarningDue(g.backupwarning, lastBackup, g.dateOrder, ctx.clock.today()) &&
         ctx.screens)
         ctx.screens->open<backup::screen::WarnBack>();
     return true;

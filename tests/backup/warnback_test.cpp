@@ -35,6 +35,15 @@ TEST(BackupWarningRule, SevenDaysIsFineEightWarnsNoDateWarnsNoFlagNeverWarns) {
             << c.flag << " [" << c.text.toStdString() << "]";
 }
 
+TEST(BackupWarningRule, AppliesToFoldersNotToServerDataSets) {
+    for (const char* folder : {"/srv/quillon/HARROW/", "C:\\QLONDATA\\ACME\\", "relative/DATA",
+                               "/srv/service=odd/"})
+        EXPECT_TRUE(backup::backupWarningApplies(QString::fromLatin1(folder))) << folder;
+    for (const char* entry : {"postgresql://db.example/harrow", "postgres://localhost/acme",
+                              " service=harrow ", "postgresql:///harrow?host=/run/postgresql"})
+        EXPECT_FALSE(backup::backupWarningApplies(QString::fromLatin1(entry))) << entry;
+}
+
 TEST(BackupWarningRule, TextNamesTheLastBackUpWhenThereIsOne) {
     EXPECT_EQ(backup::backupWarningText(QStringLiteral("01/03/2024          "), "|"),
               "This project has not been backed up since 01/03/2024.||You should back it up as "
