@@ -544,6 +544,13 @@ int run(const QStringList& args, const Environment& env) {
             env.out(line);
         return kOk;
     }
+    // An empty folder or entry would stand for the current or the root folder.
+    for (const QString& a : args)
+        if (a.trimmed().isEmpty()) {
+            env.err(QStringLiteral(
+                "quillon-admin: wrong usage: an empty argument; see quillon-admin --help"));
+            return kUsage;
+        }
     if (args.size() == 4 &&
         ((args.at(0) == QLatin1String("backup") && args.at(2) == QLatin1String("--to")) ||
          (args.at(0) == QLatin1String("restore") && args.at(2) == QLatin1String("--from"))))

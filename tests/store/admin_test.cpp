@@ -215,6 +215,10 @@ TEST_F(AdminTest, RefusedCommandsSayWhyInOneLineAndChangeNothing) {
         {{"frobnicate", data}, "wrong usage", 2},
         {{"pack"}, "wrong usage", 2},
         {{}, "a command is needed", 2},
+        {{"create", ""}, "an empty argument", 2},
+        {{"check", "  "}, "an empty argument", 2},
+        {{"copy", data, ""}, "an empty argument", 2},
+        {{"copy", "", data}, "an empty argument", 2},
     };
     const QStringList before = snapshot();
     for (const Case& c : cases) {
