@@ -7,6 +7,7 @@
 #include "report/layout.h"
 #include "report/pdf.h"
 #include "store/dataset.h"
+#include "store/entry.h"
 #include "store/export.h"
 #include "store/invoicing.h"
 #include "store/location.h"
@@ -77,6 +78,24 @@ void onlyThese(const Arguments& a, const QString& command, const QStringList& ta
 }
 
 store::Database openData(const QString& dir) {
+    if (store::server::isEntry(dir)) {
+        // The server says itself what keeps it from serving the data set.
+        const store::DataSetLocation where = [&] {
+            try {
+                return store::DataSetLocation::resolve(dir);
+            } catch (const store::LocationError& e) {
+                throw Refused{QStringLiteral("%1: refused: %2")
+                                  .arg(store::withoutPassword(dir), e.message())};
+            }
+        }();
+        try {
+            return store::openDataSet(where);
+        } catch (const store::ServerError&) {
+            throw;
+        } catch (const store::Error& e) {
+            throw Refused{QStringLiteral("refused: %1").arg(e.message())};
+        }
+    }
     if (dir.contains(QChar::ReplacementCharacter))
         throw Refused{QStringLiteral("%1: the folder name is not valid UTF-8").arg(dir)};
     if (!QFileInfo(dir).isDir())

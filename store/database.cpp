@@ -148,7 +148,10 @@ constexpr char kMagic[] = "SQLite format 3";
 
 struct RawRow::Fetched {
     QVariantList values;
-    mutable QByteArray bytes;
+    // Each column's bytes once asked for, kept until the next row: a reader may
+    // hold the views of several columns at once, as SQLite allows.
+    mutable QList<QByteArray> bytes;
+    mutable QList<bool> made;
 };
 
 namespace {
@@ -283,7 +286,10 @@ struct Database::Impl {
         auto it = cache.find(sql);
         if (it == cache.end()) {
             QSqlQuery q(db);
-            q.setForwardOnly(true);
+            // The whole result is fetched at once: a reader may look something
+            // up while it goes through the rows (a report's client names), and a
+            // result streamed row by row would hold the connection until its end.
+            q.setForwardOnly(false);
             // Decimals come as text and are read exactly (serverValue).
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
             if (!q.prepare(sql))
@@ -1010,11 +1016,15 @@ double RawRow::real(int column) const {
 
 const char* RawRow::data(int column, int* size) const {
     if (fetched_) [[unlikely]] {
-        const QVariant& v = fetched_->values.at(column);
-        fetched_->bytes =
-            v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-        *size = int(fetched_->bytes.size());
-        return fetched_->bytes.constData();
+        if (!fetched_->made.at(column)) {
+            const QVariant& v = fetched_->values.at(column);
+            fetched_->bytes[column] =
+                v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            fetched_->made[column] = true;
+        }
+        const QByteArray& bytes = fetched_->bytes.at(column);
+        *size = int(bytes.size());
+        return bytes.constData();
     }
     // For a text the blob is its UTF-8, read without a conversion.
     sqlite3_stmt* st = statementOf(st_);
@@ -1043,6 +1053,8 @@ void Database::selectEach(const QString& sql, const QVariantList& binds,
             first = false;
             const int count = int(decimal.size());
             fetched.values.resize(count);
+            fetched.bytes.resize(count);
+            fetched.made.fill(false, count);
             for (int i = 0; i < count; ++i)
                 fetched.values[i] = serverValue(q, i, decimal.at(i));
             each(row);

@@ -70,6 +70,14 @@ QString visible() {
     return dialect::quote(kDeletedColumn) + QStringLiteral(" = 0");
 }
 
+// Names quoted, so that a server keeps them in capitals as the tables have them.
+QString names(const char* list) {
+    QStringList out;
+    for (const QString& n : QString::fromLatin1(list).split(QLatin1Char(',')))
+        out << dialect::quote(n.trimmed());
+    return out.join(QStringLiteral(", "));
+}
+
 QString blankFilled(const QString& code, int width) {
     return code.leftJustified(width, QLatin1Char(' '), true);
 }
@@ -78,30 +86,31 @@ QString blankFilled(const QString& code, int width) {
 QString whereOf(const ExportFilter& f, bool lines, QVariantList& binds) {
     QString where = visible();
     if (!f.client.isEmpty()) {
-        where += QStringLiteral(" AND CLIENT = ?");
+        where += QStringLiteral(" AND %1 = ?").arg(dialect::quote(QStringLiteral("CLIENT")));
         binds << blankFilled(f.client, 8);
     }
     if (!f.employee.isEmpty()) {
-        where += QStringLiteral(" AND WORKER = ?");
+        where += QStringLiteral(" AND %1 = ?").arg(dialect::quote(QStringLiteral("WORKER")));
         binds << blankFilled(f.employee, 8);
     }
     if (f.from.isValid()) {
-        where += QStringLiteral(" AND REFDATE >= ?");
+        where += QStringLiteral(" AND %1 >= ?").arg(dialect::quote(QStringLiteral("REFDATE")));
         binds << f.from.toString(Qt::ISODate);
     }
     if (f.to.isValid()) {
         // The empty date, held as "", sorts before every date.
-        where += QStringLiteral(" AND REFDATE <= ? AND REFDATE <> ''");
+        where += QStringLiteral(" AND %1 <= ? AND %1 <> ''")
+                     .arg(dialect::quote(QStringLiteral("REFDATE")));
         binds << f.to.toString(Qt::ISODate);
     }
     if (lines && !f.invoice.isEmpty()) {
-        where += QStringLiteral(" AND INVOICENO = ?");
+        where += QStringLiteral(" AND %1 = ?").arg(dialect::quote(QStringLiteral("INVOICENO")));
         binds << invoiceKey(f.invoice);
     }
     return where;
 }
 
-const QString kTimeFields = QStringLiteral(
+const QString kTimeFields = names(
     "CODE, INVOICENO, CLIENT, WORKER, ACTTYPE, REFDATE, REFTIME, CHGRATE, CHGTOTAL, COMMENTS");
 
 void eachTime(const Database& db, const QString& table, const QString& order,
@@ -112,7 +121,7 @@ void eachTime(const Database& db, const QString& table, const QString& order,
     TimeRow r;
     // SQLite keeps each column's bytes until the next step: the views hold for `each`.
     db.selectEach(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4, rowid")
-                      .arg(kTimeFields, table, where, order),
+                      .arg(kTimeFields, dialect::quote(table), where, order),
                   binds, [&](const RawRow& row) {
                       r.code = wholeOf(textOf(row, 0));
                       r.invoice = trimmed(textOf(row, 1));
@@ -137,17 +146,20 @@ QString invoiceKey(const QString& typed) {
 }
 
 void eachWipEntry(const Database& db, const ExportFilter& filter, const EachTime& each) {
-    eachTime(db, QStringLiteral("POPWIP"), QStringLiteral("CODE"), filter, false, each);
+    eachTime(db, QStringLiteral("POPWIP"), names("CODE"), filter, false, each);
 }
 
 void eachInvoiceLine(const Database& db, const ExportFilter& filter, const EachTime& each) {
-    eachTime(db, QStringLiteral("POPINVD"), QStringLiteral("INVOICENO, CODE"), filter, true, each);
+    eachTime(db, QStringLiteral("POPINVD"), names("INVOICENO, CODE"), filter, true, each);
 }
 
 qint64 countWipEntries(const Database& db, const ExportFilter& filter) {
     QVariantList binds;
     const QString where = whereOf(filter, false, binds);
-    return db.scalar(QStringLiteral("SELECT count(*) FROM POPWIP WHERE %1").arg(where), binds)
+    return db
+        .scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
+                    .arg(dialect::quote(QStringLiteral("POPWIP")), where),
+                binds)
         .toLongLong();
 }
 
@@ -158,9 +170,9 @@ void eachInvoice(const Database& db, const ExportFilter& filter, const EachInvoi
     const QString where = whereOf(headers, false, binds);
     Comments comments;
     InvoiceRow r;
-    db.selectEach(QStringLiteral("SELECT CODE, REFDATE, CLIENT, CHGCALC, CHGACTUAL, COMMENTS "
-                                 "FROM POPINV WHERE %1 ORDER BY CODE, rowid")
-                      .arg(where),
+    db.selectEach(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4, rowid")
+                      .arg(names("CODE, REFDATE, CLIENT, CHGCALC, CHGACTUAL, COMMENTS"),
+                           dialect::quote(QStringLiteral("POPINV")), where, names("CODE")),
                   binds, [&](const RawRow& row) {
                       r.number = wholeOf(textOf(row, 0));
                       r.date = dateOf(textOf(row, 1));
@@ -178,9 +190,9 @@ std::optional<InvoiceHeader> findInvoiceHeader(const Database& db, const QString
     if (!ok)
         return std::nullopt;
     const auto row =
-        db.selectOne(QStringLiteral("SELECT CODE, REFDATE, CLIENT, CHGCALC, CHGACTUAL FROM POPINV "
-                                    "WHERE %1 AND CODE = ? ORDER BY rowid LIMIT 1")
-                         .arg(visible()),
+        db.selectOne(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 = ? ORDER BY rowid LIMIT 1")
+                         .arg(names("CODE, REFDATE, CLIENT, CHGCALC, CHGACTUAL"),
+                              dialect::quote(QStringLiteral("POPINV")), visible(), names("CODE")),
                      {invoiceKey(number)});
     if (!row)
         return std::nullopt;

@@ -36,8 +36,8 @@ TEST(BackupWarningRule, SevenDaysIsFineEightWarnsNoDateWarnsNoFlagNeverWarns) {
 }
 
 TEST(BackupWarningRule, AppliesToFoldersNotToServerDataSets) {
-    for (const char* folder : {"/srv/quillon/HARROW/", "C:\\QLONDATA\\ACME\\", "relative/DATA",
-                               "/srv/service=odd/"})
+    for (const char* folder :
+         {"/srv/quillon/HARROW/", "C:\\QLONDATA\\ACME\\", "relative/DATA", "/srv/service=odd/"})
         EXPECT_TRUE(backup::backupWarningApplies(QString::fromLatin1(folder))) << folder;
     for (const char* entry : {"postgresql://db.example/harrow", "postgres://localhost/acme",
                               " service=harrow ", "postgresql:///harrow?host=/run/postgresql"})

@@ -5,6 +5,7 @@
 #include "store/upgrade.h"
 #include "tests/server/ops_support.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace store;
@@ -131,6 +132,44 @@ TEST_F(ServerAdminTest, RefusalsSayWhyInOneLine) {
                                          .arg(entry)});
     }
     EXPECT_EQ(admin({QStringLiteral("pack"), entry}).code, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Exports and reports read many columns of each row and look things up while
+// they go through the rows: on the server they must give what the folder gives.
+TEST_F(ServerAdminTest, ExportsAndReportsOfAServerDataSetAreThoseOfItsFolder) {
+    const QString folder = tmp.filePath(QStringLiteral("DEMO"));
+    const Admin made = admin(
+        {QStringLiteral("demo"), folder, QStringLiteral("--today"), QStringLiteral("2026-02-20")});
+    ASSERT_EQ(made.code, 0) << qPrintable(made.errors());
+    const QString entry = serverEntry("demo");
+    ASSERT_EQ(admin({QStringLiteral("copy"), folder, entry}).code, 0);
+    for (const char* what : {"wip", "invoices", "lines", "clients", "employees", "activities"}) {
+        const QStringList args{QStringLiteral("--format"), QStringLiteral("csv")};
+        const Admin local =
+            admin(QStringList{QStringLiteral("export"), folder, QLatin1String(what)} + args);
+        const Admin remote =
+            admin(QStringList{QStringLiteral("export"), entry, QLatin1String(what)} + args);
+        ASSERT_EQ(remote.code, 0) << what << ": " << qPrintable(remote.errors());
+        EXPECT_GT(local.out.size(), 1) << what;
+        EXPECT_EQ(remote.out, local.out) << what;
+    }
+    const QStringList filtered{QStringLiteral("--format"), QStringLiteral("csv"),
+                               QStringLiteral("--from"),   QStringLiteral("2026-02-01"),
+                               QStringLiteral("--to"),     QStringLiteral("2026-02-19")};
+    EXPECT_EQ(
+        admin(QStringList{QStringLiteral("export"), entry, QStringLiteral("wip")} + filtered).out,
+        admin(QStringList{QStringLiteral("export"), folder, QStringLiteral("wip")} + filtered).out);
+    for (const char* report : {"ALLWIP", "SUMMWIP"}) {
+        const QString pdf = tmp.filePath(QLatin1String(report) + QStringLiteral(".pdf"));
+        const Admin r = admin(
+            {QStringLiteral("report"), entry, QLatin1String(report), QStringLiteral("--pdf"), pdf});
+        EXPECT_EQ(r.code, 0) << report << ": " << qPrintable(r.errors());
+        EXPECT_TRUE(QFileInfo(pdf).size() > 1000) << report;
+    }
 }
 
 } // namespace

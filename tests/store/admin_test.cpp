@@ -254,7 +254,8 @@ TEST_F(AdminTest, HelpDescribesEveryCommand) {
     const Result r = admin({QStringLiteral("--help")});
     EXPECT_EQ(r.code, 0);
     const QString text = r.out.join(QLatin1Char('\n'));
-    for (const char* c : {"create DIR", "pack DIR", "upgrade DIR", "check DIR", "copy SOURCE DESTINATION"})
+    for (const char* c :
+         {"create DIR", "pack DIR", "upgrade DIR", "check DIR", "copy SOURCE DESTINATION"})
         EXPECT_TRUE(text.contains(QLatin1String(c))) << c;
 }
 
