@@ -4,6 +4,7 @@
 // after the test and this process, dropped at its end), and quillon-admin
 // run as a program.
 #include "store/server.h"
+#include "tests/support/admin.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -20,12 +21,7 @@ inline QString testServer() {
     return qEnvironmentVariable("QUILLON_TEST_SERVER");
 }
 
-struct Admin {
-    int code = -1;
-    QStringList out;
-    QStringList err;
-    QString errors() const { return err.join(QLatin1Char('\n')); }
-};
+using Admin = testsupport::AdminRun;
 
 // Databases of the test's own on the test server, named after the test and
 // this process; dropped when the test ends.
@@ -80,41 +76,11 @@ protected:
     QString serverEntry(const char* name) { return serverEntry(QString::fromLatin1(name)); }
 
     Admin admin(const QStringList& args) const {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLON_HOME"), home);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUILLON_ADMIN), args);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        Admin r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        const auto lines = [](const QByteArray& b) {
-            QStringList l = QString::fromLocal8Bit(b).split(QLatin1Char('\n'));
-            if (!l.isEmpty() && l.last().isEmpty())
-                l.removeLast();
-            return l;
-        };
-        r.out = lines(p.readAllStandardOutput());
-        r.err = lines(p.readAllStandardError());
-        return r;
+        return testsupport::runAdmin(QStringLiteral(QUILLON_ADMIN), args, home);
     }
 
     // Every file under the temporary folder with a digest of its content.
-    QStringList snapshot() const {
-        QStringList out;
-        QDirIterator it(tmp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
-            QFile file(f);
-            file.open(QIODevice::ReadOnly);
-            out << f + QLatin1Char(' ') +
-                       QString::fromLatin1(
-                           QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5)
-                               .toHex());
-        }
-        out.sort();
-        return out;
-    }
+    QStringList snapshot() const { return testsupport::fileDigests(tmp.path()); }
 };
 
 } // namespace opstest

@@ -7,6 +7,7 @@
 #include "store/tables.h"
 #include "store/upgrade.h"
 #include "tests/store/store_support.h"
+#include "tests/support/admin.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,11 +21,7 @@ using namespace store;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QStringList out;
-    QStringList err;
-};
+using Result = testsupport::AdminRun;
 
 class AdminTest : public ::testing::Test {
 protected:
@@ -38,41 +35,11 @@ protected:
     }
 
     Result admin(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLON_HOME"), home);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUILLON_ADMIN), args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Result r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        auto lines = [](const QByteArray& b) {
-            QStringList l = QString::fromLocal8Bit(b).split(QLatin1Char('\n'));
-            if (!l.isEmpty() && l.last().isEmpty())
-                l.removeLast();
-            return l;
-        };
-        r.out = lines(p.readAllStandardOutput());
-        r.err = lines(p.readAllStandardError());
-        return r;
+        return testsupport::runAdmin(QStringLiteral(QUILLON_ADMIN), args, home, 60000);
     }
 
     // Every file under the temporary folder with a digest of its content.
-    QStringList snapshot() const {
-        QStringList out;
-        QDirIterator it(tmp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
-            QFile file(f);
-            file.open(QIODevice::ReadOnly);
-            out << f + QLatin1Char(' ') +
-                       QString::fromLatin1(
-                           QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5)
-                               .toHex());
-        }
-        out.sort();
-        return out;
-    }
+    QStringList snapshot() const { return testsupport::fileDigests(tmp.path()); }
 
     void makeDataSet() {
         ASSERT_EQ(makeTables({data, home, QDate(2024, 3, 11)}, {}), MakeOutcome::Done);

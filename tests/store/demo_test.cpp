@@ -11,6 +11,7 @@
 #include "store/schema.h"
 #include "store/tables.h"
 #include "store/timerec.h"
+#include "tests/support/admin.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,11 +26,7 @@ using shell::Money;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QStringList out;
-    QStringList err;
-};
+using Result = testsupport::AdminRun;
 
 const QString kToday = QStringLiteral("2026-06-15");
 
@@ -41,23 +38,7 @@ protected:
     void SetUp() override { QDir().mkpath(home); }
 
     Result admin(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLON_HOME"), home);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUILLON_ADMIN), args);
-        EXPECT_TRUE(p.waitForFinished(240000));
-        Result r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        auto lines = [](const QByteArray& b) {
-            QStringList l = QString::fromLocal8Bit(b).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            l.removeIf(
-                [](const QString& s) { return s.startsWith(QLatin1String("QStandardPaths")); });
-            return l;
-        };
-        r.out = lines(p.readAllStandardOutput());
-        r.err = lines(p.readAllStandardError());
-        return r;
+        return testsupport::runAdmin(QStringLiteral(QUILLON_ADMIN), args, home, 240000);
     }
 
     Result demo(const QString& dir, const QStringList& more = {}) {
@@ -218,19 +199,7 @@ TEST_F(DemoTest, OneSeedGivesOneDataSet) {
 TEST_F(DemoTest, RefusesAFolderHoldingADataSetAndWrongUsage) {
     const QString dir = tmp.filePath(QStringLiteral("DATA"));
     ASSERT_EQ(admin({QStringLiteral("create"), dir}).code, 0);
-    const auto files = [&] {
-        QStringList out;
-        QDirIterator it(tmp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-            out << f.fileName() + u' ' +
-                       QString::fromLatin1(
-                           QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex());
-        }
-        out.sort();
-        return out;
-    };
+    const auto files = [&] { return testsupport::fileDigests(tmp.path()); };
     const QStringList before = files();
     const Result r = demo(dir);
     EXPECT_EQ(r.code, 1);
