@@ -20,6 +20,7 @@
 #include "bigdataset.h"
 #include "rawpq.h"
 #include "rawsqlite.h"
+#include "stations.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -381,33 +382,11 @@ struct RunOutcome {
 };
 
 RunOutcome runStations(const QStringList& args) {
-    std::vector<std::unique_ptr<QProcess>> stations;
-    for (int i = 0; i < kStations; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(), args);
-        if (!p->waitForStarted())
-            throw std::runtime_error("a station did not start");
-        stations.push_back(std::move(p));
-    }
-    for (auto& p : stations) {
-        while (!p->canReadLine())
-            if (!p->waitForReadyRead(60000))
-                throw std::runtime_error("a station never became ready");
-        if (p->readLine().trimmed() != "ready")
-            throw std::runtime_error("a station failed to connect");
-    }
-    const auto start = std::chrono::steady_clock::now();
-    for (auto& p : stations)
-        p->write("go\n");
+    const bench::StationsRun run = bench::runStations(kStations, args);
     RunOutcome out;
-    for (auto& p : stations) {
-        p->waitForFinished(600000);
-        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
-            throw std::runtime_error("a station failed");
-        out.slowestMs = std::max(out.slowestMs, p->readAll().trimmed().toDouble());
-    }
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    out.seconds = run.seconds;
+    for (const QByteArray& figure : run.printed)
+        out.slowestMs = std::max(out.slowestMs, figure.toDouble());
     return out;
 }
 

@@ -16,6 +16,7 @@
 // save and prints the slowest one in milliseconds.
 #include "bigdataset.h"
 #include "rawpq.h"
+#include "stations.h"
 
 #include "store/gridmodel.h"
 #include "store/server.h"
@@ -208,36 +209,15 @@ struct RunOutcome {
 };
 
 RunOutcome runStations(const QString& entry) {
-    std::vector<std::unique_ptr<QProcess>> stations;
-    for (int i = 0; i < kStations; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--station"), entry, QString::number(kSavesEach)});
-        if (!p->waitForStarted())
-            throw std::runtime_error("a station did not start");
-        stations.push_back(std::move(p));
-    }
-    for (auto& p : stations) {
-        while (!p->canReadLine())
-            if (!p->waitForReadyRead(120000))
-                throw std::runtime_error("a station never became ready");
-        if (p->readLine().trimmed() != "ready")
-            throw std::runtime_error("a station failed to open the data set");
-    }
-    const auto start = std::chrono::steady_clock::now();
-    for (auto& p : stations)
-        p->write("go\n");
+    const bench::StationsRun run = bench::runStations(
+        kStations, {QStringLiteral("--station"), entry, QString::number(kSavesEach)});
     RunOutcome out;
-    for (auto& p : stations) {
-        p->waitForFinished(600000);
-        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
-            throw std::runtime_error("a station failed");
-        const QList<QByteArray> figures = p->readAll().trimmed().split(' ');
+    out.seconds = run.seconds;
+    for (const QByteArray& printed : run.printed) {
+        const QList<QByteArray> figures = printed.split(' ');
         out.slowestMs = std::max(out.slowestMs, figures.value(0).toDouble());
         out.slowestAfterFirstMs = std::max(out.slowestAfterFirstMs, figures.value(1).toDouble());
     }
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return out;
 }
 
