@@ -179,6 +179,8 @@ struct Database::Impl {
         int recno = -1;
     };
     QHash<QString, Columns> columns; // result columns of the cached reads
+    mutable QVariantHash memo;       // Database::remember
+    qint64 trips = 0;                // statements sent to a server
     int depth = 0;
     // A server connection that may serve another opening of the same data
     // set in this thread once this one is closed (never a hold's).
@@ -193,6 +195,19 @@ struct Database::Impl {
     QHash<QString, sqlite3_stmt*> rawCache;
 
     ~Impl() { shut(); }
+
+    // SQLite's busy handler: waits for the lock in pauses of 0.1 to 1 ms, up
+    // to the per-attempt timeout.
+    QElapsedTimer busySince;
+    static int busyPause(void* self, int count) {
+        auto* d = static_cast<Impl*>(self);
+        if (count == 0)
+            d->busySince.start();
+        else if (d->busySince.elapsed() > std::min<qint64>(kBusyTimeoutMs, waitLimitMs))
+            return 0;
+        ::usleep(100 + QRandomGenerator::global()->bounded(900));
+        return 1;
+    }
 
     void dropRaw() {
         for (sqlite3_stmt* st : std::as_const(rawCache))
@@ -292,6 +307,7 @@ struct Database::Impl {
             q.setForwardOnly(false);
             // Decimals come as text and are read exactly (serverValue).
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            trips += server ? 1 : 0;
             if (!q.prepare(sql))
                 failed(q.lastError(), sql);
             if (cache.size() > 200)
@@ -311,6 +327,7 @@ struct Database::Impl {
             else
                 q.bindValue(i, v);
         }
+        trips += server ? 1 : 0;
         if (!q.exec()) {
             const QSqlError e = q.lastError();
             q.finish();
@@ -335,6 +352,7 @@ struct Database::Impl {
 
     void plain(const QString& sql) {
         QSqlQuery q(db);
+        trips += server ? 1 : 0;
         if (!q.exec(sql))
             failed(q.lastError(), sql);
         q.finish();
@@ -364,6 +382,10 @@ static std::unique_ptr<Database::Impl> connectOnce(const QString& file) {
     if (!d->raw)
         throw Error(21, QStringLiteral("The SQLite driver gives no connection handle"),
                     QStringLiteral("open %1").arg(file));
+    // SQLite's own handler sleeps longer at each try (up to 100 ms a time), so
+    // among several writers one that met the lock a few times sleeps on while
+    // the others take turns: short random pauses keep every wait short.
+    sqlite3_busy_handler(d->raw, &Database::Impl::busyPause, d.get());
     // A double-quoted name that names nothing must be an error, not a string:
     // otherwise a misspelt column silently matches nothing.
     sqlite3_db_config(d->raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -592,6 +614,7 @@ bool keepIdle(std::unique_ptr<Database::Impl>& d) {
     // structure changed.
     d->cache.clear();
     d->columns.clear();
+    d->memo.clear();
     idleConnections.push_back(std::move(d));
     return true;
 }
@@ -768,6 +791,19 @@ QString Database::connectionName() const {
 
 bool Database::inTransaction() const {
     return d && d->depth > 0;
+}
+
+QVariant Database::remembered(const QString& key) const {
+    return d ? d->memo.value(key) : QVariant();
+}
+
+void Database::remember(const QString& key, const QVariant& value) const {
+    if (d)
+        d->memo.insert(key, value);
+}
+
+qint64 Database::roundTrips() const {
+    return d ? d->trips : 0;
 }
 
 static void requireOpen(const std::unique_ptr<Database::Impl>& d, const QString& sql) {
@@ -1068,14 +1104,115 @@ void Database::selectEach(const QString& sql, const QVariantList& binds,
     for (int i = 0; i < binds.size(); ++i)
         bindRaw(st, i + 1, binds.at(i));
     const RawRow row(st);
+    bool handed = false;
+    QElapsedTimer waited;
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE)
             break;
-        if (rc != SQLITE_ROW)
-            throw Error(sqlite3_errcode(d->raw), QString::fromUtf8(sqlite3_errmsg(d->raw)), sql);
-        each(row);
+        if (rc == SQLITE_ROW) {
+            handed = true;
+            each(row);
+            continue;
+        }
+        const Error e(sqlite3_errcode(d->raw), QString::fromUtf8(sqlite3_errmsg(d->raw)), sql);
+        // A read that met a writer before its first row starts again, as
+        // readRows does; inside a transaction the lock is ours.
+        if (!isBusy(rc) || handed || d->depth > 0)
+            throw e;
+        if (!waited.isValid())
+            waited.start();
+        else if (waited.elapsed() > waitLimitMs)
+            giveUp(e);
+        sqlite3_reset(st);
+        pause();
     }
+}
+
+// A column of a result row as a bound value.
+static QVariant valueOf(const RawRow& row, int i) {
+    switch (row.type(i)) {
+    case RawRow::Type::Null:
+        return QVariant();
+    case RawRow::Type::Integer:
+        return QVariant(row.integer(i));
+    case RawRow::Type::Real:
+        return QVariant(row.real(i));
+    // An empty text or blob stays one: the driver binds a null one as NULL.
+    case RawRow::Type::Text: {
+        const QString text = QString::fromUtf8(row.utf8(i));
+        return QVariant(text.isNull() ? QStringLiteral("") : text);
+    }
+    case RawRow::Type::Blob: {
+        const QByteArray bytes = row.utf8(i);
+        return QVariant(bytes.isNull() ? QByteArray("", 0) : bytes);
+    }
+    }
+    return QVariant();
+}
+
+qint64 Database::insertEach(const QString& insert, const Database& source, const QString& select,
+                            const QVariantList& binds, const QVariantList& constants,
+                            const std::function<bool(const RawRow&)>& each) {
+    requireOpen(d, insert);
+    qint64 n = 0;
+    if (d->server) {
+        immediate([&] {
+            source.selectEach(select, binds, [&](const RawRow& row) {
+                if (each && !each(row))
+                    return;
+                QVariantList values;
+                for (int i = 0; i < row.count(); ++i)
+                    values << valueOf(row, i);
+                exec(insert, values + constants);
+                ++n;
+            });
+        });
+        return n;
+    }
+    if (!d->raw)
+        throw Error(21, QStringLiteral("No SQLite connection"), insert);
+    immediate([&] {
+        sqlite3_stmt* st = d->rawPrepared(insert);
+        ResetAfterUse reset{st};
+        // Kept bound through every reset.
+        const int first = sqlite3_bind_parameter_count(st) - int(constants.size());
+        for (int i = 0; i < constants.size(); ++i)
+            bindRaw(st, first + i + 1, constants.at(i));
+        source.selectEach(select, binds, [&](const RawRow& row) {
+            if (each && !each(row))
+                return;
+            for (int i = 0; i < std::min(row.count(), first); ++i) {
+                int size = 0;
+                const char* p = nullptr;
+                switch (row.type(i)) {
+                case RawRow::Type::Null:
+                    sqlite3_bind_null(st, i + 1);
+                    break;
+                case RawRow::Type::Integer:
+                    sqlite3_bind_int64(st, i + 1, row.integer(i));
+                    break;
+                case RawRow::Type::Real:
+                    sqlite3_bind_double(st, i + 1, row.real(i));
+                    break;
+                case RawRow::Type::Text:
+                    p = row.data(i, &size);
+                    sqlite3_bind_text(st, i + 1, p ? p : "", size, SQLITE_TRANSIENT);
+                    break;
+                case RawRow::Type::Blob:
+                    p = row.data(i, &size);
+                    sqlite3_bind_blob(st, i + 1, p ? p : "", size, SQLITE_TRANSIENT);
+                    break;
+                }
+            }
+            if (sqlite3_step(st) != SQLITE_DONE)
+                throw Error(sqlite3_errcode(d->raw), QString::fromUtf8(sqlite3_errmsg(d->raw)),
+                            insert);
+            sqlite3_reset(st);
+            ++n;
+        });
+    });
+    return n;
 }
 
 std::optional<Row> Database::selectOne(const QString& sql, const QVariantList& binds) const {
@@ -1116,8 +1253,10 @@ qint64 Database::exec(const QString& sql, const QVariantList& binds) {
     // A change of structure can change what a cached SELECT returns.
     const QString head = sql.left(6).toUpper();
     if (head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER")) ||
-        head.startsWith(QLatin1String("DROP")))
+        head.startsWith(QLatin1String("DROP"))) {
         d->columns.clear();
+        d->memo.clear();
+    }
     qint64 n = 0;
     if (d->server) {
         if (d->depth == 0 && !runsAlone(sql)) {

@@ -129,6 +129,16 @@ public:
     // keep many rows compactly (a grid's pages), with no value built per column.
     void selectEach(const QString& sql, const QVariantList& binds,
                     const std::function<void(const RawRow&)>& each) const;
+    // Copies rows between containers through one prepared statement: runs
+    // `insert` (no RETURNING) on this container for each row of `select` on
+    // `source`, in one transaction (a step of the caller's, inside one). The
+    // insert's first parameters take the row's columns, bound as read; the
+    // rest take `constants`, the same in every row. `each` sees each row
+    // first; the row is left out when it returns false. Returns the rows
+    // written.
+    qint64 insertEach(const QString& insert, const Database& source, const QString& select,
+                      const QVariantList& binds, const QVariantList& constants = {},
+                      const std::function<bool(const RawRow&)>& each = {});
     QVariant scalar(const QString& sql, const QVariantList& binds = {}) const;
     qint64 exec(const QString& sql, const QVariantList& binds = {});   // rows changed
     qint64 insert(const QString& sql, const QVariantList& binds = {}); // new record number
@@ -149,6 +159,17 @@ public:
 
     // Lower-level access for the store's own modules.
     QString connectionName() const;
+
+    // Facts worked out once for this connection (a table's columns, indexes
+    // known to exist), so that they cost no statement the next time. Dropped
+    // when this connection changes the structure, and when a server
+    // connection is kept for another opening.
+    QVariant remembered(const QString& key) const;
+    void remember(const QString& key, const QVariant& value) const;
+
+    // The statements this connection has sent to a server, each one a round
+    // trip (preparing one counts too); 0 on SQLite. For measuring.
+    qint64 roundTrips() const;
 
     // The application id every container of ours carries.
     static constexpr int kApplicationId = 0x514C4E31;

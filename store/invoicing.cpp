@@ -8,6 +8,8 @@
 #include "store/schema.h"
 #include "store/tables.h"
 
+#include <algorithm>
+
 namespace store {
 
 namespace {
@@ -196,12 +198,8 @@ InvoiceDeleteOutcome deleteInvoice(Database& db, const QString& code) {
 }
 
 Snapshot unbilledSnapshot(const Database& db, const QString& tempdir, const QString& client) {
-    Snapshot s =
-        makeSnapshot(db, kWip, QStringLiteral("POPWIP2"), {client}, tempdir, kTmpWip, kChgTotal);
-    Database snap = Database::open(s.file);
-    snap.exec(
-        QStringLiteral("UPDATE %1 SET %2 = 1").arg(dialect::quote(kTmpWip), dialect::quote(kFlag)));
-    return s;
+    return makeSnapshot(db, kWip, QStringLiteral("POPWIP2"), {client}, tempdir, kTmpWip,
+                        kChgTotal, {}, {{kFlag, true}});
 }
 
 QList<WizardEntry> wizardEntries(const Database& snapshot) {
@@ -224,13 +222,60 @@ QString wizardComments(const Database& snapshot, qint64 recno) {
     return r ? uncodeText(r->text(kComments)) : QString();
 }
 
+namespace {
+
+// The ticked snapshot rows as lines, in code order: the fields the lines and
+// the snapshot share, copied as stored, CODE and CHGTOTAL first; the
+// activity cut to the line's width. The invoice number and the mark follow
+// as the insert's last two values.
+struct LineCopy {
+    QString select;
+    QString insert;
+};
+
+LineCopy lineCopy(const Table& snapshot, const Table& lines) {
+    QStringList from{dialect::quote(kCode), dialect::quote(kChgTotal)};
+    QStringList to{kCode, kChgTotal};
+    for (const FieldDef& f : lines.presentFields()) {
+        if (f.name == kCode || f.name == kChgTotal || f.name == kInvoiceNo || f.name == kFlag)
+            continue;
+        const bool held = std::any_of(snapshot.presentFields().cbegin(),
+                                      snapshot.presentFields().cend(),
+                                      [&](const FieldDef& s) { return s.name == f.name; });
+        if (!held)
+            continue; // blank, as its default
+        from << (f.name == kActType ? QStringLiteral("substr(%1, 1, %2)")
+                                          .arg(dialect::quote(kActType))
+                                          .arg(kLineActivityWidth)
+                                    : dialect::quote(f.name));
+        to << f.name;
+    }
+    to << kInvoiceNo << kFlag;
+    return {QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 0 AND %4 <> 0 ORDER BY %5, rowid")
+                .arg(from.join(QLatin1Char(',')), dialect::quote(snapshot.name()),
+                     dialect::quote(kDeletedColumn), dialect::quote(kFlag), dialect::quote(kCode)),
+            dialect::insertSql(dialect::Engine::Sqlite, lines.name(), to)};
+}
+
+// Marks the entry billed on the invoice and deletes it, in one statement: a
+// visible row is unbilled; billed and deleted entries are deleted rows, and
+// a slot taken over carries another code.
+QString billEntrySql() {
+    static const QString sql =
+        QStringLiteral("UPDATE %1 SET %2 = ?, %3 = 1 WHERE rowid = (SELECT rowid FROM %1 "
+                       "WHERE %3 = 0 AND %4 = ? ORDER BY %4, rowid LIMIT 1)")
+            .arg(dialect::quote(kWip), dialect::quote(kInvoiceNo), dialect::quote(kDeletedColumn),
+                 dialect::quote(kCode));
+    return sql;
+}
+
+} // namespace
+
 AcceptResult acceptWizard(Database& db, const Database& snapshot, const QString& invoice,
                           shell::Money actual, bool followsTicks) {
     const QString held = invoiceNumber(invoice);
-    QList<Row> picked;
-    for (Row& r : table(snapshot, wipSnapshotDef()).rows(kTmpWip))
-        if (r[kFlag].toBool())
-            picked.append(std::move(r));
+    const Table snap = table(snapshot, wipSnapshotDef());
+    const FieldDef& codeField = *dataSetTable(kWip).field(kCode);
 
     AcceptResult result;
     db.immediate([&] {
@@ -246,29 +291,19 @@ AcceptResult acceptWizard(Database& db, const Database& snapshot, const QString&
             result.outcome = AcceptOutcome::AlreadyFilled;
             return;
         }
-        Table wip(db, dataSetTable(kWip));
-        shell::Money leftOut;
-        for (const Row& entry : picked) {
-            const QString code = entry.text(kCode);
-            // A visible row is unbilled; billed and deleted entries are
-            // deleted rows, and a slot taken over carries another code.
-            const auto current = wip.seek(QStringLiteral("POPWIP1"), {code});
-            if (!current) {
+        qint64 leftOutCents = 0;
+        const LineCopy copy = lineCopy(snap, lines);
+        db.insertEach(copy.insert, snapshot, copy.select, {}, {held, true}, [&](const RawRow& row) {
+            const QString code = toStorage(codeField, QString::fromUtf8(row.utf8(0))).toString();
+            if (db.exec(billEntrySql(), {held, code}) == 0) {
                 result.missing << code;
-                leftOut += money(entry, kChgTotal);
-                continue;
+                leftOutCents += centsOf(row, 1);
+                return false;
             }
-            wip.replace(current->recno, {{kInvoiceNo, held}});
-            wip.markDeleted(current->recno);
-            Values line;
-            for (const FieldDef& f : lines.presentFields())
-                line.insert(f.name, entry[f.name]);
-            line.insert(kActType, entry.text(kActType).left(kLineActivityWidth));
-            line.insert(kInvoiceNo, held);
-            line.insert(kFlag, true);
-            lines.append(line);
             result.moved << code;
-        }
+            return true;
+        });
+        const shell::Money leftOut = shell::Money::fromCents(leftOutCents);
         result.actual = followsTicks ? actual - leftOut : actual;
         if (!result.moved.isEmpty())
             headers.replace(header->recno, {{kChgActual, qint64(result.actual.cents())}});

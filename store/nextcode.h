@@ -18,6 +18,11 @@ inline constexpr int kCodeWidth = 10;
 qint64 highestCode(const Database& db, const QString& table);
 // "         1" for an empty data set.
 QString nextTimeEntryCode(const Database& db);
+// The same in parts, for a statement that reads more beside it: both
+// tables' highest codes as result columns WIP and INVD, and the next code
+// from a row that holds them.
+QString highestCodesColumns();
+QString nextTimeEntryCode(const Row& highest);
 // A whole number as a code: right-aligned in ten characters.
 QString codeText(qint64 number);
 

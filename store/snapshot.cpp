@@ -36,15 +36,15 @@ QString snapshotFile(const QString& tempdir, const QString& name) {
 
 Snapshot makeSnapshot(const Database& from, const QString& table, const QString& tag,
                       const QVariantList& keys, const QString& tempdir, const QString& name,
-                      const QString& sumField, const QStringList& tagKeys) {
+                      const QString& sumField, const QStringList& tagKeys,
+                      const QVariantMap& setEvery) {
     const TableDef& source = dataSetTable(table);
     Snapshot out{snapshotFile(tempdir, name), 0, {}};
     Database to = freshContainer(out.file);
     const TableDef def = copyStructure(from, source, to, name, {snapshotTag(name, tagKeys)});
-    out.rows = copyRows(from, source, tag, keys, to, def);
-    if (!sumField.isEmpty())
-        for (const Row& r : Table(to, def).rows())
-            out.total += shell::Money::fromCents(r.values.value(sumField).toLongLong());
+    const Copied copied = copyRows(from, source, tag, keys, to, def, {setEvery, sumField});
+    out.rows = copied.rows;
+    out.total = shell::Money::fromCents(copied.totalCents);
     return out;
 }
 

@@ -26,10 +26,12 @@ QString snapshotFile(const QString& tempdir, const QString& name);
 // Copies the visible rows of `table` whose leading keys of `tag` equal `keys`,
 // in tag order, whole (memos included), into a fresh snapshot `name`; sums the
 // money field `sumField` over the copies when given. Reads the source only.
-// The snapshot's tag is on `tagKeys`, CODE when none are given.
+// The snapshot's tag is on `tagKeys`, CODE when none are given. Fields in
+// `setEvery` take the value given in every copy instead of the source's.
 Snapshot makeSnapshot(const Database& from, const QString& table, const QString& tag,
                       const QVariantList& keys, const QString& tempdir, const QString& name,
-                      const QString& sumField = {}, const QStringList& tagKeys = {});
+                      const QString& sumField = {}, const QStringList& tagKeys = {},
+                      const QVariantMap& setEvery = {});
 
 // A fresh, empty snapshot `name` with the structure of `table`, for a screen
 // that fills it itself.

@@ -4,6 +4,7 @@
 #include "store/dialect.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 namespace store {
@@ -38,9 +39,19 @@ QString createFromFields(const Database& db, const QString& table, const QList<F
 
 // The fields of `def` that the table in `db` has, in definition order.
 QList<FieldDef> present(const Database& db, const TableDef& def, const QString& table) {
-    QStringList have;
-    for (const Row& r : db.select(dialect::columnsSql(db.engine()), {table}))
-        have << r.text(QStringLiteral("name")).toUpper();
+    // A server's catalogue is a round trip away, and every save builds a
+    // table: its columns are read once per connection. A field added through
+    // another connection meanwhile only stays blank in rows written here,
+    // which is what its default gives it anyway.
+    const bool kept = db.engine() == dialect::Engine::Server;
+    const QString memo = QStringLiteral("columns:") + table;
+    QStringList have = kept ? db.remembered(memo).toStringList() : QStringList();
+    if (have.isEmpty()) {
+        for (const Row& r : db.select(dialect::columnsSql(db.engine()), {table}))
+            have << r.text(QStringLiteral("name")).toUpper();
+        if (kept && !have.isEmpty())
+            db.remember(memo, have);
+    }
     if (have.isEmpty())
         throw Error(1, QStringLiteral("Table %1 does not exist").arg(table), table);
     QList<FieldDef> out;
@@ -209,6 +220,20 @@ void Table::replace(qint64 recno, const Values& values) {
     db_.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                  .arg(quote(def_.name), sets.join(QLatin1Char(','))),
              binds);
+}
+
+void Table::recallWith(qint64 recno, const Values& values) {
+    checkKnown(def_, values);
+    QString sets = quote(kDeletedColumn) + QStringLiteral(" = 0");
+    QVariantList binds;
+    for (const FieldDef& f : present_) {
+        if (const QVariant* v = given(values, f.name)) {
+            sets += QStringLiteral(",%1 = ?").arg(quote(f.name));
+            binds << toStorage(f, *v);
+        }
+    }
+    binds << recno;
+    db_.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quote(def_.name), sets), binds);
 }
 
 void Table::markDeleted(qint64 recno) {
@@ -435,10 +460,92 @@ TableDef copyStructure(const Database& from, const TableDef& def, Database& to,
 
 qint64 copyRows(const Database& from, const TableDef& fromDef, const QString& tag,
                 const QVariantList& leadingKeys, Database& to, const TableDef& toDef) {
+    return copyRows(from, fromDef, tag, leadingKeys, to, toDef, CopyOptions{}).rows;
+}
+
+qint64 centsOf(const RawRow& row, int column) {
+    switch (row.type(column)) {
+    case RawRow::Type::Integer:
+        return shell::Money::fromStorage(double(row.integer(column))).cents();
+    case RawRow::Type::Real:
+        return shell::Money::fromStorage(row.real(column)).cents();
+    case RawRow::Type::Text:
+        return shell::Money::fromStorage(row.utf8(column).toDouble()).cents();
+    default:
+        return 0;
+    }
+}
+
+Copied copyRows(const Database& from, const TableDef& fromDef, const QString& tag,
+                const QVariantList& leadingKeys, Database& to, const TableDef& toDef,
+                const CopyOptions& options) {
     // Only reading calls are made on the source.
     const Table source(const_cast<Database&>(from), fromDef);
-    const QList<Row> rows = tag.isEmpty() ? source.rows() : source.matching(tag, leadingKeys);
-    return appendRows(to, toDef, rows);
+    const Table target(to, toDef);
+    QList<FieldDef> copied;
+    QList<FieldDef> constant;
+    QVariantList constants;
+    for (const FieldDef& f : target.presentFields()) {
+        if (const QVariant* v = given(options.setEvery, f.name)) {
+            constant.append(f);
+            constants << toStorage(f, *v);
+        } else if (fromDef.field(f.name) &&
+                   std::any_of(source.presentFields().cbegin(), source.presentFields().cend(),
+                               [&](const FieldDef& s) { return s.name == f.name; })) {
+            copied.append(f);
+        }
+    }
+    QString where = kVisible;
+    QVariantList binds;
+    QString order = QStringLiteral("rowid");
+    if (!tag.isEmpty()) {
+        const TagDef* t = fromDef.tag(tag);
+        if (!t)
+            throw Error(1, QStringLiteral("Table %1 has no tag %2").arg(fromDef.name, tag));
+        if (leadingKeys.size() > t->keys.size())
+            throw Error(1,
+                        QStringLiteral("Tag %1 has %2 key fields").arg(t->name).arg(t->keys.size()));
+        for (int i = 0; i < leadingKeys.size(); ++i) {
+            const FieldDef* f = fromDef.field(t->keys.at(i));
+            where += QStringLiteral(" AND %1 = ?").arg(quote(f->name));
+            binds << toStorage(*f, leadingKeys.at(i));
+        }
+        QStringList keys;
+        for (const QString& k : t->keys)
+            keys << quote(k);
+        keys << QStringLiteral("rowid");
+        order = keys.join(QLatin1Char(','));
+    }
+    const int sum = int(std::find_if(copied.cbegin(), copied.cend(),
+                                     [&](const FieldDef& f) {
+                                         return f.name.compare(options.sumField,
+                                                               Qt::CaseInsensitive) == 0;
+                                     }) -
+                        copied.cbegin());
+    Copied out;
+    const auto each = [&](const RawRow& row) {
+        if (sum < copied.size())
+            out.totalCents += centsOf(row, sum);
+        return true;
+    };
+    // A source without a field the copy has gives it blank, as its default.
+    const QString select =
+        copied.isEmpty()
+            ? QStringLiteral("SELECT 1 FROM %1 WHERE %2 ORDER BY %3")
+                  .arg(quote(fromDef.name), where, order)
+            : QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                  .arg(sqlList(copied), quote(fromDef.name), where, order);
+    QStringList names;
+    for (const FieldDef& f : copied)
+        names << f.name;
+    for (const FieldDef& f : constant)
+        names << f.name;
+    QString insert = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES")
+                                           .arg(quote(toDef.name))
+                                     : dialect::insertSql(dialect::Engine::Sqlite, toDef.name,
+                                                          names);
+    out.rows = to.insertEach(insert, from, select, binds, constants, each);
+    return out;
 }
 
 } // namespace store

@@ -48,6 +48,8 @@ public:
     void replace(qint64 recno, const Values& values);
     void markDeleted(qint64 recno);
     void recall(qint64 recno);
+    // replace and recall in one statement.
+    void recallWith(qint64 recno, const Values& values);
 
     // A visible row by record number.
     std::optional<Row> get(qint64 recno) const;
@@ -126,5 +128,21 @@ TableDef copyStructure(const Database& from, const TableDef& def, Database& to,
 // included, to `toDef` in `to`. One transaction. Returns the number copied.
 qint64 copyRows(const Database& from, const TableDef& fromDef, const QString& tag,
                 const QVariantList& leadingKeys, Database& to, const TableDef& toDef);
+// The same, with fields given one value in every copy instead of the
+// source's, and the total of a money field summed as the rows pass. The
+// values are copied as stored, through one prepared insert.
+struct CopyOptions {
+    Values setEvery;
+    QString sumField;
+};
+struct Copied {
+    qint64 rows = 0;
+    qint64 totalCents = 0;
+};
+Copied copyRows(const Database& from, const TableDef& fromDef, const QString& tag,
+                const QVariantList& leadingKeys, Database& to, const TableDef& toDef,
+                const CopyOptions& options);
+// A money column of a row as read, in cents.
+qint64 centsOf(const RawRow& row, int column);
 
 } // namespace store

@@ -87,27 +87,66 @@ void ensureIndex(Database& db, const QString& name, const QStringList& keys, int
                      QString::number(deleted)));
 }
 
+// What a save reads under the writer lock, in one statement: on a server
+// each statement is a round trip that every other workstation's save waits
+// behind. Both highest codes (store/nextcode.h); the record to take over,
+// with its key, and the highest key among visible records (freeSlot); the
+// employee's rate; the activity's chargeable mark. Binds: a blank invoice
+// number five times, the employee, the activity.
+QString saveReadsSql() {
+    static const QString sql = [] {
+        const auto last = [](const QString& column, int deleted) {
+            return QStringLiteral("(SELECT %1 FROM %2 WHERE %3 = %4 AND %5 > ? "
+                                  "ORDER BY %5 DESC, %6 DESC LIMIT 1) AS %7")
+                .arg(column == QLatin1String("rowid") ? column : quote(column), quote(kWip),
+                     quote(kDeletedColumn), QString::number(deleted), quote(kInvoice),
+                     quote(kCode),
+                     quote((deleted ? QStringLiteral("SLOT") : QStringLiteral("TOP")) +
+                           (column == QLatin1String("rowid") ? QString() : column)));
+        };
+        const auto field = [](const QString& column, const QString& table, const QString& alias) {
+            return QStringLiteral("(SELECT %1 FROM %2 WHERE %3 = 0 AND %4 = ? LIMIT 1) AS %5")
+                .arg(quote(column), quote(table), quote(kDeletedColumn), quote(kCode),
+                     quote(alias));
+        };
+        return QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7, %8")
+            .arg(highestCodesColumns(),
+                 last(QStringLiteral("rowid"), 1), last(kInvoice, 1), last(kCode, 1),
+                 last(kInvoice, 0), last(kCode, 0),
+                 field(QStringLiteral("CHGRATE"), QStringLiteral("POPEMP"), QStringLiteral("RATE")),
+                 field(QStringLiteral("CHARGEABLE"), QStringLiteral("POPACT"),
+                       QStringLiteral("CHARGEABLE")));
+    }();
+    return sql;
+}
+
+QVariantList saveReadsBinds(const NewTimeEntry& entry) {
+    const QString blank(kCodeWidth, QLatin1Char(' '));
+    return {blank,
+            blank,
+            blank,
+            blank,
+            blank,
+            entry.worker.left(kPersonCodeWidth).leftJustified(kPersonCodeWidth),
+            entry.activity.left(kActivityCodeWidth).leftJustified(kActivityCodeWidth)};
+}
+
 // The record a save takes over: the last record in POPWIP4 order (invoice
 // number, then code) when it is deleted and its invoice number is not blank.
 // Blank invoice numbers sort first, so the last record has one whenever any
 // record has; the last deleted one is taken unless a visible record with an
 // invoice number (which should not be) sorts after it.
-std::optional<qint64> freeSlot(const Database& db) {
-    const QString sql = QStringLiteral("SELECT rowid AS _RECNO, %1, %2 FROM %3 WHERE %4 = %5 AND "
-                                       "%1 > ? ORDER BY %1 DESC, %2 DESC LIMIT 1");
-    const QVariantList blank{QString(kCodeWidth, QLatin1Char(' '))};
-    const auto slot = db.selectOne(sql.arg(quote(kInvoice), quote(kCode), quote(kWip),
-                                           quote(kDeletedColumn), QStringLiteral("1")),
-                                   blank);
-    if (!slot)
+std::optional<qint64> freeSlot(const Row& reads) {
+    const QVariant slot = reads.values.value(QStringLiteral("SLOT"));
+    if (slot.isNull())
         return std::nullopt;
-    const auto visible = db.selectOne(sql.arg(quote(kInvoice), quote(kCode), quote(kWip),
-                                              quote(kDeletedColumn), QStringLiteral("0")),
-                                      blank);
-    const auto key = [](const Row& r) { return std::pair(r.text(kInvoice), r.text(kCode)); };
-    if (visible && key(*visible) > key(*slot))
+    const auto key = [&](const QString& side) {
+        return std::pair(reads.text(side + kInvoice), reads.text(side + kCode));
+    };
+    if (!reads.values.value(QStringLiteral("TOP") + kInvoice).isNull() &&
+        key(QStringLiteral("TOP")) > key(QStringLiteral("SLOT")))
         return std::nullopt;
-    return slot->recno;
+    return slot.toLongLong();
 }
 
 // The row identified by record number and code, read inside the caller's
@@ -119,13 +158,72 @@ std::optional<Row> stillThere(const Table& t, qint64 recno, const QString& code)
     return r;
 }
 
+// The week's entries read raw, as the grid and the exports read: a row of
+// values by name per entry costs more than the look-up itself.
+const QStringList& weekColumns() {
+    static const QStringList columns{kCode,
+                                     QStringLiteral("CLIENT"),
+                                     QStringLiteral("WORKER"),
+                                     QStringLiteral("ACTTYPE"),
+                                     QStringLiteral("REFDATE"),
+                                     kRefTime,
+                                     QStringLiteral("CHGRATE"),
+                                     QStringLiteral("CHGTOTAL"),
+                                     QStringLiteral("COMMENTS"),
+                                     kInvoice};
+    return columns;
+}
+
 QString weekSql() {
-    static const QString sql =
-        QStringLiteral("SELECT rowid AS _RECNO, * FROM %1 WHERE %2 = 0 AND %3 = ? "
-                       "AND %4 BETWEEN ? AND ? ORDER BY %5")
-            .arg(quote(kWip), quote(kDeletedColumn), quote(QStringLiteral("WORKER")),
-                 quote(QStringLiteral("REFDATE")), quote(kCode));
+    static const QString sql = [] {
+        QStringList quoted;
+        for (const QString& c : weekColumns())
+            quoted << quote(c);
+        return QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 = 0 AND %4 = ? "
+                              "AND %5 BETWEEN ? AND ? ORDER BY %6")
+            .arg(quoted.join(QLatin1Char(',')), quote(kWip), quote(kDeletedColumn),
+                 quote(QStringLiteral("WORKER")), quote(QStringLiteral("REFDATE")), quote(kCode));
+    }();
     return sql;
+}
+
+// A character column as a table gives it: blank-filled or cut to its width.
+QString characters(const RawRow& row, int column, int width) {
+    int size = 0;
+    const char* p = row.data(column, &size);
+    return QString::fromUtf8(p, size).leftJustified(width, QLatin1Char(' '), true);
+}
+
+QDate isoDate(const RawRow& row, int column) {
+    int size = 0;
+    const char* p = row.data(column, &size);
+    return QDate::fromString(QLatin1StringView(p, size), Qt::ISODate);
+}
+
+TimeEntry weekEntry(const RawRow& row) {
+    static const TableDef& def = dataSetTable(kWip);
+    static const QList<int> widths = [] {
+        QList<int> out;
+        for (const QString& c : weekColumns())
+            out << def.field(c)->width;
+        return out;
+    }();
+    TimeEntry e;
+    e.recno = row.integer(0);
+    e.code = characters(row, 1, widths.at(0));
+    e.client = characters(row, 2, widths.at(1));
+    e.worker = characters(row, 3, widths.at(2));
+    e.activity = characters(row, 4, widths.at(3));
+    e.date = isoDate(row, 5);
+    // REFTIME has two decimals: read in hundredths of a minute.
+    e.minutes = shell::divRound(centsOf(row, 6), 100);
+    e.rate = shell::Money::fromCents(centsOf(row, 7));
+    e.charge = shell::Money::fromCents(centsOf(row, 8));
+    int size = 0;
+    const char* p = row.data(9, &size);
+    e.comments = QString::fromUtf8(p, size);
+    e.invoice = characters(row, 10, widths.at(9));
+    return e;
 }
 
 // The employee's rate and name, and whether the activity is chargeable, read
@@ -139,28 +237,6 @@ std::optional<Row> employeeRow(const Database& db, const QString& code) {
     return db.selectOne(sql, {code.left(kPersonCodeWidth).leftJustified(kPersonCodeWidth)});
 }
 
-shell::Money rateOf(const Database& db, const QString& worker) {
-    const auto r = employeeRow(db, worker);
-    return r ? shell::Money::fromStorage(r->values.value(QStringLiteral("CHGRATE")).toDouble())
-             : shell::Money();
-}
-
-bool chargeable(const Database& db, const QString& activity) {
-    static const QString sql =
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 0 AND %4 = ? LIMIT 1")
-            .arg(quote(QStringLiteral("CHARGEABLE")), quote(QStringLiteral("POPACT")),
-                 quote(kDeletedColumn), quote(kCode));
-    return db.scalar(sql, {activity.left(kActivityCodeWidth).leftJustified(kActivityCodeWidth)})
-               .toLongLong() != 0;
-}
-
-Row fromStored(const TableDef& def, Row r) {
-    for (auto it = r.values.begin(); it != r.values.end(); ++it)
-        if (const FieldDef* f = def.field(it.key()))
-            *it = fromStorage(*f, *it);
-    return r;
-}
-
 } // namespace
 
 void prepareTimeEntry(Database& db) {
@@ -170,29 +246,36 @@ void prepareTimeEntry(Database& db) {
 }
 
 SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry) {
+    // Looked after once per connection, outside the lock: a pack (which
+    // drops them) needs the data set to itself and changes the structure.
+    const QString prepared = QStringLiteral("time entry indexes");
+    if (!db.remembered(prepared).toBool()) {
+        prepareTimeEntry(db);
+        db.remember(prepared, true);
+    }
+    Table t(db, dataSetTable(kWip));
+    TimeEntry e;
+    e.client = entry.client;
+    e.worker = entry.worker;
+    e.activity = entry.activity;
+    e.date = entry.date;
+    e.minutes = entry.minutes;
+    e.comments = encodeText(entry.comments);
+    const QVariantList binds = saveReadsBinds(entry);
     SavedTimeEntry saved;
     db.immediate([&] {
-        prepareTimeEntry(db);
-        saved.code = nextTimeEntryCode(db);
-        const auto slot = freeSlot(db);
-        saved.rate = rateOf(db, entry.worker);
-        saved.charge = chargeable(db, entry.activity)
+        const Row reads = db.selectOne(saveReadsSql(), binds).value_or(Row{});
+        saved.code = nextTimeEntryCode(reads);
+        const auto slot = freeSlot(reads);
+        saved.rate = shell::Money::fromStorage(reads.values.value(QStringLiteral("RATE")).toDouble());
+        saved.charge = reads.values.value(QStringLiteral("CHARGEABLE")).toLongLong() != 0
                            ? shell::Money::charge(saved.rate, entry.minutes)
                            : shell::Money();
-        TimeEntry e;
         e.code = saved.code;
-        e.client = entry.client;
-        e.worker = entry.worker;
-        e.activity = entry.activity;
-        e.date = entry.date;
-        e.minutes = entry.minutes;
         e.rate = saved.rate;
         e.charge = saved.charge;
-        e.comments = encodeText(entry.comments);
-        Table t(db, dataSetTable(kWip));
         if (slot) {
-            t.replace(*slot, valuesOf(e));
-            t.recall(*slot);
+            t.recallWith(*slot, valuesOf(e));
             saved.recno = *slot;
             saved.tookOver = true;
         } else {
@@ -219,11 +302,12 @@ Week employeeWeek(const Database& db, const QString& worker, const QDate& date) 
     w.sunday = w.monday.addDays(6);
     const TableDef& def = dataSetTable(kWip);
     const QVariant code = toStorage(*def.field(QStringLiteral("WORKER")), worker);
-    for (const Row& raw : db.select(
-             weekSql(), {code, w.monday.toString(Qt::ISODate), w.sunday.toString(Qt::ISODate)})) {
-        w.entries.append(toEntry(fromStored(def, raw)));
-        w.minutes += w.entries.constLast().minutes;
-    }
+    db.selectEach(weekSql(),
+                  {code, w.monday.toString(Qt::ISODate), w.sunday.toString(Qt::ISODate)},
+                  [&](const RawRow& row) {
+                      w.entries.append(weekEntry(row));
+                      w.minutes += w.entries.constLast().minutes;
+                  });
     return w;
 }
 

@@ -89,7 +89,7 @@ TEST_F(BusyTest, PastTheLimitAReadAndAnOpeningThrowBusyNamingWhatTheyDid) {
     Database::setWaitLimit(1000);
     Database db = openDataSet(data);
     const Table params(db, dataSetTable(QStringLiteral("POPPM")));
-    holdBusy(4000);
+    holdBusy(6000);
     QElapsedTimer waited;
     waited.start();
     try {
@@ -98,6 +98,13 @@ TEST_F(BusyTest, PastTheLimitAReadAndAnOpeningThrowBusyNamingWhatTheyDid) {
     } catch (const Busy& e) {
         EXPECT_EQ(e.operation(), QStringLiteral("reading POPPM"));
         EXPECT_LT(waited.elapsed(), 3500);
+    }
+    // A read handed over row by row waits and gives up alike.
+    try {
+        db.selectEach(QStringLiteral("SELECT CODE FROM POPWIP"), {}, [](const RawRow&) {});
+        ADD_FAILURE() << "the read did not give up";
+    } catch (const Busy& e) {
+        EXPECT_EQ(e.operation(), QStringLiteral("reading POPWIP"));
     }
     try {
         openDataSet(data);
