@@ -375,23 +375,38 @@ BENCHMARK(BM_FirstPageServerFloor)->Unit(benchmark::kMicrosecond);
 
 // Runs the stations, each `--saver side target N`, and waits until they are
 // all ready before letting them go together: the seconds from then until the
-// last has finished, and the slowest single save of any.
+// last has finished, and every save's milliseconds.
 struct RunOutcome {
     double seconds = 0;
+    std::vector<double> saves;
+};
+
+// The worst of the runs: the slowest save, the median and the 99th percentile.
+struct Worst {
     double slowestMs = 0;
+    double medianMs = 0;
+    double p99Ms = 0;
+    void add(const RunOutcome& o) {
+        slowestMs = std::max(slowestMs, bench::percentile(o.saves, 1));
+        medianMs = std::max(medianMs, bench::percentile(o.saves, 0.5));
+        p99Ms = std::max(p99Ms, bench::percentile(o.saves, 0.99));
+    }
 };
 
 RunOutcome runStations(const QStringList& args) {
     const bench::StationsRun run = bench::runStations(kStations, args);
     RunOutcome out;
     out.seconds = run.seconds;
-    for (const QByteArray& figure : run.printed)
-        out.slowestMs = std::max(out.slowestMs, figure.toDouble());
+    for (const QByteArray& printed : run.printed)
+        for (const QByteArray& figure : printed.split(' '))
+            out.saves.push_back(figure.toDouble());
     return out;
 }
 
-void reportStations(benchmark::State& state, const RunOutcome& worst, qint64 duplicates) {
+void reportStations(benchmark::State& state, const Worst& worst, qint64 duplicates) {
     state.counters["slowest_save_ms"] = worst.slowestMs;
+    state.counters["median_save_ms"] = worst.medianMs;
+    state.counters["p99_save_ms"] = worst.p99Ms;
     state.counters["saves_per_s"] = benchmark::Counter(static_cast<double>(kStations * kSavesEach) *
                                                            static_cast<double>(state.iterations()),
                                                        benchmark::Counter::kIsRate);
@@ -401,12 +416,12 @@ void reportStations(benchmark::State& state, const RunOutcome& worst, qint64 dup
 
 void BM_StationsSqliteFloor(benchmark::State& state) {
     const QString file = containerPath(world().big);
-    RunOutcome worst;
+    Worst worst;
     for (auto _ : state) {
         const RunOutcome o = runStations({QStringLiteral("--saver"), QStringLiteral("sqlite"), file,
                                           QString::number(kSavesEach)});
         state.SetIterationTime(o.seconds);
-        worst.slowestMs = std::max(worst.slowestMs, o.slowestMs);
+        worst.add(o);
     }
     SqliteConnection conn(file);
     Stmt dup(conn.db, "SELECT count(*) - count(DISTINCT \"CODE\") FROM \"POPWIP\" WHERE "
@@ -420,13 +435,13 @@ void BM_StationsServerFloor(benchmark::State& state) {
     ServerWorld* w = serverWorld(state);
     if (!w)
         return;
-    RunOutcome worst;
+    Worst worst;
     for (auto _ : state) {
         const RunOutcome o = runStations(
             {QStringLiteral("--saver"), QStringLiteral("pq"), QString::fromStdString(w->uri()),
              QString::fromStdString(w->database), QString::number(kSavesEach)});
         state.SetIterationTime(o.seconds);
-        worst.slowestMs = std::max(worst.slowestMs, o.slowestMs);
+        worst.add(o);
     }
     PqConnection conn(w->connect());
     const pq::Result dup = pq::exec(conn.db, "SELECT count(*) - count(DISTINCT \"CODE\") FROM "
@@ -436,20 +451,23 @@ void BM_StationsServerFloor(benchmark::State& state) {
 BENCHMARK(BM_StationsServerFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // One station: connect, say so, wait for the word, make `saves` saves, print
-// the slowest in milliseconds.
+// each one's milliseconds.
 template <class Saver> int station(Saver& saver, int saves) {
     std::cout << "ready" << std::endl;
     std::string line;
     std::getline(std::cin, line);
-    double slowest = 0;
+    std::vector<double> ms;
+    ms.reserve(static_cast<std::size_t>(saves));
     for (int i = 0; i < saves; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         saver.save();
-        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
-                                        std::chrono::steady_clock::now() - t0)
-                                        .count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
     }
-    std::cout << slowest << std::endl;
+    for (std::size_t i = 0; i < ms.size(); ++i)
+        std::cout << (i ? " " : "") << ms[i];
+    std::cout << std::endl;
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The benchmarks' data set: 1,000,000 time entries (every tenth one deleted)
 // and 100,000 invoice lines, built once per run in a temporary folder with
-// the sqlite3 helpers of rawsqlite.h.
+// the sqlite3 helpers of rawsqlite.h; the helpers that fill it, for the
+// benchmarks' own data sets; and data sets of 10^4 to 10^6 entries.
 #include "store/dataset.h"
 #include "store/maketables.h"
 #include "store/schema.h"
@@ -74,6 +75,34 @@ inline void bindEntry(Stmt& st, sqlite3_int64 n, bool deleted, size_t actWidth) 
     st.integer(12, 0);
 }
 
+// Appends entries `first` to `last` to `table` with the values above, every
+// `deletedEvery`-th one deleted (0: none).
+inline void appendEntries(sqlite3* db, const char* table, sqlite3_int64 first,
+                          sqlite3_int64 last, int deletedEvery, size_t actWidth) {
+    Stmt st(db, insertSql(table));
+    for (sqlite3_int64 n = first; n <= last; ++n) {
+        bindEntry(st, n, deletedEvery > 0 && n % deletedEvery == 0, actWidth);
+        st.step();
+        st.reset();
+    }
+}
+
+// A fresh data set in `folder` (made if missing) at the current structure,
+// its tables filled by `fill` in one transaction.
+template <class Fill>
+void makeBenchDataSet(const QString& folder, const QString& home, Fill&& fill) {
+    QDir().mkpath(home);
+    QDir().mkpath(folder);
+    if (makeTables({folder, home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
+        throw std::runtime_error("cannot create the data set");
+    upgradeDataSet(folder, {});
+    sqlite3* db = openRaw(containerPath(folder), false);
+    exec(db, "BEGIN");
+    fill(db);
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
 // --- The data set, built once ---------------------------------------------------
 
 struct World {
@@ -84,33 +113,13 @@ struct World {
     QString baseFile;                                       // a pristine copy
 
     World() {
-        QDir().mkpath(home);
-        QDir().mkpath(big);
         QDir().mkpath(packed);
-        if (makeTables({big, home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
-            throw std::runtime_error("cannot create the data set");
-        upgradeDataSet(big, {});
-        const QString file = containerPath(big);
-        sqlite3* db = openRaw(file, false);
-        exec(db, "BEGIN");
-        {
-            Stmt invd(db, insertSql("POPINVD"));
-            for (sqlite3_int64 n = 1; n <= kInvd; ++n) {
-                bindEntry(invd, n, false, 3);
-                invd.step();
-                invd.reset();
-            }
-            Stmt wip(db, insertSql("POPWIP"));
-            for (sqlite3_int64 n = kInvd + 1; n <= kInvd + kWip; ++n) {
-                bindEntry(wip, n, n % 10 == 0, 5);
-                wip.step();
-                wip.reset();
-            }
-        }
-        exec(db, "COMMIT");
-        sqlite3_close(db);
+        makeBenchDataSet(big, home, [](sqlite3* db) {
+            appendEntries(db, "POPINVD", 1, kInvd, 0, 3);
+            appendEntries(db, "POPWIP", kInvd + 1, kInvd + kWip, 10, 5);
+        });
         baseFile = tmp.filePath(QStringLiteral("base.DBC"));
-        QFile::copy(file, baseFile);
+        QFile::copy(containerPath(big), baseFile);
     }
 
     // A fresh copy of the big data set in PACK/, to be packed.
@@ -125,6 +134,24 @@ struct World {
 inline World& world() {
     static World w;
     return w;
+}
+
+// Data sets of `entries` visible time entries and nothing else, one per
+// size, built on first use: for how cost grows with the data set.
+inline QTemporaryDir& sizedFolders() {
+    static QTemporaryDir tmp;
+    return tmp;
+}
+// Their program folder.
+inline QString sizedHome() {
+    return sizedFolders().filePath(QStringLiteral("HOME/"));
+}
+inline QString sizedDataSet(int entries) {
+    const QString folder = sizedFolders().filePath(QStringLiteral("N%1/").arg(entries));
+    if (!QFile::exists(containerPath(folder)))
+        makeBenchDataSet(folder, sizedHome(),
+                         [&](sqlite3* db) { appendEntries(db, "POPWIP", 1, entries, 0, 5); });
+    return folder;
 }
 
 } // namespace benchdata

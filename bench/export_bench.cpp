@@ -4,8 +4,8 @@
 // PDF of a 1,000-line invoice through `report`, when its layout is shipped.
 //
 // Peak memory is measured in a process of its own: the benchmark runs this
-// program again as `export_bench --peak ARGS...`, which runs the command once
-// and prints its peak resident set.
+// program again as `export_bench --peak HOME ARGS...`, which runs the command
+// once on the data set already built and prints its peak resident set.
 #include "admin/commands.h"
 #include "bigdataset.h"
 
@@ -33,20 +33,8 @@ struct ExportWorld {
     QString data = tmp.filePath(QStringLiteral("DATA/"));
 
     ExportWorld() {
-        QDir().mkpath(home);
-        QDir().mkpath(data);
-        if (makeTables({data, home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
-            throw std::runtime_error("cannot create the data set");
-        upgradeDataSet(data, {});
-        sqlite3* db = openRaw(containerPath(data), false);
-        exec(db, "BEGIN");
-        {
-            Stmt wip(db, insertSql("POPWIP"));
-            for (sqlite3_int64 n = 1; n <= kEntries; ++n) {
-                bindEntry(wip, n, false, 5);
-                wip.step();
-                wip.reset();
-            }
+        makeBenchDataSet(data, home, [](sqlite3* db) {
+            appendEntries(db, "POPWIP", 1, kEntries, 0, 5);
             Stmt lines(db, insertSql("POPINVD"));
             for (sqlite3_int64 n = kEntries + 1; n <= kEntries + kInvoiceLines; ++n) {
                 bindEntry(lines, n, false, 3);
@@ -57,9 +45,7 @@ struct ExportWorld {
             exec(db, "INSERT INTO POPINV (\"_DELETED\",CODE,REFDATE,CLIENT,COMMENTS,CHGCALC,"
                      "CHGACTUAL,FLAG) VALUES (0,'         1','2024-03-31','C1      ','',"
                      "150000,150000,0)");
-        }
-        exec(db, "COMMIT");
-        sqlite3_close(db);
+        });
     }
 };
 
@@ -68,9 +54,9 @@ ExportWorld& exportWorld() {
     return w;
 }
 
-int runAdmin(const QStringList& args) {
+int runAdmin(const QString& home, const QStringList& args) {
     admin::Environment env;
-    env.whereami = exportWorld().home;
+    env.whereami = home;
     env.today = QDate(2024, 3, 11);
     env.out = [](const QString&) {};
     env.err = [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); };
@@ -80,23 +66,25 @@ int runAdmin(const QStringList& args) {
 
 double peakRssMb(const QStringList& args) {
     QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--peak")} + args);
+    // The child is told the program folder: it must not build the data set
+    // again, which would be its peak.
+    p.start(QCoreApplication::applicationFilePath(),
+            QStringList{QStringLiteral("--peak"), exportWorld().home} + args);
     p.waitForFinished(600000);
     return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble();
+}
+
+QStringList exportArgs(const QString& data, const QString& out, const char* format) {
+    return {QStringLiteral("export"),   data, QStringLiteral("wip"), QStringLiteral("--format"),
+            QLatin1String(format),      QStringLiteral("--out"),     out};
 }
 
 void exportAs(benchmark::State& state, const char* format) {
     ExportWorld& w = exportWorld();
     const QString out = w.tmp.filePath(QStringLiteral("wip.") + QLatin1String(format));
-    const QStringList args{QStringLiteral("export"),
-                           w.data,
-                           QStringLiteral("wip"),
-                           QStringLiteral("--format"),
-                           QLatin1String(format),
-                           QStringLiteral("--out"),
-                           out};
+    const QStringList args = exportArgs(w.data, out, format);
     for (auto _ : state)
-        if (runAdmin(args) != admin::kOk)
+        if (runAdmin(w.home, args) != admin::kOk)
             state.SkipWithError("the export failed");
     state.counters["rows"] = kEntries;
     state.counters["file_MB"] = double(QFileInfo(out).size()) / (1024.0 * 1024.0);
@@ -121,11 +109,10 @@ const char* textAt(sqlite3_stmt* s, int i) {
 }
 
 // The floor: the rows as SQLite gives them, printed with stdio.
-void BM_FloorCsv(benchmark::State& state) {
-    ExportWorld& w = exportWorld();
-    const QByteArray out = w.tmp.filePath(QStringLiteral("floor.csv")).toLocal8Bit();
+void floorCsv(benchmark::State& state, const QString& data, const QString& file) {
+    const QByteArray out = file.toLocal8Bit();
     for (auto _ : state) {
-        sqlite3* db = openRaw(containerPath(w.data));
+        sqlite3* db = openRaw(containerPath(data));
         FILE* f = std::fopen(out.constData(), "wb");
         Stmt st(db, kSelect);
         while (st.step() == SQLITE_ROW) {
@@ -139,14 +126,16 @@ void BM_FloorCsv(benchmark::State& state) {
         sqlite3_close(db);
     }
 }
+void BM_FloorCsv(benchmark::State& state) {
+    floorCsv(state, exportWorld().data, exportWorld().tmp.filePath(QStringLiteral("floor.csv")));
+}
 BENCHMARK(BM_FloorCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor: the same cells straight into libxlsxwriter in constant memory.
-void BM_FloorXlsx(benchmark::State& state) {
-    ExportWorld& w = exportWorld();
-    const QByteArray out = w.tmp.filePath(QStringLiteral("floor.xlsx")).toLocal8Bit();
+void floorXlsx(benchmark::State& state, const QString& data, const QString& file) {
+    const QByteArray out = file.toLocal8Bit();
     for (auto _ : state) {
-        sqlite3* db = openRaw(containerPath(w.data));
+        sqlite3* db = openRaw(containerPath(data));
         lxw_workbook_options opts{};
         opts.constant_memory = LXW_TRUE;
         opts.use_zip64 = LXW_TRUE;
@@ -173,7 +162,50 @@ void BM_FloorXlsx(benchmark::State& state) {
         sqlite3_close(db);
     }
 }
+void BM_FloorXlsx(benchmark::State& state) {
+    floorXlsx(state, exportWorld().data,
+              exportWorld().tmp.filePath(QStringLiteral("floor.xlsx")));
+}
 BENCHMARK(BM_FloorXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- How the exports grow: 10^4, 10^5 and 10^6 entries -----------------------------
+// Each beside its floor; the fitted complexity and its RMS close the output.
+
+QString grownOut(const char* name, const char* format) {
+    return sizedFolders().filePath(QLatin1String(name) + QLatin1Char('.') + QLatin1String(format));
+}
+
+void grownExport(benchmark::State& state, const char* format) {
+    const QString data = sizedDataSet(int(state.range(0)));
+    const QStringList args = exportArgs(data, grownOut("wip", format), format);
+    for (auto _ : state)
+        if (runAdmin(sizedHome(), args) != admin::kOk)
+            state.SkipWithError("the export failed");
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_GrowthCsv(benchmark::State& state) {
+    grownExport(state, "csv");
+}
+void BM_GrowthCsvFloor(benchmark::State& state) {
+    floorCsv(state, sizedDataSet(int(state.range(0))), grownOut("floor", "csv"));
+    state.SetComplexityN(state.range(0));
+}
+void BM_GrowthXlsx(benchmark::State& state) {
+    grownExport(state, "xlsx");
+}
+void BM_GrowthXlsxFloor(benchmark::State& state) {
+    floorXlsx(state, sizedDataSet(int(state.range(0))), grownOut("floor", "xlsx"));
+    state.SetComplexityN(state.range(0));
+}
+void growth(benchmark::internal::Benchmark* b) {
+    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Complexity(benchmark::oN);
+    b->Unit(benchmark::kMillisecond)->Iterations(2);
+}
+BENCHMARK(BM_GrowthCsv)->Apply(growth);
+BENCHMARK(BM_GrowthCsvFloor)->Apply(growth);
+BENCHMARK(BM_GrowthXlsx)->Apply(growth);
+BENCHMARK(BM_GrowthXlsxFloor)->Apply(growth);
 
 // No raw-library floor: Qt's painter and PDF writer are the lowest layer.
 void BM_ReportInvoicePdf(benchmark::State& state) {
@@ -183,7 +215,7 @@ void BM_ReportInvoicePdf(benchmark::State& state) {
                            QStringLiteral("--pdf"),  out,    QStringLiteral("--invoice"),
                            QStringLiteral("1")};
     for (auto _ : state)
-        if (runAdmin(args) != admin::kOk) {
+        if (runAdmin(w.home, args) != admin::kOk) {
             state.SkipWithError("no INVOICEDETLS layout in this build");
             break;
         }
@@ -196,11 +228,11 @@ BENCHMARK(BM_ReportInvoicePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    if (argc > 2 && std::strcmp(argv[1], "--peak") == 0) {
+    if (argc > 3 && std::strcmp(argv[1], "--peak") == 0) {
         QStringList args;
-        for (int i = 2; i < argc; ++i)
+        for (int i = 3; i < argc; ++i)
             args << QString::fromLocal8Bit(argv[i]);
-        const int code = runAdmin(args);
+        const int code = runAdmin(QString::fromLocal8Bit(argv[2]), args);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);

@@ -101,6 +101,38 @@ void BM_GridFirstPageFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_GridFirstPageFloor)->Unit(benchmark::kMicrosecond);
 
+// The same on 10^4, 10^5 and 10^6 entries: flat, as the fitted complexity
+// closing the output shows.
+void BM_GridFirstPageGrowth(benchmark::State& state) {
+    Database db = openDataSet(sizedDataSet(int(state.range(0))));
+    for (auto _ : state) {
+        auto grid = registerGrid(db, QStringLiteral("POPWIP1"));
+        grid->reload();
+        benchmark::DoNotOptimize(grid->rowCount());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_GridFirstPageGrowthFloor(benchmark::State& state) {
+    sqlite3* db = openRaw(containerPath(sizedDataSet(int(state.range(0)))));
+    {
+        Stmt first(db, pageSql("\"CODE\",rowid", "", ""));
+        for (auto _ : state) {
+            sqlite3_bind_int(first.s, 1, kPage * kPagesKept + 1);
+            benchmark::DoNotOptimize(readAll(first).size());
+        }
+    }
+    sqlite3_close(db);
+    state.SetComplexityN(state.range(0));
+}
+
+void growth(benchmark::internal::Benchmark* b) {
+    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Complexity(benchmark::o1);
+    b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_GridFirstPageGrowth)->Apply(growth);
+BENCHMARK(BM_GridFirstPageGrowthFloor)->Apply(growth);
+
 // --- A page down and a page up from a random point ----------------------------------
 
 std::mt19937& rng() {

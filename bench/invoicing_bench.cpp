@@ -111,6 +111,7 @@ World& world() {
 // --- The wizard's snapshot: 10,000 entries copied, ticked and totalled --------------------
 
 void BM_WizardSnapshot(benchmark::State& state) {
+    world().restore(); // an accept before this one billed the client's entries
     const Database db = openDataSet(world().data);
     const QString client = QString::fromStdString(kClient);
     for (auto _ : state)
@@ -122,6 +123,7 @@ BENCHMARK(BM_WizardSnapshot)->Unit(benchmark::kMillisecond);
 // A fresh file with the table and its tag, the client's rows copied in code
 // order, ticked, and their charges summed.
 void BM_WizardSnapshotFloor(benchmark::State& state) {
+    world().restore();
     sqlite3* src = openRaw(containerPath(world().data));
     const QString file = world().tempdir + QStringLiteral("FLOOR.DBC");
     for (auto _ : state) {

@@ -13,7 +13,7 @@
 // The workstations benchmark runs this program again as 8 processes, each
 // `server_bench --station ENTRY N`: it opens the data set through the store,
 // says "ready", waits for a line, makes N saves through the time entry's own
-// save and prints the slowest one in milliseconds.
+// save and prints each one's milliseconds.
 #include "bigdataset.h"
 #include "rawpq.h"
 #include "stations.h"
@@ -26,11 +26,13 @@
 #include <QProcess>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace benchdata;
 using namespace store;
@@ -139,8 +141,13 @@ void BM_Save(benchmark::State& state) {
         return;
     Database db = openDataSet(entry);
     saveTimeEntry(db, anEntry()); // makes the time entry's own indexes once
+    const qint64 trips = db.roundTrips();
     for (auto _ : state)
         benchmark::DoNotOptimize(saveTimeEntry(db, anEntry()).recno);
+    // The floor makes 6: begin, the writer lock, two highest codes, the
+    // insert, the commit.
+    state.counters["round_trips"] = benchmark::Counter(double(db.roundTrips() - trips),
+                                                       benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Save)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -204,8 +211,8 @@ BENCHMARK(BM_Seek)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosec
 
 struct RunOutcome {
     double seconds = 0;
-    double slowestMs = 0;
-    double slowestAfterFirstMs = 0; // each station's first save left out
+    std::vector<double> saves;      // every save's milliseconds
+    std::vector<double> laterSaves; // each station's first save left out
 };
 
 RunOutcome runStations(const QString& entry) {
@@ -215,12 +222,17 @@ RunOutcome runStations(const QString& entry) {
     out.seconds = run.seconds;
     for (const QByteArray& printed : run.printed) {
         const QList<QByteArray> figures = printed.split(' ');
-        out.slowestMs = std::max(out.slowestMs, figures.value(0).toDouble());
-        out.slowestAfterFirstMs = std::max(out.slowestAfterFirstMs, figures.value(1).toDouble());
+        for (qsizetype i = 0; i < figures.size(); ++i) {
+            out.saves.push_back(figures.at(i).toDouble());
+            if (i > 0)
+                out.laterSaves.push_back(figures.at(i).toDouble());
+        }
     }
     return out;
 }
 
+// Per run: the slowest save (worst of the runs) and the median and 99th
+// percentile of all saves (the runs' own figures, then their worst).
 void BM_Stations(benchmark::State& state) {
     const QString entry = entryOf(state, state.range(0) == 1);
     if (entry.isEmpty())
@@ -229,15 +241,22 @@ void BM_Stations(benchmark::State& state) {
         Database db = openDataSet(entry);
         saveTimeEntry(db, anEntry()); // the time entry's own indexes, before the race
     }
-    RunOutcome worst;
+    double slowest = 0;
+    double slowestLater = 0;
+    double median = 0;
+    double p99 = 0;
     for (auto _ : state) {
         const RunOutcome o = runStations(entry);
         state.SetIterationTime(o.seconds);
-        worst.slowestMs = std::max(worst.slowestMs, o.slowestMs);
-        worst.slowestAfterFirstMs = std::max(worst.slowestAfterFirstMs, o.slowestAfterFirstMs);
+        slowest = std::max(slowest, bench::percentile(o.saves, 1));
+        slowestLater = std::max(slowestLater, bench::percentile(o.laterSaves, 1));
+        median = std::max(median, bench::percentile(o.saves, 0.5));
+        p99 = std::max(p99, bench::percentile(o.saves, 0.99));
     }
-    state.counters["slowest_save_ms"] = worst.slowestMs;
-    state.counters["slowest_later_save_ms"] = worst.slowestAfterFirstMs;
+    state.counters["slowest_save_ms"] = slowest;
+    state.counters["slowest_later_save_ms"] = slowestLater;
+    state.counters["median_save_ms"] = median;
+    state.counters["p99_save_ms"] = p99;
     state.counters["saves_per_s"] = benchmark::Counter(
         double(kStations * kSavesEach) * double(state.iterations()), benchmark::Counter::kIsRate);
     // No two saves took one code.
@@ -261,21 +280,20 @@ int station(const QString& entry, int saves) {
         std::cout << "ready" << std::endl;
         std::string line;
         std::getline(std::cin, line);
-        double slowest = 0;
-        double first = 0;
+        std::vector<double> ms;
+        ms.reserve(std::size_t(saves));
         for (int i = 0; i < saves; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             saveTimeEntry(db, anEntry());
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                    .count();
-            if (i == 0)
-                first = ms;
-            else
-                slowest = std::max(slowest, ms);
+            ms.push_back(std::chrono::duration<double, std::milli>(
+                             std::chrono::steady_clock::now() - t0)
+                             .count());
         }
-        // The first save also prepares the connection's statements.
-        std::cout << std::max(first, slowest) << ' ' << slowest << std::endl;
+        // Every save's time, the first (which also prepares the connection's
+        // statements) first.
+        for (std::size_t i = 0; i < ms.size(); ++i)
+            std::cout << (i ? " " : "") << ms[i];
+        std::cout << std::endl;
         return 0;
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';

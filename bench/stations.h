@@ -8,6 +8,7 @@
 #include <QList>
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +20,15 @@ struct StationsRun {
     double seconds = 0;        // from the go until the last has finished
     QList<QByteArray> printed; // what each printed after its work, trimmed
 };
+
+// The value below which the share `p` of the figures lies (nearest rank);
+// 1 gives the largest.
+inline double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * double(v.size() - 1) + 0.5))];
+}
 
 inline StationsRun runStations(int count, const QStringList& args) {
     std::vector<std::unique_ptr<QProcess>> stations;
