@@ -2,10 +2,9 @@
 // one deleted), built once per run in a temporary folder, through the shipped
 // archiver. The floors are Info-ZIP's `zip -r` of the same data folder and
 // `unzip` of the same archive: what a user would otherwise run by hand.
+#include "bigdataset.h"
+
 #include "store/archive.h"
-#include "store/dataset.h"
-#include "store/maketables.h"
-#include "store/upgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,11 +34,6 @@ public:
     }
 };
 
-void exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(db));
-}
-
 struct World {
     QTemporaryDir tmp;
     QString home = tmp.filePath(QStringLiteral("HOME/"));
@@ -50,27 +44,13 @@ struct World {
     ChildProcesses processes;
 
     World() {
-        for (const QString& f : {home, data, backups, staging})
+        for (const QString& f : {backups, staging})
             QDir().mkpath(f);
-        if (store::makeTables({data, home, QDate(2024, 3, 11)}, {}) != store::MakeOutcome::Done)
-            throw std::runtime_error("cannot create the data set");
-        store::upgradeDataSet(data, {});
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(store::containerPath(data)).constData(), &db);
-        exec(db, "PRAGMA synchronous=OFF");
-        exec(db, "INSERT INTO POPPJ (\"_DELETED\",\"PROJECTNO\",\"PROJTITLE\") VALUES "
-                 "(0,'ACME01    ','Acme')");
-        const std::string fill =
-            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
-            std::to_string(kWip) +
-            ") INSERT INTO POPWIP (\"_DELETED\",\"CODE\",\"CLIENT\",\"WORKER\",\"ACTTYPE\","
-            "\"REFDATE\",\"REFTIME\",\"INVOICENO\",\"CHGRATE\",\"CHGTOTAL\",\"COMMENTS\",\"FLAG\") "
-            "SELECT x % 10 = 0, printf('%10d', x), printf('C%-7d', x % 500), "
-            "printf('W%-7d', x % 20), printf('A%-4d', x % 10), "
-            "printf('2024-%02d-%02d', x % 12 + 1, x % 28 + 1), 90, '          ', 100, 150, "
-            "'entry ' || x, 0 FROM n";
-        exec(db, fill.c_str());
-        sqlite3_close(db);
+        benchdata::makeBenchDataSet(data, home, [](sqlite3* db) {
+            benchdata::exec(db, "INSERT INTO POPPJ (\"_DELETED\",\"PROJECTNO\",\"PROJTITLE\") "
+                                "VALUES (0,'ACME01    ','Acme')");
+            benchdata::appendEntries(db, "POPWIP", 1, kWip, 10, 5);
+        });
     }
 
     store::ArchiveJob job() {

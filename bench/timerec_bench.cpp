@@ -3,7 +3,7 @@
 // once per run in a temporary folder. Each store benchmark has a twin "Floor": the same work
 // written directly against the sqlite3 C API with the same durability (journal DELETE, synchronous
 // FULL).
-#include "rawsqlite.h"
+#include "bigdataset.h"
 #include "store/dataset.h"
 #include "store/maketables.h"
 #include "store/reference.h"
@@ -56,16 +56,8 @@ struct DataSet {
     // Entry n (1-based) is booked by worker(n) for client(n) on day(n).
     template <class Worker, class Client>
     DataSet(long long entries, int employees, Worker worker, Client client) {
-        QDir().mkpath(data);
         QDir().mkpath(tempdir);
-        const QString home = tmp.filePath(QStringLiteral("HOME/"));
-        QDir().mkpath(home);
-        if (makeTables({data, home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
-            throw std::runtime_error("cannot create the data set");
-        upgradeDataSet(data, {});
-        sqlite3* db = openRaw(containerPath(data), false);
-        exec(db, "BEGIN");
-        {
+        benchdata::makeBenchDataSet(data, tmp.filePath(QStringLiteral("HOME/")), [&](sqlite3* db) {
             Stmt e(db, "INSERT INTO POPEMP (_DELETED,CODE,NAME,TELNO,FAXNO,MOBNO,ADDRESS,POSTCODE,"
                        "MANAGER,CHGRATE,RATEBASIS,FLAG) VALUES (0,?,'Employee','','','','','','',"
                        "45.5,'',0)");
@@ -85,9 +77,7 @@ struct DataSet {
                 w.text(4, isoDate(day(n)));
                 w.once();
             }
-        }
-        exec(db, "COMMIT");
-        sqlite3_close(db);
+        });
         // Built without syncing: flush it now, or the first durable commit
         // measured would pay for writing the whole file.
         QFile file(containerPath(data));

@@ -4,6 +4,8 @@
 // Each has a floor where the raw library has one: the register's first
 // screenful read with the sqlite3 C API, and the rows of the report read
 // the same way. Painting and the PDF writer have no lower layer than Qt's.
+#include "bigdataset.h"
+
 #include "report/document.h"
 #include "report/run.h"
 #include "report/ui/preview.h"
@@ -30,51 +32,29 @@
 
 namespace {
 
-void exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
-
 // A data folder of `entries` time entries: 1,000 employees, 2,000 clients.
 struct Entries {
     QTemporaryDir tmp;
     QString data = tmp.filePath(QStringLiteral("DATA/"));
 
     explicit Entries(long long entries) {
-        QDir().mkpath(data);
-        const QString home = tmp.filePath(QStringLiteral("HOME/"));
-        QDir().mkpath(home);
-        if (store::makeTables({data, home, QDate(2024, 3, 11)}, {}) != store::MakeOutcome::Done)
-            throw std::runtime_error("cannot create the data set");
-        store::upgradeDataSet(data, {});
-        sqlite3* db = nullptr;
-        sqlite3_open(store::containerPath(data).toLocal8Bit().constData(), &db);
-        exec(db, "PRAGMA synchronous=OFF");
-        exec(db, "BEGIN");
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO POPWIP (_DELETED,CODE,CLIENT,WORKER,ACTTYPE,REFDATE,"
-                           "REFTIME,INVOICENO,CHGRATE,CHGTOTAL,COMMENTS,FLAG) VALUES "
-                           "(0,?,?,?,'ADMIN',?,90,'',45.5,68.25,"
-                           "'Drafting the agreement%/C%%/N%',0)",
-                           -1, &s, nullptr);
-        char code[16], client[16], worker[16];
-        for (long long n = 1; n <= entries; ++n) {
-            std::snprintf(code, sizeof code, "%10lld", n);
-            std::snprintf(client, sizeof client, "C%05lld  ", n % 2000);
-            std::snprintf(worker, sizeof worker, "E%05lld  ", n % 1000);
-            const std::string date =
-                QDate(2000, 1, 1).addDays(n / 100).toString(Qt::ISODate).toStdString();
-            sqlite3_bind_text(s, 1, code, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 2, client, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 3, worker, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(s, 4, date.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(s);
-            sqlite3_reset(s);
-        }
-        sqlite3_finalize(s);
-        exec(db, "COMMIT");
-        sqlite3_close(db);
+        benchdata::makeBenchDataSet(data, tmp.filePath(QStringLiteral("HOME/")), [&](sqlite3* db) {
+            benchdata::Stmt s(db, "INSERT INTO POPWIP (_DELETED,CODE,CLIENT,WORKER,ACTTYPE,REFDATE,"
+                                  "REFTIME,INVOICENO,CHGRATE,CHGTOTAL,COMMENTS,FLAG) VALUES "
+                                  "(0,?,?,?,'ADMIN',?,90,'',45.5,68.25,"
+                                  "'Drafting the agreement%/C%%/N%',0)");
+            char code[32], client[32], worker[32];
+            for (long long n = 1; n <= entries; ++n) {
+                std::snprintf(code, sizeof code, "%10lld", n);
+                std::snprintf(client, sizeof client, "C%05lld  ", n % 2000);
+                std::snprintf(worker, sizeof worker, "E%05lld  ", n % 1000);
+                s.text(1, code);
+                s.text(2, client);
+                s.text(3, worker);
+                s.text(4, QDate(2000, 1, 1).addDays(n / 100).toString(Qt::ISODate).toStdString());
+                s.once();
+            }
+        });
     }
 };
 
