@@ -36,6 +36,23 @@ Qt::Alignment qtAlign(Align a) {
     return Qt::AlignLeft;
 }
 
+// One line of text as drawText lays it out in a box of that width: the line
+// drawn again costs no shaping.
+std::shared_ptr<QTextLayout> laidOut(const QString& text, const QFont& font, QPaintDevice* device,
+                                     double width, Align align) {
+    auto layout = std::make_shared<QTextLayout>(text, font, device);
+    QTextOption option(qtAlign(align));
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    return layout;
+}
+
 bool mentionsPages(const QString& text) {
     return text.contains(QLatin1String("{page}")) || text.contains(QLatin1String("{pages}"));
 }
@@ -623,9 +640,14 @@ void Document::paint(QPainter& painter, int page) const {
             if (elided_.size() >= kMostElided)
                 elided_.clear();
             known = elided_.insert({font, r.width(), text},
-                                   metrics[i]->elidedText(text, Qt::ElideRight, r.width()));
+                                   {metrics[i]->elidedText(text, Qt::ElideRight, r.width()), {}});
+            painter.drawText(r, static_cast<int>(qtAlign(align) | Qt::AlignVCenter), known->text);
+            return;
         }
-        painter.drawText(r, static_cast<int>(qtAlign(align) | Qt::AlignVCenter), *known);
+        if (!known->layout)
+            known->layout = laidOut(known->text, fonts[i], device, r.width(), align);
+        const QTextLine line = known->layout->lineAt(0);
+        known->layout->draw(&painter, QPointF(r.x(), r.y() + (r.height() - line.height()) / 2));
     };
     for (const Item& item : pages_[page]) {
         const QRectF r = scaled(item.rect);

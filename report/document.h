@@ -15,6 +15,8 @@
 #include <QList>
 #include <QPageLayout>
 #include <QRectF>
+#include <QTextLayout>
+#include <memory>
 
 namespace report {
 
@@ -88,7 +90,13 @@ private:
             return qHashMulti(seed, static_cast<int>(e.font), e.width, e.text);
         }
     };
-    mutable QHash<Elided, QString> elided_;
+    // Each elided text, and once it is met again, its line laid out to draw
+    // again without shaping it anew (texts met once are not kept laid out).
+    struct Laid {
+        QString text;
+        std::shared_ptr<QTextLayout> layout;
+    };
+    mutable QHash<Elided, Laid> elided_;
     mutable std::pair<int, int> elidedDpi_{0, 0};
 };
 
