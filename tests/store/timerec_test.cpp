@@ -2,6 +2,7 @@
 // charge), the week of an employee, the weekly limit, deleting an entry and
 // its comment, the report rows and the week list; and workstations saving at
 // the same moment.
+#include "store/dialect.h"
 #include "store/params.h"
 #include "store/reference.h"
 #include "store/tables.h"
@@ -133,6 +134,22 @@ TEST_F(TimeRecTest, SaveTakesOverTheLastDeletedRecordWithAnInvoiceNumber) {
     EXPECT_FALSE(s.tookOver) << "only a deletion with a blank invoice number is left";
     EXPECT_EQ(s.code, code10(17));
     EXPECT_EQ(wip.count(), 5);
+}
+
+// The save looks after its indexes once per connection: a pack through the
+// same connection drops them, and the next save must make them again.
+TEST_F(TimeRecTest, APackDropsTheSavesOwnIndexesAndTheNextSaveMakesThemAgain) {
+    const auto has = [&](const char* name) {
+        return db.selectOne(dialect::indexExistsSql(db.engine()), {S(name)}).has_value();
+    };
+    save();
+    ASSERT_TRUE(has("SLOT_POPWIP"));
+    ASSERT_TRUE(has("WEEK_POPWIP"));
+    pack(db, dataSetTable(S("POPWIP")));
+    ASSERT_FALSE(has("SLOT_POPWIP")) << "no tag of the structure: a pack leaves it out";
+    EXPECT_EQ(save().code, code10(2));
+    EXPECT_TRUE(has("SLOT_POPWIP"));
+    EXPECT_TRUE(has("WEEK_POPWIP"));
 }
 
 TEST_F(TimeRecTest, TheWeekRunsMondayToSundayOverTheEmployeesUnbilledEntries) {
