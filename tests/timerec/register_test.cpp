@@ -4,6 +4,7 @@
 #include "shell/ui/grid.h"
 #include "store/reference.h"
 #include "store/timerec.h"
+#include "shell/ui/form.h"
 #include "timerec/confirm.h"
 #include "timerec/kinds.h"
 #include "timerec_support.h"
@@ -124,6 +125,69 @@ TEST_F(RegisterTest, DeletingNeedsTheConfirmationAndLeavesTheEntryAFreeRecord) {
         store::saveTimeEntry(d, {QDate(2024, 3, 13), S("ACME"), S("ANN"), S("LEGAL"), 5, {}});
     EXPECT_EQ(saved.recno, third) << "the register-deleted entry with the highest code";
     EXPECT_EQ(saved.code, S("         3"));
+}
+
+TEST_F(RegisterTest, AnEntryGoneWhileConfirmingIsToldAndTheListRefreshed) {
+    entry(1, "ANN", QDate(2024, 3, 11), 30);
+    const qint64 second = entry(2, "ANN", QDate(2024, 3, 11), 30);
+    open([&](QDialog& s) {
+        // Billed at another workstation while CONFIRM is open.
+        screens.scriptNext(S("CONFIRM"), [&](QDialog& c) {
+            store::Database d = db();
+            store::Table(d, store::dataSetTable(S("POPWIP"))).markDeleted(second);
+            QTest::keyClicks(control(c, S("Entry")), S("wednesday"));
+            QTest::mouseClick(control<QPushButton>(c, S("Add")), Qt::LeftButton);
+        });
+        messages.expect(S("Delete W.I.P. Record"), seams::Button::Yes);
+        messages.expect(shell::ui::Grid::staleEditText(g));
+        QTest::mouseClick(control<QPushButton>(s, S("Delete")), Qt::LeftButton);
+        EXPECT_EQ(messages.shown.last().title, S("Entry Changed"));
+        EXPECT_EQ(grid(s)->rowCount(), 1);
+    });
+}
+
+TEST_F(RegisterTest, EachSaveOfTimeEntryShowsInTheListBehindIt) {
+    entry(1, "ANN", QDate(2024, 3, 11), 30);
+    open([&](QDialog& s) {
+        screens.scriptNext(S("ADDWORKINPROGRESS"), [&](QDialog& t) {
+            typeAndLeave(control(t, S("HRS")), S("1"));
+            messages.expectContaining(S("weekly total hours"), seams::Button::Yes);
+            messages.expectContaining(S("has already booked time"), seams::Button::Yes);
+            QTest::mouseClick(control<QPushButton>(t, S("SaveContinue")), Qt::LeftButton);
+            EXPECT_EQ(grid(s)->rowCount(), 2) << "while time entry is still open";
+            EXPECT_EQ(grid(s)->currentRow(), 1);
+            QTest::mouseClick(control<QToolButton>(t, S("Quit")), Qt::LeftButton);
+        });
+        QTest::mouseClick(control<QPushButton>(s, S("AddWorkInProgress")), Qt::LeftButton);
+    });
+}
+
+TEST_F(RegisterTest, TheConfirmationShowsEveryTypedCharacterAsAStar) {
+    screens.scriptNext(S("CONFIRM"), [](QDialog& c) {
+        activate(c);
+        auto* entry = qobject_cast<QLineEdit*>(control(c, S("Entry")));
+        QTest::keyClicks(entry, S("monday"));
+        EXPECT_EQ(entry->displayText(), S("******"));
+        QTest::mouseClick(control<QToolButton>(c, S("Quit")), Qt::LeftButton);
+    });
+    screens.open<timerec::screen::Confirm>();
+}
+
+TEST_F(RegisterTest, TheSummaryTickBoxTurnsYellowOnFocusAndGreyOnLeaving) {
+    shell::ui::installFormBehaviours(*qApp, g);
+    screens.scriptNext(S("PRNWIP"), [](QDialog& p) {
+        activate(p);
+        auto* summary = control<QCheckBox>(p, S("Summary"));
+        const auto background = [summary] { return summary->palette().color(QPalette::Window); };
+        EXPECT_EQ(background(), QColor(192, 192, 192));
+        summary->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(background(), QColor(255, 255, 0));
+        control(p, S("ActType"))->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(background(), QColor(192, 192, 192));
+        QTest::mouseClick(control<QToolButton>(p, S("Quit")), Qt::LeftButton);
+    });
+    screens.open<timerec::screen::PrnWip>();
+    shell::ui::removeFormBehaviours(*qApp);
 }
 
 TEST_F(RegisterTest, TheReportScreenPreviewsTheSummaryOfOneActivityInClientOrder) {
