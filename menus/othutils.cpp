@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,6 +34,9 @@ OthUtils::OthUtils(shell::Context& context, QWidget* parent)
     importExport_->setObjectName(QStringLiteral("ImportExport"));
     pf1_->addTab(advanced_, QStringLiteral("&Advanced Settings / Utilities"));
     pf1_->addTab(importExport_, QStringLiteral("&Import / Export Back-Up && Restore"));
+    // Both page captions whole: the screen is as wide as its tabs.
+    pf1_->tabBar()->setElideMode(Qt::ElideNone);
+    pf1_->tabBar()->setUsesScrollButtons(false);
 
     auto* setPrinter =
         action(advanced_, QStringLiteral("SETPRINTER"), QStringLiteral("Select &Printer"));

@@ -10,6 +10,8 @@
 #include "timerec_support.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QScreen>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -188,6 +190,38 @@ TEST_F(RegisterTest, TheSummaryTickBoxTurnsYellowOnFocusAndGreyOnLeaving) {
     });
     screens.open<timerec::screen::PrnWip>();
     shell::ui::removeFormBehaviours(*qApp);
+}
+
+// Screens with a grid grow by their edges: the grid takes the room, the
+// buttons keep their sizes; the place is remembered in the program folder
+// and used again only where a monitor shows it.
+TEST_F(RegisterTest, TheRegisterGrowsWithItsWindowAndOpensWhereItWasLeft) {
+    entry(1, "ANN", QDate(2024, 3, 11), 30);
+    QRect left;
+    open([&](QDialog& s) {
+        const QSize grid0 = grid(s)->size();
+        const QSize add0 = control(s, S("AddWorkInProgress"))->size();
+        const QRect monitor = s.screen()->availableGeometry();
+        left = QRect(monitor.topLeft() + QPoint(10, 10),
+                     QSize(s.width() + 60, s.height() + 40).boundedTo(monitor.size() -
+                                                                     QSize(20, 20)));
+        s.setGeometry(left);
+        QApplication::processEvents();
+        EXPECT_GT(grid(s)->width(), grid0.width());
+        EXPECT_GT(grid(s)->height(), grid0.height());
+        EXPECT_EQ(control(s, S("AddWorkInProgress"))->size(), add0);
+        left = s.geometry();
+    });
+    EXPECT_TRUE(QFileInfo(g.whereami + S("Screens.INI")).isFile());
+    EXPECT_FALSE(QFileInfo(g.datalocation + S("/Screens.INI")).exists()) << "not in the data set";
+    open([&](QDialog& s) { EXPECT_EQ(s.geometry(), left); });
+
+    // Left on a monitor that is no longer there: the default place and size.
+    shell::ui::keepPlace(g, S("WORKINPROGRESS"), QRect(-30000, -30000, 700, 500));
+    open([&](QDialog& s) {
+        EXPECT_NE(s.geometry().topLeft(), QPoint(-30000, -30000));
+        EXPECT_TRUE(s.screen()->availableGeometry().contains(s.geometry()));
+    });
 }
 
 TEST_F(RegisterTest, TheReportScreenPreviewsTheSummaryOfOneActivityInClientOrder) {

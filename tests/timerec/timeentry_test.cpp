@@ -7,6 +7,7 @@
 #include "timerec/timeentry.h"
 #include "timerec_support.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -91,6 +92,27 @@ TEST_F(TimeEntryTest, NegativeMinutesNeverReachTheSave) {
     const store::TimeEntry e = *store::timeEntryAt(d, *result->lastSaved);
     EXPECT_EQ(e.minutes, 60);
     EXPECT_EQ(e.charge, shell::Money::fromCents(5000));
+}
+
+// A screen reader's press of the calendar's picture button comes back at
+// once; the calendar opens on the next turn of the event loop.
+TEST_F(TimeEntryTest, AReadersPressOfTheCalendarButtonReturnsWhileTheCalendarIsOpen) {
+    open(std::nullopt, [&](QDialog& s) {
+        bool returned = false;
+        bool opened = false;
+        screens.scriptNext(S("CALENDAR"), [&](QDialog& c) {
+            opened = true;
+            EXPECT_TRUE(returned) << "the reader's call waits for the calendar to close";
+            c.reject();
+        });
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control(s, S("PCALENDAR")));
+        ASSERT_TRUE(a && a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        returned = true;
+        for (int i = 0; i < 50 && !opened; ++i)
+            QTest::qWait(20);
+        EXPECT_TRUE(opened);
+    });
 }
 
 TEST_F(TimeEntryTest, TheClientPickerOpensOnTheFieldsClientAndGivesItsChoiceBack) {
