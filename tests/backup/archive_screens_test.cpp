@@ -136,7 +136,7 @@ TEST_F(ArchiveScreens, PathsThatWouldMixTheBackUpWithADataSetAreRefused) {
 }
 
 TEST_F(ArchiveScreens, RestoreAsksThenReplacesTheDataSetAndEndsTheProgram) {
-    messages.expect(QStringLiteral("Quillon Can't find the Back-Up File \n[%1ACME01(Quillon).ZIP]")
+    messages.expect(QStringLiteral("Quillon Can't find the Back-Up File \r\n[%1ACME01(Quillon).ZIP]")
                         .arg(backups));
     run(QStringLiteral("RESTORE"), backups);
 
