@@ -537,7 +537,12 @@ QString usage() {
         .arg(exportUsage());
 }
 
-int run(const QStringList& args, const Environment& env) {
+int run(const QStringList& args, const Environment& given) {
+    // Whatever a line repeats of the command line or of a server's answer, a
+    // password typed into an entry is never printed.
+    Environment env = given;
+    env.out = [out = given.out](const QString& line) { out(store::withoutPassword(line)); };
+    env.err = [err = given.err](const QString& line) { err(store::withoutPassword(line)); };
     if (args.size() == 1 &&
         (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
         for (const QString& line : usage().split(QLatin1Char('\n')))

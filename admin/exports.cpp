@@ -3,6 +3,7 @@
 #include "calendar/dates.h"
 #include "export/rows.h"
 #include "export/write.h"
+#include "platform/output.h"
 #include "report/document.h"
 #include "report/layout.h"
 #include "report/pdf.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QSaveFile>
 #include <exception>
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -358,6 +358,9 @@ int exportList(const QStringList& args, const Environment& env) {
     const exporting::FileOutcome outcome = exporting::writeFile(rows, *format, out, options);
     if (outcome.written != exporting::Written::Done)
         throw Refused{outcome.why};
+    if (!outcome.cutRows.isEmpty())
+        env.err(QStringLiteral("quillon-admin: %1: %2")
+                    .arg(out, exporting::cutRowsText(outcome.cutRows)));
     return kOk;
 }
 
@@ -546,12 +549,14 @@ int runReport(const QStringList& args, const Environment& env) {
                                "standard layout is used instead")
                     .arg(report::overridePath(env.whereami, name), chosen.problem));
     report::Document document(name, std::move(chosen.layout), std::move(data));
-    QSaveFile out(pdf);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(pdf, out.errorString())};
+    platform::OutputFile out(pdf);
+    if (!out.open())
+        throw Refused{out.why()};
     const QPageLayout page = document.pageLayout(QPageSize(QPageSize::A4));
     if (!report::writePdf(document, page, out) || !out.commit())
-        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(pdf, out.errorString())};
+        throw Refused{out.why().isEmpty()
+                          ? QStringLiteral("%1: cannot be written: the PDF cannot be made").arg(pdf)
+                          : out.why()};
     return kOk;
 }
 
