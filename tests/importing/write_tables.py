@@ -67,7 +67,13 @@ def main():
     os.makedirs(folder, exist_ok=True)
     for t in spec["tables"]:
         path = os.path.join(folder, t["name"] + ".DBF")
-        table = dbf.Table(path, t["fields"], dbf_type=spec["kind"],
+        kind = spec["kind"]
+        # dbf writes a FoxPro table without memo fields with a first byte of
+        # 0; such a table is a dBase III one, as FoxPro writes it.
+        if kind == "fp" and not any(f.strip().split(" ")[-1][:1] in "MGP"
+                                    for f in t["fields"].split(";")):
+            kind = "db3"
+        table = dbf.Table(path, t["fields"], dbf_type=kind,
                           codepage=spec.get("codepage", "cp1252"))
         table.open(dbf.READ_WRITE)
         kinds = {}
