@@ -1,6 +1,7 @@
 #include "admin/imports.h"
 
 #include "importing/oldtables.h"
+#include "importing/spreadsheet.h"
 #include "platform/paths.h"
 #include "store/dataset.h"
 #include "store/entry.h"
@@ -180,8 +181,84 @@ int importTablesCommand(const QStringList& args, const Environment& env) {
 }
 
 int importSheetCommand(const QStringList& args, const Environment& env) {
-    Q_UNUSED(args);
-    env.err(QStringLiteral("quillon-admin: import is not available yet"));
+    try {
+        if (args.size() < 4 || args.at(2) != QLatin1String("--from") ||
+            (args.size() > 4 && (args.size() != 5 || args.at(4) != QLatin1String("--dry-run"))))
+            wrongUsage(QStringLiteral("import takes DIR clients|employees|activities|wip --from FILE "
+                                      "[--dry-run]"));
+        const QString& dir = args.at(0);
+        const auto kind = importing::listKindNamed(args.at(1));
+        if (!kind)
+            wrongUsage(QStringLiteral("import: %1 is none of clients, employees, activities, wip")
+                           .arg(args.at(1)));
+        importing::SheetJob job;
+        job.kind = *kind;
+        job.file = args.at(3);
+        job.dryRun = args.size() == 5;
+        if (dir.contains(QChar::ReplacementCharacter))
+            throw Refused{QStringLiteral("%1: the folder name is not valid UTF-8").arg(dir)};
+        if (!store::server::isEntry(dir) && !QFileInfo(dir).isDir())
+            throw Refused{QStringLiteral("%1: no such folder").arg(dir)};
+        const store::DataSetLocation where = [&] {
+            try {
+                return store::DataSetLocation::resolve(dir);
+            } catch (const store::LocationError& e) {
+                throw Refused{
+                    QStringLiteral("%1: refused: %2").arg(store::withoutPassword(dir), e.message())};
+            }
+        }();
+        if (!where.isServer() && !where.hasContainer())
+            throw Refused{QStringLiteral("%1: not a data set (no %2)")
+                              .arg(dir, QFileInfo(where.container()).fileName())};
+        store::Database db = [&] {
+            try {
+                return store::openDataSet(where);
+            } catch (const store::ServerError&) {
+                throw;
+            } catch (const store::Error& e) {
+                throw Refused{QStringLiteral("refused: %1").arg(e.message())};
+            }
+        }();
+        // As a workstation: no pack or upgrade meanwhile.
+        std::optional<store::DataSetHold> hold = store::DataSetHold::open(where);
+        if (!hold)
+            throw Refused{QStringLiteral("%1: another workstation is packing, upgrading or "
+                                         "restoring the data set")
+                              .arg(store::withoutPassword(dir))};
+        const importing::SheetResult r = [&] {
+            try {
+                return importing::importSheet(db, job);
+            } catch (const importing::SheetError& e) {
+                throw Refused{e.message()};
+            }
+        }();
+        const QString name = QFileInfo(job.file).fileName();
+        if (!r.refused.isEmpty()) {
+            for (const importing::RowRefusal& refusal : r.refused)
+                env.err(QStringLiteral("quillon-admin: %1: row %2: %3")
+                            .arg(name)
+                            .arg(refusal.row)
+                            .arg(refusal.why));
+            throw Refused{QStringLiteral("%1: %2 of %3 rows refused; nothing was added")
+                              .arg(name)
+                              .arg(r.refused.size())
+                              .arg(r.rows)};
+        }
+        env.out(job.dryRun ? QStringLiteral("%1: %2 rows checked; nothing was added (dry run)")
+                                 .arg(importing::listKindName(job.kind))
+                                 .arg(r.rows)
+                           : QStringLiteral("%1: %2 rows added")
+                                 .arg(importing::listKindName(job.kind))
+                                 .arg(r.added));
+        return kOk;
+    } catch (const Refused& r) {
+        env.err(QStringLiteral("quillon-admin: ") + r.why);
+        return r.code;
+    } catch (const seams::Failure& e) {
+        env.err(QStringLiteral("quillon-admin: %1").arg(e.message()));
+    } catch (const std::exception& e) {
+        env.err(QStringLiteral("quillon-admin: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
     return kFailed;
 }
 
@@ -196,7 +273,12 @@ QString importUsage() {
         "                of OLDFOLDER/QlonFiles.DBF to this workstation's list, each\n"
         "                old folder given again with --map (C:\\FIRMS=/srv/firms);\n"
         "                --defaults takes OLDFOLDER/DEFAULTS as the defaults for new\n"
-        "                data sets; --dry-run reads and checks, and writes nothing\n");
+        "                data sets; --dry-run reads and checks, and writes nothing\n"
+        "  import DIR clients|employees|activities|wip --from FILE [--dry-run]\n"
+        "                add the rows of a spreadsheet (.csv or .xlsx; the first row\n"
+        "                names the columns, as the export writes them) to the list,\n"
+        "                each checked as the add screens check it; nothing is added\n"
+        "                unless every row passes; --dry-run checks and lists them all\n");
 }
 
 } // namespace admin
