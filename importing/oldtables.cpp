@@ -346,7 +346,7 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
             result.reached = result.version;
             return result;
         }
-        builder->buildTags(structure);
+        builder->buildTags();
         builder->finish();
         {
             store::Database db = store::Database::open(building->file);

@@ -20,7 +20,7 @@ struct ContainerBuilder::Impl {
     sqlite3* db = nullptr;
     sqlite3_stmt* insert = nullptr;
     QList<FieldDef> fields;
-    QList<const TableDef*> made;
+    QList<std::pair<const TableDef*, QString>> made; // each with the structure of its tags
     QString table;
     bool finished = false;
 
@@ -78,9 +78,16 @@ QList<FieldDef> ContainerBuilder::createTable(const TableDef& def, const QString
                                               const QStringList& extra) {
     d->dropInsert();
     QList<FieldDef> fields = def.fieldsAt(version);
+    // A table that has fields of a later structure already gets that
+    // structure's tags too, as the upgrade, which passes such a table over,
+    // would otherwise leave them missing.
+    QString tags = version;
     for (const FieldDef& f : def.fields)
-        if (!belongsTo(f.since, version) && extra.contains(f.name, Qt::CaseInsensitive))
+        if (!belongsTo(f.since, version) && extra.contains(f.name, Qt::CaseInsensitive)) {
             fields << f;
+            if (compareVersions(f.since, tags) > 0)
+                tags = f.since;
+        }
     d->exec(createTableSql(TableDef{def.name, fields, {}}, kCurrentVersion));
     QStringList names{QStringLiteral("rowid"), quote(kDeletedColumn)};
     QStringList marks{QStringLiteral("?"), QStringLiteral("?")};
@@ -97,7 +104,7 @@ QList<FieldDef> ContainerBuilder::createTable(const TableDef& def, const QString
         d->fail(QString::fromUtf8(sql));
     d->fields = fields;
     d->table = def.name;
-    d->made << &def;
+    d->made << std::pair{&def, tags};
     return fields;
 }
 
@@ -149,9 +156,9 @@ void ContainerBuilder::put(qint64 recno, bool deleted, const QVariantList& value
         d->fail(QStringLiteral("%1: record %2").arg(d->table).arg(recno));
 }
 
-void ContainerBuilder::buildTags(const QString& version) {
+void ContainerBuilder::buildTags() {
     d->dropInsert();
-    for (const TableDef* def : std::as_const(d->made))
+    for (const auto& [def, version] : std::as_const(d->made))
         for (const TagDef& tag : def->tags)
             if (belongsTo(tag.since, version))
                 d->exec(createTagSql(*def, tag));

@@ -38,8 +38,9 @@ public:
     // One row of the table last created: its record number, its deleted mark
     // and its values in program form (store/tables.h), one per field.
     void put(qint64 recno, bool deleted, const QVariantList& values);
-    // Builds the tags of the tables made, as structure `version` has them.
-    void buildTags(const QString& version);
+    // Builds the tags of the tables made, as their structure has them (a
+    // table made with fields of a later structure: as that one has them).
+    void buildTags();
     // Commits and closes; the file is complete. The builder no longer removes it.
     void finish();
     // Removes the file now.
