@@ -2,6 +2,7 @@
 
 #include "admin/demo.h"
 #include "admin/exports.h"
+#include "admin/imports.h"
 #include "shell/inifile.h"
 #include "store/archive.h"
 #include "store/copy.h"
@@ -527,6 +528,7 @@ QString usage() {
         "                when DESTINATION holds a data set already; the back-up of a\n"
         "                data set on a server is a copy into a folder\n"
         "%1"
+        "%2"
         "  --help        show this text\n"
         "\n"
         "The default tables come from DEFAULTS/Quillon.DBC in the program folder:\n"
@@ -534,7 +536,7 @@ QString usage() {
         "one ~/.local/share/Quillon/Program/ (under QUILLON_ROOT when that is set).\n"
         "Exit status: 0 success, 1 refused or failed (one line on stderr; check: problems\n"
         "found), 2 wrong usage.")
-        .arg(exportUsage());
+        .arg(exportUsage(), importUsage());
 }
 
 int run(const QStringList& args, const Environment& given) {
@@ -562,6 +564,10 @@ int run(const QStringList& args, const Environment& given) {
         return archiveCommand(args, env);
     if (!args.isEmpty() && args.first() == QLatin1String("export"))
         return exportCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("import-tables"))
+        return importTablesCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("import"))
+        return importSheetCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("report"))
         return reportCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("demo")) {
