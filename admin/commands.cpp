@@ -570,6 +570,8 @@ int run(const QStringList& args, const Environment& given) {
         return importSheetCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("report"))
         return reportCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("einvoice"))
+        return einvoiceCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("demo")) {
         if (const auto code = demo(args.mid(1), env))
             return *code;
