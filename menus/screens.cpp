@@ -1,8 +1,8 @@
 #include "menus/screens.h"
 
 #include "menus/editproj.h"
-#include "menus/imports.h"
 #include "menus/firmdetails.h"
+#include "menus/imports.h"
 #include "menus/kinds.h"
 #include "menus/menumain.h"
 #include "menus/menuproj.h"
