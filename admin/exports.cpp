@@ -611,12 +611,12 @@ int writeEInvoice(const QStringList& args, const Environment& env) {
         const QByteArray xml = einvoice::toXml(*invoice, syntax);
         return env.write(xml) ? kOk : kFailed;
     }
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(out, file.errorString())};
+    platform::OutputFile file(out);
+    if (!file.open())
+        throw Refused{file.why()};
     einvoice::write(*invoice, syntax, file);
     if (!file.commit())
-        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(out, file.errorString())};
+        throw Refused{file.why()};
     return kOk;
 }
 
