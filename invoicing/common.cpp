@@ -1,7 +1,7 @@
 #include "invoicing/common.h"
 
 #include "calendar/dates.h"
-#include "invoicing/report.h"
+#include "report/sources/invoices.h"
 #include "shell/money.h"
 #include "store/comments.h"
 
@@ -75,7 +75,7 @@ store::GridColumn minutesColumn(const QString& field, const QString& title) {
 store::GridColumn commentColumn(const QString& field, const QString& title, int width) {
     store::GridColumn c = column(field, title, width);
     c.show = [width](const QVariant& v) {
-        return firstLine(store::uncodeText(v.toString()), width);
+        return report::sources::firstLine(store::uncodeText(v.toString()), width);
     };
     return c;
 }

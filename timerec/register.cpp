@@ -7,7 +7,7 @@
 #include "store/gridmodel.h"
 #include "store/timerec.h"
 #include "timerec/kinds.h"
-#include "timerec/reports.h"
+#include "report/sources/wip.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -52,7 +52,7 @@ public:
             return calendar::formatDate(r->values.value(QStringLiteral("REFDATE")).toDate(),
                                         g_.dateOrder);
         if (index.column() == 4)
-            return firstCommentLine(r->text(kComments)).left(10);
+            return report::sources::firstCommentLine(r->text(kComments)).left(10);
         return calendar::min2time(
             shell::divRound(r->values.value(QStringLiteral("REFTIME")).toLongLong(), 100));
     }

@@ -12,7 +12,7 @@
 #include "timerec/entrymodel.h"
 #include "timerec/kinds.h"
 #include "timerec/picklist.h"
-#include "timerec/reports.h"
+#include "report/sources/wip.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -375,13 +375,9 @@ void TimeEntryScreen::saved() {
 }
 
 void TimeEntryScreen::printPreview() {
-    const shell::Globals& g = ctx.g;
-    QMap<QString, report::Value> values =
-        report::valuesInForce(g, {QStringLiteral("worker"), QStringLiteral("begweek"),
-                                  QStringLiteral("endweek"), QStringLiteral("hrstotal")});
-    values.insert(QStringLiteral("workername"), shown_.workerName);
-    values.insert(QStringLiteral("weeklimit"), store::weeklyLimit(db_).minutes);
-    runWipReport(ctx, db_, QStringLiteral("TIMESHEET"), store::snapshotEntries(g.tempdir), values);
+    report::sources::Request r = report::sources::fromGlobals(ctx.g);
+    r.workerName = shown_.workerName;
+    report::run(ctx, QStringLiteral("TIMESHEET"), report::sources::timesheet(db_, r));
 }
 
 void TimeEntryScreen::closeClicked() {
