@@ -591,7 +591,9 @@ QString exportUsage() {
         "  report DIR NAME --pdf FILE [--invoice N] [--client CODE] [--employee CODE]\n"
         "         [--activity CODE]\n"
         "                write the report NAME (ALLWIP, SUMMWIP, CLNTWIP, INVOICEDETLS,\n"
-        "                CLNTINVD) as PDF, laid out as the program's print preview does\n");
+        "                CLNTINVD) as PDF, laid out as the program's print preview does;\n"
+        "                ALLWIP, SUMMWIP: --activity; CLNTWIP: --client or --employee,\n"
+        "                and --activity; INVOICEDETLS, CLNTINVD: --invoice only\n");
 }
 
 } // namespace admin

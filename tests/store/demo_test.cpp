@@ -78,6 +78,11 @@ Money printed(const QStringList& out, const QString& after) {
 TEST_F(DemoTest, PassesCheckAndItsMoneyAgreesEverywhere) {
     const QString dir = tmp.filePath(QStringLiteral("DEMO"));
     const QString listFolder = tmp.filePath(QStringLiteral("LIST"));
+    {
+        QFile before(QDir(home).filePath(QStringLiteral("Quillon.INI")));
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("MULTIPLE\r\n/media/ann/USB/\r\n\r\nDEFAULT\r\n\r\n\r\n\r\n\r\n\r\nOld set");
+    }
     const Result made = demo(dir, {QStringLiteral("--list"), listFolder});
     ASSERT_EQ(made.code, 0) << made.err.join(u'\n').toStdString();
     EXPECT_TRUE(made.err.isEmpty()) << made.err.join(u'\n').toStdString();
@@ -89,6 +94,15 @@ TEST_F(DemoTest, PassesCheckAndItsMoneyAgreesEverywhere) {
     const QList<ListEntry> entries = DataSetList(listFolder).entries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(QDir(entries.first().path).canonicalPath(), QDir(dir).canonicalPath());
+    // The workstation's configuration file names it as the data set used
+    // last, so that the list opens with its row current.
+    QFile ini(QDir(home).filePath(QStringLiteral("Quillon.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QStringList iniLines = QString::fromUtf8(ini.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(iniLines.size(), 13);
+    EXPECT_EQ(iniLines.at(9), entries.first().desc.trimmed());
+    EXPECT_EQ(iniLines.at(1), QStringLiteral("/media/ann/USB/")) << "the rest stays";
+    EXPECT_EQ(iniLines.at(0), QStringLiteral("MULTIPLE"));
 
     Database db = openDataSet(dir);
     const auto project = firstProject(db);
