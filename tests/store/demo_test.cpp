@@ -1,6 +1,7 @@
 // quillon-admin demo run as a program: the data set passes check, its money
 // agrees between the work in progress, the invoice lines and the headers, and
 // every entry keeps the time entry screen's rules.
+#include "admin/commands.h"
 #include "shell/money.h"
 #include "store/dataset.h"
 #include "store/datasetlist.h"
@@ -208,6 +209,28 @@ TEST_F(DemoTest, OneSeedGivesOneDataSet) {
     EXPECT_GT(first.size(), 5000);
     EXPECT_EQ(first, rows(b));
     EXPECT_NE(first, rows(c));
+}
+
+// On a terminal the demo tells each month as it is done; in a pipe it says
+// nothing on stderr (PassesCheckAndItsMoneyAgreesEverywhere).
+TEST_F(DemoTest, OnATerminalEachMonthIsToldAsItIsDone) {
+    QStringList err;
+    admin::Environment env;
+    env.whereami = home + u'/';
+    env.today = QDate::fromString(kToday, Qt::ISODate);
+    env.out = [](const QString&) {};
+    env.err = [&err](const QString& line) { err << line; };
+    env.write = [](QByteArrayView) { return true; };
+    env.errIsTerminal = true;
+    ASSERT_EQ(admin::run({QStringLiteral("demo"), tmp.filePath(QStringLiteral("DEMO")),
+                          QStringLiteral("--today"), kToday},
+                         env),
+              admin::kOk)
+        << err.join(u'\n').toStdString();
+    ASSERT_EQ(err.size(), 13) << err.join(u'\n').toStdString();
+    EXPECT_EQ(err.first(), QStringLiteral("June 2025 done (month 1 of 13)"));
+    EXPECT_EQ(err.at(6), QStringLiteral("December 2025 done (month 7 of 13)"));
+    EXPECT_EQ(err.last(), QStringLiteral("June 2026 done (month 13 of 13)"));
 }
 
 TEST_F(DemoTest, RefusesAFolderHoldingADataSetAndWrongUsage) {
