@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStorageInfo>
 
 #ifndef Q_OS_WIN
 #include <pwd.h>
@@ -139,10 +139,22 @@ QString firstBackupFolder() {
 #ifdef Q_OS_WIN
     return QStringLiteral("A:\\");
 #else
+    // The mount table is read as text: asking every mount for its state
+    // would hang start-up on a network share whose server has gone.
     QStringList mounts;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-        if (volume.isValid() && volume.isReady() && !volume.isReadOnly())
-            mounts << volume.rootPath();
+    QFile table(QStringLiteral("/proc/self/mounts"));
+    if (table.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() < 4 || fields.at(3).split(',').contains("ro"))
+                continue;
+            // Blanks and the like are written as octal escapes ("\040").
+            QByteArray point = fields.at(1);
+            for (qsizetype at = point.indexOf('\\'); at >= 0 && at + 3 < point.size();
+                 at = point.indexOf('\\', at + 1))
+                point.replace(at, 4, QByteArray(1, char(point.mid(at + 1, 3).toInt(nullptr, 8))));
+            mounts << QString::fromLocal8Bit(point);
+        }
     return firstBackupFolderAmong(mounts, userName(), homeFolder());
 #endif
 }
