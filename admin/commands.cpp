@@ -2,6 +2,7 @@
 
 #include "admin/demo.h"
 #include "admin/exports.h"
+#include "platform/files.h"
 #include "shell/inifile.h"
 #include "store/archive.h"
 #include "store/copy.h"
@@ -382,6 +383,8 @@ public:
         if (!folder.isEmpty())
             p.setWorkingDirectory(folder);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Killed while it waits, quillon-admin leaves no archiver running.
+        p.setChildProcessModifier(platform::endWithParent);
         p.start();
         if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
             return -1;

@@ -193,6 +193,26 @@ void BM_RestoreCheckQuickThenReindex(benchmark::State& state) {
 }
 BENCHMARK(BM_RestoreCheckQuickThenReindex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_RestoreCheckQuick(benchmark::State& state) {
+    World& w = world();
+    const QString copy = containerCopy(w);
+    for (auto _ : state)
+        runPragmas(state, copy, "PRAGMA quick_check");
+}
+BENCHMARK(BM_RestoreCheckQuick)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RestoreCheckQuickThenReindexThreads(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString copy = containerCopy(w);
+        state.ResumeTiming();
+        runPragmas(state, copy,
+                   "PRAGMA quick_check; PRAGMA synchronous=FULL; PRAGMA threads=8; REINDEX");
+    }
+}
+BENCHMARK(BM_RestoreCheckQuickThenReindexThreads)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
