@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QRegularExpression>
@@ -366,6 +367,46 @@ QStringList unreadable(QDialog& screen) {
     return problems;
 }
 
+// A screen with a grid or a memo grows by its edges: the grids and memos
+// take the room, every button keeps its size.
+QStringList notGrowing(QDialog& screen) {
+    QList<QWidget*> growing;
+    QList<QAbstractButton*> buttons;
+    for (QWidget* w : screen.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&screen) || insideCompound(w, &screen))
+            continue;
+        if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+            qobject_cast<QTextEdit*>(w))
+            growing << w;
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            buttons << b;
+    }
+    if (growing.isEmpty())
+        return {};
+    QStringList problems;
+    if (screen.minimumSize() == screen.maximumSize())
+        return {describe(&screen) + QStringLiteral(" cannot be resized")};
+    QList<QSize> before;
+    for (QWidget* w : growing)
+        before << w->size();
+    QList<QSize> buttonSizes;
+    for (QAbstractButton* b : buttons)
+        buttonSizes << b->size();
+    const QRect room = screen.screen()->availableGeometry();
+    screen.setGeometry(room.adjusted(0, 0, -1, -1));
+    QApplication::processEvents();
+    bool grew = false;
+    for (qsizetype i = 0; i < growing.size(); ++i)
+        grew = grew || growing.at(i)->width() > before.at(i).width() ||
+               growing.at(i)->height() > before.at(i).height();
+    if (!grew)
+        problems << describe(&screen) + QStringLiteral(" gives its grid or memo none of the room");
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        if (buttons.at(i)->size() != buttonSizes.at(i))
+            problems << describe(buttons.at(i)) + QStringLiteral(" changes size with the window");
+    return problems;
+}
+
 QString makeDataSet(testsupport::Fixture& fx) {
     const QString data = fx.folder(QStringLiteral("Data/ACME01"));
     EXPECT_EQ(store::makeTables({data, fx.g.whereami, fx.clock.today()}, {}),
@@ -608,6 +649,8 @@ TEST_P(AccessibilityTest, ReadableAtItsDefaultSizeAndHeardAsShown) {
         for (const QString& p : unreadable(screen))
             ADD_FAILURE() << p.toStdString();
         for (const QString& p : picturePressesHeldUp(screen))
+            ADD_FAILURE() << p.toStdString();
+        for (const QString& p : notGrowing(screen))
             ADD_FAILURE() << p.toStdString();
         screen.reject();
     });
