@@ -294,8 +294,8 @@ int textWidth(const QWidget* w, const QString& text) {
 
 // What a user cannot read at the screen's default size: a caption cut
 // short, a tab without room for its caption, a grid column narrower than
-// its heading or than the widest value of its first rows, and a column the
-// user changes lying outside the view.
+// its heading or than the widest value of its first rows, or lying outside
+// the view (the columns a user changes among them).
 QStringList unreadable(QDialog& screen) {
     QStringList problems;
     for (QWidget* w : screen.findChildren<QWidget*>()) {
@@ -352,15 +352,9 @@ QStringList unreadable(QDialog& screen) {
                                         .arg(v->columnWidth(c))
                                         .arg(widest)
                                         .arg(want);
-                const bool changed =
-                    rows > 0 && (m->flags(m->index(0, c)) &
-                                 (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
-                if (changed && v->columnViewportPosition(c) + v->columnWidth(c) >
-                                   v->viewport()->width())
+                if (v->columnViewportPosition(c) + v->columnWidth(c) > v->viewport()->width())
                     problems << describe(v) +
-                                    QStringLiteral(" column \"%1\", which the user changes, is "
-                                                   "outside the view")
-                                        .arg(heading);
+                                    QStringLiteral(" column \"%1\" is outside the view").arg(heading);
             }
         }
     }
