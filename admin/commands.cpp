@@ -2,6 +2,7 @@
 
 #include "admin/demo.h"
 #include "admin/exports.h"
+#include "admin/imports.h"
 #include "shell/inifile.h"
 #include "store/archive.h"
 #include "store/copy.h"
@@ -527,6 +528,7 @@ QString usage() {
         "                when DESTINATION holds a data set already; the back-up of a\n"
         "                data set on a server is a copy into a folder\n"
         "%1"
+        "%2"
         "  --help        show this text\n"
         "\n"
         "The default tables come from DEFAULTS/Quillon.DBC in the program folder:\n"
@@ -534,10 +536,15 @@ QString usage() {
         "one ~/.local/share/Quillon/Program/ (under QUILLON_ROOT when that is set).\n"
         "Exit status: 0 success, 1 refused or failed (one line on stderr; check: problems\n"
         "found), 2 wrong usage.")
-        .arg(exportUsage());
+        .arg(exportUsage(), importUsage());
 }
 
-int run(const QStringList& args, const Environment& env) {
+int run(const QStringList& args, const Environment& given) {
+    // Whatever a line repeats of the command line or of a server's answer, a
+    // password typed into an entry is never printed.
+    Environment env = given;
+    env.out = [out = given.out](const QString& line) { out(store::withoutPassword(line)); };
+    env.err = [err = given.err](const QString& line) { err(store::withoutPassword(line)); };
     if (args.size() == 1 &&
         (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
         for (const QString& line : usage().split(QLatin1Char('\n')))
@@ -557,8 +564,14 @@ int run(const QStringList& args, const Environment& env) {
         return archiveCommand(args, env);
     if (!args.isEmpty() && args.first() == QLatin1String("export"))
         return exportCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("import-tables"))
+        return importTablesCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("import"))
+        return importSheetCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("report"))
         return reportCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("einvoice"))
+        return einvoiceCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("demo")) {
         if (const auto code = demo(args.mid(1), env))
             return *code;

@@ -1,11 +1,14 @@
 #include "admin/exports.h"
 
 #include "calendar/dates.h"
+#include "einvoice/write.h"
 #include "export/rows.h"
 #include "export/write.h"
+#include "platform/output.h"
 #include "report/document.h"
 #include "report/layout.h"
 #include "report/pdf.h"
+#include "report/sources/invoice.h"
 #include "store/dataset.h"
 #include "store/entry.h"
 #include "store/export.h"
@@ -19,7 +22,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QSaveFile>
 #include <exception>
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -358,6 +360,9 @@ int exportList(const QStringList& args, const Environment& env) {
     const exporting::FileOutcome outcome = exporting::writeFile(rows, *format, out, options);
     if (outcome.written != exporting::Written::Done)
         throw Refused{outcome.why};
+    if (!outcome.cutRows.isEmpty())
+        env.err(QStringLiteral("quillon-admin: %1: %2")
+                    .arg(out, exporting::cutRowsText(outcome.cutRows)));
     return kOk;
 }
 
@@ -514,7 +519,7 @@ report::Data reportData(const store::Database& db, const Arguments& a, shell::Da
         return data;
     }
     wrongUsage(QStringLiteral("report: %1 is none of ALLWIP, SUMMWIP, CLNTWIP, INVOICEDETLS, "
-                              "CLNTINVD")
+                              "CLNTINVD, INVOICE")
                    .arg(a.name));
 }
 
@@ -531,27 +536,87 @@ int runReport(const QStringList& args, const Environment& env) {
     store::Database db = openData(a.dir);
     refuseUnwritable(pdf);
     const shell::DateOrder order = store::readSettings(db).dateOrder;
+    const QString name = a.name.toUpper();
     report::Data data;
-    db.read([&] {
-        data = reportData(db, a, order);
+    if (name == QLatin1String("INVOICE")) {
+        // Not in a read transaction: an invoice raised before its VAT was kept
+        // gets it stored the first time it is sent.
+        onlyThese(a, QStringLiteral("report"), {QStringLiteral("--pdf"), QStringLiteral("--invoice")});
+        if (!a.has(QStringLiteral("--invoice")))
+            wrongUsage(QStringLiteral("report INVOICE needs --invoice N"));
+        auto produced = report::sources::invoice(db, a.value(QStringLiteral("--invoice")), {order});
+        if (!produced)
+            throw Refused{QStringLiteral("%1: no such invoice: %2")
+                              .arg(a.dir, a.value(QStringLiteral("--invoice")))};
+        data = std::move(*produced);
         if (const auto p = store::firstProject(db))
             data.project = {p->number.trimmed(), p->title.trimmed(), p->logo};
-    });
+    } else {
+        db.read([&] {
+            data = reportData(db, a, order);
+            if (const auto p = store::firstProject(db))
+                data.project = {p->number.trimmed(), p->title.trimmed(), p->logo};
+        });
+    }
     db.close();
     initLayouts();
-    const QString name = a.name.toUpper();
     report::Chosen chosen = report::chooseLayout(name, env.whereami, data);
     if (!chosen.problem.isEmpty())
         env.err(QStringLiteral("quillon-admin: the report layout %1 cannot be used: %2; the "
                                "standard layout is used instead")
                     .arg(report::overridePath(env.whereami, name), chosen.problem));
     report::Document document(name, std::move(chosen.layout), std::move(data));
-    QSaveFile out(pdf);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(pdf, out.errorString())};
+    platform::OutputFile out(pdf);
+    if (!out.open())
+        throw Refused{out.why()};
     const QPageLayout page = document.pageLayout(QPageSize(QPageSize::A4));
     if (!report::writePdf(document, page, out) || !out.commit())
-        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(pdf, out.errorString())};
+        throw Refused{out.why().isEmpty()
+                          ? QStringLiteral("%1: cannot be written: the PDF cannot be made").arg(pdf)
+                          : out.why()};
+    return kOk;
+}
+
+int writeEInvoice(const QStringList& args, const Environment& env) {
+    if (args.isEmpty())
+        wrongUsage(QStringLiteral("einvoice needs a folder"));
+    // DIR and then options only: the command's name stands in for NAME.
+    const Arguments a = parse(QStringLiteral("einvoice"),
+                              QStringList{args.at(0), QStringLiteral("einvoice")} + args.mid(1),
+                              {QStringLiteral("--invoice"), QStringLiteral("--format"),
+                               QStringLiteral("--out")});
+    if (!a.has(QStringLiteral("--invoice")))
+        wrongUsage(QStringLiteral("einvoice needs --invoice N"));
+    einvoice::Syntax syntax{};
+    if (!einvoice::syntaxNamed(a.value(QStringLiteral("--format")), &syntax))
+        wrongUsage(QStringLiteral("einvoice needs --format cii or --format ubl"));
+    const QString out = a.value(QStringLiteral("--out"));
+    store::Database db = openData(a.dir);
+    if (!out.isEmpty())
+        refuseUnwritable(out);
+    const auto invoice = report::sources::invoiceToSend(db, a.value(QStringLiteral("--invoice")));
+    db.close();
+    if (!invoice)
+        throw Refused{QStringLiteral("%1: no such invoice: %2")
+                          .arg(a.dir, a.value(QStringLiteral("--invoice")))};
+    const QStringList missing = einvoice::missingItems(*invoice);
+    if (!missing.isEmpty()) {
+        env.err(QStringLiteral("quillon-admin: the invoice %1 cannot be sent as an e-invoice:")
+                    .arg(invoice->number));
+        for (const QString& m : missing)
+            env.err(QStringLiteral("  ") + m);
+        return kFailed;
+    }
+    if (out.isEmpty()) {
+        const QByteArray xml = einvoice::toXml(*invoice, syntax);
+        return env.write(xml) ? kOk : kFailed;
+    }
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(out, file.errorString())};
+    einvoice::write(*invoice, syntax, file);
+    if (!file.commit())
+        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(out, file.errorString())};
     return kOk;
 }
 
@@ -580,6 +645,10 @@ int reportCommand(const QStringList& args, const Environment& env) {
     return guarded(args, env, runReport);
 }
 
+int einvoiceCommand(const QStringList& args, const Environment& env) {
+    return guarded(args, env, writeEInvoice);
+}
+
 QString exportUsage() {
     return QStringLiteral(
         "  export DIR WHAT --format csv|xlsx [--out FILE] [--client CODE]\n"
@@ -591,7 +660,12 @@ QString exportUsage() {
         "  report DIR NAME --pdf FILE [--invoice N] [--client CODE] [--employee CODE]\n"
         "         [--activity CODE]\n"
         "                write the report NAME (ALLWIP, SUMMWIP, CLNTWIP, INVOICEDETLS,\n"
-        "                CLNTINVD) as PDF, laid out as the program's print preview does\n");
+        "                CLNTINVD, INVOICE) as PDF, laid out as the program's print\n"
+        "                preview does\n"
+        "  einvoice DIR --invoice N --format cii|ubl [--out FILE]\n"
+        "                write the invoice N as an EN 16931 e-invoice (UN/CEFACT CII or\n"
+        "                UBL 2.1; to standard output when no --out is given); refused,\n"
+        "                with every missing detail listed, when it lacks what it needs\n");
 }
 
 } // namespace admin

@@ -1,6 +1,7 @@
 #include "menus/othutils.h"
 
 #include "backup/archiver.h"
+#include "menus/imports.h"
 #include "menus/kinds.h"
 #include "menus/menuproj.h"
 #include "seams/widgets/screens.h"
@@ -51,6 +52,10 @@ OthUtils::OthUtils(shell::Context& context, QWidget* parent)
     auto* selproj = action(advanced_, QStringLiteral("Selproj"),
                            QStringLiteral("Change Project Details"), QStringLiteral("EDITPROJ"));
     connect(selproj, &QPushButton::clicked, this, &OthUtils::changeProjectDetails);
+    auto* firm = action(advanced_, QStringLiteral("FirmDetails"), QStringLiteral("&Firm Details"),
+                        QStringLiteral("FIRMDETAILS"));
+    connect(firm, &QPushButton::clicked, this,
+            [this] { openScreen(QStringLiteral("FIRMDETAILS")); });
     auto* activities = action(advanced_, QStringLiteral("ActivityTypes"),
                               QStringLiteral("Activity Types"), QStringLiteral("ACTTYPES"));
     connect(activities, &QPushButton::clicked, this,
@@ -75,6 +80,13 @@ OthUtils::OthUtils(shell::Context& context, QWidget* parent)
     auto* saveDefaults = action(importExport_, QStringLiteral("SaveDefaults"),
                                 QStringLiteral("&Save Settings as Defaults for New Projects"));
     connect(saveDefaults, &QPushButton::clicked, this, &OthUtils::saveDefaults);
+    auto* importTables = action(importExport_, QStringLiteral("ImportTables"),
+                                QStringLiteral("Import &Old Tables..."));
+    connect(importTables, &QPushButton::clicked, this, [this] { importOldTables(*this, ctx); });
+    importSheet_ = action(importExport_, QStringLiteral("ImportSheet"),
+                          QStringLiteral("I&mport from Spreadsheet..."), QStringLiteral("IMPORTSHEET"));
+    connect(importSheet_, &QPushButton::clicked, this,
+            [this] { openScreen<screen::ImportSheet>(); });
 
     QToolButton* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
     auto* bottom = new QHBoxLayout;
@@ -108,6 +120,7 @@ void OthUtils::activated() {
     if (viewOnly) {
         backUp_->setEnabled(false);
         restore_->setEnabled(false);
+        importSheet_->setEnabled(false); // it adds to the data set
         pf1_->setCurrentWidget(importExport_);
     }
 }

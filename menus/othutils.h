@@ -35,6 +35,7 @@ private:
     QWidget* importExport_ = nullptr;
     QPushButton* backUp_ = nullptr;
     QPushButton* restore_ = nullptr;
+    QPushButton* importSheet_ = nullptr;
     QHash<QPushButton*, QString> screenOf_; // buttons that open a screen
 };
 

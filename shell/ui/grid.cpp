@@ -217,6 +217,10 @@ bool Grid::exportList() {
     progress.reset();
     if (outcome.written == exporting::Written::Failed)
         return refuse(outcome.why);
+    if (!outcome.cutRows.isEmpty())
+        ctx_.messages.ok(QStringLiteral("The list was exported to %1.").arg(file) + ctx_.g.crlf +
+                             exporting::cutRowsText(outcome.cutRows) + QLatin1Char('.'),
+                         QStringLiteral("Export"), seams::Icon::Information);
     return outcome.written == exporting::Written::Done;
 }
 
