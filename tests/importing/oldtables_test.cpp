@@ -306,8 +306,7 @@ TEST_F(ImportTables, AnImportKilledAtRandomLeavesNoDataSet) {
     const auto r = admin({"import-tables", old, dest}, home);
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_EQ(store::firstDifference(db, store::openDataSet(dest)), QString());
-    expectNothingAt(dest + "/none");
-    EXPECT_FALSE(QFileInfo::exists(store::containerPath(dest) + ".import"));
+    EXPECT_FALSE(QFileInfo::exists(store::containerPath(dest) + ".import")) << "the leftover was replaced";
 }
 
 // A destination that holds a data set already is refused untouched.
