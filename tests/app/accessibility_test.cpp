@@ -540,6 +540,7 @@ const QList<Case>& cases() {
              return std::any();
          },
          {}},
+        {"IMPORTSHEET", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"CHANPROJ",
          [](Fx& fx) {
              addProject(fx, makeDataSet(fx));
