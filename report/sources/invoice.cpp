@@ -157,6 +157,11 @@ report::Data invoiceReport(const einvoice::Invoice& inv, const InvoiceOptions& o
     data.rows.reserve(inv.lines.size() + 1);
     for (const einvoice::Line& l : inv.lines)
         data.rows.append({l.id, l.date, l.activity, l.employee, l.minutes, l.rate, l.amount});
+    // By activity, in line order within each: a layout grouped on ACTIVITY
+    // without details prints one line per activity.
+    std::stable_sort(data.rows.begin(), data.rows.end(), [](const report::Row& a, const report::Row& b) {
+        return std::get<QString>(a[2]) < std::get<QString>(b[2]);
+    });
     const shell::Money adj = inv.adjustment();
     if (adj.cents() != 0)
         data.rows.append({QString(), QDate(), QStringLiteral("Adjustment"), QString(), qint64(0),
