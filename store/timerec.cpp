@@ -73,6 +73,22 @@ Values valuesOf(const TimeEntry& e) {
             {QStringLiteral("FLAG"), false}};
 }
 
+// The record a save writes: the entry as given, its comment encoded, with
+// the code, rate and charge the save found.
+TimeEntry toWrite(const NewTimeEntry& entry, const SavedTimeEntry& saved) {
+    TimeEntry e;
+    e.code = saved.code;
+    e.client = entry.client;
+    e.worker = entry.worker;
+    e.activity = entry.activity;
+    e.date = entry.date;
+    e.minutes = entry.minutes;
+    e.rate = saved.rate;
+    e.charge = saved.charge;
+    e.comments = encodeText(entry.comments);
+    return e;
+}
+
 void ensureIndex(Database& db, const QString& name, const QStringList& keys, int deleted) {
     // Looked up first: a change of structure, even one that changes nothing,
     // makes a connection to a server prepare every statement afresh, and each
@@ -147,6 +163,11 @@ std::optional<qint64> freeSlot(const Row& reads) {
         key(QStringLiteral("TOP")) > key(QStringLiteral("SLOT")))
         return std::nullopt;
     return slot.toLongLong();
+}
+
+// The same, on its own.
+std::optional<qint64> freeSlot(const Database& db) {
+    return freeSlot(db.selectOne(saveReadsSql(), saveReadsBinds({})).value_or(Row{}));
 }
 
 // The row identified by record number and code, read inside the caller's
@@ -237,6 +258,21 @@ std::optional<Row> employeeRow(const Database& db, const QString& code) {
     return db.selectOne(sql, {code.left(kPersonCodeWidth).leftJustified(kPersonCodeWidth)});
 }
 
+shell::Money rateOf(const Database& db, const QString& worker) {
+    const auto r = employeeRow(db, worker);
+    return r ? shell::Money::fromStorage(r->values.value(QStringLiteral("CHGRATE")).toDouble())
+             : shell::Money();
+}
+
+bool chargeable(const Database& db, const QString& activity) {
+    static const QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 0 AND %4 = ? LIMIT 1")
+            .arg(quote(QStringLiteral("CHARGEABLE")), quote(QStringLiteral("POPACT")),
+                 quote(kDeletedColumn), quote(kCode));
+    return db.scalar(sql, {activity.left(kActivityCodeWidth).leftJustified(kActivityCodeWidth)})
+               .toLongLong() != 0;
+}
+
 } // namespace
 
 void prepareTimeEntry(Database& db) {
@@ -254,13 +290,6 @@ SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry) {
         db.remember(prepared, true);
     }
     Table t(db, dataSetTable(kWip));
-    TimeEntry e;
-    e.client = entry.client;
-    e.worker = entry.worker;
-    e.activity = entry.activity;
-    e.date = entry.date;
-    e.minutes = entry.minutes;
-    e.comments = encodeText(entry.comments);
     const QVariantList binds = saveReadsBinds(entry);
     SavedTimeEntry saved;
     db.immediate([&] {
@@ -271,9 +300,7 @@ SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry) {
         saved.charge = reads.values.value(QStringLiteral("CHARGEABLE")).toLongLong() != 0
                            ? shell::Money::charge(saved.rate, entry.minutes)
                            : shell::Money();
-        e.code = saved.code;
-        e.rate = saved.rate;
-        e.charge = saved.charge;
+        const TimeEntry e = toWrite(entry, saved);
         if (slot) {
             t.recallWith(*slot, valuesOf(e));
             saved.recno = *slot;
@@ -283,6 +310,46 @@ SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry) {
         }
     });
     return saved;
+}
+
+QList<SavedTimeEntry> saveTimeEntries(Database& db, const QList<NewTimeEntry>& entries) {
+    QList<SavedTimeEntry> out;
+    db.immediate([&] {
+        out.clear();
+        if (entries.isEmpty())
+            return;
+        prepareTimeEntry(db);
+        qint64 next = nextTimeEntryCode(db).trimmed().toLongLong();
+        std::optional<qint64> slot = freeSlot(db);
+        QHash<QString, shell::Money> rates;
+        QHash<QString, bool> charged;
+        Table t(db, dataSetTable(kWip));
+        for (const NewTimeEntry& entry : entries) {
+            SavedTimeEntry saved;
+            saved.code = codeText(next++);
+            auto rate = rates.constFind(entry.worker);
+            if (rate == rates.constEnd())
+                rate = rates.insert(entry.worker, rateOf(db, entry.worker));
+            saved.rate = *rate;
+            auto isCharged = charged.constFind(entry.activity);
+            if (isCharged == charged.constEnd())
+                isCharged = charged.insert(entry.activity, chargeable(db, entry.activity));
+            saved.charge =
+                *isCharged ? shell::Money::charge(saved.rate, entry.minutes) : shell::Money();
+            const TimeEntry e = toWrite(entry, saved);
+            if (slot) {
+                t.replace(*slot, valuesOf(e));
+                t.recall(*slot);
+                saved.recno = *slot;
+                saved.tookOver = true;
+                slot = freeSlot(db);
+            } else {
+                saved.recno = t.append(valuesOf(e));
+            }
+            out.append(saved);
+        }
+    });
+    return out;
 }
 
 std::optional<TimeEntry> timeEntryAt(const Database& db, qint64 recno) {
