@@ -192,3 +192,22 @@ TEST_F(GridExport, TheDataSetsOwnFileIsRefusedAndAFifoIsWrittenThrough) {
         readBack(QStringLiteral("csv"), drained)[QStringLiteral("rows")].toArray();
     EXPECT_EQ(rows.size(), 1 + wipEntries().size() + kMore);
 }
+
+// A comment longer than a workbook cell holds is cut, and the program says
+// which row of the workbook was cut.
+TEST_F(GridExport, AWorkbookSaysWhichRowsHadTheirLongTextCut) {
+    const QByteArray longComment(40000, 'c');
+    appendTime(
+        db, QStringLiteral("POPWIP"),
+        {200, "ACME", "JB", "CONS", QDate(2024, 6, 1), 15, 4550, 1138, longComment.constData()});
+    const QString file = path(QStringLiteral("wip.xlsx"));
+    choosers.files << file;
+    const int last = 1 + int(wipEntries().size()) + kMore + 1; // the heading is row 1
+    messages.expectContaining(QStringLiteral("in row %1").arg(last));
+    EXPECT_TRUE(grid->exportList());
+    EXPECT_ALL_ANSWERED(*this);
+    const QJsonArray rows =
+        readBack(QStringLiteral("xlsx"), file)[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), last);
+    EXPECT_EQ(rows.at(last - 1).toArray().at(3)[1].toString().size(), 32767);
+}
