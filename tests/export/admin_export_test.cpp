@@ -15,21 +15,8 @@ namespace {
 
 const QString kDanger = QStringLiteral("=+-@\t\r");
 
-class AdminExport : public ::testing::Test {
+class AdminExport : public AdminFolder {
 protected:
-    QTemporaryDir tmp;
-    QString home = tmp.filePath(QStringLiteral("HOME"));
-    QString data = tmp.filePath(QStringLiteral("DATA"));
-
-    void SetUp() override {
-        QDir().mkpath(home);
-        fill(data);
-    }
-
-    Result admin(const QStringList& args) {
-        return runProgram(QStringLiteral(QUILLON_ADMIN), args, home);
-    }
-
     // The list as CSV through a file, read back by the csv module.
     QJsonArray csvRows(const QString& what, const QStringList& more = {}) {
         const QString out = tmp.filePath(what + QStringLiteral(".csv"));

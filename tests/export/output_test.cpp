@@ -2,6 +2,7 @@
 // output are written through, never replaced; the data set's own files are
 // refused however they are named.
 #include "tests/export/support.h"
+#include "tests/support/fifo.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,21 +16,8 @@ using namespace exporttest;
 
 namespace {
 
-class AdminOutput : public ::testing::Test {
+class AdminOutput : public AdminFolder {
 protected:
-    QTemporaryDir tmp;
-    QString home = tmp.filePath(QStringLiteral("HOME"));
-    QString data = tmp.filePath(QStringLiteral("DATA"));
-
-    void SetUp() override {
-        QDir().mkpath(home);
-        fill(data);
-    }
-
-    Result admin(const QStringList& args) {
-        return runProgram(QStringLiteral(QUILLON_ADMIN), args, home);
-    }
-
     // The command that writes `kind` (csv, xlsx, pdf) to `out`.
     QStringList writing(const QString& kind, const QString& out) const {
         if (kind == u"pdf")
@@ -75,21 +63,13 @@ TEST_F(AdminOutput, NodesThatAreNotRegularFilesAreWrittenThroughNeverReplaced) {
         SCOPED_TRACE(kind.toStdString());
         // A FIFO, drained by another process into a file.
         const QString fifo = QDir(nodes).filePath(QStringLiteral("fifo"));
-        QFile::remove(fifo);
-        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const QString drained = tmp.filePath(QStringLiteral("drained"));
-        QProcess cat;
-        cat.setStandardOutputFile(drained);
-        cat.start(QStringLiteral("cat"), {fifo});
-        ASSERT_TRUE(cat.waitForStarted());
+        testsupport::FifoReader reader(fifo, tmp.filePath(QStringLiteral("drained")));
+        ASSERT_TRUE(reader.made());
         Result r = admin(writing(kind, fifo));
         EXPECT_EQ(r.code, 0) << r.err.join(u'\n').toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.join(u'\n').toStdString();
-        ASSERT_TRUE(cat.waitForFinished(30000));
-        EXPECT_EQ(typeOf(fifo), mode_t(S_IFIFO));
-        QFile got(drained);
-        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(got.readAll().startsWith(startOf(kind)));
+        EXPECT_TRUE(reader.read().startsWith(startOf(kind)));
+        EXPECT_TRUE(testsupport::FifoReader::isFifo(fifo));
 
         // Standard output that is a pipe.
         r = admin(writing(kind, QStringLiteral("/dev/stdout")));
