@@ -245,3 +245,58 @@ TEST_F(AdminOutput, AFullFileSystemIsSaidInOneLineWithTheSystemsWords) {
               QStringList{QStringLiteral("filler")});
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
+
+// What killed exports leave (a workbook being made in the temporary folder,
+// a temporary beside the destination) is swept by the next export; the same
+// of an export still at work, whose lock another process holds, is kept.
+TEST_F(AdminOutput, LeftoversOfKilledExportsAreSweptAndALiveOnesAreKept) {
+    const QString temp = tmp.filePath(QStringLiteral("temp"));
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    for (const QString& run : {QStringLiteral("KILLED"), QStringLiteral("LIVE")}) {
+        const QString work = temp + QStringLiteral("/quillon-xlsx-") + run;
+        QDir().mkpath(work);
+        for (const QString& f : {QStringLiteral("/.running"), QStringLiteral("/export.xlsx")}) {
+            QFile file(work + f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        QDir().mkpath(out);
+        QFile beside(out + QStringLiteral("/.quillon-out-") + run);
+        ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+        beside.write("half a workbook");
+    }
+    // Another process holds the live run's locks.
+    QProcess live;
+    live.start(QStringLiteral(QUILLON_PYTHON),
+               {QStringLiteral("-c"),
+                QStringLiteral("import fcntl, sys\n"
+                               "held = [open(p, 'r+') for p in sys.argv[1:]]\n"
+                               "for f in held: fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                               "print('locked', flush=True)\n"
+                               "sys.stdin.read()\n"),
+                temp + QStringLiteral("/quillon-xlsx-LIVE/.running"),
+                out + QStringLiteral("/.quillon-out-LIVE")});
+    ASSERT_TRUE(live.waitForReadyRead(30000));
+    ASSERT_EQ(live.readLine().trimmed(), QByteArray("locked"));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLON_HOME"), home);
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUILLON_ADMIN),
+            writing(QStringLiteral("xlsx"), out + QStringLiteral("/wip.xlsx")));
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    live.closeWriteChannel();
+    live.waitForFinished(10000);
+
+    const auto names = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    };
+    QStringList inTemp = names(temp);
+    inTemp.removeIf([](const QString& n) { return n.startsWith(u"runtime-"); });
+    EXPECT_EQ(inTemp, QStringList{QStringLiteral("quillon-xlsx-LIVE")});
+    EXPECT_EQ(names(out),
+              (QStringList{QStringLiteral(".quillon-out-LIVE"), QStringLiteral("wip.xlsx")}));
+}
