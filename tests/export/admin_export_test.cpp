@@ -299,6 +299,13 @@ TEST_F(AdminExport, RefusesWhatDoesNotExistAndWrongUsageAndWritesNothing) {
         {{"report", D, "ALLWIP", "--pdf", tmp.filePath("x.pdf"), "--invoice", "57"},
          2,
          "does not take --invoice"},
+        {{"report", D, "TIMESHEET", "--pdf", tmp.filePath("x.pdf"), "--employee", "JB"},
+         2,
+         "needs --employee CODE and --week DATE"},
+        {{"report", D, "TIMESHEET", "--pdf", tmp.filePath("x.pdf"), "--employee", "NOPE", "--week",
+          "2024-03-11"},
+         1,
+         "no such employee: NOPE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
