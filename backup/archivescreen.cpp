@@ -201,6 +201,12 @@ void ArchiveScreen::restore() {
         error(QStringLiteral("Another workstation has this Database open.\nIt cannot be "
                              "restored until every other workstation has left it."));
         return;
+    case store::ArchiveOutcome::NotADataSet:
+        // Nothing of the data set was touched; the user hears why.
+        message_->setText(QStringLiteral("Restore Unsuccessful"));
+        error(QStringLiteral("The back-up holds no data set this program can use:\n%1")
+                  .arg(result.why));
+        return;
     default:
         // Nothing of the data set was touched.
         message_->setText(QStringLiteral("Restore Unsuccessful"));

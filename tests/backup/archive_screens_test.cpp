@@ -8,6 +8,7 @@
 #include "store/archive.h"
 #include "store/holidays.h"
 #include "store/settings.h"
+#include "store/tables.h"
 #include "tests/backup/archive_support.h"
 #include "tests/backup/backup_support.h"
 #include "tests/support/child.h"
@@ -216,6 +217,30 @@ TEST_F(ArchiveScreens, RestoreIsRefusedWhileAnotherWorkstationHasTheDataSetOpen)
     messages.expectContaining(QStringLiteral("Another workstation has this Database open"));
     run(QStringLiteral("RESTORE"), backups);
     other.finish();
+    EXPECT_FALSE(app.ended());
+    EXPECT_EQ(holidays(), 1);
+}
+
+// A back-up of a newer structure than this program's is refused in the
+// structure upgrade's words, and the data set stays as it was.
+TEST_F(ArchiveScreens, RestoreOfANewerStructureSaysThisCopyIsOutOfDate) {
+    {
+        auto d = db();
+        store::Table(d, store::dataSetTable(QStringLiteral("POPPM")))
+            .append({{QStringLiteral("DESIGNATOR"), QStringLiteral("0")},
+                     {QStringLiteral("CODE"), QStringLiteral("-1")},
+                     {QStringLiteral("DESCRIP"), QStringLiteral("9.99")}});
+    }
+    messages.expect(store::kInsertDiscText);
+    messages.expect(store::kDoneText);
+    run(QStringLiteral("BACKUP"), backups);
+    {
+        auto d = db();
+        store::setHoliday(d, QDate(2026, 12, 25));
+    }
+    messages.expect(QStringLiteral("Restore Data from Back-up"), Button::Yes);
+    messages.expectContaining(QStringLiteral("This copy of the system is out-of-date."));
+    EXPECT_EQ(run(QStringLiteral("RESTORE"), backups), QStringLiteral("Restore Unsuccessful"));
     EXPECT_FALSE(app.ended());
     EXPECT_EQ(holidays(), 1);
 }

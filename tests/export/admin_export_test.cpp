@@ -15,21 +15,8 @@ namespace {
 
 const QString kDanger = QStringLiteral("=+-@\t\r");
 
-class AdminExport : public ::testing::Test {
+class AdminExport : public AdminFolder {
 protected:
-    QTemporaryDir tmp;
-    QString home = tmp.filePath(QStringLiteral("HOME"));
-    QString data = tmp.filePath(QStringLiteral("DATA"));
-
-    void SetUp() override {
-        QDir().mkpath(home);
-        fill(data);
-    }
-
-    Result admin(const QStringList& args) {
-        return runProgram(QStringLiteral(QUILLON_ADMIN), args, home);
-    }
-
     // The list as CSV through a file, read back by the csv module.
     QJsonArray csvRows(const QString& what, const QStringList& more = {}) {
         const QString out = tmp.filePath(what + QStringLiteral(".csv"));
@@ -412,4 +399,29 @@ TEST_F(AdminExport, DamagedTextsInEveryColumnReadTheSameInBothFormats) {
         }
         EXPECT_GT(checked, 0);
     }
+}
+
+// A comment past a workbook cell's limit: the workbook is written, the cell
+// cut, and stderr names the row (one line, for a scheduled run's log).
+TEST_F(AdminExport, ALongCommentIsCutInTheWorkbookAndItsRowNamed) {
+    {
+        store::Database db = store::openDataSet(data);
+        const QByteArray longComment(40000, 'c');
+        appendTime(
+            db, QStringLiteral("POPWIP"),
+            {99, "ACME", "JB", "CONS", QDate(2024, 6, 1), 15, 4550, 1138, longComment.constData()});
+    }
+    const QString out = tmp.filePath(QStringLiteral("wip.xlsx"));
+    const Result r =
+        admin({QStringLiteral("export"), data, QStringLiteral("wip"), QStringLiteral("--format"),
+               QStringLiteral("xlsx"), QStringLiteral("--out"), out});
+    EXPECT_EQ(r.code, 0);
+    ASSERT_EQ(r.err.size(), 1) << r.err.join(u'\n').toStdString();
+    const int row = int(wipEntries().size()) + 2; // the last, after the heading
+    EXPECT_TRUE(r.err.first().contains(QStringLiteral("was cut")) &&
+                r.err.first().contains(QStringLiteral("in row %1").arg(row)))
+        << r.err.first().toStdString();
+    const QJsonArray rows = readBack(QStringLiteral("xlsx"), out)[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), row);
+    EXPECT_EQ(rows.at(row - 1).toArray().at(5)[1].toString().size(), 32767);
 }

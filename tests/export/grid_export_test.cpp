@@ -5,6 +5,7 @@
 #include "store/dataset.h"
 #include "store/gridmodel.h"
 #include "tests/export/support.h"
+#include "tests/support/fifo.h"
 #include "tests/support/fixture.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
-#include <sys/stat.h>
 
 using namespace exporttest;
 
@@ -176,19 +176,32 @@ TEST_F(GridExport, TheDataSetsOwnFileIsRefusedAndAFifoIsWrittenThrough) {
               wipEntries().size() + 1 + kMore);
 
     const QString fifo = path(QStringLiteral("wip.csv"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString drained = path(QStringLiteral("drained"));
-    QProcess cat;
-    cat.setStandardOutputFile(drained);
-    cat.start(QStringLiteral("cat"), {fifo});
-    ASSERT_TRUE(cat.waitForStarted());
+    testsupport::FifoReader reader(fifo, drained);
     choosers.files << fifo;
     EXPECT_TRUE(grid->exportList());
-    ASSERT_TRUE(cat.waitForFinished(30000));
-    struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    reader.read();
+    EXPECT_TRUE(testsupport::FifoReader::isFifo(fifo));
     const QJsonArray rows =
         readBack(QStringLiteral("csv"), drained)[QStringLiteral("rows")].toArray();
     EXPECT_EQ(rows.size(), 1 + wipEntries().size() + kMore);
+}
+
+// A comment longer than a workbook cell holds is cut, and the program says
+// which row of the workbook was cut.
+TEST_F(GridExport, AWorkbookSaysWhichRowsHadTheirLongTextCut) {
+    const QByteArray longComment(40000, 'c');
+    appendTime(
+        db, QStringLiteral("POPWIP"),
+        {200, "ACME", "JB", "CONS", QDate(2024, 6, 1), 15, 4550, 1138, longComment.constData()});
+    const QString file = path(QStringLiteral("wip.xlsx"));
+    choosers.files << file;
+    const int last = 1 + int(wipEntries().size()) + kMore + 1; // the heading is row 1
+    messages.expectContaining(QStringLiteral("in row %1").arg(last));
+    EXPECT_TRUE(grid->exportList());
+    EXPECT_ALL_ANSWERED(*this);
+    const QJsonArray rows =
+        readBack(QStringLiteral("xlsx"), file)[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), last);
+    EXPECT_EQ(rows.at(last - 1).toArray().at(3)[1].toString().size(), 32767);
 }

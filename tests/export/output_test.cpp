@@ -2,6 +2,7 @@
 // output are written through, never replaced; the data set's own files are
 // refused however they are named.
 #include "tests/export/support.h"
+#include "tests/support/fifo.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,21 +16,8 @@ using namespace exporttest;
 
 namespace {
 
-class AdminOutput : public ::testing::Test {
+class AdminOutput : public AdminFolder {
 protected:
-    QTemporaryDir tmp;
-    QString home = tmp.filePath(QStringLiteral("HOME"));
-    QString data = tmp.filePath(QStringLiteral("DATA"));
-
-    void SetUp() override {
-        QDir().mkpath(home);
-        fill(data);
-    }
-
-    Result admin(const QStringList& args) {
-        return runProgram(QStringLiteral(QUILLON_ADMIN), args, home);
-    }
-
     // The command that writes `kind` (csv, xlsx, pdf) to `out`.
     QStringList writing(const QString& kind, const QString& out) const {
         if (kind == u"pdf")
@@ -75,21 +63,13 @@ TEST_F(AdminOutput, NodesThatAreNotRegularFilesAreWrittenThroughNeverReplaced) {
         SCOPED_TRACE(kind.toStdString());
         // A FIFO, drained by another process into a file.
         const QString fifo = QDir(nodes).filePath(QStringLiteral("fifo"));
-        QFile::remove(fifo);
-        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const QString drained = tmp.filePath(QStringLiteral("drained"));
-        QProcess cat;
-        cat.setStandardOutputFile(drained);
-        cat.start(QStringLiteral("cat"), {fifo});
-        ASSERT_TRUE(cat.waitForStarted());
+        testsupport::FifoReader reader(fifo, tmp.filePath(QStringLiteral("drained")));
+        ASSERT_TRUE(reader.made());
         Result r = admin(writing(kind, fifo));
         EXPECT_EQ(r.code, 0) << r.err.join(u'\n').toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.join(u'\n').toStdString();
-        ASSERT_TRUE(cat.waitForFinished(30000));
-        EXPECT_EQ(typeOf(fifo), mode_t(S_IFIFO));
-        QFile got(drained);
-        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(got.readAll().startsWith(startOf(kind)));
+        EXPECT_TRUE(reader.read().startsWith(startOf(kind)));
+        EXPECT_TRUE(testsupport::FifoReader::isFifo(fifo));
 
         // Standard output that is a pipe.
         r = admin(writing(kind, QStringLiteral("/dev/stdout")));
@@ -264,4 +244,59 @@ TEST_F(AdminOutput, AFullFileSystemIsSaidInOneLineWithTheSystemsWords) {
     EXPECT_EQ(QDir(at).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("filler")});
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
+// What killed exports leave (a workbook being made in the temporary folder,
+// a temporary beside the destination) is swept by the next export; the same
+// of an export still at work, whose lock another process holds, is kept.
+TEST_F(AdminOutput, LeftoversOfKilledExportsAreSweptAndALiveOnesAreKept) {
+    const QString temp = tmp.filePath(QStringLiteral("temp"));
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    for (const QString& run : {QStringLiteral("KILLED"), QStringLiteral("LIVE")}) {
+        const QString work = temp + QStringLiteral("/quillon-xlsx-") + run;
+        QDir().mkpath(work);
+        for (const QString& f : {QStringLiteral("/.running"), QStringLiteral("/export.xlsx")}) {
+            QFile file(work + f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        QDir().mkpath(out);
+        QFile beside(out + QStringLiteral("/.quillon-out-") + run);
+        ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+        beside.write("half a workbook");
+    }
+    // Another process holds the live run's locks.
+    QProcess live;
+    live.start(QStringLiteral(QUILLON_PYTHON),
+               {QStringLiteral("-c"),
+                QStringLiteral("import fcntl, sys\n"
+                               "held = [open(p, 'r+') for p in sys.argv[1:]]\n"
+                               "for f in held: fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                               "print('locked', flush=True)\n"
+                               "sys.stdin.read()\n"),
+                temp + QStringLiteral("/quillon-xlsx-LIVE/.running"),
+                out + QStringLiteral("/.quillon-out-LIVE")});
+    ASSERT_TRUE(live.waitForReadyRead(30000));
+    ASSERT_EQ(live.readLine().trimmed(), QByteArray("locked"));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLON_HOME"), home);
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUILLON_ADMIN),
+            writing(QStringLiteral("xlsx"), out + QStringLiteral("/wip.xlsx")));
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    live.closeWriteChannel();
+    live.waitForFinished(10000);
+
+    const auto names = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    };
+    QStringList inTemp = names(temp);
+    inTemp.removeIf([](const QString& n) { return n.startsWith(u"runtime-"); });
+    EXPECT_EQ(inTemp, QStringList{QStringLiteral("quillon-xlsx-LIVE")});
+    EXPECT_EQ(names(out),
+              (QStringList{QStringLiteral(".quillon-out-LIVE"), QStringLiteral("wip.xlsx")}));
 }

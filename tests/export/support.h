@@ -7,6 +7,7 @@
 #include "store/tables.h"
 #include "tests/support/dataset.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -150,5 +151,23 @@ inline void fill(const QString& folder, bool monthFirst = false) {
     if (monthFirst)
         t("POPPM").append({{"DESIGNATOR", S("0")}, {"CODE", S("DT")}, {"DESCRIP", S("US")}});
 }
+
+// A test over the fixture's data set in DATA, with quillon-admin run on a
+// program folder of its own.
+class AdminFolder : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString home = tmp.filePath(QStringLiteral("HOME"));
+    QString data = tmp.filePath(QStringLiteral("DATA"));
+
+    void SetUp() override {
+        QDir().mkpath(home);
+        fill(data);
+    }
+
+    Result admin(const QStringList& args) {
+        return runProgram(QStringLiteral(QUILLON_ADMIN), args, home);
+    }
+};
 
 } // namespace exporttest

@@ -4,19 +4,18 @@
 #include "report/run.h"
 #include "report/ui/preview.h"
 #include "shell/usual.h"
+#include "tests/support/fifo.h"
 #include "tests/support/fixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QPrinter>
-#include <QProcess>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -115,19 +114,11 @@ TEST_F(Preview, SaveAsPdfRefusesADataSetsFileAndStreamsIntoAFifo) {
     EXPECT_EQ(read(own), QByteArray("data"));
 
     const QString fifo = path(QStringLiteral("sets.pdf"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString drained = path(QStringLiteral("drained.pdf"));
-    QProcess cat;
-    cat.setStandardOutputFile(drained);
-    cat.start(QStringLiteral("cat"), {fifo});
-    ASSERT_TRUE(cat.waitForStarted());
+    testsupport::FifoReader reader(fifo, path(QStringLiteral("drained.pdf")));
     choosers.files = {fifo};
     save->trigger();
-    ASSERT_TRUE(cat.waitForFinished(30000));
-    struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    const QByteArray pdf = read(drained);
+    const QByteArray pdf = reader.read();
+    EXPECT_TRUE(testsupport::FifoReader::isFifo(fifo));
     ASSERT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_EQ(pdfPages(pdf), doc->count());
 }
