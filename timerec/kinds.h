@@ -33,7 +33,7 @@ struct AddWorkInProgress {
     static QString name() { return QStringLiteral("ADDWORKINPROGRESS"); }
     struct Args {
         std::optional<qint64> current;
-        std::function<void(qint64)> saved;
+        std::function<void(qint64)> saved = {};
     };
     struct Result {
         std::optional<qint64> lastSaved;

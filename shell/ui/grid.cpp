@@ -294,15 +294,18 @@ void Grid::applyWidths() {
     updateGeometry();
 }
 
+// The texts' own widths, as the cells draw them with their margins; the
+// style's full item measure costs far more per cell.
 int Grid::contentWidth(int column) const {
     const QAbstractItemModel* m = model();
+    const QFontMetrics fm = fontMetrics();
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     int widest = 0;
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
     const int rows = std::min(m->rowCount(), kRowsMeasured);
     for (int r = 0; r < rows; ++r) {
-        const QModelIndex index = m->index(r, column);
-        widest = std::max(widest, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        const QString text = m->index(r, column).data().toString();
+        if (!text.isEmpty())
+            widest = std::max(widest, fm.horizontalAdvance(text) + margin);
     }
     return widest;
 }

@@ -79,7 +79,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // Columns fit the widest of this many first rows.
-    static constexpr int kRowsMeasured = 50;
+    static constexpr int kRowsMeasured = 20;
     static constexpr int kRowsShown = 12;
 
 private:

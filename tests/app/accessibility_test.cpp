@@ -372,8 +372,9 @@ QStringList notGrowing(QDialog& screen) {
         if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
             qobject_cast<QTextEdit*>(w))
             growing << w;
-        else if (auto* b = qobject_cast<QAbstractButton*>(w))
-            buttons << b;
+        else if (auto* b = qobject_cast<QAbstractButton*>(w);
+                 b && (qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)))
+            buttons << b; // a tick box or option looks the same however wide
     }
     if (growing.isEmpty())
         return {};

@@ -36,7 +36,7 @@ protected:
             if (s.isVisible())
                 QTest::mouseClick(control<QToolButton>(s, S("Quit")), Qt::LeftButton);
         });
-        return screens.open<timerec::screen::AddWorkInProgress>({current, {}});
+        return screens.open<timerec::screen::AddWorkInProgress>({current});
     }
     static void fill(QDialog& s, const char* date, const char* client, const char* worker,
                      const char* act, const char* hrs, const char* mins) {
