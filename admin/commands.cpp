@@ -2,6 +2,8 @@
 
 #include "admin/demo.h"
 #include "admin/exports.h"
+#include "admin/imports.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "shell/inifile.h"
 #include "store/archive.h"
@@ -180,13 +182,23 @@ void upgrade(const QString& dir, const Environment& env) {
 // As a missing folder is made: the database named is made on its server when
 // it is not there yet (an existing empty one is used as it is).
 void makeServerDatabase(const QString& entry) {
-    const store::server::Address where = store::server::parse(entry);
+    const store::server::Address where = [&] {
+        try {
+            return store::server::parse(entry);
+        } catch (const store::LocationError& e) {
+            throw Refused{QStringLiteral("%1: %2").arg(entry, e.message())};
+        }
+    }();
+    if (const auto why = store::server::unusableDatabase(entry))
+        throw Refused{*why};
     try {
         store::Database::openServer(where);
         throw Refused{QStringLiteral("%1: already holds a data set").arg(entry)};
     } catch (const store::ServerError&) {
         throw;
-    } catch (const store::Error&) {
+    } catch (const store::Error& e) {
+        if (e.number() == store::Database::kUnfinishedCopy)
+            throw Refused{e.message()};
         // Not a data set of ours: made below, or refused by the creation.
     }
     if (!where.database.isEmpty()) {
@@ -423,6 +435,8 @@ public:
         if (!folder.isEmpty())
             p.setWorkingDirectory(folder);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Killed while it waits, quillon-admin leaves no archiver running.
+        p.setChildProcessModifier(platform::endWithParent);
         p.start();
         if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
             return -1;
@@ -579,10 +593,15 @@ QString usage() {
                "one ~/.local/share/Quillon/Program/ (under QUILLON_ROOT when that is set).\n"
                "Exit status: 0 success, 1 refused or failed (one line on stderr; check: problems\n"
                "found), 2 wrong usage.")
-        .arg(exportUsage());
+        .arg(exportUsage(), importUsage());
 }
 
-int run(const QStringList& args, const Environment& env) {
+int run(const QStringList& args, const Environment& given) {
+    // Whatever a line repeats of the command line or of a server's answer, a
+    // password typed into an entry is never printed.
+    Environment env = given;
+    env.out = [out = given.out](const QString& line) { out(store::withoutPassword(line)); };
+    env.err = [err = given.err](const QString& line) { err(store::withoutPassword(line)); };
     if (args.size() == 1 &&
         (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
         for (const QString& line : usage().split(QLatin1Char('\n')))
@@ -602,8 +621,14 @@ int run(const QStringList& args, const Environment& env) {
         return archiveCommand(args, env);
     if (!args.isEmpty() && args.first() == QLatin1String("export"))
         return exportCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("import-tables"))
+        return importTablesCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("import"))
+        return importSheetCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("report"))
         return reportCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("einvoice"))
+        return einvoiceCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("demo")) {
         if (const auto code = demo(args.mid(1), env))
             return *code;

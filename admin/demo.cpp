@@ -1,5 +1,7 @@
 #include "admin/demo.h"
 
+#include "store/billing.h"
+
 #include "calendar/dates.h"
 #include "shell/pagedmodel.h"
 #include "store/gridmodel.h"
@@ -206,6 +208,87 @@ private:
         settings.maxHours = QString::number(40).rightJustified(5, u' ');
         store::saveProjectSettings(db_, kDemoProject, settings);
         store::setProjectLogo(db_, kDemoProject, demoLogo());
+
+        // Firm Details: what an invoice to a client needs to carry.
+        store::FirmDetails firm;
+        firm.name = title;
+        firm.address1 = QStringLiteral("14 Chancery Row");
+        firm.address2 = QStringLiteral("Second Floor");
+        firm.postcode = QStringLiteral("EC4A 1BB");
+        firm.town = QStringLiteral("London");
+        firm.country = QStringLiteral("GB");
+        firm.vatId = QStringLiteral("GB123456789");
+        firm.companyNo = QStringLiteral("09876543");
+        firm.telephone = QStringLiteral("020 7946 0100");
+        firm.email = QStringLiteral("accounts@harrowfinch.example");
+        firm.iban = QStringLiteral("GB29NWBK60161331926819");
+        firm.bic = QStringLiteral("NWBKGB2L");
+        firm.accountName = title;
+        firm.termsDays = 30;
+        firm.currency = QStringLiteral("GBP");
+        firm.vatRegistered = true;
+        firm.vatRate = 2000;
+        store::saveFirmDetails(db_, firm);
+    }
+
+    // Client Details for every client, without a draw, so the work of the
+    // year stays as it was: most are domestic at the standard rate; one is
+    // zero-rated, one exempt, two are businesses abroad under the reverse
+    // charge and one is outside the scope of VAT.
+    void clientDetails() {
+        static const char* streets[] = {"High Street", "Station Road", "Church Lane", "Mill Road",
+                                        "Park Avenue", "Victoria Road", "Queen Street", "King's Way"};
+        static const char* towns[] = {"Oxford", "Reading", "Guildford", "St Albans", "Cambridge",
+                                      "Watford", "Luton", "Slough"};
+        for (int n = 0; n < int(clients_.size()); ++n) {
+            auto c = store::clientDetails(db_, clients_[n]);
+            if (!c)
+                continue;
+            c->contact = QStringLiteral("Accounts Department");
+            c->telephone = QStringLiteral("01632 96%1").arg(n, 4, 10, QLatin1Char('0'));
+            c->address = QStringLiteral("%1 %2").arg(n + 3).arg(QLatin1String(streets[n % 8]));
+            c->postcode = QStringLiteral("AB%1 %2CD").arg(n % 9 + 1).arg(n % 7 + 1);
+            c->town = QLatin1String(towns[n % 8]);
+            c->country = QStringLiteral("GB");
+            c->email = QStringLiteral("accounts%1@client.example").arg(n + 1);
+            c->treatment = einvoice::Treatment::Standard;
+            switch (n) {
+            case 35:
+                c->treatment = einvoice::Treatment::Zero;
+                break;
+            case 36:
+                c->treatment = einvoice::Treatment::Exempt;
+                c->exemptionReason = QStringLiteral("Exempt: financial services");
+                break;
+            case 37:
+                c->treatment = einvoice::Treatment::ReverseCharge;
+                c->address = QStringLiteral("Hauptstrasse 12");
+                c->postcode = QStringLiteral("10115");
+                c->town = QStringLiteral("Berlin");
+                c->country = QStringLiteral("DE");
+                c->vatId = QStringLiteral("DE123456789");
+                break;
+            case 38:
+                c->treatment = einvoice::Treatment::ReverseCharge;
+                c->address = QStringLiteral("8 rue de la Paix");
+                c->postcode = QStringLiteral("75002");
+                c->town = QStringLiteral("Paris");
+                c->country = QStringLiteral("FR");
+                c->vatId = QStringLiteral("FR40303265045");
+                break;
+            case 39:
+                c->treatment = einvoice::Treatment::OutsideScope;
+                break;
+            default:
+                c->vatId = n % 4 == 0 ? QStringLiteral("GB%1").arg(100000000 + n * 7919) : QString();
+                break;
+            }
+            if (n % 10 == 3) {
+                c->ownTerms = true;
+                c->termsDays = 14;
+            }
+            store::saveClientDetails(db_, *c);
+        }
     }
 
     void reference() {
@@ -250,6 +333,7 @@ private:
         draw_.shuffle(leaving);
         for (int n = 0; n < 5; ++n)
             stopsIn_.insert(clients_[leaving[n]], draw_.between(3, 11));
+        clientDetails();
 
         for (Worker& w : workers_) {
             QList<int> all;
