@@ -6,9 +6,14 @@
 
 #include <QString>
 
+class QLabel;
 class QPlainTextEdit;
 class QToolButton;
 class QWidget;
+
+namespace shell::ui {
+class Grid;
+}
 
 namespace invoicing {
 
@@ -24,6 +29,12 @@ store::GridColumn column(const QString& field, const QString& title, int width =
 // the first line of an encoded comment, decoded, cut to `width`.
 store::GridColumn minutesColumn(const QString& field, const QString& title);
 store::GridColumn commentColumn(const QString& field, const QString& title, int width);
+
+// The views' layout: the message line, the grid (it grows with the window),
+// the comment box under its label, and a row of buttons, `left` first and the
+// close button at the right end; Tab runs from the grid through the buttons.
+void layOutView(QWidget* screen, QWidget* message, shell::ui::Grid* grid, QLabel* commentsLabel,
+                QPlainTextEdit* comments, const QList<QWidget*>& left, QWidget* quit);
 
 // The number of an invoice as the screens' messages show it.
 QString shownNumber(const QString& held);

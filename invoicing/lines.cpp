@@ -81,19 +81,8 @@ LinesView::LinesView(shell::Context& context, Use use, QWidget* parent)
     connect(print, &QToolButton::clicked, this, [this] { LinesView::print(); });
     auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(print);
-    buttons->addWidget(labelFor(QStringLiteral("Print Preview"), print));
-    buttons->addStretch();
-    buttons->addWidget(quit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(message);
-    layout->addWidget(grid_, 1);
-    layout->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_));
-    layout->addWidget(comments_);
-    layout->addLayout(buttons);
-    setTabOrder(grid_, print);
-    setTabOrder(print, quit);
+    layOutView(this, message, grid_, labelFor(QStringLiteral("Comments / Notes:"), comments_),
+               comments_, {print, labelFor(QStringLiteral("Print Preview"), print)}, quit);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });

@@ -147,9 +147,6 @@ public:
 
     bool inTransaction() const;
 
-    // Lower-level access for the store's own modules.
-    QString connectionName() const;
-
     // The application id every container of ours carries.
     static constexpr int kApplicationId = 0x514C4E31;
 
