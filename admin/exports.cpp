@@ -1,11 +1,14 @@
 #include "admin/exports.h"
 
 #include "calendar/dates.h"
+#include "einvoice/write.h"
 #include "export/rows.h"
 #include "export/write.h"
+#include "platform/output.h"
 #include "report/document.h"
 #include "report/layout.h"
 #include "report/pdf.h"
+#include "report/sources/invoice.h"
 #include "report/sources/table.h"
 #include "store/dataset.h"
 #include "store/entry.h"
@@ -20,7 +23,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <exception>
 
@@ -360,6 +362,9 @@ int exportList(const QStringList& args, const Environment& env) {
     const exporting::FileOutcome outcome = exporting::writeFile(rows, *format, out, options);
     if (outcome.written != exporting::Written::Done)
         throw Refused{outcome.why};
+    if (!outcome.cutRows.isEmpty())
+        env.err(QStringLiteral("quillon-admin: %1: %2")
+                    .arg(out, exporting::cutRowsText(outcome.cutRows)));
     return kOk;
 }
 
@@ -393,32 +398,50 @@ int runReport(const QStringList& args, const Environment& env) {
         wrongUsage(QStringLiteral("report needs --pdf FILE"));
     const QString name = a.name.toUpper();
     const sources::Source* source = sources::sourceFor(name);
-    if (!source)
-        wrongUsage(QStringLiteral("report: %1 is none of %2").arg(a.name, sources::layoutNames()));
-    onlyThese(a, QStringLiteral("report"), source->takes + QStringList{QStringLiteral("--pdf")});
+    if (name == QLatin1String("INVOICE")) {
+        onlyThese(a, QStringLiteral("report"), {QStringLiteral("--pdf"), QStringLiteral("--invoice")});
+        if (!a.has(QStringLiteral("--invoice")))
+            wrongUsage(QStringLiteral("report INVOICE needs --invoice N"));
+    } else if (!source) {
+        wrongUsage(QStringLiteral("report: %1 is none of %2, INVOICE").arg(a.name, sources::layoutNames()));
+    } else {
+        onlyThese(a, QStringLiteral("report"), source->takes + QStringList{QStringLiteral("--pdf")});
+    }
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw Refused{QStringLiteral("reports need the program's graphics (a QGuiApplication)")};
     store::Database db = openData(a.dir);
     refuseUnwritable(pdf);
     const shell::DateOrder order = store::readSettings(db).dateOrder;
-    const sources::Choices choices = choicesOf(a, order);
-    // The snapshots the layout's screen would be showing, made here as its
-    // opener makes them.
-    const QTemporaryDir snapshots;
-    if (!snapshots.isValid())
-        throw Refused{QStringLiteral("no temporary folder: %1").arg(snapshots.errorString())};
     report::Data data;
-    db.read([&] {
-        try {
-            sources::Request r = source->prepare(db, choices, snapshots.path());
-            r.dateOrder = order;
-            data = source->produce(db, r);
-        } catch (const sources::Refusal& refusal) {
-            if (refusal.usage)
-                wrongUsage(refusal.why);
-            throw Refused{QStringLiteral("%1: %2").arg(a.dir, refusal.why)};
-        }
-    });
+    if (name == QLatin1String("INVOICE")) {
+        // Not in a read transaction: an invoice raised before its VAT was kept
+        // gets it stored the first time it is sent.
+        auto produced = report::sources::invoice(db, a.value(QStringLiteral("--invoice")), {order});
+        if (!produced)
+            throw Refused{QStringLiteral("%1: no such invoice: %2")
+                              .arg(a.dir, a.value(QStringLiteral("--invoice")))};
+        data = std::move(*produced);
+        if (const auto p = store::firstProject(db))
+            data.project = {p->number.trimmed(), p->title.trimmed(), p->logo};
+    } else {
+        const sources::Choices choices = choicesOf(a, order);
+        // The snapshots the layout's screen would be showing, made here as its
+        // opener makes them.
+        const QTemporaryDir snapshots;
+        if (!snapshots.isValid())
+            throw Refused{QStringLiteral("no temporary folder: %1").arg(snapshots.errorString())};
+        db.read([&] {
+            try {
+                sources::Request r = source->prepare(db, choices, snapshots.path());
+                r.dateOrder = order;
+                data = source->produce(db, r);
+            } catch (const sources::Refusal& refusal) {
+                if (refusal.usage)
+                    wrongUsage(refusal.why);
+                throw Refused{QStringLiteral("%1: %2").arg(a.dir, refusal.why)};
+            }
+        });
+    }
     db.close();
     initLayouts();
     report::Chosen chosen = report::chooseLayout(name, env.whereami, data);
@@ -427,12 +450,57 @@ int runReport(const QStringList& args, const Environment& env) {
                                "standard layout is used instead")
                     .arg(report::overridePath(env.whereami, name), chosen.problem));
     report::Document document(name, std::move(chosen.layout), std::move(data));
-    QSaveFile out(pdf);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(pdf, out.errorString())};
+    platform::OutputFile out(pdf);
+    if (!out.open())
+        throw Refused{out.why()};
     const QPageLayout page = document.pageLayout(QPageSize(QPageSize::A4));
     if (!report::writePdf(document, page, out) || !out.commit())
-        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(pdf, out.errorString())};
+        throw Refused{out.why().isEmpty()
+                          ? QStringLiteral("%1: cannot be written: the PDF cannot be made").arg(pdf)
+                          : out.why()};
+    return kOk;
+}
+
+int writeEInvoice(const QStringList& args, const Environment& env) {
+    if (args.isEmpty())
+        wrongUsage(QStringLiteral("einvoice needs a folder"));
+    // DIR and then options only: the command's name stands in for NAME.
+    const Arguments a = parse(QStringLiteral("einvoice"),
+                              QStringList{args.at(0), QStringLiteral("einvoice")} + args.mid(1),
+                              {QStringLiteral("--invoice"), QStringLiteral("--format"),
+                               QStringLiteral("--out")});
+    if (!a.has(QStringLiteral("--invoice")))
+        wrongUsage(QStringLiteral("einvoice needs --invoice N"));
+    einvoice::Syntax syntax{};
+    if (!einvoice::syntaxNamed(a.value(QStringLiteral("--format")), &syntax))
+        wrongUsage(QStringLiteral("einvoice needs --format cii or --format ubl"));
+    const QString out = a.value(QStringLiteral("--out"));
+    store::Database db = openData(a.dir);
+    if (!out.isEmpty())
+        refuseUnwritable(out);
+    const auto invoice = report::sources::invoiceToSend(db, a.value(QStringLiteral("--invoice")));
+    db.close();
+    if (!invoice)
+        throw Refused{QStringLiteral("%1: no such invoice: %2")
+                          .arg(a.dir, a.value(QStringLiteral("--invoice")))};
+    const QStringList missing = einvoice::missingItems(*invoice);
+    if (!missing.isEmpty()) {
+        env.err(QStringLiteral("quillon-admin: the invoice %1 cannot be sent as an e-invoice:")
+                    .arg(invoice->number));
+        for (const QString& m : missing)
+            env.err(QStringLiteral("  ") + m);
+        return kFailed;
+    }
+    if (out.isEmpty()) {
+        const QByteArray xml = einvoice::toXml(*invoice, syntax);
+        return env.write(xml) ? kOk : kFailed;
+    }
+    platform::OutputFile file(out);
+    if (!file.open())
+        throw Refused{file.why()};
+    einvoice::write(*invoice, syntax, file);
+    if (!file.commit())
+        throw Refused{file.why()};
     return kOk;
 }
 
@@ -461,6 +529,10 @@ int reportCommand(const QStringList& args, const Environment& env) {
     return guarded(args, env, runReport);
 }
 
+int einvoiceCommand(const QStringList& args, const Environment& env) {
+    return guarded(args, env, writeEInvoice);
+}
+
 QString exportUsage() {
     QString text = QStringLiteral(
         "  export DIR WHAT --format csv|xlsx [--out FILE] [--client CODE]\n"
@@ -474,6 +546,13 @@ QString exportUsage() {
         "                preview does; the options each report takes:\n");
     for (const report::sources::Source& s : report::sources::sources())
         text += QStringLiteral("                  %1 %2\n").arg(s.layout.leftJustified(12), s.usage);
+    text += QStringLiteral("                  %1 %2\n")
+                .arg(QStringLiteral("INVOICE").leftJustified(12), QStringLiteral("--invoice N"));
+    text += QStringLiteral(
+        "  einvoice DIR --invoice N --format cii|ubl [--out FILE]\n"
+        "                write the invoice N as an EN 16931 e-invoice (UN/CEFACT CII or\n"
+        "                UBL 2.1; to standard output when no --out is given); refused,\n"
+        "                with every missing detail listed, when it lacks what it needs\n");
     return text;
 }
 

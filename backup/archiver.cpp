@@ -48,4 +48,9 @@ void openRestore(shell::Context& ctx) {
         ctx.screens->open<screen::Restore>();
 }
 
+void openZipLoc(shell::Context& ctx) {
+    takeShippedArchiver(ctx.g);
+    ctx.screens->open<screen::ZipLoc>();
+}
+
 } // namespace backup

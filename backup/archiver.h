@@ -20,5 +20,8 @@ bool resolveArchiver(shell::Context& ctx);
 // "Back-Up Data" and "Restore Data": the archiver resolved, then the screen.
 void openBackUp(shell::Context& ctx);
 void openRestore(shell::Context& ctx);
+// "Location of Zip program": the shipped archiver taken when the configured
+// one is missing, then ZIPLOC.
+void openZipLoc(shell::Context& ctx);
 
 } // namespace backup

@@ -2,13 +2,16 @@
 // Pieces the invoicing screens share: the print-preview picture button, the
 // minutes and comment cells of their grids, and the comment box.
 
+#include "shell/money.h"
 #include "store/gridmodel.h"
 
 #include <QString>
+#include <optional>
 
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
+class QValidator;
 class QWidget;
 
 namespace shell::ui {
@@ -35,6 +38,15 @@ store::GridColumn commentColumn(const QString& field, const QString& title, int 
 // close button at the right end; Tab runs from the grid through the buttons.
 void layOutView(QWidget* screen, QWidget* message, shell::ui::Grid* grid, QLabel* commentsLabel,
                 QPlainTextEdit* comments, const QList<QWidget*>& left, QWidget* quit);
+// Amounts of the picture 999,999.99: up to six whole digits, typed with or
+// without the thousands comma, which stands only between groups of three
+// digits; `negative` lets a leading minus through. amountOf reads such a text
+// (empty is 0) and gives nothing for one the picture refuses ("1,5"), which a
+// field holds only while it is being typed.
+QValidator* amountValidator(QObject* parent, bool negative = false);
+std::optional<shell::Money> amountOf(const QString& text);
+// What a screen says of an amount that amountOf refuses.
+QString amountRefusedText();
 
 // The number of an invoice as the screens' messages show it.
 QString shownNumber(const QString& held);

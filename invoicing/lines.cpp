@@ -1,5 +1,9 @@
 #include "invoicing/lines.h"
 
+#include "invoicing/kinds.h"
+#include "invoicing/send.h"
+#include <QPushButton>
+
 #include "invoicing/common.h"
 #include "report/sources/invoices.h"
 #include "report/run.h"
@@ -81,8 +85,19 @@ LinesView::LinesView(shell::Context& context, Use use, QWidget* parent)
     connect(print, &QToolButton::clicked, this, [this] { LinesView::print(); });
     auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
 
+    QList<QWidget*> buttons{print, labelFor(QStringLiteral("Print Preview"), print)};
+    if (use == Use::Invoice) {
+        // The invoice as the client gets it, printed or as an e-invoice.
+        auto* printInvoice = button(QStringLiteral("PrintInvoice"), QStringLiteral("Print In&voice"));
+        auto* eInvoice = button(QStringLiteral("EInvoice"), QStringLiteral("&E-Invoice..."));
+        connect(printInvoice, &QPushButton::clicked, this,
+                [this] { invoicing::printInvoice(ctx, ctx.g.invoice); });
+        connect(eInvoice, &QPushButton::clicked, this,
+                [this] { openScreen<screen::EInvoice>({ctx.g.invoice}); });
+        buttons << printInvoice << eInvoice;
+    }
     layOutView(this, message, grid_, labelFor(QStringLiteral("Comments / Notes:"), comments_),
-               comments_, {print, labelFor(QStringLiteral("Print Preview"), print)}, quit);
+               comments_, buttons, quit);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });

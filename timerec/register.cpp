@@ -180,7 +180,9 @@ void Register::storeComment() {
 
 void Register::add() {
     store::emptyWeekList(db_, ctx.g.tempdir);
-    const auto result = openScreen<screen::AddWorkInProgress>({currentRecno()});
+    // Each save shows in the list behind time entry at once.
+    const auto result = openScreen<screen::AddWorkInProgress>(
+        {currentRecno(), [this](qint64 recno) { refresh(recno); }});
     if (result && result->lastSaved)
         refresh(result->lastSaved);
     grid_->setFocus();
@@ -195,10 +197,16 @@ void Register::remove() {
         ctx.messages.yes(QStringLiteral("Delete W.I.P. Record"), QStringLiteral("Are You Sure"))) {
         // The previous entry becomes current, or the new first one.
         std::optional<qint64> next = row > 0 ? model_->recnoAt(row - 1) : model_->recnoAt(row + 1);
-        store::deleteTimeEntry(db_, *recno, shownCode_);
-        ctx.messages.ok(QStringLiteral("W.I.P. Record Deleted"), QStringLiteral("Done"),
-                        seams::Icon::Exclamation);
-        refresh(next);
+        if (store::deleteTimeEntry(db_, *recno, shownCode_) == store::EntryOutcome::Gone) {
+            // Billed or deleted at another workstation while CONFIRM was open.
+            ctx.messages.ok(shell::ui::Grid::staleEditText(ctx.g),
+                            shell::ui::Grid::staleEditTitle(), seams::Icon::Exclamation);
+            refresh(recno);
+        } else {
+            ctx.messages.ok(QStringLiteral("W.I.P. Record Deleted"), QStringLiteral("Done"),
+                            seams::Icon::Exclamation);
+            refresh(next);
+        }
     } else {
         refresh(currentRecno());
     }

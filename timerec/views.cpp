@@ -45,6 +45,7 @@ PrnWip::PrnWip(shell::Context& context, QWidget* parent)
     summary_ = new QCheckBox(QStringLiteral("Client &Summary Only"), this);
     summary_->setObjectName(QStringLiteral("Summary"));
     summary_->setChecked(false);
+    shell::ui::setLeaveColour(summary_, QColor(192, 192, 192));
     QPushButton* print =
         previewButton(button(QStringLiteral("PrintBtn"), QStringLiteral("&Print Preview")));
     QToolButton* quit = closeButton();
