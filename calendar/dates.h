@@ -3,7 +3,7 @@
 // rule and the date display format. Small stateless procedures; the holiday
 // test needs the data set and lives with the holiday table.
 
-#include "shell/globals.h"
+#include "shell/dateorder.h"
 
 #include <QDate>
 #include <QString>

@@ -18,7 +18,7 @@
 // typed over would be).
 
 #include "export/rows.h"
-#include "shell/globals.h"
+#include "shell/dateorder.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -49,18 +49,8 @@ History::History(shell::Context& context, QWidget* parent)
     connect(review, &QPushButton::clicked, this, [this] { reviewClicked(); });
     auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(review);
-    buttons->addStretch();
-    buttons->addWidget(quit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(message);
-    layout->addWidget(grid_, 1);
-    layout->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_));
-    layout->addWidget(comments_);
-    layout->addLayout(buttons);
-    setTabOrder(grid_, review);
-    setTabOrder(review, quit);
+    layOutView(this, message, grid_, labelFor(QStringLiteral("Comments / Notes:"), comments_),
+               comments_, {review}, quit);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });

@@ -85,10 +85,7 @@ LinesView::LinesView(shell::Context& context, Use use, QWidget* parent)
     connect(print, &QToolButton::clicked, this, [this] { LinesView::print(); });
     auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(print);
-    buttons->addWidget(labelFor(QStringLiteral("Print Preview"), print));
-    QWidget* last = print;
+    QList<QWidget*> buttons{print, labelFor(QStringLiteral("Print Preview"), print)};
     if (use == Use::Invoice) {
         // The invoice as the client gets it, printed or as an e-invoice.
         auto* printInvoice = button(QStringLiteral("PrintInvoice"), QStringLiteral("Print In&voice"));
@@ -97,22 +94,10 @@ LinesView::LinesView(shell::Context& context, Use use, QWidget* parent)
                 [this] { invoicing::printInvoice(ctx, ctx.g.invoice); });
         connect(eInvoice, &QPushButton::clicked, this,
                 [this] { openScreen<screen::EInvoice>({ctx.g.invoice}); });
-        buttons->addWidget(printInvoice);
-        buttons->addWidget(eInvoice);
-        setTabOrder(print, printInvoice);
-        setTabOrder(printInvoice, eInvoice);
-        last = eInvoice;
+        buttons << printInvoice << eInvoice;
     }
-    buttons->addStretch();
-    buttons->addWidget(quit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(message);
-    layout->addWidget(grid_, 1);
-    layout->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_));
-    layout->addWidget(comments_);
-    layout->addLayout(buttons);
-    setTabOrder(grid_, print);
-    setTabOrder(last, quit);
+    layOutView(this, message, grid_, labelFor(QStringLiteral("Comments / Notes:"), comments_),
+               comments_, buttons, quit);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });

@@ -177,15 +177,23 @@ void Register::deleteClicked() {
     refresh(c->code);
 }
 
-void Register::detailsClicked() {
-    shell::Globals& g = ctx.g;
+std::optional<Register::Current> Register::takeCurrent() {
     const auto c = current();
     if (!c)
-        return;
+        return std::nullopt;
+    shell::Globals& g = ctx.g;
     g.chgtotal = shell::Money();
     g.picked = 0;
     g.invoice = c->code;
     g.client = c->client;
+    return c;
+}
+
+void Register::detailsClicked() {
+    shell::Globals& g = ctx.g;
+    const auto c = takeCurrent();
+    if (!c)
+        return;
     if (!store::invoiceHasLines(db_, c->code)) {
         const store::Snapshot s = store::unbilledSnapshot(db_, g.tempdir, g.client);
         g.picked = int(s.rows);
@@ -214,16 +222,13 @@ void Register::printInvoiceClicked() {
 
 void Register::printClicked() {
     shell::Globals& g = ctx.g;
-    const auto c = current();
+    const auto c = takeCurrent();
     if (!c)
         return;
-    g.chgtotal = shell::Money();
-    g.picked = 0;
-    g.invoice = c->code;
-    g.client = c->client;
     if (store::invoiceHasLines(db_, c->code)) {
         g.chgtotal = store::invoiceLinesSnapshot(db_, g.tempdir, c->code).total;
-        report::run(ctx, QStringLiteral("INVOICEDETLS"), report::sources::invoiceDetails(db_, report::sources::fromGlobals(g)));
+        report::run(ctx, QStringLiteral("INVOICEDETLS"),
+                    report::sources::invoiceDetails(db_, report::sources::fromGlobals(g)));
     } else {
         ctx.messages.ok(QStringLiteral("No Invoice Details to report"),
                         QStringLiteral("No details"), seams::Icon::Exclamation);

@@ -30,6 +30,9 @@ private:
         QString client;
     };
     std::optional<Current> current() const;
+    // The current invoice made the one the globals name (invoice, client),
+    // with nothing picked and no charge yet, as Details and Print start.
+    std::optional<Current> takeCurrent();
     // Reads the list again with the invoice of that number current (the
     // last one when it is not there), and focuses it.
     void refresh(const std::optional<QString>& code);

@@ -86,7 +86,6 @@ MenuMain::MenuMain(shell::Context& context, QWidget* parent)
             pickProject_ = b;
             connect(b, &QPushButton::clicked, this, [this] { accept(); });
         } else {
-            areas_.append({b, line.screen});
             connect(b, &QPushButton::clicked, this,
                     [this, screen = line.screen] { openWorkArea(screen); });
         }
@@ -175,10 +174,6 @@ void MenuMain::activated() {
             g.fixdays, store::readSettings(db).nonWorkingDays, calendar::kDefaultDaysMenu);
     }
     say(QString());
-
-    // Work areas whose screens this build does not have stay visible but disabled.
-    for (const WorkArea& a : areas_)
-        a.button->setEnabled(ctx.screens && ctx.screens->has(a.screen));
 
     if (g.project.isEmpty()) {
         ctx.app.endProgram();

@@ -31,14 +31,9 @@ protected:
     void closeClicked() override;
 
 private:
-    struct WorkArea {
-        QPushButton* button;
-        QString screen;
-    };
     void say(const QString& text);
     void openWorkArea(const QString& screen);
 
-    QList<WorkArea> areas_;
     QPushButton* pickProject_ = nullptr;
     QToolButton* quit_ = nullptr;
     QLineEdit* message_ = nullptr;

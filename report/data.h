@@ -2,7 +2,7 @@
 // What a screen hands a report layout: the rows in the order the screen
 // fixed, the values in force (named as the globals are), and the project row.
 
-#include "shell/globals.h"
+#include "shell/dateorder.h"
 #include "shell/money.h"
 
 #include <QByteArray>

@@ -1,5 +1,9 @@
-// Draws the splash picture shell/ui/QUILLON.BMP. Run once when the picture
-// should change: make_splash OUTPUT.BMP
+// Draws the splash picture shell/ui/QUILLON.BMP with the program's version.
+// Run when the picture or the version changes:
+//   cmake --build build --target make_splash
+//   QT_QPA_PLATFORM=offscreen build/make_splash shell/ui/QUILLON.BMP
+#include "shell/version.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -31,7 +35,7 @@ int main(int argc, char** argv) {
                QStringLiteral("Time Recording and Billing"));
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     p.setPen(QColor(200, 200, 255));
-    p.drawText(QRect(0, 220, img.width(), 30), Qt::AlignCenter, QStringLiteral("Version 1.01"));
+    p.drawText(QRect(0, 220, img.width(), 30), Qt::AlignCenter, QStringLiteral("Version ") + shell::programVersion());
     p.end();
     return img.save(QString::fromLocal8Bit(argv[1]), "BMP") ? 0 : 1;
 }

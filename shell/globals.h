@@ -3,6 +3,7 @@
 // that lives for the whole run. One instance exists per run (tests make their
 // own); it is handed to every screen and procedure through the context.
 
+#include "shell/dateorder.h"
 #include "shell/money.h"
 #include "shell/version.h"
 
@@ -10,8 +11,6 @@
 #include <QString>
 
 namespace shell {
-
-enum class DateOrder { DayFirst, MonthFirst };
 
 struct Globals {
     // System and installation

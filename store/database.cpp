@@ -194,10 +194,6 @@ QString Database::file() const {
     return d ? d->file : QString();
 }
 
-QString Database::connectionName() const {
-    return d ? d->name : QString();
-}
-
 bool Database::inTransaction() const {
     return d && d->depth > 0;
 }

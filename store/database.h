@@ -160,9 +160,6 @@ public:
 
     bool inTransaction() const;
 
-    // Lower-level access for the store's own modules.
-    QString connectionName() const;
-
     // Facts worked out once for this connection (a table's columns, indexes
     // known to exist), so that they cost no statement the next time. Dropped
     // when this connection changes the structure, and when a server

@@ -68,7 +68,6 @@ public:
     KeyPosition positionOf(const PageRow& row) const;
     // The position of fields() entry `field`; -1 when not read.
     int indexOf(const QString& field) const;
-    const FieldDef& fieldAt(int index) const { return defs_.at(index); }
     // A value in its stored form, and in its program form (see store/tables.h).
     QVariant stored(const PageRow& row, int index) const;
     QVariant value(const PageRow& row, int index) const;

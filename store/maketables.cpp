@@ -22,6 +22,13 @@ using dialect::quote;
 
 namespace {
 
+// The rows of an invoice table that a pack purges besides the deleted ones:
+// those dated before the purge limit, bound as the one parameter. Rows without
+// a date lie before no day and stay.
+QString purgedRows() {
+    return QStringLiteral("(%1 <> '' AND %1 < ?)").arg(quote(QStringLiteral("REFDATE")));
+}
+
 constexpr int kPurgeDays = 6 * 365;
 
 QString moveRefusal(platform::MoveOutcome moved, const QString& container) {
@@ -240,8 +247,7 @@ void makeOnServer(const DataSetLocation& where, const MakeSettings& s,
                 QVariantList binds;
                 if (!plan.deleting.isEmpty()) {
                     say(progress, def.name, plan.deleting);
-                    gone += QStringLiteral(" OR (%1 <> '' AND %1 < ?)")
-                                .arg(quote(QStringLiteral("REFDATE")));
+                    gone += QStringLiteral(" OR ") + purgedRows();
                     binds << purgeLimit(s.today).toString(Qt::ISODate);
                 }
                 say(progress, def.name, plan.packing);
@@ -420,9 +426,7 @@ MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
                 QVariantList binds;
                 if (!plan.deleting.isEmpty()) {
                     say(progress, def.name, plan.deleting);
-                    // Rows without a date lie before no day and stay.
-                    keep += QStringLiteral(" AND NOT (%1 <> '' AND %1 < ?)")
-                                .arg(quote(QStringLiteral("REFDATE")));
+                    keep += QStringLiteral(" AND NOT ") + purgedRows();
                     binds << purgeLimit(s.today).toString(Qt::ISODate);
                 }
                 say(progress, def.name, plan.packing);

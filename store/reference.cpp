@@ -153,9 +153,6 @@ std::optional<Activity> activityAt(const Database& db, qint64 recno) {
 std::optional<Activity> findActivity(const Database& db, const QString& code) {
     return byCode<Activity, toActivity>(db, kAct, code);
 }
-std::optional<Activity> firstActivity(const Database& db) {
-    return first<Activity, toActivity>(db, kAct);
-}
 
 AddResult addEmployee(Database& db, const QString& code, const QString& name, shell::Money rate) {
     return add(db, kEmp,

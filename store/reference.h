@@ -55,7 +55,6 @@ std::optional<Client> findClient(const Database& db, const QString& code);
 std::optional<Client> firstClient(const Database& db);
 std::optional<Activity> activityAt(const Database& db, qint64 recno);
 std::optional<Activity> findActivity(const Database& db, const QString& code);
-std::optional<Activity> firstActivity(const Database& db);
 
 // Adding: the code is compared whole (blank-filled to its width) with every
 // visible record, and appended only when none has it. The other fields of a

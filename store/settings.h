@@ -4,7 +4,7 @@
 // rather than its designator and code. The project-details screen saves its
 // settings with the title through store::saveProjectSettings.
 
-#include "shell/globals.h"
+#include "shell/dateorder.h"
 #include "store/database.h"
 
 #include <QString>

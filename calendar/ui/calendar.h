@@ -76,7 +76,6 @@ public:
     CalendarScreen(shell::Context& ctx, const QVariant& arg, QWidget* parent = nullptr);
 
     QDate selected() const { return date_; }
-    QDate cancelResult() const { return oldDate_; }
 
 protected:
     void closeClicked() override;

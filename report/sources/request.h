@@ -5,6 +5,7 @@
 // doing what the screen's opener does (see table.h).
 
 #include "report/data.h"
+#include "shell/dateorder.h"
 #include "shell/globals.h"
 #include "shell/money.h"
 #include "store/database.h"

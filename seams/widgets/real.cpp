@@ -124,9 +124,8 @@ QStringList SystemChoosers::printerNames() {
     return QPrinterInfo::availablePrinterNames();
 }
 
-void SystemChoosers::usePrinter(const QString& name) {
-    inUse_ = name;
-}
+// The preview's print dialog offers the printers itself.
+void SystemChoosers::usePrinter(const QString&) {}
 
 int SystemProcesses::run(const QString& program, const QStringList& args, const QString& folder) {
     QProcess p;

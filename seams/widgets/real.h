@@ -24,10 +24,6 @@ public:
     std::optional<QString> choosePrinter(const QString& current) override;
     QStringList printerNames() override;
     void usePrinter(const QString& name) override;
-    QString printerInUse() const { return inUse_; }
-
-private:
-    QString inUse_;
 };
 
 class SystemProcesses final : public Processes {

@@ -208,7 +208,7 @@ bool Grid::exportList() {
     progress.setMaximum(int(std::min<qint64>(rows.count(), INT_MAX)));
     exporting::Options options;
     options.dateOrder = ctx_.g.dateOrder;
-    options.sheetName = exportName_;
+    options.sheetName = QStringLiteral("Export");
     options.progress = [&](qint64 done, qint64) {
         progress.setValue(int(std::min<qint64>(done, INT_MAX)));
         return !progress.wasCanceled();

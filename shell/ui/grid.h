@@ -59,9 +59,8 @@ public:
     // list read in one read transaction and written with a progress dialog
     // that can stop it (nothing is then written). Offered by the grid's
     // context menu and the main window's Edit menu. Returns whether a file
-    // was written. `name` is the sheet's name and the file's proposed name.
+    // was written. The sheet is named "Export".
     bool exportList();
-    void setExportName(const QString& name) { exportName_ = name; }
 
     // The message shown when an edit in place met a row changed elsewhere.
     static QString staleEditText(const Globals& g);
@@ -89,7 +88,6 @@ private:
     PagedModel* paged() const;
 
     Context& ctx_;
-    QString exportName_ = QStringLiteral("Export");
     int removedAbove_ = 0;
     bool committing_ = false;
     bool resetWhileCommitting_ = false; // the editor has been released already

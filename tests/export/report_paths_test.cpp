@@ -159,7 +159,7 @@ protected:
             click(s, "PrintBtn");
             click(s, "Quit");
         });
-        screens.open<timerec::screen::AddWorkInProgress>({row->recno});
+        screens.open<timerec::screen::AddWorkInProgress>({row->recno, {}});
     }
 
     void invoiceRegister() {

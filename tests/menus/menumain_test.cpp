@@ -71,11 +71,11 @@ TEST_F(MenuMainTest, ChosenProjectShowsTheMenuAndSwitchingClosesIt) {
         EXPECT_EQ(child<QLabel>(menu, QStringLiteral("Project"))->text(), "ACME01    ");
         EXPECT_EQ(child<QToolButton>(menu, QStringLiteral("Quit"))->accessibleName(),
                   "Quit System");
-        // Work areas whose screens are not part of this build are shown disabled.
+        // Every work area is offered; the program registers all their screens.
         for (const char* name : {"WorkinProgress", "Clients", "Employees", "Invoices"}) {
             auto* b = child<QPushButton>(menu, QString::fromLatin1(name));
             EXPECT_TRUE(b->isVisible()) << name;
-            EXPECT_FALSE(b->isEnabled()) << name;
+            EXPECT_TRUE(b->isEnabled()) << name;
         }
         EXPECT_TRUE(child<QPushButton>(menu, QStringLiteral("OtherUtil"))->isEnabled());
     });
