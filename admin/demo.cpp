@@ -1,5 +1,7 @@
 #include "admin/demo.h"
 
+#include "store/billing.h"
+
 #include "calendar/dates.h"
 #include "shell/pagedmodel.h"
 #include "store/gridmodel.h"
@@ -206,6 +208,87 @@ private:
         settings.maxHours = QString::number(40).rightJustified(5, u' ');
         store::saveProjectSettings(db_, kDemoProject, settings);
         store::setProjectLogo(db_, kDemoProject, demoLogo());
+
+        // Firm Details: what an invoice to a client needs to carry.
+        store::FirmDetails firm;
+        firm.name = title;
+        firm.address1 = QStringLiteral("14 Chancery Row");
+        firm.address2 = QStringLiteral("Second Floor");
+        firm.postcode = QStringLiteral("EC4A 1BB");
+        firm.town = QStringLiteral("London");
+        firm.country = QStringLiteral("GB");
+        firm.vatId = QStringLiteral("GB123456789");
+        firm.companyNo = QStringLiteral("09876543");
+        firm.telephone = QStringLiteral("020 7946 0100");
+        firm.email = QStringLiteral("accounts@harrowfinch.example");
+        firm.iban = QStringLiteral("GB29NWBK60161331926819");
+        firm.bic = QStringLiteral("NWBKGB2L");
+        firm.accountName = title;
+        firm.termsDays = 30;
+        firm.currency = QStringLiteral("GBP");
+        firm.vatRegistered = true;
+        firm.vatRate = 2000;
+        store::saveFirmDetails(db_, firm);
+    }
+
+    // Client Details for every client, without a draw, so the work of the
+    // year stays as it was: most are domestic at the standard rate; one is
+    // zero-rated, one exempt, two are businesses abroad under the reverse
+    // charge and one is outside the scope of VAT.
+    void clientDetails() {
+        static const char* streets[] = {"High Street", "Station Road", "Church Lane", "Mill Road",
+                                        "Park Avenue", "Victoria Road", "Queen Street", "King's Way"};
+        static const char* towns[] = {"Oxford", "Reading", "Guildford", "St Albans", "Cambridge",
+                                      "Watford", "Luton", "Slough"};
+        for (int n = 0; n < int(clients_.size()); ++n) {
+            auto c = store::clientDetails(db_, clients_[n]);
+            if (!c)
+                continue;
+            c->contact = QStringLiteral("Accounts Department");
+            c->telephone = QStringLiteral("01632 96%1").arg(n, 4, 10, QLatin1Char('0'));
+            c->address = QStringLiteral("%1 %2").arg(n + 3).arg(QLatin1String(streets[n % 8]));
+            c->postcode = QStringLiteral("AB%1 %2CD").arg(n % 9 + 1).arg(n % 7 + 1);
+            c->town = QLatin1String(towns[n % 8]);
+            c->country = QStringLiteral("GB");
+            c->email = QStringLiteral("accounts%1@client.example").arg(n + 1);
+            c->treatment = einvoice::Treatment::Standard;
+            switch (n) {
+            case 35:
+                c->treatment = einvoice::Treatment::Zero;
+                break;
+            case 36:
+                c->treatment = einvoice::Treatment::Exempt;
+                c->exemptionReason = QStringLiteral("Exempt: financial services");
+                break;
+            case 37:
+                c->treatment = einvoice::Treatment::ReverseCharge;
+                c->address = QStringLiteral("Hauptstrasse 12");
+                c->postcode = QStringLiteral("10115");
+                c->town = QStringLiteral("Berlin");
+                c->country = QStringLiteral("DE");
+                c->vatId = QStringLiteral("DE123456789");
+                break;
+            case 38:
+                c->treatment = einvoice::Treatment::ReverseCharge;
+                c->address = QStringLiteral("8 rue de la Paix");
+                c->postcode = QStringLiteral("75002");
+                c->town = QStringLiteral("Paris");
+                c->country = QStringLiteral("FR");
+                c->vatId = QStringLiteral("FR40303265045");
+                break;
+            case 39:
+                c->treatment = einvoice::Treatment::OutsideScope;
+                break;
+            default:
+                c->vatId = n % 4 == 0 ? QStringLiteral("GB%1").arg(100000000 + n * 7919) : QString();
+                break;
+            }
+            if (n % 10 == 3) {
+                c->ownTerms = true;
+                c->termsDays = 14;
+            }
+            store::saveClientDetails(db_, *c);
+        }
     }
 
     void reference() {
@@ -250,6 +333,7 @@ private:
         draw_.shuffle(leaving);
         for (int n = 0; n < 5; ++n)
             stopsIn_.insert(clients_[leaving[n]], draw_.between(3, 11));
+        clientDetails();
 
         for (Worker& w : workers_) {
             QList<int> all;
@@ -277,8 +361,9 @@ private:
     }
 
     // Day by day, as the firm works: the invoices of the month before on its
-    // first working day, then every employee's time.
+    // first working day, then every employee's time, saved together.
     void work() {
+        const int months = (last_.year() - first_.year()) * 12 + last_.month() - first_.month() + 1;
         int month = 0;
         QDate day = first_;
         while (day <= last_) {
@@ -287,21 +372,33 @@ private:
                 for (; day <= last_ && day <= sunday; day = day.addDays(1)) {
                     if (!workingDay(day))
                         continue;
-                    if (day.month() != lastWorked_.month() && lastWorked_.isValid())
+                    if (day.month() != lastWorked_.month() && lastWorked_.isValid()) {
+                        if (s_.progress)
+                            s_.progress(lastWorked_, month + 1, months);
                         invoiceRun(day, ++month);
+                    }
                     lastWorked_ = day;
+                    QList<store::NewTimeEntry> entries;
                     for (Worker& w : workers_)
-                        timeOf(w, day);
+                        timeOf(w, day, entries);
+                    for (const store::SavedTimeEntry& saved : store::saveTimeEntries(db_, entries))
+                        summary_.charged += saved.charge;
+                    summary_.entries += int(entries.size());
                 }
             });
         }
+        if (s_.progress && lastWorked_.isValid())
+            s_.progress(lastWorked_, month + 1, months);
     }
 
     bool workingDay(const QDate& d) const {
         return !calendar::isNonWorkingDay(d, inhibit_) && !store::isHoliday(db_, d);
     }
 
-    void timeOf(Worker& w, const QDate& day) {
+    // The employee's day: the week so far is read once, and each entry of the
+    // day joins it as the time entry screen's next look at the week would
+    // find it once saved.
+    void timeOf(Worker& w, const QDate& day, QList<store::NewTimeEntry>& entries) {
         if (w.away.contains(day) || (w.fourDays && day.dayOfWeek() == Qt::Friday))
             return;
         // Six and a half to seven and three quarter hours, in quarters.
@@ -310,18 +407,18 @@ private:
         std::vector<int> lengths(size_t(parts), 2);
         for (int left = quarters - 2 * parts; left > 0; --left)
             ++lengths[size_t(draw_.below(parts))];
+        store::Week week = store::employeeWeek(db_, w.code.trimmed(), day);
         for (const int length : lengths)
-            entry(w, day, qint64(length) * 15);
+            entry(w, day, qint64(length) * 15, week, entries);
     }
 
     // One entry as the time entry screen saves it, with its questions
     // answered as a careful user would: no entry on a non-working day or a
     // holiday, over the weekly hours, or for a client already booked that
-    // week is made.
-    void entry(const Worker& w, const QDate& day, qint64 minutes) {
-        const store::Week week = store::employeeWeek(db_, w.code.trimmed(), day);
-        if (calendar::isNonWorkingDay(day, inhibit_) || store::isHoliday(db_, day) ||
-            store::overWeeklyLimit(limit_, week.minutes, minutes))
+    // week is made. The day was found a working day before its first entry.
+    void entry(const Worker& w, const QDate& day, qint64 minutes, store::Week& week,
+               QList<store::NewTimeEntry>& entries) {
+        if (store::overWeeklyLimit(limit_, week.minutes, minutes))
             return;
         std::vector<int> weights;
         QStringList candidates;
@@ -341,11 +438,16 @@ private:
             shares.push_back(a.weight);
         const ActivityType& a = kActivities[size_t(draw_.weighted(shares))];
         const QString comment = a.comments[draw_.below(int(a.comments.size()))];
-        const store::SavedTimeEntry saved =
-            store::saveTimeEntry(db_, {day, client.trimmed(), w.code.trimmed(),
-                                       QString::fromLatin1(a.code), minutes, comment});
-        summary_.charged += saved.charge;
-        ++summary_.entries;
+        entries.append({day, client.trimmed(), w.code.trimmed(), QString::fromLatin1(a.code),
+                        minutes, comment});
+        store::TimeEntry booked;
+        booked.client =
+            client.trimmed().left(store::kPersonCodeWidth).leftJustified(store::kPersonCodeWidth);
+        booked.worker = w.code;
+        booked.date = day;
+        booked.minutes = minutes;
+        week.entries.append(booked);
+        week.minutes += minutes;
     }
 
     // The first working day of a month: most clients are billed for their

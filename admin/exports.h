@@ -9,6 +9,7 @@ namespace admin {
 // `args` without the command's own name.
 int exportCommand(const QStringList& args, const Environment& env);
 int reportCommand(const QStringList& args, const Environment& env);
+int einvoiceCommand(const QStringList& args, const Environment& env);
 
 // The lines the usage text gives these commands.
 QString exportUsage();

@@ -1,7 +1,11 @@
 #include "invoicing/lines.h"
 
+#include "invoicing/kinds.h"
+#include "invoicing/send.h"
+#include <QPushButton>
+
 #include "invoicing/common.h"
-#include "invoicing/report.h"
+#include "report/sources/invoices.h"
 #include "report/run.h"
 #include "shell/ui/grid.h"
 #include "store/comments.h"
@@ -84,6 +88,21 @@ LinesView::LinesView(shell::Context& context, Use use, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(print);
     buttons->addWidget(labelFor(QStringLiteral("Print Preview"), print));
+    QWidget* last = print;
+    if (use == Use::Invoice) {
+        // The invoice as the client gets it, printed or as an e-invoice.
+        auto* printInvoice = button(QStringLiteral("PrintInvoice"), QStringLiteral("Print In&voice"));
+        auto* eInvoice = button(QStringLiteral("EInvoice"), QStringLiteral("&E-Invoice..."));
+        connect(printInvoice, &QPushButton::clicked, this,
+                [this] { invoicing::printInvoice(ctx, ctx.g.invoice); });
+        connect(eInvoice, &QPushButton::clicked, this,
+                [this] { openScreen<screen::EInvoice>({ctx.g.invoice}); });
+        buttons->addWidget(printInvoice);
+        buttons->addWidget(eInvoice);
+        setTabOrder(print, printInvoice);
+        setTabOrder(printInvoice, eInvoice);
+        last = eInvoice;
+    }
     buttons->addStretch();
     buttons->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
@@ -93,7 +112,7 @@ LinesView::LinesView(shell::Context& context, Use use, QWidget* parent)
     layout->addWidget(comments_);
     layout->addLayout(buttons);
     setTabOrder(grid_, print);
-    setTabOrder(print, quit);
+    setTabOrder(last, quit);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
@@ -114,9 +133,9 @@ void LinesView::print() {
     store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
     if (use_ == Use::Invoice) {
         ctx.g.chgtotal = store::storeCalculatedCharge(db, ctx.g.tempdir, ctx.g.invoice);
-        report::run(ctx, QStringLiteral("INVOICEDETLS"), linesReport(db, ctx.g));
+        report::run(ctx, QStringLiteral("INVOICEDETLS"), report::sources::invoiceDetails(db, report::sources::fromGlobals(ctx.g)));
     } else {
-        report::run(ctx, QStringLiteral("CLNTINVD"), linesReport(db, ctx.g));
+        report::run(ctx, QStringLiteral("CLNTINVD"), report::sources::invoiceDetails(db, report::sources::fromGlobals(ctx.g)));
     }
 }
 

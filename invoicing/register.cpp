@@ -1,8 +1,10 @@
 #include "invoicing/register.h"
 
+#include "invoicing/send.h"
+
 #include "invoicing/common.h"
 #include "invoicing/kinds.h"
-#include "invoicing/report.h"
+#include "report/sources/invoices.h"
 #include "report/run.h"
 #include "shell/ui/grid.h"
 #include "store/comments.h"
@@ -54,7 +56,9 @@ Register::Register(shell::Context& context, QWidget* parent)
     auto* del = button(QStringLiteral("Delete"), QStringLiteral("&Delete Invoice"));
     auto* details = button(QStringLiteral("InvoiceDetails"), QStringLiteral("&Invoice Details"));
     auto* print = printButton(this);
+    auto* printInvoice = button(QStringLiteral("PrintInvoice"), QStringLiteral("Print In&voice"));
     auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
+    connect(printInvoice, &QPushButton::clicked, this, [this] { printInvoiceClicked(); });
     connect(add, &QPushButton::clicked, this, [this] { addClicked(); });
     connect(edit, &QPushButton::clicked, this, [this] { editClicked(); });
     connect(del, &QPushButton::clicked, this, [this] { deleteClicked(); });
@@ -67,6 +71,7 @@ Register::Register(shell::Context& context, QWidget* parent)
         buttons->addWidget(w);
     buttons->addWidget(print);
     buttons->addWidget(labelFor(QStringLiteral("Print Preview"), print));
+    buttons->addWidget(printInvoice);
     buttons->addStretch();
     buttons->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
@@ -194,6 +199,19 @@ void Register::detailsClicked() {
     refresh(c->code);
 }
 
+// The invoice as the client gets it; one without lines has nothing to send.
+void Register::printInvoiceClicked() {
+    const auto c = current();
+    if (!c)
+        return;
+    if (store::invoiceHasLines(db_, c->code))
+        printInvoice(ctx, c->code);
+    else
+        ctx.messages.ok(QStringLiteral("No Invoice Details to report"),
+                        QStringLiteral("No details"), seams::Icon::Exclamation);
+    refresh(c->code);
+}
+
 void Register::printClicked() {
     shell::Globals& g = ctx.g;
     const auto c = current();
@@ -205,7 +223,7 @@ void Register::printClicked() {
     g.client = c->client;
     if (store::invoiceHasLines(db_, c->code)) {
         g.chgtotal = store::invoiceLinesSnapshot(db_, g.tempdir, c->code).total;
-        report::run(ctx, QStringLiteral("INVOICEDETLS"), linesReport(db_, g));
+        report::run(ctx, QStringLiteral("INVOICEDETLS"), report::sources::invoiceDetails(db_, report::sources::fromGlobals(g)));
     } else {
         ctx.messages.ok(QStringLiteral("No Invoice Details to report"),
                         QStringLiteral("No details"), seams::Icon::Exclamation);

@@ -19,6 +19,16 @@ namespace report {
 
 namespace {
 
+bool isEmptyOrZero(const Value& v) {
+    if (const auto* s = std::get_if<QString>(&v))
+        return s->trimmed().isEmpty();
+    if (const auto* n = std::get_if<qint64>(&v))
+        return *n == 0;
+    if (const auto* m = std::get_if<shell::Money>(&v))
+        return m->cents() == 0;
+    return !std::get<QDate>(v).isValid();
+}
+
 constexpr double kPad = 2;    // points between a cell's text and its edges
 constexpr double kLogoH = 48; // points, the most a logo may stand
 constexpr double kLogoW = 144;
@@ -75,6 +85,10 @@ Document::Document(QString name, Layout layout, Data data)
                                         .arg(row.size())
                                         .arg(data_.fields.size()));
     }
+    if (!layout_.rowsWhen.isEmpty()) {
+        const qsizetype f = data_.fields.indexOf(layout_.rowsWhen);
+        data_.rows.removeIf([f](const Row& row) { return isEmptyOrZero(row[f]); });
+    }
     for (Column& c : layout_.columns) {
         fieldOf_ << static_cast<int>(data_.fields.indexOf(c.field));
         // A column whose format is left to its values: amounts and numbers right.
@@ -101,7 +115,7 @@ QString Document::show(const Value& v, Format format) const {
     if (const auto* n = std::get_if<qint64>(&v))
         return format == Format::Minutes ? calendar::min2time(*n).trimmed() : QString::number(*n);
     if (const auto* m = std::get_if<shell::Money>(&v))
-        return m->toString();
+        return moneyText(*m);
     const QDate d = std::get<QDate>(v);
     if (!d.isValid())
         return {};
@@ -132,13 +146,7 @@ bool Document::present(const QString& name) const {
     const auto v = data_.values.constFind(name);
     if (v == data_.values.cend())
         return false;
-    if (const auto* s = std::get_if<QString>(&*v))
-        return !s->trimmed().isEmpty();
-    if (const auto* n = std::get_if<qint64>(&*v))
-        return *n != 0;
-    if (const auto* m = std::get_if<shell::Money>(&*v))
-        return m->cents() != 0;
-    return std::get<QDate>(*v).isValid();
+    return !isEmptyOrZero(*v);
 }
 
 QString Document::fill(const QString& text, const Row* groupRow, int page, int pages,
@@ -192,6 +200,10 @@ void Document::cells(const QStringList& texts, double y, Font font) {
     }
 }
 
+QString Document::moneyText(shell::Money m) const {
+    return layout_.thousands ? m.grouped() : m.toString();
+}
+
 QString Document::cellText(const Row& row, qsizetype column) const {
     return show(row[fieldOf_[column]], layout_.columns[column].format);
 }
@@ -205,7 +217,7 @@ QStringList Document::totalsLine(const Totals& t, const QString& label) const {
             out << (labelled ? QString() : label);
             labelled = true;
         } else if (t.kind[i] == Totals::Kind::Money) {
-            out << t.money[i].toString();
+            out << moneyText(t.money[i]);
         } else if (t.kind[i] == Totals::Kind::Whole) {
             out << show(Value(t.whole[i]), c.format);
         } else {

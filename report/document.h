@@ -31,6 +31,7 @@ public:
 
     // The text of a value as this report prints it.
     QString show(const Value& v, Format format) const;
+    QString moneyText(shell::Money m) const;
 
 private:
     enum class Font : quint8 { Body, Bold, Title, Subtitle };

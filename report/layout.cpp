@@ -263,7 +263,8 @@ Parsed parseLayout(const QByteArray& json) {
                {QStringLiteral("title"), QStringLiteral("heading"), QStringLiteral("columns"),
                 QStringLiteral("group"), QStringLiteral("totals"), QStringLiteral("summary"),
                 QStringLiteral("footer"), QStringLiteral("orientation"), QStringLiteral("margin"),
-                QStringLiteral("fontSize"), QStringLiteral("font"), QStringLiteral("chart")},
+                QStringLiteral("fontSize"), QStringLiteral("font"), QStringLiteral("chart"),
+                QStringLiteral("thousands"), QStringLiteral("rowsWhen")},
                top) &&
         r.text(o, QStringLiteral("title"), l.title, top) &&
         r.texts(o, QStringLiteral("heading"), l.heading) &&
@@ -272,9 +273,15 @@ Parsed parseLayout(const QByteArray& json) {
         r.text(o, QStringLiteral("orientation"), orientation, top) &&
         r.number(o, QStringLiteral("margin"), l.marginMm, 0, 50, top) &&
         r.number(o, QStringLiteral("fontSize"), l.fontSize, 4, 36, top) &&
-        r.text(o, QStringLiteral("font"), l.font, top);
+        r.text(o, QStringLiteral("font"), l.font, top) &&
+        r.text(o, QStringLiteral("rowsWhen"), l.rowsWhen, top);
     if (!ok)
         return {std::nullopt, r.problem};
+    if (o.contains(QStringLiteral("thousands"))) {
+        if (!o[QStringLiteral("thousands")].isBool())
+            return {std::nullopt, QStringLiteral("\"thousands\" must be true or false")};
+        l.thousands = o[QStringLiteral("thousands")].toBool();
+    }
     l.summaryWhen.resize(l.summary.size());
     if (orientation != QLatin1String("portrait") && orientation != QLatin1String("landscape"))
         return {std::nullopt, QStringLiteral("\"orientation\" must be portrait or landscape")};
@@ -324,6 +331,8 @@ Parsed parseLayout(const QByteArray& json) {
 }
 
 QString mismatch(const Layout& layout, const Data& data) {
+    if (!layout.rowsWhen.isEmpty() && !data.fields.contains(layout.rowsWhen))
+        return QStringLiteral("this report has no field \"%1\"").arg(layout.rowsWhen);
     for (const Column& c : layout.columns) {
         if (!data.fields.contains(c.field))
             return QStringLiteral("this report has no field \"%1\"").arg(c.field);

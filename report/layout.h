@@ -18,7 +18,10 @@
 //   "footer": "Page {page} of {pages}",
 //   "chart": {"type": "bars", "title": "By client", "category": "CLIENT",
 //             "value": "CHGTOTAL", "most": 12},     drawn after the totals
-//   "orientation": "portrait", "margin": 15, "fontSize": 9, "font": "DejaVu Sans"
+//   "orientation": "portrait", "margin": 15, "fontSize": 9, "font": "DejaVu Sans",
+//   "thousands": true,                          amounts with thousands separators
+//   "rowsWhen": "CHGTOTAL"                      only rows whose value of that field
+//                                               is neither empty nor zero print
 // }
 //
 // Widths are shares of the page width, so one layout fits A4 and Letter.
@@ -97,6 +100,8 @@ struct Layout {
     double fontSize = 9;
     QString font;
     std::optional<Chart> chart;
+    bool thousands = false;
+    QString rowsWhen; // empty: every row
 };
 
 // A layout, or why the text is none.

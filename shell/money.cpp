@@ -43,6 +43,14 @@ QString Money::toString() const {
     return negative ? u'-' + s : s;
 }
 
+QString Money::grouped() const {
+    QString s = toString();
+    const qsizetype start = s.startsWith(u'-') ? 1 : 0;
+    for (qsizetype i = s.indexOf(u'.') - 3; i > start; i -= 3)
+        s.insert(i, u',');
+    return s;
+}
+
 Money Money::fromStorage(double stored) {
     if (!std::isfinite(stored))
         return Money();

@@ -20,6 +20,8 @@ public:
     constexpr std::int64_t cents() const { return cents_; }
     // "1234.50", "-0.05"
     QString toString() const;
+    // "1,234,567.50", "-0.05": with thousands separators, for printing.
+    QString grouped() const;
     // The stored numeric value as the database keeps it.
     double toStorage() const { return static_cast<double>(cents_) / 100.0; }
     static Money fromStorage(double stored);

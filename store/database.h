@@ -19,9 +19,12 @@
 namespace store {
 
 // An unexpected database error; the general error report shows it.
+// Its message and statement never carry a password: a server's and libpq's
+// texts may quote the entry whole (store/entry.h, withoutPassword).
 class Error : public seams::Failure {
 public:
-    using seams::Failure::Failure;
+    Error(int number, const QString& message, const QString& statement = {},
+          seams::SourceLocation where = seams::SourceLocation::current());
 };
 
 // Another workstation held the data set longer than a read or a write waits.
@@ -152,6 +155,10 @@ public:
 
     // The application id every container of ours carries.
     static constexpr int kApplicationId = 0x514C4E31;
+    // Error numbers of a server database that is not a data set: it does not
+    // exist, or it holds a copy that was cut off before it was complete.
+    static constexpr int kNoSuchDatabase = 1001;
+    static constexpr int kUnfinishedCopy = 1002;
 
     struct Impl;
 

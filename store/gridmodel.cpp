@@ -289,6 +289,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         return {};
     case shell::MaskRole:
         return c.mask;
+    case shell::MaxLengthRole:
+        // What the field stores: an edit in place never loses characters silently.
+        return f.type == FieldType::Character ? f.width : 0;
     case shell::CellKindRole:
         return int(c.kind);
     case shell::RecnoRole:

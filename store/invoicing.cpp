@@ -1,5 +1,7 @@
 #include "store/invoicing.h"
 
+#include "store/billing.h"
+
 #include "shell/numval.h"
 #include "store/comments.h"
 #include "store/dialect.h"
@@ -156,6 +158,7 @@ InvoiceSaveOutcome editInvoice(Database& db, const InvoiceEntry& entry) {
             return;
         }
         t.replace(r->recno, headerValues(entry));
+        detail::restateAmounts(db, *r, entry.actual, entry.date);
     });
     return outcome;
 }
@@ -270,8 +273,11 @@ AcceptResult acceptWizard(Database& db, const Database& snapshot, const QString&
             result.moved << code;
         }
         result.actual = followsTicks ? actual - leftOut : actual;
-        if (!result.moved.isEmpty())
+        if (!result.moved.isEmpty()) {
             headers.replace(header->recno, {{kChgActual, qint64(result.actual.cents())}});
+            // The VAT, amounts and due date as they stand today stay with the invoice.
+            detail::storeAmounts(db, *headers.get(header->recno));
+        }
     });
     return result;
 }

@@ -32,6 +32,34 @@ TagDef T(const char* name, QStringList keys) {
     return {QLatin1String(name), std::move(keys)};
 }
 
+// Fields that a structure step adds after the table's last field.
+QList<FieldDef> since(const char* version, QList<FieldDef> fields) {
+    for (FieldDef& f : fields)
+        f.since = QLatin1String(version);
+    return fields;
+}
+
+// 1.02: the firm's own details (kept on the data set's one project row), what
+// an invoice to a client needs to know about the client, and what is stored
+// with an invoice when it is raised (its VAT as it stood then, its due date).
+QList<FieldDef> firmFields() {
+    return since("1.02", {C("FIRMNAME", 80), C("ADDRESS1", 60), C("ADDRESS2", 60),
+                          C("POSTCODE", 10), C("TOWN", 40), C("COUNTRY", 2), C("VATID", 20),
+                          C("COMPANYNO", 30), C("TELNO", 20), C("EMAIL", 80), C("IBAN", 34),
+                          C("BIC", 11), C("ACCTNAME", 60), N("TERMS", 4, 0), C("CURRENCY", 3),
+                          L("VATREG"), N("VATRATE", 6, 2)});
+}
+QList<FieldDef> clientFields() {
+    return since("1.02", {C("EMAIL", 80), C("TOWN", 40), C("COUNTRY", 2), C("VATID", 20),
+                          C("BUYERREF", 40), L("OWNTERMS"), N("TERMS", 4, 0), C("VATTREAT", 2),
+                          C("VATREASON", 80)});
+}
+QList<FieldDef> invoiceFields() {
+    return since("1.02", {C("VATTREAT", 2), N("VATRATE", 6, 2), C("VATREASON", 80),
+                          N("NETAMT", 12, 2), N("VATAMT", 12, 2), N("GROSSAMT", 12, 2),
+                          D("DUEDATE"), C("CURRENCY", 3)});
+}
+
 // POPWIP and POPINVD share their fields except the width of ACTTYPE.
 QList<FieldDef> timeFields(int actWidth) {
     return {C("CODE", 10),        C("CLIENT", 8),      C("WORKER", 8),     C("ACTTYPE", actWidth),
@@ -51,7 +79,7 @@ QList<TagDef> timeTags(const char* base) {
 QList<TableDef> buildDataSetTables() {
     QList<TableDef> t;
     t.append({QStringLiteral("POPPJ"),
-              {C("PROJECTNO", 10), C("PROJTITLE", 80), P("LOGO"), L("FLAG")},
+              QList<FieldDef>{C("PROJECTNO", 10), C("PROJTITLE", 80), P("LOGO"), L("FLAG")} + firmFields(),
               {T("POPPJ", {"PROJECTNO"})}});
     t.append({QStringLiteral("POPPM"),
               {C("DESIGNATOR", 1), C("CODE", 2), C("MAPPEDTO", 2), C("DESCRIP", 30), L("DEFAULT"),
@@ -62,8 +90,9 @@ QList<TableDef> buildDataSetTables() {
               {C("CODE", 5), C("DESC", 30), L("CHARGEABLE"), L("FLAG")},
               {T("POPACT", {"CODE"})}});
     t.append({QStringLiteral("POPINV"),
-              {C("CODE", 10), D("REFDATE"), C("CLIENT", 8), M("COMMENTS"), N("CHGCALC", 12, 2),
-               N("CHGACTUAL", 12, 2), L("FLAG")},
+              QList<FieldDef>{C("CODE", 10), D("REFDATE"), C("CLIENT", 8), M("COMMENTS"), N("CHGCALC", 12, 2),
+               N("CHGACTUAL", 12, 2), L("FLAG")} +
+                  invoiceFields(),
               {T("POPINV1", {"CODE"}), T("POPINV2", {"CLIENT", "CODE"}),
                T("POPINV3", {"CLIENT", "REFDATE"}), T("POPINV4", {"REFDATE", "CODE"})}});
     t.append({QStringLiteral("POPHOL"), {D("HDATE")}, {T("POPHOL", {"HDATE"})}});
@@ -74,6 +103,7 @@ QList<TableDef> buildDataSetTables() {
                      {T("POPCLNT", {"CODE"}), T("POPCLNT2", {"DESC"})}};
     clients.fields.last().since = QStringLiteral("1.01");
     clients.tags.last().since = QStringLiteral("1.01");
+    clients.fields += clientFields();
     t.append(clients);
     t.append(
         {QStringLiteral("POPEMP"),

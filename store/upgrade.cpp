@@ -24,6 +24,19 @@ void addStopped(Database& db) {
     buildTag(db, def, QStringLiteral("POPCLNT2"));
 }
 
+// 1.01 -> 1.02: the firm's details, the client's details for invoicing, and
+// the VAT and due date stored with an invoice. Every field added is blank in
+// the rows already there, which the program reads as it did before: an
+// invoice without a stored treatment, a client of the standard rate.
+void addInvoicingDetails(Database& db) {
+    for (const char* name : {"POPPJ", "POPCLNT", "POPINV"}) {
+        const TableDef& def = dataSetTable(QLatin1String(name));
+        for (const FieldDef& f : def.fields)
+            if (f.since == QLatin1String("1.02"))
+                addField(db, def, f.name);
+    }
+}
+
 } // namespace
 
 std::optional<QString> versionRow(const Database& db) {
@@ -65,7 +78,8 @@ QString nextVersion(const QString& version) {
 }
 
 const QList<UpgradeStep>& upgradeSteps() {
-    static const QList<UpgradeStep> steps{{QStringLiteral("1.00"), addStopped}};
+    static const QList<UpgradeStep> steps{{QStringLiteral("1.00"), addStopped},
+                                              {QStringLiteral("1.01"), addInvoicingDetails}};
     return steps;
 }
 

@@ -21,7 +21,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -236,6 +241,70 @@ TEST_F(ArchiveTest, ARestoreTradesThisWorkstationsOwnHold) {
     EXPECT_TRUE(mine->isExclusive());
 }
 
+namespace {
+
+// A container's bytes changed through SQLite itself, in a file of its own.
+QByteArray changed(const QByteArray& container, const std::function<void(sqlite3*)>& change) {
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("c.db"));
+    writeFile(file, container);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    change(db);
+    sqlite3_close(db);
+    return readFile(file);
+}
+
+void exec(sqlite3* db, const QString& sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+        << sql.toStdString() << ": " << (error ? error : "");
+    sqlite3_free(error);
+}
+
+QByteArray emptyContainer() {
+    return changed({}, [](sqlite3* db) {
+        exec(db, QStringLiteral("PRAGMA application_id = %1").arg(store::Database::kApplicationId));
+        exec(db, QStringLiteral("CREATE TABLE other(a)"));
+    });
+}
+
+QByteArray withoutColumn(const QByteArray& container) {
+    return changed(container, [](sqlite3* db) {
+        exec(db, QStringLiteral("DROP TABLE POPEMP"));
+        exec(db,
+             QStringLiteral("CREATE TABLE POPEMP(\"_DELETED\" LOGICAL, \"CODE\" CHARACTER(8))"));
+    });
+}
+
+QByteArray newerVersion(const QByteArray& container) {
+    return changed(container, [](sqlite3* db) {
+        exec(db, QStringLiteral("DELETE FROM POPPM WHERE DESIGNATOR = '0' AND CODE = '-1'"));
+        exec(db, QStringLiteral("INSERT INTO POPPM (\"_DELETED\", DESIGNATOR, CODE, DESCRIP) "
+                                "VALUES (0, '0', '-1', printf('%-30s', '9.99'))"));
+    });
+}
+
+// A row added while its tag was told to take nothing: the index lacks it, as
+// after damage that SQLite's quick check does not see.
+QByteArray tagMissingEntries(const QByteArray& container) {
+    QByteArray once = changed(container, [](sqlite3* db) {
+        exec(db, QStringLiteral("PRAGMA writable_schema = ON"));
+        exec(db, QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, ' WHERE ', "
+                                "' WHERE 0 AND ') WHERE type = 'index' AND tbl_name = 'POPCLNT'"));
+    });
+    once = changed(once, [](sqlite3* db) {
+        exec(db, QStringLiteral("INSERT INTO POPCLNT (\"_DELETED\", CODE) VALUES (0, 'LOST')"));
+    });
+    return changed(once, [](sqlite3* db) {
+        exec(db, QStringLiteral("PRAGMA writable_schema = ON"));
+        exec(db, QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, ' WHERE 0 AND ', "
+                                "' WHERE ') WHERE type = 'index' AND tbl_name = 'POPCLNT'"));
+    });
+}
+
+} // namespace
+
 TEST_F(ArchiveTest, AnArchiveThatHoldsNoSoundDataSetChangesNothing) {
     markDays(2);
     const QByteArray before = readFile(store::containerPath(data));
@@ -247,10 +316,19 @@ TEST_F(ArchiveTest, AnArchiveThatHoldsNoSoundDataSetChangesNothing) {
         const char* what;
         QByteArray container; // empty: none in the archive
         store::ArchiveOutcome outcome;
+        const char* why = "";
     } cases[] = {
         {"no container", {}, store::ArchiveOutcome::NotADataSet},
         {"a foreign file", "just some text, no database", store::ArchiveOutcome::NotADataSet},
         {"a damaged container", damaged, store::ArchiveOutcome::NotADataSet},
+        {"our application id and no tables", emptyContainer(), store::ArchiveOutcome::NotADataSet,
+         "POPWIP"},
+        {"a table without its columns", withoutColumn(before), store::ArchiveOutcome::NotADataSet,
+         "CHGRATE"},
+        {"a newer structure", newerVersion(before), store::ArchiveOutcome::NotADataSet,
+         "This copy of the system is out-of-date."},
+        {"a tag missing entries", tagMissingEntries(before), store::ArchiveOutcome::NotADataSet,
+         "does not match its table"},
     };
     for (const auto& c : cases) {
         QDir(content).removeRecursively();
@@ -260,7 +338,10 @@ TEST_F(ArchiveTest, AnArchiveThatHoldsNoSoundDataSetChangesNothing) {
             writeFile(content + QStringLiteral("Quillon.DBC"), c.container);
         QFile::remove(archive());
         ASSERT_EQ(backuptest::parcel({"-a", archive(), content}), 0);
-        EXPECT_EQ(store::restoreDataSet(job()).outcome, c.outcome) << c.what;
+        const store::ArchiveResult r = store::restoreDataSet(job());
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_TRUE(r.why.contains(QString::fromUtf8(c.why)))
+            << c.what << ": " << r.why.toStdString();
         EXPECT_EQ(readFile(store::containerPath(data)), before) << c.what;
         EXPECT_TRUE(leftovers().isEmpty()) << c.what;
     }
@@ -407,3 +488,82 @@ TEST_F(ArchiveTest, TheCommandLineBacksUpAndRestoresOrRefusesInOneLine) {
 }
 
 } // namespace
+
+// What killed runs leave (a back-up's copy in the temporary folder, its
+// archive beside the data set, a copy's temporary in the back-up folder, a
+// restore's extracted files) is swept by the next back-up; the same leftovers
+// of a run still at work (its lock held by another process) are kept.
+TEST_F(ArchiveTest, LeftoversOfKilledRunsAreSweptAndALiveRunsAreKept) {
+    const QString staging = folder(QStringLiteral("temp"));
+    struct Leftover {
+        QString folder;
+        QString name;
+    };
+    const QList<Leftover> leftovers{
+        {staging, QStringLiteral("backup-KILLED")},
+        {data, QStringLiteral(".backup-KILLED")},
+        {data, QStringLiteral(".restore-KILLED")},
+    };
+    for (const auto& [where, name] : leftovers)
+        for (const QString& run : {name, name + QStringLiteral("LIVE")}) {
+            QDir().mkpath(where + run);
+            writeFile(where + run + QStringLiteral("/.running"), {});
+            writeFile(where + run + QStringLiteral("/Quillon.DBC"), QByteArray(4096, 'x'));
+        }
+    const QString copyTemp = backups + QStringLiteral(".quillon-out-KILLED");
+    const QString liveCopyTemp = backups + QStringLiteral(".quillon-out-LIVE");
+    writeFile(copyTemp, "half an archive");
+    writeFile(liveCopyTemp, "half an archive");
+    std::vector<std::unique_ptr<testsupport::LockHolder>> live;
+    auto holdLive = [&](const QString& file) {
+        live.push_back(std::make_unique<testsupport::LockHolder>());
+        ASSERT_EQ(live.back()->start({QStringLiteral("exclusive"), file}),
+                  QStringLiteral("locked"));
+    };
+    for (const auto& [where, name] : leftovers)
+        holdLive(where + name + QStringLiteral("LIVE/.running"));
+    holdLive(liveCopyTemp);
+
+    ASSERT_EQ(store::backUpDataSet(job()).outcome, store::ArchiveOutcome::Done);
+    for (const auto& [where, name] : leftovers) {
+        EXPECT_FALSE(QFileInfo::exists(where + name)) << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(where + name + QStringLiteral("LIVE/Quillon.DBC")))
+            << name.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(copyTemp));
+    EXPECT_TRUE(QFileInfo::exists(liveCopyTemp));
+    // Nothing of this run's own is left either.
+    EXPECT_EQ(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("backup-KILLEDLIVE")});
+}
+
+// quillon-admin killed while the archiver works leaves no archiver running.
+TEST_F(ArchiveTest, AnArchiverEndsWithTheProgramThatWaitsForIt) {
+    const QString home = folder(QStringLiteral("home"));
+    const QString pidFile = tmp.filePath(QStringLiteral("archiver.pid"));
+    const QString archiver = home + QStringLiteral("parcel");
+    writeFile(archiver,
+              QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 60\n").arg(pidFile).toUtf8());
+    QFile::setPermissions(archiver, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess admin;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLON_HOME"), home);
+    admin.setProcessEnvironment(env);
+    admin.start(QStringLiteral(QUILLON_ADMIN),
+                {QStringLiteral("backup"), data, QStringLiteral("--to"), backups});
+    ASSERT_TRUE(admin.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (readFile(pidFile).trimmed().isEmpty() && waited.elapsed() < 30000)
+        QThread::msleep(20);
+    const pid_t pid = readFile(pidFile).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    admin.kill();
+    admin.waitForFinished();
+    waited.restart();
+    while (::kill(pid, 0) == 0 && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_NE(::kill(pid, 0), 0) << "the archiver still runs";
+    if (::kill(pid, 0) == 0)
+        ::kill(pid, SIGKILL);
+}

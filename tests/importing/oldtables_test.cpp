@@ -40,7 +40,7 @@ void fill(store::Database& db, bool logo) {
     };
     add("POPPJ", {{"PROJECTNO", "ACME"}, {"PROJTITLE", "Acme & Söhne"}, {"FLAG", true},
                   {"LOGO", logo ? QByteArray("BM\x00\x01\x1a\x1a\xff", 7) : QByteArray()}});
-    add("POPPM", {{"DESIGNATOR", "0"}, {"CODE", "-1"}, {"DESCRIP", "1.01"}});
+    add("POPPM", {{"DESIGNATOR", "0"}, {"CODE", "-1"}, {"DESCRIP", store::kCurrentVersion}});
     add("POPPM", {{"DESIGNATOR", "0"}, {"CODE", "DF"}, {"DESCRIP", "DMY"}, {"FLAG", true},
                   {"COMMENT", "a note%/C%%/N%two"}});
     add("POPPM", {{"DESIGNATOR", "0"}, {"CODE", "XX"}}, true);
@@ -107,7 +107,7 @@ TEST_P(ImportTablesKinds, TheOldTablesImportBackToTheSameRows) {
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_TRUE(r.out.contains("POPWIP: 2 records read, 1 deleted, 2 imported")) << r.out.join(QLatin1Char(10)).toStdString();
     EXPECT_TRUE(r.out.contains("POPCLNT: 3 records read, 1 deleted, 3 imported"));
-    EXPECT_EQ(r.out.last(), "Import Completed: 17 records at structure version 1.01 (the old tables' 1.01), checked");
+    EXPECT_EQ(r.out.last(), QStringLiteral("Import Completed: 17 records at structure version %1 (the old tables' %1), checked").arg(store::kCurrentVersion));
     const store::Database a = store::openDataSet(tmp.filePath("orig"));
     const store::Database b = store::openDataSet(dest);
     EXPECT_EQ(store::firstDifference(a, b), QString());
@@ -132,9 +132,9 @@ TEST_F(ImportTables, OlderStructuresAreUpgradedAfterTheImport) {
         ASSERT_TRUE(writeTables(importtest::specOf(db, t.filePath("old"), "fp")));
         const auto r = admin({"import-tables", t.filePath("old"), t.filePath("new")}, home);
         ASSERT_EQ(r.code, 0) << r.errors().toStdString();
-        EXPECT_TRUE(r.out.last().contains("at structure version 1.01 (the old tables' 1.00)")) << r.out.last().toStdString();
+        EXPECT_TRUE(r.out.last().contains(QStringLiteral("at structure version %1 (the old tables' 1.00)").arg(store::kCurrentVersion))) << r.out.last().toStdString();
         store::Database got = store::openDataSet(t.filePath("new"));
-        EXPECT_EQ(store::versionRow(got), QString("1.01"));
+        EXPECT_EQ(store::versionRow(got), store::kCurrentVersion);
         EXPECT_EQ(got.scalar("SELECT count(*) FROM POPCLNT WHERE STOPPED = 0").toInt(), 3);
         EXPECT_TRUE(store::checkDataSet(got).isEmpty());
     }
@@ -146,7 +146,7 @@ TEST_F(ImportTables, ADryRunWritesNothing) {
     const auto r = admin({"import-tables", old, dest, "--dry-run"}, home);
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_TRUE(r.out.contains("POPWIP: 2 records read, 1 deleted"));
-    EXPECT_EQ(r.out.last(), "Dry run: 17 records of structure version 1.01 read and checked; nothing was written");
+    EXPECT_EQ(r.out.last(), QStringLiteral("Dry run: 17 records of structure version %1 read and checked; nothing was written").arg(store::kCurrentVersion));
     EXPECT_FALSE(QFileInfo::exists(dest));
 }
 

@@ -63,7 +63,7 @@ TEST_F(ImportScreens, ImportOldTablesMakesTheDataSetAndTellsItsSummary) {
     const QString dest = path("NEW");
     choosers.folders = {old, dest};
     messages.expect(QStringLiteral("Import Completed: the data set is in %1\r\n"
-                                   "Structure version 1.01 (the old tables' 1.00).\r\n"
+                                   "Structure version %2 (the old tables' 1.00).\r\n"
                                    "POPPJ: 0 records read, 0 deleted, 0 imported\r\n"
                                    "POPPM: 0 records read, 0 deleted, 0 imported\r\n"
                                    "POPACT: 0 records read, 0 deleted, 0 imported\r\n"
@@ -73,7 +73,7 @@ TEST_F(ImportScreens, ImportOldTablesMakesTheDataSetAndTellsItsSummary) {
                                    "POPEMP: 0 records read, 0 deleted, 0 imported\r\n"
                                    "POPWIP: 2 records read, 0 deleted, 2 imported\r\n"
                                    "POPINVD: 0 records read, 0 deleted, 0 imported")
-                        .arg(dest));
+                        .arg(dest, store::kCurrentVersion));
     onOthUtils("ImportTables");
     EXPECT_EQ(choosers.asked, (QStringList{"Folder of the Old Tables", "Folder for the New Data Set"}));
     ASSERT_TRUE(store::hasContainer(dest));

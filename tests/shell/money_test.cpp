@@ -90,6 +90,15 @@ TEST(Money, ChargeIsRateTimesMinutesOverSixtyRoundedHalfAway) {
             << c.rateCents << " x " << c.minutes;
 }
 
+TEST(Money, GroupedTextHasThousandsSeparators) {
+    const std::pair<std::int64_t, const char*> texts[] = {
+        {0, "0.00"},          {99999, "999.99"},      {100000, "1,000.00"},
+        {-123456, "-1,234.56"}, {-99999, "-999.99"}, {123456789012, "1,234,567,890.12"},
+    };
+    for (const auto& [cents, text] : texts)
+        EXPECT_EQ(Money::fromCents(cents).grouped(), QString::fromLatin1(text));
+}
+
 TEST(Money, TextAndStorageAreExact) {
     const std::pair<std::int64_t, const char*> texts[] = {
         {0, "0.00"},         {5, "0.05"},     {-5, "-0.05"},

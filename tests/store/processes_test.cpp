@@ -218,8 +218,41 @@ TEST_F(Workstations, CrashInsideAnUpgradeStepLeavesTheVersionAndResumes) {
     Workstation again({QStringLiteral("upgrade"), data});
     EXPECT_EQ(again.finish(), 0);
     Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.01"));
+    EXPECT_EQ(versionRow(db), kCurrentVersion);
     EXPECT_EQ(checkDataSet(db), QStringList{});
+}
+
+// The invoicing step killed half-way: the columns it added are rolled back
+// with its version, and the next upgrade makes them and keeps every row.
+TEST_F(Workstations, CrashInsideTheInvoicingStepResumesThere) {
+    {
+        Database db = openDataSet(data);
+        Table(db, dataSetTable(QStringLiteral("POPCLNT"))).append({{"CODE", "ABLE"}, {"DESC", "Able"}});
+        Table(db, dataSetTable(QStringLiteral("POPINV")))
+            .append({{"CODE", "        12"}, {"CLIENT", "ABLE"}, {"CHGACTUAL", qint64(12345)}});
+    }
+    Workstation w({QStringLiteral("upgrade"), data, QStringLiteral("block"), QStringLiteral("1.02")});
+    ASSERT_TRUE(w.waitFor(QStringLiteral("blocked")));
+    w.crash();
+    {
+        Database db = openDataSet(data);
+        EXPECT_EQ(versionRow(db), QStringLiteral("1.01"));
+        EXPECT_TRUE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
+        EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("VATTREAT")));
+        EXPECT_FALSE(columns(db, QStringLiteral("POPINV")).contains(QStringLiteral("NETAMT")));
+        EXPECT_EQ(integrityProblems(db), QStringList{});
+    }
+    ASSERT_TRUE(removeStaleMarker(data));
+    Workstation again({QStringLiteral("upgrade"), data});
+    EXPECT_EQ(again.finish(), 0);
+    Database db = openDataSet(data);
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.02"));
+    EXPECT_EQ(checkDataSet(db), QStringList{});
+    const auto inv = Table(db, dataSetTable(QStringLiteral("POPINV"))).rows();
+    ASSERT_EQ(inv.size(), 1);
+    EXPECT_EQ(inv[0].values.value("CHGACTUAL").toLongLong(), 12345);
+    EXPECT_EQ(inv[0].text(QStringLiteral("VATTREAT")).trimmed(), QString()) << "nothing stored yet";
+    EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPCLNT"))).count(), 1);
 }
 
 // A number change killed at random moments: the tables hold the old number

@@ -74,7 +74,12 @@ TEST_F(SchemaTest, NewContainerReadsPlainlyWithTheDeclaredTypesAndPartialTags) {
               (QStringList{"_DELETED|LOGICAL|1|0", "CODE|CHARACTER(10)|1|'          '",
                            "REFDATE|DATE|1|''", "CLIENT|CHARACTER(8)|1|'        '",
                            "COMMENTS|MEMO TEXT|1|''", "CHGCALC|NUMERIC(12,2)|1|0",
-                           "CHGACTUAL|NUMERIC(12,2)|1|0", "FLAG|LOGICAL|1|0"}));
+                           "CHGACTUAL|NUMERIC(12,2)|1|0", "FLAG|LOGICAL|1|0",
+                           "VATTREAT|CHARACTER(2)|1|'  '", "VATRATE|NUMERIC(6,2)|1|0",
+                           "VATREASON|CHARACTER(80)|1|'" + QString(80, u' ') + "'",
+                           "NETAMT|NUMERIC(12,2)|1|0", "VATAMT|NUMERIC(12,2)|1|0",
+                           "GROSSAMT|NUMERIC(12,2)|1|0", "DUEDATE|DATE|1|''",
+                           "CURRENCY|CHARACTER(3)|1|'   '"}));
     EXPECT_EQ(plain.column(QStringLiteral("SELECT type, dflt_value FROM pragma_table_info('POPPJ') "
                                           "WHERE name = 'LOGO'")),
               QStringList{"PICTURE|x''"});
@@ -101,9 +106,15 @@ TEST_F(SchemaTest, FirstVersionHasNoStoppedFieldNorSecondClientTag) {
     EXPECT_FALSE(hasTag(db, QStringLiteral("POPCLNT2")));
     EXPECT_TRUE(hasTag(db, QStringLiteral("POPCLNT")));
     EXPECT_TRUE(checkSchema(db, dataSetTables(), kFirstVersion).isEmpty());
-    // Against the current version the same container lacks exactly the 1.01 additions.
-    EXPECT_EQ(checkSchema(db, dataSetTables(), kCurrentVersion),
+    // Against 1.01 the same container lacks exactly the 1.01 additions.
+    EXPECT_EQ(checkSchema(db, dataSetTables(), QStringLiteral("1.01")),
               (QStringList{"POPCLNT: column STOPPED missing", "POPCLNT: tag POPCLNT2 missing"}));
+    // Against 1.02, the invoicing fields as well, table by table.
+    const QStringList now = checkSchema(db, dataSetTables(), QStringLiteral("1.02"));
+    EXPECT_TRUE(now.contains(QStringLiteral("POPPJ: column FIRMNAME missing")));
+    EXPECT_TRUE(now.contains(QStringLiteral("POPCLNT: column VATTREAT missing")));
+    EXPECT_TRUE(now.contains(QStringLiteral("POPINV: column DUEDATE missing")));
+    EXPECT_EQ(now.size(), 2 + 17 + 9 + 8) << now.join(u'\n').toStdString();
 }
 
 TEST_F(SchemaTest, MemoKeepsNumberLikeTextAsText) {
@@ -121,12 +132,15 @@ TEST_F(SchemaTest, MemoKeepsNumberLikeTextAsText) {
 
 TEST_F(SchemaTest, CheckReportsDamageAndVersion) {
     Database db = makeDataSet(folder);
-    EXPECT_EQ(checkDataSet(db), QStringList{"POPPM: no structure version row; taken as 1.00"} +
-                                    QStringList{"POPCLNT: unexpected column STOPPED"});
+    const QStringList taken = checkDataSet(db);
+    ASSERT_FALSE(taken.isEmpty());
+    EXPECT_EQ(taken.first(), QStringLiteral("POPPM: no structure version row; taken as 1.00"));
+    EXPECT_TRUE(taken.contains(QStringLiteral("POPCLNT: unexpected column STOPPED")));
+    EXPECT_TRUE(taken.contains(QStringLiteral("POPINV: unexpected column NETAMT")));
     Table(db, dataSetTable(QStringLiteral("POPPM")))
         .append({{"DESIGNATOR", QStringLiteral("0")},
                  {"CODE", QStringLiteral("-1")},
-                 {"DESCRIP", QStringLiteral("1.01")}});
+                 {"DESCRIP", QStringLiteral("1.02")}});
     EXPECT_TRUE(checkDataSet(db).isEmpty())
         << checkDataSet(db).join(QLatin1Char('\n')).toStdString();
 
@@ -147,9 +161,9 @@ TEST_F(SchemaTest, CheckReportsDamageAndVersion) {
                            "POPWIP: tag POPWIP3 on CODE, expected WORKER+CODE",
                            "POPWIP: tag POPWIP3 also covers deleted rows"}));
 
-    db.exec(QStringLiteral("UPDATE \"POPPM\" SET \"DESCRIP\" = '1.02'"));
+    db.exec(QStringLiteral("UPDATE \"POPPM\" SET \"DESCRIP\" = '1.03'"));
     EXPECT_TRUE(checkDataSet(db).contains(
-        QStringLiteral("structure version 1.02 is newer than the program's 1.01")));
+        QStringLiteral("structure version 1.03 is newer than the program's 1.02")));
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 //                             waits inside it ("inside") until a line arrives
 //   pack FOLDER [TABLE]       packs and re-indexes; with TABLE, stops inside
 //                             that table's transaction ("blocked")
-//   upgrade FOLDER [block]    upgrades; with block, stops when the step's
-//                             change is made and its version not yet stored
+//   upgrade FOLDER [block [VERSION]]
+//                             upgrades; with block, stops when the step's
+//                             change (to VERSION, else the first) is made
+//                             and its version not yet stored
 //   renumber FOLDER NUMBER NEWFOLDER LIST
 //                             changes the project number ("started" first),
 //                             then moves the folder to NEWFOLDER with the
@@ -96,8 +98,11 @@ int run(const QStringList& args) {
     if (command == QLatin1String("upgrade")) {
         UpgradeProgress progress;
         progress.step = [](const QString& v) { say(QStringLiteral("step ") + v); };
+        const QString at = args.value(4);
         if (extra == QLatin1String("block"))
-            progress.changed = [](const QString&) {
+            progress.changed = [at](const QString& version) {
+                if (!at.isEmpty() && version != at)
+                    return;
                 say(QStringLiteral("blocked"));
                 waitForLine();
             };

@@ -1,0 +1,90 @@
+#pragma once
+// An invoice as it is sent to a client, in plain values: the one description
+// that the printed invoice and the e-invoice are both made from.
+
+#include "shell/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace einvoice {
+
+// The VAT treatment of an invoice. NotRegistered: the firm charges no VAT at
+// all; it prints none and is sent as outside the scope of VAT.
+enum class Treatment { Standard, Zero, Exempt, ReverseCharge, OutsideScope, NotRegistered };
+
+// The stored code of a treatment ("S", "Z", "E", "AE", "O", "NR") and back;
+// an empty or unknown code gives false.
+QString treatmentCode(Treatment t);
+bool treatmentFromCode(const QString& code, Treatment* t);
+// The EN 16931 category code: S, Z, E, AE or O.
+QString categoryCode(Treatment t);
+// The words printed beside the VAT of the treatment; the exemption reason for
+// an exempt supply.
+QString treatmentWords(Treatment t, const QString& exemptionReason);
+
+struct Party {
+    QString code; // the client's code (empty for the firm)
+    QString name;
+    QStringList addressLines;
+    QString postcode;
+    QString town;
+    QString country; // ISO 3166-1 alpha-2
+    QString vatId;
+    QString registration; // company registration number
+    QString contact;
+    QString telephone;
+    QString email;
+};
+
+struct Line {
+    QString id;       // the time entry's code
+    QDate date;
+    QString activity; // the activity's description
+    QString employee; // the employee's name
+    qint64 minutes = 0;
+    shell::Money rate;
+    shell::Money amount;
+};
+
+struct Invoice {
+    QString number; // without the blanks it is held with
+    QDate issueDate;
+    QDate dueDate;
+    QString currency; // ISO 4217
+    QString buyerReference;
+    Party seller;
+    Party buyer;
+    QList<Line> lines; // in line-code order
+    QDate periodStart; // first and last date of the lines
+    QDate periodEnd;
+
+    Treatment treatment = Treatment::Standard;
+    qint64 rate = 0; // hundredths of a percent: 2000 is 20 %
+    QString exemptionReason;
+    bool vatStored = false; // false: an invoice never raised, nothing stored
+
+    shell::Money linesTotal; // the sum of the lines
+    shell::Money net;        // the amount billed
+    shell::Money vat;
+    shell::Money gross;
+
+    QString iban;
+    QString bic;
+    QString accountName;
+    int termsDays = 0;
+
+    // The amount billed less the lines: a charge when above, an allowance when below.
+    shell::Money adjustment() const { return net - linesTotal; }
+};
+
+// The VAT of a net amount at a rate in hundredths of a percent, rounded once
+// to the cent, half away from zero.
+shell::Money vatOn(shell::Money net, qint64 rateHundredths);
+
+// A rate in hundredths of a percent as the standard writes it: "20", "5.5", "0".
+QString rateText(qint64 rateHundredths);
+
+} // namespace einvoice

@@ -1,0 +1,628 @@
+#include "einvoice/write.h"
+
+#include "einvoice/codes.h"
+
+#include <QBuffer>
+#include <QXmlStreamWriter>
+
+namespace einvoice {
+
+namespace {
+
+const QString kFirm = QStringLiteral("Firm Details");
+const QString kClient = QStringLiteral("Client Details");
+
+// Amounts as the standard writes them: a dot and two decimals, no grouping.
+QString amount(shell::Money m) {
+    const qint64 c = m.cents();
+    const qint64 a = c < 0 ? -c : c;
+    return QStringLiteral("%1%2.%3")
+        .arg(c < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 100)
+        .arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+// Hours from minutes, to four decimals at most (minutes come in steps of five).
+QString hours(qint64 minutes) {
+    const qint64 tenThousandths = shell::divRound(minutes * 10000, 60);
+    const qint64 a = tenThousandths < 0 ? -tenThousandths : tenThousandths;
+    QString s = QString::number(a / 10000);
+    if (const qint64 f = a % 10000) {
+        QString frac = QStringLiteral("%1").arg(f, 4, 10, QLatin1Char('0'));
+        while (frac.endsWith(QLatin1Char('0')))
+            frac.chop(1);
+        s += QLatin1Char('.') + frac;
+    }
+    return tenThousandths < 0 ? QLatin1Char('-') + s : s;
+}
+
+bool hasRate(Treatment t) {
+    return categoryCode(t) != QLatin1String("O");
+}
+bool sendsVatIds(Treatment t) {
+    return categoryCode(t) != QLatin1String("O");
+}
+// The exemption reason the standard asks for E, AE and O.
+QString exemptionText(const Invoice& inv) {
+    switch (inv.treatment) {
+    case Treatment::Exempt:
+        return inv.exemptionReason;
+    case Treatment::ReverseCharge:
+        return QStringLiteral("Reverse charge");
+    case Treatment::OutsideScope:
+    case Treatment::NotRegistered:
+        return QStringLiteral("Not subject to VAT");
+    default:
+        return {};
+    }
+}
+QString exemptionCode(const Invoice& inv) {
+    switch (inv.treatment) {
+    case Treatment::ReverseCharge:
+        return QStringLiteral("VATEX-EU-AE");
+    case Treatment::OutsideScope:
+    case Treatment::NotRegistered:
+        return QStringLiteral("VATEX-EU-O");
+    default:
+        return {};
+    }
+}
+
+QString lineName(const Line& l) {
+    return l.activity.isEmpty() ? QStringLiteral("Time") : l.activity;
+}
+
+QString paymentTerms(const Invoice& inv) {
+    return QStringLiteral("Payment within %1 days, by %2").arg(inv.termsDays).arg(
+        inv.dueDate.toString(Qt::ISODate));
+}
+
+void missingParty(QStringList& out, const Party& p, const QString& who, const QString& screen) {
+    auto add = [&](const QString& what) {
+        out << QStringLiteral("%1 has %2: %3").arg(who, what, screen);
+    };
+    if (p.name.trimmed().isEmpty())
+        add(QStringLiteral("no name"));
+    if (p.country.isEmpty())
+        add(QStringLiteral("no country"));
+    else if (!isCountry(p.country))
+        add(QStringLiteral("the country %1, which is no country code").arg(p.country));
+}
+
+// ---- CII ----------------------------------------------------------------
+
+const QString kRsm = QStringLiteral("urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100");
+const QString kRam = QStringLiteral(
+    "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100");
+const QString kUdt =
+    QStringLiteral("urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100");
+const QString kQdt = QStringLiteral("urn:un:unece:uncefact:data:standard:QualifiedDataType:100");
+
+class Cii {
+public:
+    Cii(const Invoice& inv, QIODevice& out) : inv_(inv), x_(&out) {}
+
+    void write() {
+        x_.setAutoFormatting(false);
+        x_.writeStartDocument();
+        x_.writeNamespace(kRsm, QStringLiteral("rsm"));
+        x_.writeNamespace(kRam, QStringLiteral("ram"));
+        x_.writeNamespace(kUdt, QStringLiteral("udt"));
+        x_.writeNamespace(kQdt, QStringLiteral("qdt"));
+        x_.writeStartElement(kRsm, QStringLiteral("CrossIndustryInvoice"));
+        x_.writeStartElement(kRsm, QStringLiteral("ExchangedDocumentContext"));
+        start("GuidelineSpecifiedDocumentContextParameter");
+        text("ID", QStringLiteral("urn:cen.eu:en16931:2017"));
+        end();
+        x_.writeEndElement();
+        x_.writeStartElement(kRsm, QStringLiteral("ExchangedDocument"));
+        text("ID", inv_.number);
+        text("TypeCode", QStringLiteral("380"));
+        dateTime("IssueDateTime", inv_.issueDate);
+        x_.writeEndElement();
+
+        x_.writeStartElement(kRsm, QStringLiteral("SupplyChainTradeTransaction"));
+        int n = 0;
+        for (const Line& l : inv_.lines)
+            line(l, ++n);
+        agreement();
+        start("ApplicableHeaderTradeDelivery");
+        end();
+        settlement();
+        x_.writeEndElement(); // transaction
+        x_.writeEndElement(); // invoice
+        x_.writeEndDocument();
+    }
+
+private:
+    void start(const char* name) { x_.writeStartElement(kRam, QLatin1String(name)); }
+    void end() { x_.writeEndElement(); }
+    void text(const char* name, const QString& value) {
+        x_.writeTextElement(kRam, QLatin1String(name), value);
+    }
+    void dateTime(const char* name, QDate d) {
+        start(name);
+        x_.writeStartElement(kUdt, QStringLiteral("DateTimeString"));
+        x_.writeAttribute(QStringLiteral("format"), QStringLiteral("102"));
+        x_.writeCharacters(d.toString(QStringLiteral("yyyyMMdd")));
+        x_.writeEndElement();
+        end();
+    }
+    void indicator(bool value) {
+        start("ChargeIndicator");
+        x_.writeTextElement(kUdt, QStringLiteral("Indicator"),
+                            value ? QStringLiteral("true") : QStringLiteral("false"));
+        end();
+    }
+    void category() {
+        text("TypeCode", QStringLiteral("VAT"));
+        text("CategoryCode", categoryCode(inv_.treatment));
+        if (hasRate(inv_.treatment))
+            text("RateApplicablePercent", rateText(inv_.rate));
+    }
+
+    void line(const Line& l, int n) {
+        start("IncludedSupplyChainTradeLineItem");
+        start("AssociatedDocumentLineDocument");
+        text("LineID", QString::number(n));
+        end();
+        start("SpecifiedTradeProduct");
+        text("SellerAssignedID", l.id);
+        text("Name", lineName(l));
+        if (!l.employee.isEmpty())
+            text("Description", l.employee);
+        end();
+        start("SpecifiedLineTradeAgreement");
+        start("NetPriceProductTradePrice");
+        text("ChargeAmount", amount(l.amount.cents() == 0 ? shell::Money() : l.rate));
+        end();
+        end();
+        start("SpecifiedLineTradeDelivery");
+        x_.writeStartElement(kRam, QStringLiteral("BilledQuantity"));
+        x_.writeAttribute(QStringLiteral("unitCode"), QStringLiteral("HUR"));
+        x_.writeCharacters(hours(l.minutes));
+        x_.writeEndElement();
+        end();
+        start("SpecifiedLineTradeSettlement");
+        start("ApplicableTradeTax");
+        category();
+        end();
+        if (l.date.isValid()) {
+            start("BillingSpecifiedPeriod");
+            dateTime("StartDateTime", l.date);
+            dateTime("EndDateTime", l.date);
+            end();
+        }
+        start("SpecifiedTradeSettlementLineMonetarySummation");
+        text("LineTotalAmount", amount(l.amount));
+        end();
+        end();
+        end();
+    }
+
+    void address(const Party& p) {
+        start("PostalTradeAddress");
+        if (!p.postcode.isEmpty())
+            text("PostcodeCode", p.postcode);
+        const char* names[] = {"LineOne", "LineTwo", "LineThree"};
+        for (int i = 0; i < p.addressLines.size() && i < 3; ++i) {
+            // a fourth line and beyond join the third: the standard has three
+            const QString v = i == 2 ? p.addressLines.mid(2).join(QStringLiteral(", "))
+                                     : p.addressLines.at(i);
+            text(names[i], v);
+        }
+        if (!p.town.isEmpty())
+            text("CityName", p.town);
+        text("CountryID", p.country);
+        end();
+    }
+
+    void party(const char* element, const Party& p, bool withVatId) {
+        start(element);
+        if (!p.code.isEmpty())
+            text("ID", p.code);
+        text("Name", p.name);
+        if (!p.registration.isEmpty()) {
+            start("SpecifiedLegalOrganization");
+            text("ID", p.registration);
+            end();
+        }
+        if (!p.contact.isEmpty() || !p.telephone.isEmpty() || !p.email.isEmpty()) {
+            start("DefinedTradeContact");
+            if (!p.contact.isEmpty())
+                text("PersonName", p.contact);
+            if (!p.telephone.isEmpty()) {
+                start("TelephoneUniversalCommunication");
+                text("CompleteNumber", p.telephone);
+                end();
+            }
+            if (!p.email.isEmpty()) {
+                start("EmailURIUniversalCommunication");
+                text("URIID", p.email);
+                end();
+            }
+            end();
+        }
+        address(p);
+        if (withVatId && !p.vatId.isEmpty()) {
+            start("SpecifiedTaxRegistration");
+            x_.writeStartElement(kRam, QStringLiteral("ID"));
+            x_.writeAttribute(QStringLiteral("schemeID"), QStringLiteral("VA"));
+            x_.writeCharacters(p.vatId);
+            x_.writeEndElement();
+            end();
+        }
+        end();
+    }
+
+    void agreement() {
+        start("ApplicableHeaderTradeAgreement");
+        if (!inv_.buyerReference.isEmpty())
+            text("BuyerReference", inv_.buyerReference);
+        const bool ids = sendsVatIds(inv_.treatment);
+        party("SellerTradeParty", inv_.seller, ids);
+        party("BuyerTradeParty", inv_.buyer, ids);
+        end();
+    }
+
+    void settlement() {
+        start("ApplicableHeaderTradeSettlement");
+        text("PaymentReference", inv_.number);
+        text("InvoiceCurrencyCode", inv_.currency);
+        start("SpecifiedTradeSettlementPaymentMeans");
+        text("TypeCode", QStringLiteral("58"));
+        start("PayeePartyCreditorFinancialAccount");
+        text("IBANID", inv_.iban);
+        if (!inv_.accountName.isEmpty())
+            text("AccountName", inv_.accountName);
+        end();
+        if (!inv_.bic.isEmpty()) {
+            start("PayeeSpecifiedCreditorFinancialInstitution");
+            text("BICID", inv_.bic);
+            end();
+        }
+        end();
+        start("ApplicableTradeTax");
+        text("CalculatedAmount", amount(inv_.vat));
+        text("TypeCode", QStringLiteral("VAT"));
+        const QString reason = exemptionText(inv_);
+        if (!reason.isEmpty())
+            text("ExemptionReason", reason);
+        text("BasisAmount", amount(inv_.net));
+        text("CategoryCode", categoryCode(inv_.treatment));
+        if (const QString code = exemptionCode(inv_); !code.isEmpty())
+            text("ExemptionReasonCode", code);
+        if (hasRate(inv_.treatment))
+            text("RateApplicablePercent", rateText(inv_.rate));
+        end();
+        if (inv_.periodStart.isValid()) {
+            start("BillingSpecifiedPeriod");
+            dateTime("StartDateTime", inv_.periodStart);
+            dateTime("EndDateTime", inv_.periodEnd);
+            end();
+        }
+        const shell::Money adj = inv_.adjustment();
+        if (adj.cents() != 0) {
+            start("SpecifiedTradeAllowanceCharge");
+            indicator(adj.cents() > 0);
+            text("ActualAmount", amount(adj.cents() > 0 ? adj : shell::Money() - adj));
+            text("Reason", QStringLiteral("Adjustment"));
+            start("CategoryTradeTax");
+            category();
+            end();
+            end();
+        }
+        start("SpecifiedTradePaymentTerms");
+        text("Description", paymentTerms(inv_));
+        dateTime("DueDateDateTime", inv_.dueDate);
+        end();
+        start("SpecifiedTradeSettlementHeaderMonetarySummation");
+        text("LineTotalAmount", amount(inv_.linesTotal));
+        if (adj.cents() > 0)
+            text("ChargeTotalAmount", amount(adj));
+        if (adj.cents() < 0)
+            text("AllowanceTotalAmount", amount(shell::Money() - adj));
+        text("TaxBasisTotalAmount", amount(inv_.net));
+        x_.writeStartElement(kRam, QStringLiteral("TaxTotalAmount"));
+        x_.writeAttribute(QStringLiteral("currencyID"), inv_.currency);
+        x_.writeCharacters(amount(inv_.vat));
+        x_.writeEndElement();
+        text("GrandTotalAmount", amount(inv_.gross));
+        text("DuePayableAmount", amount(inv_.gross));
+        end();
+        end();
+    }
+
+    const Invoice& inv_;
+    QXmlStreamWriter x_;
+};
+
+// ---- UBL ----------------------------------------------------------------
+
+const QString kInv = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
+const QString kCac =
+    QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
+const QString kCbc =
+    QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2");
+
+class Ubl {
+public:
+    Ubl(const Invoice& inv, QIODevice& out) : inv_(inv), x_(&out) {}
+
+    void write() {
+        x_.writeStartDocument();
+        x_.writeDefaultNamespace(kInv);
+        x_.writeNamespace(kCac, QStringLiteral("cac"));
+        x_.writeNamespace(kCbc, QStringLiteral("cbc"));
+        x_.writeStartElement(kInv, QStringLiteral("Invoice"));
+        text("CustomizationID", QStringLiteral("urn:cen.eu:en16931:2017"));
+        text("ID", inv_.number);
+        text("IssueDate", inv_.issueDate.toString(Qt::ISODate));
+        text("DueDate", inv_.dueDate.toString(Qt::ISODate));
+        text("InvoiceTypeCode", QStringLiteral("380"));
+        text("DocumentCurrencyCode", inv_.currency);
+        if (!inv_.buyerReference.isEmpty())
+            text("BuyerReference", inv_.buyerReference);
+        if (inv_.periodStart.isValid())
+            period(inv_.periodStart, inv_.periodEnd);
+        const bool ids = sendsVatIds(inv_.treatment);
+        start("AccountingSupplierParty");
+        party(inv_.seller, ids);
+        end();
+        start("AccountingCustomerParty");
+        party(inv_.buyer, ids);
+        end();
+        start("PaymentMeans");
+        text("PaymentMeansCode", QStringLiteral("58"));
+        text("PaymentID", inv_.number);
+        start("PayeeFinancialAccount");
+        text("ID", inv_.iban);
+        if (!inv_.accountName.isEmpty())
+            text("Name", inv_.accountName);
+        if (!inv_.bic.isEmpty()) {
+            start("FinancialInstitutionBranch");
+            text("ID", inv_.bic);
+            end();
+        }
+        end();
+        end();
+        start("PaymentTerms");
+        text("Note", paymentTerms(inv_));
+        end();
+        const shell::Money adj = inv_.adjustment();
+        if (adj.cents() != 0) {
+            start("AllowanceCharge");
+            text("ChargeIndicator", adj.cents() > 0 ? QStringLiteral("true") : QStringLiteral("false"));
+            text("AllowanceChargeReason", QStringLiteral("Adjustment"));
+            money("Amount", adj.cents() > 0 ? adj : shell::Money() - adj);
+            taxCategory("TaxCategory", false);
+            end();
+        }
+        start("TaxTotal");
+        money("TaxAmount", inv_.vat);
+        start("TaxSubtotal");
+        money("TaxableAmount", inv_.net);
+        money("TaxAmount", inv_.vat);
+        taxCategory("TaxCategory", true);
+        end();
+        end();
+        start("LegalMonetaryTotal");
+        money("LineExtensionAmount", inv_.linesTotal);
+        money("TaxExclusiveAmount", inv_.net);
+        money("TaxInclusiveAmount", inv_.gross);
+        if (adj.cents() < 0)
+            money("AllowanceTotalAmount", shell::Money() - adj);
+        if (adj.cents() > 0)
+            money("ChargeTotalAmount", adj);
+        money("PayableAmount", inv_.gross);
+        end();
+        int n = 0;
+        for (const Line& l : inv_.lines)
+            line(l, ++n);
+        x_.writeEndElement();
+        x_.writeEndDocument();
+    }
+
+private:
+    void start(const char* name) { x_.writeStartElement(kCac, QLatin1String(name)); }
+    void end() { x_.writeEndElement(); }
+    void text(const char* name, const QString& value) {
+        x_.writeTextElement(kCbc, QLatin1String(name), value);
+    }
+    void money(const char* name, shell::Money m) {
+        x_.writeStartElement(kCbc, QLatin1String(name));
+        x_.writeAttribute(QStringLiteral("currencyID"), inv_.currency);
+        x_.writeCharacters(amount(m));
+        x_.writeEndElement();
+    }
+    void period(QDate from, QDate to) {
+        start("InvoicePeriod");
+        text("StartDate", from.toString(Qt::ISODate));
+        text("EndDate", to.toString(Qt::ISODate));
+        end();
+    }
+    void taxScheme() {
+        start("TaxScheme");
+        text("ID", QStringLiteral("VAT"));
+        end();
+    }
+    void taxCategory(const char* element, bool withReason) {
+        start(element);
+        text("ID", categoryCode(inv_.treatment));
+        if (hasRate(inv_.treatment))
+            text("Percent", rateText(inv_.rate));
+        if (withReason) {
+            if (const QString code = exemptionCode(inv_); !code.isEmpty())
+                text("TaxExemptionReasonCode", code);
+            if (const QString reason = exemptionText(inv_); !reason.isEmpty())
+                text("TaxExemptionReason", reason);
+        }
+        taxScheme();
+        end();
+    }
+    void party(const Party& p, bool withVatId) {
+        start("Party");
+        if (!p.code.isEmpty()) {
+            start("PartyIdentification");
+            text("ID", p.code);
+            end();
+        }
+        start("PartyName");
+        text("Name", p.name);
+        end();
+        start("PostalAddress");
+        if (!p.addressLines.isEmpty())
+            text("StreetName", p.addressLines.at(0));
+        if (p.addressLines.size() > 1)
+            text("AdditionalStreetName", p.addressLines.at(1));
+        if (!p.town.isEmpty())
+            text("CityName", p.town);
+        if (!p.postcode.isEmpty())
+            text("PostalZone", p.postcode);
+        if (p.addressLines.size() > 2) {
+            start("AddressLine");
+            text("Line", p.addressLines.mid(2).join(QStringLiteral(", ")));
+            end();
+        }
+        start("Country");
+        text("IdentificationCode", p.country);
+        end();
+        end();
+        if (withVatId && !p.vatId.isEmpty()) {
+            start("PartyTaxScheme");
+            text("CompanyID", p.vatId);
+            taxScheme();
+            end();
+        }
+        start("PartyLegalEntity");
+        text("RegistrationName", p.name);
+        if (!p.registration.isEmpty())
+            text("CompanyID", p.registration);
+        end();
+        if (!p.contact.isEmpty() || !p.telephone.isEmpty() || !p.email.isEmpty()) {
+            start("Contact");
+            if (!p.contact.isEmpty())
+                text("Name", p.contact);
+            if (!p.telephone.isEmpty())
+                text("Telephone", p.telephone);
+            if (!p.email.isEmpty())
+                text("ElectronicMail", p.email);
+            end();
+        }
+        end();
+    }
+    void line(const Line& l, int n) {
+        start("InvoiceLine");
+        text("ID", QString::number(n));
+        x_.writeStartElement(kCbc, QStringLiteral("InvoicedQuantity"));
+        x_.writeAttribute(QStringLiteral("unitCode"), QStringLiteral("HUR"));
+        x_.writeCharacters(hours(l.minutes));
+        x_.writeEndElement();
+        money("LineExtensionAmount", l.amount);
+        if (l.date.isValid())
+            period(l.date, l.date);
+        start("Item");
+        if (!l.employee.isEmpty())
+            text("Description", l.employee);
+        text("Name", lineName(l));
+        start("SellersItemIdentification");
+        text("ID", l.id);
+        end();
+        start("ClassifiedTaxCategory");
+        text("ID", categoryCode(inv_.treatment));
+        if (hasRate(inv_.treatment))
+            text("Percent", rateText(inv_.rate));
+        taxScheme();
+        end();
+        end();
+        start("Price");
+        money("PriceAmount", l.amount.cents() == 0 ? shell::Money() : l.rate);
+        end();
+        end();
+    }
+
+    const Invoice& inv_;
+    QXmlStreamWriter x_;
+};
+
+} // namespace
+
+bool syntaxNamed(const QString& name, Syntax* syntax) {
+    const QString n = name.toLower();
+    if (n == QLatin1String("cii"))
+        *syntax = Syntax::Cii;
+    else if (n == QLatin1String("ubl"))
+        *syntax = Syntax::Ubl;
+    else
+        return false;
+    return true;
+}
+
+QStringList missingItems(const Invoice& inv) {
+    QStringList out;
+    const QString firm = QStringLiteral("The firm");
+    const QString client = QStringLiteral("The client %1").arg(inv.buyer.code);
+    missingParty(out, inv.seller, firm, kFirm);
+    if (inv.seller.addressLines.isEmpty())
+        out << QStringLiteral("The firm has no address: %1").arg(kFirm);
+    if (inv.seller.town.isEmpty())
+        out << QStringLiteral("The firm has no town: %1").arg(kFirm);
+    if (!isCurrency(inv.currency))
+        out << QStringLiteral("The firm has no currency of ISO 4217: %1").arg(kFirm);
+    if (inv.iban.isEmpty())
+        out << QStringLiteral("The firm has no IBAN for a credit transfer: %1").arg(kFirm);
+    else if (!isIban(inv.iban))
+        out << QStringLiteral("The firm's IBAN %1 is not a valid IBAN: %2").arg(inv.iban, kFirm);
+    const bool registered = inv.treatment != Treatment::NotRegistered;
+    if (registered) {
+        if (inv.seller.vatId.isEmpty())
+            out << QStringLiteral("The firm has no VAT identifier: %1").arg(kFirm);
+        else if (isCountry(inv.seller.country)) {
+            const QString why = vatIdProblem(inv.seller.vatId, inv.seller.country);
+            if (!why.isEmpty())
+                out << QStringLiteral("The firm's VAT identifier %1 %2: %3")
+                           .arg(inv.seller.vatId, why, kFirm);
+        }
+    } else if (inv.seller.registration.isEmpty()) {
+        out << QStringLiteral("The firm has no company registration number: %1").arg(kFirm);
+    }
+    if (inv.treatment == Treatment::Standard && inv.rate <= 0)
+        out << QStringLiteral("The firm has no standard VAT rate: %1").arg(kFirm);
+
+    missingParty(out, inv.buyer, client, kClient);
+    if (inv.treatment == Treatment::ReverseCharge) {
+        if (inv.buyer.vatId.isEmpty())
+            out << QStringLiteral("%1 has no VAT identifier for the reverse charge: %2")
+                       .arg(client, kClient);
+    }
+    if (!inv.buyer.vatId.isEmpty() && isCountry(inv.buyer.country)) {
+        const QString why = vatIdProblem(inv.buyer.vatId, inv.buyer.country);
+        if (!why.isEmpty())
+            out << QStringLiteral("%1's VAT identifier %2 %3: %4")
+                       .arg(client, inv.buyer.vatId, why, kClient);
+    }
+    if (inv.treatment == Treatment::Exempt && inv.exemptionReason.trimmed().isEmpty())
+        out << QStringLiteral("%1 has no exemption reason: %2").arg(client, kClient);
+    if (inv.lines.isEmpty())
+        out << QStringLiteral("The invoice %1 has no lines: Invoice Wizard").arg(inv.number);
+    if (!inv.issueDate.isValid())
+        out << QStringLiteral("The invoice %1 has no date: Edit Invoice").arg(inv.number);
+    return out;
+}
+
+void write(const Invoice& invoice, Syntax syntax, QIODevice& out) {
+    if (syntax == Syntax::Cii)
+        Cii(invoice, out).write();
+    else
+        Ubl(invoice, out).write();
+}
+
+QByteArray toXml(const Invoice& invoice, Syntax syntax) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    write(invoice, syntax, buffer);
+    return bytes;
+}
+
+} // namespace einvoice

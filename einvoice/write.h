@@ -1,0 +1,26 @@
+#pragma once
+// Writing an EN 16931 invoice, and the refusal of one that lacks what the
+// standard needs.
+
+#include "einvoice/invoice.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QStringList>
+
+namespace einvoice {
+
+enum class Syntax { Cii, Ubl };
+// "cii" or "ubl" (any case); false for anything else.
+bool syntaxNamed(const QString& name, Syntax* syntax);
+
+// Every item the invoice lacks or has malformed, each with the screen where
+// it is entered: "The client ABLE has no country: Client Details". Empty: it
+// can be written.
+QStringList missingItems(const Invoice& invoice);
+
+// The XML of the invoice (UTF-8). The caller has checked missingItems.
+void write(const Invoice& invoice, Syntax syntax, QIODevice& out);
+QByteArray toXml(const Invoice& invoice, Syntax syntax);
+
+} // namespace einvoice

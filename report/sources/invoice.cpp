@@ -1,0 +1,239 @@
+#include "report/sources/invoice.h"
+
+#include "store/billing.h"
+#include "store/export.h"
+#include "store/invoicing.h"
+#include "store/schema.h"
+#include "store/tables.h"
+
+#include <QHash>
+
+namespace report::sources {
+
+namespace {
+
+store::Table table(store::Database& db, const char* name) {
+    return store::Table(db, store::dataSetTable(QLatin1String(name)));
+}
+
+QStringList addressLines(const QString& memo) {
+    QStringList out;
+    for (const QString& l : memo.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+        const QString t = l.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+// The activity of a line: its code holds the first three characters of the
+// activity's, so the first activity in code order that begins with them.
+QString activityName(const QList<store::Row>& activities, const QString& lineCode) {
+    const QString prefix = lineCode.trimmed();
+    for (const store::Row& a : activities)
+        if (a.text(QStringLiteral("CODE")).startsWith(prefix))
+            return a.text(QStringLiteral("DESC")).trimmed();
+    return prefix;
+}
+
+QString dateText(QDate d, shell::DateOrder order) {
+    if (!d.isValid())
+        return {};
+    return d.toString(order == shell::DateOrder::MonthFirst ? QStringLiteral("MM/dd/yyyy")
+                                                            : QStringLiteral("dd/MM/yyyy"));
+}
+
+QString joined(const QStringList& parts, const QString& sep) {
+    QStringList kept;
+    for (const QString& p : parts)
+        if (!p.trimmed().isEmpty())
+            kept << p.trimmed();
+    return kept.join(sep);
+}
+
+} // namespace
+
+std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QString& number) {
+    const QString held = store::invoiceNumber(number);
+    const auto amounts = store::settleAmounts(db, held);
+    const auto header = store::findInvoice(db, held);
+    if (!amounts || !header)
+        return std::nullopt;
+
+    einvoice::Invoice inv;
+    inv.number = header->code.trimmed();
+    inv.issueDate = header->date;
+    inv.dueDate = amounts->due;
+    inv.currency = amounts->currency;
+    inv.treatment = amounts->treatment;
+    inv.rate = amounts->rate;
+    inv.exemptionReason = amounts->exemptionReason;
+    inv.vatStored = true;
+    inv.net = amounts->net;
+    inv.vat = amounts->vat;
+    inv.gross = amounts->gross;
+
+    const store::FirmDetails firm = store::firmDetails(db);
+    inv.seller.name = firm.name;
+    inv.seller.addressLines = addressLines(firm.address1 + QLatin1Char('\n') + firm.address2);
+    inv.seller.postcode = firm.postcode;
+    inv.seller.town = firm.town;
+    inv.seller.country = firm.country;
+    inv.seller.vatId = firm.vatId;
+    inv.seller.registration = firm.companyNo;
+    inv.seller.telephone = firm.telephone;
+    inv.seller.email = firm.email;
+    inv.iban = firm.iban;
+    inv.bic = firm.bic;
+    inv.accountName = firm.accountName;
+    inv.termsDays = int(firm.termsDays);
+
+    const auto client = store::clientDetails(db, header->client);
+    inv.buyer.code = header->client.trimmed();
+    if (client) {
+        inv.buyer.name = client->name;
+        inv.buyer.addressLines = addressLines(client->address);
+        inv.buyer.postcode = client->postcode;
+        inv.buyer.town = client->town;
+        inv.buyer.country = client->country;
+        inv.buyer.vatId = client->vatId;
+        inv.buyer.contact = client->contact;
+        inv.buyer.telephone = client->telephone;
+        inv.buyer.email = client->email;
+        inv.buyerReference = client->buyerRef;
+        if (client->ownTerms)
+            inv.termsDays = int(client->termsDays);
+    }
+    if (inv.dueDate.isValid() && inv.issueDate.isValid())
+        inv.termsDays = int(inv.issueDate.daysTo(inv.dueDate));
+
+    // The lines straight from SQLite, one row at a time: an invoice may have
+    // thousands, and a value map per field would cost more than the writing.
+    QHash<QString, QString> employees;
+    for (const store::Row& e : table(db, "POPEMP").rows())
+        employees.insert(e.text(QStringLiteral("CODE")).trimmed(),
+                         e.text(QStringLiteral("NAME")).trimmed());
+    const QList<store::Row> activities = table(db, "POPACT").rows(QStringLiteral("POPACT"));
+    QHash<QString, QString> activityNames;
+    store::ExportFilter only;
+    only.invoice = held;
+    db.read([&] {
+        inv.lines.clear();
+        inv.linesTotal = {};
+        inv.periodStart = inv.periodEnd = QDate();
+        store::eachInvoiceLine(db, only, [&](const store::TimeRow& r) {
+            einvoice::Line l;
+            l.id = QString::number(r.code);
+            l.date = r.date;
+            const QString act = QString::fromUtf8(r.activity);
+            auto it = activityNames.constFind(act);
+            if (it == activityNames.cend())
+                it = activityNames.insert(act, activityName(activities, act));
+            l.activity = *it;
+            const QString worker = QString::fromUtf8(r.worker);
+            l.employee = employees.value(worker, worker);
+            l.minutes = r.minutes;
+            l.rate = r.rate;
+            l.amount = r.total;
+            inv.linesTotal += l.amount;
+            if (l.date.isValid()) {
+                if (!inv.periodStart.isValid() || l.date < inv.periodStart)
+                    inv.periodStart = l.date;
+                if (!inv.periodEnd.isValid() || l.date > inv.periodEnd)
+                    inv.periodEnd = l.date;
+            }
+            inv.lines.append(std::move(l));
+        });
+    });
+    return inv;
+}
+
+report::Data invoiceReport(const einvoice::Invoice& inv, const InvoiceOptions& options) {
+    report::Data data;
+    data.dateOrder = options.dateOrder;
+    data.fields = {QStringLiteral("CODE"),     QStringLiteral("REFDATE"), QStringLiteral("ACTIVITY"),
+                   QStringLiteral("EMPLOYEE"), QStringLiteral("REFTIME"), QStringLiteral("CHGRATE"),
+                   QStringLiteral("CHGTOTAL")};
+    data.rows.reserve(inv.lines.size() + 1);
+    for (const einvoice::Line& l : inv.lines)
+        data.rows.append({l.id, l.date, l.activity, l.employee, l.minutes, l.rate, l.amount});
+    // By activity, in line order within each: a layout grouped on ACTIVITY
+    // without details prints one line per activity.
+    std::stable_sort(data.rows.begin(), data.rows.end(), [](const report::Row& a, const report::Row& b) {
+        return std::get<QString>(a[2]) < std::get<QString>(b[2]);
+    });
+    const shell::Money adj = inv.adjustment();
+    if (adj.cents() != 0)
+        data.rows.append({QString(), QDate(), QStringLiteral("Adjustment"), QString(), qint64(0),
+                          shell::Money(), adj});
+
+    const bool vat = inv.treatment != einvoice::Treatment::NotRegistered;
+    const QString cur = inv.currency;
+    auto& v = data.values;
+    v.insert(QStringLiteral("firm.name"), inv.seller.name);
+    v.insert(QStringLiteral("firm.address"),
+             joined({inv.seller.addressLines.join(QLatin1Char('\n')),
+                     joined({inv.seller.postcode, inv.seller.town}, QStringLiteral(" ")),
+                     inv.seller.country},
+                    QStringLiteral("\n")));
+    v.insert(QStringLiteral("firm.vatid"),
+             vat && !inv.seller.vatId.isEmpty() ? QStringLiteral("VAT No.: ") + inv.seller.vatId
+                                                : QString());
+    v.insert(QStringLiteral("firm.registration"),
+             inv.seller.registration.isEmpty()
+                 ? QString()
+                 : QStringLiteral("Registration No.: ") + inv.seller.registration);
+    v.insert(QStringLiteral("firm.contact"),
+             joined({inv.seller.telephone, inv.seller.email}, QStringLiteral("  ")));
+    v.insert(QStringLiteral("client.name"), inv.buyer.name);
+    v.insert(QStringLiteral("client.address"),
+             joined({inv.buyer.addressLines.join(QLatin1Char('\n')),
+                     joined({inv.buyer.postcode, inv.buyer.town}, QStringLiteral(" ")),
+                     inv.buyer.country},
+                    QStringLiteral("\n")));
+    const bool showBuyerVat =
+        inv.treatment == einvoice::Treatment::ReverseCharge && !inv.buyer.vatId.isEmpty();
+    v.insert(QStringLiteral("client.vatid"),
+             showBuyerVat ? QStringLiteral("Client VAT No.: ") + inv.buyer.vatId : QString());
+    v.insert(QStringLiteral("client.reference"),
+             inv.buyerReference.isEmpty() ? QString()
+                                          : QStringLiteral("Your reference: ") + inv.buyerReference);
+    v.insert(QStringLiteral("client"), inv.buyer.code);
+    v.insert(QStringLiteral("invoice"), inv.number);
+    v.insert(QStringLiteral("invoice.date"), inv.issueDate);
+    v.insert(QStringLiteral("invoice.due"), inv.dueDate);
+    v.insert(QStringLiteral("invoice.period"),
+             inv.periodStart.isValid()
+                 ? QStringLiteral("%1 to %2").arg(dateText(inv.periodStart, options.dateOrder),
+                                                   dateText(inv.periodEnd, options.dateOrder))
+                 : QString());
+    v.insert(QStringLiteral("invoice.currency"), cur);
+    v.insert(QStringLiteral("invoice.net"), inv.net);
+    v.insert(QStringLiteral("invoice.vat"),
+             vat ? QStringLiteral("%1 %2%: %3 %4")
+                       .arg(einvoice::treatmentWords(inv.treatment, inv.exemptionReason),
+                            einvoice::rateText(inv.rate), cur, inv.vat.grouped())
+                 : QString());
+    v.insert(QStringLiteral("invoice.gross"), inv.gross);
+    v.insert(QStringLiteral("invoice.terms"),
+             QStringLiteral("Payment within %1 days, by %2.")
+                 .arg(inv.termsDays)
+                 .arg(dateText(inv.dueDate, options.dateOrder)));
+    v.insert(QStringLiteral("invoice.bank"),
+             inv.iban.isEmpty()
+                 ? QString()
+                 : joined({inv.accountName, QStringLiteral("IBAN ") + inv.iban,
+                           inv.bic.isEmpty() ? QString() : QStringLiteral("BIC ") + inv.bic},
+                          QStringLiteral("  ")));
+    return data;
+}
+
+std::optional<report::Data> invoice(store::Database& db, const QString& number,
+                                    const InvoiceOptions& options) {
+    const auto inv = invoiceToSend(db, number);
+    if (!inv)
+        return std::nullopt;
+    return invoiceReport(*inv, options);
+}
+
+} // namespace report::sources

@@ -1,0 +1,35 @@
+#pragma once
+// The invoice a firm sends its client: one producer for the printed layout
+// INVOICE and for the e-invoice, so both say the same.
+
+#include "einvoice/invoice.h"
+#include "report/data.h"
+#include "store/database.h"
+
+#include <optional>
+
+namespace report::sources {
+
+// The invoice as it is sent: the firm, the client, the lines in line-code
+// order (the activity's description, the employee's name) and the amounts
+// stored with it. An invoice raised before amounts were kept gets the
+// client's treatment in force stored first, so every later copy agrees.
+// nullopt when there is no such invoice.
+std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QString& number);
+
+struct InvoiceOptions {
+    shell::DateOrder dateOrder = shell::DateOrder::DayFirst;
+};
+
+// The rows and values of the layout INVOICE: a row per line (CODE, REFDATE,
+// ACTIVITY, EMPLOYEE, REFTIME, CHGRATE, CHGTOTAL) by activity, in line order
+// within each (so a layout may group on ACTIVITY), then the adjustment as a
+// line of its own when the amount billed differs from the lines, so that the
+// printed totals add up; values firm.*, client.*, invoice.* (number, date,
+// due, period, net, vat, gross, currency, vat.words, terms, bank).
+report::Data invoiceReport(const einvoice::Invoice& invoice, const InvoiceOptions& options);
+// The same read from the data set (nullopt: no such invoice).
+std::optional<report::Data> invoice(store::Database& db, const QString& number,
+                                    const InvoiceOptions& options);
+
+} // namespace report::sources

@@ -1,0 +1,369 @@
+// The invoice to send read from a data set: the VAT and due date stored when
+// the wizard is accepted, an invoice raised before they were kept settled the
+// first time it is sent, the printed totals, the e-invoice and the stored
+// header agreeing, quillon-admin's einvoice and report INVOICE, and every
+// client of the demo data set.
+#include "store/dataset.h"
+#include "einvoice/write.h"
+#include "report/document.h"
+#include "report/layout.h"
+#include "report/sources/invoice.h"
+#include "store/billing.h"
+#include "store/invoicing.h"
+#include "store/reference.h"
+#include "store/snapshot.h"
+#include "store/tables.h"
+#include "store/timerec.h"
+#include "tests/einvoice/validator.h"
+#include "tests/support/admin.h"
+#include "tests/support/dataset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void initLayouts() {
+    Q_INIT_RESOURCE(layouts);
+}
+
+using namespace store;
+using einvoice::Treatment;
+using shell::Money;
+
+namespace {
+
+class InvoiceData : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString data = tmp.filePath(QStringLiteral("DATA/"));
+    QString temp = tmp.filePath(QStringLiteral("TEMP/"));
+    QString home = tmp.filePath(QStringLiteral("HOME"));
+    std::optional<Database> db;
+
+    void SetUp() override {
+        QDir().mkpath(temp);
+        QDir().mkpath(home);
+        db.emplace(testsupport::makeDataSet(data));
+        Table(*db, dataSetTable(QStringLiteral("POPPJ")))
+            .append({{"PROJECTNO", "AB"}, {"PROJTITLE", "Able & Co"}});
+        FirmDetails f;
+        f.name = QStringLiteral("Harrow & Finch");
+        f.address1 = QStringLiteral("14 Chancery Row");
+        f.postcode = QStringLiteral("EC4A 1BB");
+        f.town = QStringLiteral("London");
+        f.country = QStringLiteral("GB");
+        f.vatId = QStringLiteral("GB123456789");
+        f.iban = QStringLiteral("GB29NWBK60161331926819");
+        f.termsDays = 30;
+        f.currency = QStringLiteral("GBP");
+        f.vatRegistered = true;
+        f.vatRate = 2000;
+        ASSERT_TRUE(saveFirmDetails(*db, f));
+        addEmployee(*db, QStringLiteral("ANN"), QStringLiteral("Ann Ames"), Money::fromCents(12000));
+        addActivity(*db, QStringLiteral("CONSU"), QStringLiteral("Consulting"), true);
+        addActivity(*db, QStringLiteral("ADMIN"), QStringLiteral("Administration"), false);
+        addClient(*db, QStringLiteral("ABLE"), QStringLiteral("Able <Ltd> & Sons"));
+        client(Treatment::Standard);
+    }
+
+    void client(Treatment t, const QString& country = QStringLiteral("GB"),
+                const QString& vatId = {}) {
+        auto c = clientDetails(*db, QStringLiteral("ABLE"));
+        ASSERT_TRUE(c);
+        c->address = QStringLiteral("1 Market Street\nSecond floor");
+        c->town = QStringLiteral("Leeds");
+        c->country = country;
+        c->vatId = vatId;
+        c->treatment = t;
+        c->exemptionReason = t == Treatment::Exempt ? QStringLiteral("Exempt: insurance") : QString();
+        ASSERT_TRUE(saveClientDetails(*db, *c));
+    }
+
+    // Time for ABLE, an invoice, and the wizard accepted with the amount billed.
+    QString raise(const QString& number, QList<qint64> minutes, std::optional<Money> billed = {},
+                  const QString& activity = QStringLiteral("CONSU")) {
+        for (qint64 m : minutes)
+            saveTimeEntry(*db, {QDate(2026, 3, 2), QStringLiteral("ABLE"), QStringLiteral("ANN"),
+                                activity, m, {}});
+        EXPECT_EQ(addInvoice(*db, {number, QDate(2026, 3, 31), QStringLiteral("ABLE"), Money(), {}}),
+                  InvoiceSaveOutcome::Saved);
+        const Snapshot s = unbilledSnapshot(*db, temp, QStringLiteral("ABLE"));
+        Database snap = openSnapshot(temp, QStringLiteral("TMPWIP"));
+        const AcceptResult r =
+            acceptWizard(*db, snap, number, billed.value_or(s.total), false);
+        EXPECT_EQ(r.outcome, AcceptOutcome::Accepted);
+        return number;
+    }
+};
+
+TEST_F(InvoiceData, AcceptStoresTheVatAndDueDateAsTheyStoodThen) {
+    raise(QStringLiteral("7"), {60, 25}); // 120.00 + 50.00
+    auto a = storedAmounts(*db, QStringLiteral("7"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->treatment, Treatment::Standard);
+    EXPECT_EQ(a->rate, 2000);
+    EXPECT_EQ(a->net.cents(), 17000);
+    EXPECT_EQ(a->vat.cents(), 3400);
+    EXPECT_EQ(a->gross.cents(), 20400);
+    EXPECT_EQ(a->due, QDate(2026, 4, 30));
+    EXPECT_EQ(a->currency, QStringLiteral("GBP"));
+
+    // Later changes to the client or the firm leave the invoice as raised.
+    client(Treatment::Exempt);
+    FirmDetails f = firmDetails(*db);
+    f.vatRate = 1750;
+    f.termsDays = 7;
+    saveFirmDetails(*db, f);
+    a = storedAmounts(*db, QStringLiteral("7"));
+    EXPECT_EQ(a->treatment, Treatment::Standard);
+    EXPECT_EQ(a->vat.cents(), 3400);
+    EXPECT_EQ(a->due, QDate(2026, 4, 30));
+
+    // A new amount billed keeps the stored rate; the due date keeps its distance.
+    EXPECT_EQ(editInvoice(*db, {QStringLiteral("7"), QDate(2026, 4, 1), QStringLiteral("ABLE"),
+                                Money::fromCents(10001), {}}),
+              InvoiceSaveOutcome::Saved);
+    a = storedAmounts(*db, QStringLiteral("7"));
+    EXPECT_EQ(a->vat.cents(), 2000); // 20.002
+    EXPECT_EQ(a->gross.cents(), 12001);
+    EXPECT_EQ(a->due, QDate(2026, 5, 1));
+}
+
+TEST_F(InvoiceData, AFirmNotRegisteredForVatChargesNone) {
+    FirmDetails f = firmDetails(*db);
+    f.vatRegistered = false;
+    f.vatId.clear();
+    f.companyNo = QStringLiteral("09876543");
+    saveFirmDetails(*db, f);
+    raise(QStringLiteral("8"), {60});
+    const auto a = storedAmounts(*db, QStringLiteral("8"));
+    EXPECT_EQ(a->treatment, Treatment::NotRegistered);
+    EXPECT_EQ(a->vat.cents(), 0);
+    EXPECT_EQ(a->gross, a->net);
+    const auto printed = report::sources::invoice(*db, QStringLiteral("8"), {});
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(std::get<QString>(printed->values.value(QStringLiteral("invoice.vat"))), QString());
+}
+
+// An invoice raised before its VAT was kept: the first copy sent stores the
+// client's treatment in force, and every later copy agrees with it.
+TEST_F(InvoiceData, AnOlderInvoiceIsSettledTheFirstTimeItIsSent) {
+    raise(QStringLiteral("9"), {60});
+    {
+        Table inv(*db, dataSetTable(QStringLiteral("POPINV")));
+        const auto r = inv.seek(QStringLiteral("POPINV1"), {invoiceNumber(QStringLiteral("9"))});
+        inv.replace(r->recno, {{"VATTREAT", QString()}, {"VATAMT", qint64(0)}});
+    }
+    EXPECT_FALSE(storedAmounts(*db, QStringLiteral("9")));
+    client(Treatment::ReverseCharge, QStringLiteral("DE"), QStringLiteral("DE123456789"));
+    const auto first = report::sources::invoiceToSend(*db, QStringLiteral("9"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->treatment, Treatment::ReverseCharge);
+    client(Treatment::Standard);
+    const auto again = report::sources::invoiceToSend(*db, QStringLiteral("9"));
+    EXPECT_EQ(again->treatment, Treatment::ReverseCharge);
+    EXPECT_EQ(again->vat.cents(), 0);
+    EXPECT_EQ(again->gross, first->gross);
+    EXPECT_EQ(again->dueDate, first->dueDate);
+    // The client's details are read as they are now: a reverse charge whose
+    // client lost its VAT identifier is refused rather than sent otherwise.
+    EXPECT_EQ(einvoice::missingItems(*again),
+              QStringList{"The client ABLE has no VAT identifier for the reverse charge: Client "
+                          "Details"});
+}
+
+// The printed invoice, the e-invoice and the stored header say the same; an
+// amount billed off the lines prints as an adjustment line, so the printed
+// lines add up to the net; a non-chargeable line is left off the print.
+TEST_F(InvoiceData, PrintedAndSentTotalsAgreeWithTheHeader) {
+    raise(QStringLiteral("10"), {60, 35}, Money::fromCents(16000)); // lines 190.00
+    saveTimeEntry(*db, {QDate(2026, 3, 3), QStringLiteral("ABLE"), QStringLiteral("ANN"),
+                        QStringLiteral("ADMIN"), 30, {}});
+    const auto sent = report::sources::invoiceToSend(*db, QStringLiteral("10"));
+    ASSERT_TRUE(sent);
+    const auto header = storedAmounts(*db, QStringLiteral("10"));
+    EXPECT_EQ(sent->net, header->net);
+    EXPECT_EQ(sent->vat, header->vat);
+    EXPECT_EQ(sent->gross, header->gross);
+    EXPECT_EQ(sent->adjustment().cents(), -3000);
+    EXPECT_EQ(sent->lines.at(0).activity, QStringLiteral("Consulting"));
+    EXPECT_EQ(sent->lines.at(0).employee, QStringLiteral("Ann Ames"));
+
+    report::Data printed = report::sources::invoiceReport(*sent, {});
+    const qsizetype amountAt = printed.fields.indexOf(QStringLiteral("CHGTOTAL"));
+    Money sum;
+    for (const report::Row& r : printed.rows)
+        sum += std::get<Money>(r[amountAt]);
+    EXPECT_EQ(sum, header->net);
+    EXPECT_EQ(std::get<QString>(printed.rows.last()[2]), QStringLiteral("Adjustment"));
+
+    const QByteArray cii = einvoice::toXml(*sent, einvoice::Syntax::Cii);
+    EXPECT_TRUE(cii.contains("<ram:TaxBasisTotalAmount>160.00<"));
+    EXPECT_TRUE(cii.contains("<ram:AllowanceTotalAmount>30.00<"));
+    EXPECT_TRUE(cii.contains("<ram:GrandTotalAmount>192.00<"));
+    EXPECT_TRUE(cii.contains("Able &lt;Ltd&gt; &amp; Sons"));
+
+    // The shipped layout: separators, the net as its total, VAT in words.
+    initLayouts();
+    report::Chosen chosen = report::chooseLayout(QStringLiteral("INVOICE"), home, printed);
+    ASSERT_EQ(chosen.problem, QString());
+    report::Document doc(QStringLiteral("INVOICE"), chosen.layout, printed);
+    QString all;
+    for (int p = 0; p < doc.count(); ++p)
+        all += doc.text(p).join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("160.00"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("VAT 20%: GBP 32.00"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Total due: GBP 192.00"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("IBAN GB29NWBK60161331926819")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Adjustment")));
+    EXPECT_FALSE(all.contains(QStringLiteral("Administration"))) << "no non-chargeable line";
+}
+
+// A firm's own layout may print one line per activity and show the
+// non-chargeable lines: the same rows, grouped.
+TEST_F(InvoiceData, AnOverrideGroupsTheLinesPerActivity) {
+    raise(QStringLiteral("13"), {60, 30});
+    raise(QStringLiteral("14"), {15}, {}, QStringLiteral("ADMIN"));
+    {
+        // One invoice with both activities: move invoice 14's line onto 13.
+        Table lines(*db, dataSetTable(QStringLiteral("POPINVD")));
+        for (const Row& r : lines.rows())
+            lines.replace(r.recno, {{"INVOICENO", invoiceNumber(QStringLiteral("13"))}});
+    }
+    initLayouts();
+    QFile shipped(QStringLiteral(":/reports/INVOICE.json"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray json = shipped.readAll();
+    json.replace("\"rowsWhen\": \"CHGTOTAL\"",
+                 "\"group\": {\"field\": \"ACTIVITY\", \"footer\": \"{ACTIVITY}\", "
+                 "\"details\": false}");
+    QDir().mkpath(home + QStringLiteral("/reports"));
+    QFile own(report::overridePath(home + QLatin1Char('/'), QStringLiteral("INVOICE")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write(json);
+    own.close();
+    report::Data printed = *report::sources::invoice(*db, QStringLiteral("13"), {});
+    report::Chosen chosen =
+        report::chooseLayout(QStringLiteral("INVOICE"), home + QLatin1Char('/'), printed);
+    ASSERT_EQ(chosen.problem, QString());
+    report::Document doc(QStringLiteral("INVOICE"), chosen.layout, printed);
+    const QStringList text = doc.text(0);
+    EXPECT_EQ(text.filter(QStringLiteral("Consulting")).size(), 1) << text.join(u'\n').toStdString();
+    EXPECT_EQ(text.filter(QStringLiteral("Administration")).size(), 1);
+}
+
+TEST_F(InvoiceData, AdminWritesTheEInvoiceOrListsWhatIsMissing) {
+    raise(QStringLiteral("11"), {60});
+    db->close();
+    const QString admin = QStringLiteral(QUILLON_ADMIN);
+    const QString out = tmp.filePath(QStringLiteral("out.xml"));
+
+    auto r = testsupport::runAdmin(admin, {QStringLiteral("einvoice"), data, QStringLiteral("--invoice"),
+                                           QStringLiteral("11"), QStringLiteral("--format"),
+                                           QStringLiteral("ubl")},
+                                   home);
+    EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_TRUE(r.out.join(QLatin1Char('\n')).contains(QStringLiteral("<cbc:ID>11</cbc:ID>")));
+
+    {
+        Database again = openDataSet(data);
+        auto c = clientDetails(again, QStringLiteral("ABLE"));
+        c->country.clear();
+        saveClientDetails(again, *c);
+        FirmDetails f = firmDetails(again);
+        f.iban.clear();
+        saveFirmDetails(again, f);
+    }
+    r = testsupport::runAdmin(admin, {QStringLiteral("einvoice"), data, QStringLiteral("--invoice"),
+                                      QStringLiteral("11"), QStringLiteral("--format"),
+                                      QStringLiteral("cii"), QStringLiteral("--out"), out},
+                              home);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, (QStringList{
+                         "quillon-admin: the invoice 11 cannot be sent as an e-invoice:",
+                         "  The firm has no IBAN for a credit transfer: Firm Details",
+                         "  The client ABLE has no country: Client Details"}));
+    EXPECT_FALSE(QFile::exists(out)) << "no file is left";
+
+    r = testsupport::runAdmin(admin, {QStringLiteral("einvoice"), data, QStringLiteral("--invoice"),
+                                      QStringLiteral("11"), QStringLiteral("--format"),
+                                      QStringLiteral("pdf")},
+                              home);
+    EXPECT_EQ(r.code, 2);
+    r = testsupport::runAdmin(admin, {QStringLiteral("einvoice"), data, QStringLiteral("--invoice"),
+                                      QStringLiteral("99"), QStringLiteral("--format"),
+                                      QStringLiteral("cii")},
+                              home);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errors().contains(QStringLiteral("no such invoice: 99")));
+}
+
+TEST_F(InvoiceData, AdminPrintsTheInvoiceLayoutAsPdf) {
+    raise(QStringLiteral("12"), {60});
+    db->close();
+    const QString pdf = tmp.filePath(QStringLiteral("12.pdf"));
+    const auto r = testsupport::runAdmin(QStringLiteral(QUILLON_ADMIN),
+                                         {QStringLiteral("report"), data, QStringLiteral("INVOICE"),
+                                          QStringLiteral("--invoice"), QStringLiteral("12"),
+                                          QStringLiteral("--pdf"), pdf},
+                                         home);
+    EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
+}
+
+// Every client of the demo data set can be sent an e-invoice in both syntaxes:
+// each invoice is written and agrees with its header, and one per client (its
+// one with an adjustment when it has one) is checked by the validator.
+TEST(DemoInvoices, EveryInvoiceIsSendableAndOnePerClientIsValid) {
+    REQUIRE_VALIDATOR();
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath(QStringLiteral("DEMO/"));
+    const QString home = tmp.filePath(QStringLiteral("HOME/"));
+    QDir().mkpath(home);
+    const auto r = testsupport::runAdmin(QStringLiteral(QUILLON_ADMIN),
+                                         {QStringLiteral("demo"), data, QStringLiteral("--today"),
+                                          QStringLiteral("2026-06-15")},
+                                         home, 300000);
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    Database db = openDataSet(data);
+    QMap<QString, QString> chosen; // client: invoice
+    QSet<QString> treatments;
+    for (const Row& h : Table(db, dataSetTable(QStringLiteral("POPINV"))).rows(QStringLiteral("POPINV1"))) {
+        const QString number = h.text(QStringLiteral("CODE"));
+        const auto inv = report::sources::invoiceToSend(db, number);
+        ASSERT_TRUE(inv);
+        EXPECT_EQ(einvoice::missingItems(*inv), QStringList{}) << number.toStdString();
+        const auto stored = storedAmounts(db, number);
+        EXPECT_EQ(inv->gross, stored->gross);
+        EXPECT_EQ(inv->net + inv->vat, inv->gross);
+        treatments.insert(einvoice::treatmentCode(inv->treatment));
+        const QString client = h.text(QStringLiteral("CLIENT"));
+        if (!chosen.contains(client) || inv->adjustment().cents() != 0)
+            chosen.insert(client, number);
+    }
+    EXPECT_EQ(treatments, (QSet<QString>{"S", "Z", "E", "AE", "O"}));
+    std::vector<std::pair<QString, QString>> files;
+    for (const QString& number : chosen) {
+        const auto inv = report::sources::invoiceToSend(db, number);
+        for (const auto& [syntax, name] :
+             {std::pair{einvoice::Syntax::Cii, "cii"}, {einvoice::Syntax::Ubl, "ubl"}}) {
+            const QString path =
+                tmp.filePath(number.trimmed() + QLatin1Char('.') + QLatin1String(name));
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            einvoice::write(*inv, syntax, f);
+            f.close();
+            files.emplace_back(QLatin1String(name), path);
+        }
+    }
+    const auto verdicts = einvoicetest::validateAll(files);
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(verdicts[i].code, 0) << files[i].second.toStdString() << "\n"
+                                       << verdicts[i].output.toStdString();
+}
+
+} // namespace

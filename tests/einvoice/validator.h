@@ -1,0 +1,63 @@
+#pragma once
+// The EN 16931 validator (../shared/einvoice/validate) run on written
+// e-invoices, several at a time: each run starts a Java machine.
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace einvoicetest {
+
+struct Verdict {
+    int code = -1; // 0 valid, 1 rules broken, 2 could not run
+    QString output;
+};
+
+inline QString validatorPath() {
+    return QStringLiteral(QUILLON_EINVOICE_VALIDATOR);
+}
+
+inline bool validatorThere() {
+    return QFileInfo(validatorPath()).isExecutable();
+}
+
+#define REQUIRE_VALIDATOR()                                                                   \
+    do {                                                                                      \
+        if (!einvoicetest::validatorThere())                                                  \
+            GTEST_SKIP() << "no EN 16931 validator at "                                       \
+                         << einvoicetest::validatorPath().toStdString();                     \
+    } while (false)
+
+// Each file with its syntax ("cii" or "ubl"); the verdicts in the same order.
+inline std::vector<Verdict> validateAll(const std::vector<std::pair<QString, QString>>& files) {
+    std::vector<Verdict> out(files.size());
+    const size_t most = std::max(2, std::min(6, QThread::idealThreadCount() / 2));
+    std::vector<std::pair<size_t, std::unique_ptr<QProcess>>> running;
+    size_t next = 0;
+    auto reap = [&](size_t k) {
+        auto& [i, p] = running[k];
+        p->waitForFinished(300000);
+        out[i].code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
+        out[i].output = QString::fromUtf8(p->readAllStandardOutput() + p->readAllStandardError());
+        running.erase(running.begin() + std::ptrdiff_t(k));
+    };
+    while (next < files.size() || !running.empty()) {
+        while (next < files.size() && running.size() < most) {
+            auto p = std::make_unique<QProcess>();
+            p->start(validatorPath(), {files[next].first, files[next].second});
+            running.emplace_back(next++, std::move(p));
+        }
+        reap(0);
+    }
+    return out;
+}
+
+inline Verdict validate(const QString& syntax, const QString& file) {
+    return validateAll({{syntax, file}}).front();
+}
+
+} // namespace einvoicetest

@@ -1,0 +1,324 @@
+// E-invoices written from plain invoices and checked by the EN 16931
+// validator: every VAT treatment, one line and a thousand, an amount billed
+// above and below the lines, zero-value lines, awkward texts. An invoice
+// broken on purpose shows that the check is real.
+#include "einvoice/codes.h"
+#include "einvoice/write.h"
+#include "tests/einvoice/validator.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace einvoice;
+using shell::Money;
+
+namespace {
+
+Money cents(qint64 c) {
+    return Money::fromCents(c);
+}
+
+// A firm in Germany billing a client in Germany at 19 %, ready to send.
+Invoice sendable(int lines = 3) {
+    Invoice inv;
+    inv.number = QStringLiteral("1042");
+    inv.issueDate = QDate(2026, 3, 2);
+    inv.dueDate = inv.issueDate.addDays(30);
+    inv.termsDays = 30;
+    inv.currency = QStringLiteral("EUR");
+    inv.seller = {{}, QStringLiteral("Harrow Beratung GmbH"), {QStringLiteral("Lindenweg 4")},
+                  QStringLiteral("10115"), QStringLiteral("Berlin"), QStringLiteral("DE"),
+                  QStringLiteral("DE123456789"), QStringLiteral("HRB 12345"), {}, {}, {}};
+    inv.buyer = {QStringLiteral("ABLE"), QStringLiteral("Able Bau AG"),
+                 {QStringLiteral("Am Markt 1"), QStringLiteral("Hinterhaus")},
+                 QStringLiteral("80331"), QStringLiteral("München"), QStringLiteral("DE"), {}, {},
+                 QStringLiteral("Frau Meier"), {}, QStringLiteral("rechnung@able.example")};
+    inv.iban = QStringLiteral("DE89370400440532013000");
+    inv.bic = QStringLiteral("COBADEFFXXX");
+    inv.treatment = Treatment::Standard;
+    inv.rate = 1900;
+    for (int i = 0; i < lines; ++i) {
+        Line l{QString::number(500 + i), QDate(2026, 2, 2).addDays(i % 26),
+               QStringLiteral("Consulting"), QStringLiteral("Anna Schmidt"), 25 + 5 * (i % 20),
+               cents(12050), {}};
+        l.amount = Money::charge(l.rate, l.minutes);
+        inv.lines << l;
+        inv.linesTotal += l.amount;
+    }
+    if (!inv.lines.isEmpty())
+        inv.periodStart = inv.periodEnd = inv.lines.first().date;
+    for (const Line& l : inv.lines) {
+        inv.periodStart = std::min(inv.periodStart, l.date);
+        inv.periodEnd = std::max(inv.periodEnd, l.date);
+    }
+    inv.net = inv.linesTotal;
+    return inv;
+}
+
+// The amounts as the store keeps them: VAT once on the net.
+Invoice settled(Invoice inv) {
+    inv.vat = vatOn(inv.net, inv.rate);
+    inv.gross = inv.net + inv.vat;
+    return inv;
+}
+
+Invoice withTreatment(Treatment t) {
+    Invoice inv = sendable();
+    inv.treatment = t;
+    inv.rate = t == Treatment::Standard ? 1900 : 0;
+    if (t == Treatment::Exempt)
+        inv.exemptionReason = QStringLiteral("Steuerfrei nach § 4 Nr. 21 UStG");
+    if (t == Treatment::ReverseCharge) {
+        inv.buyer.country = QStringLiteral("FR");
+        inv.buyer.town = QStringLiteral("Paris");
+        inv.buyer.vatId = QStringLiteral("FR40303265045");
+    }
+    if (t == Treatment::NotRegistered)
+        inv.seller.vatId.clear();
+    return settled(inv);
+}
+
+struct Case {
+    const char* name;
+    Invoice invoice;
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    out.push_back({"standard", withTreatment(Treatment::Standard)});
+    out.push_back({"zero", withTreatment(Treatment::Zero)});
+    out.push_back({"exempt", withTreatment(Treatment::Exempt)});
+    out.push_back({"reverse-charge", withTreatment(Treatment::ReverseCharge)});
+    out.push_back({"outside-scope", withTreatment(Treatment::OutsideScope)});
+    out.push_back({"not-registered", withTreatment(Treatment::NotRegistered)});
+    out.push_back({"one-line", settled(sendable(1))});
+    out.push_back({"thousand-lines", settled(sendable(1000))});
+    {
+        Invoice inv = sendable();
+        inv.net = inv.linesTotal + cents(1234); // billed above the lines: a charge
+        out.push_back({"billed-above", settled(inv)});
+    }
+    {
+        Invoice inv = sendable();
+        inv.net = inv.linesTotal - cents(999); // below: an allowance
+        out.push_back({"billed-below", settled(inv)});
+    }
+    {
+        Invoice inv = withTreatment(Treatment::ReverseCharge);
+        inv.net = inv.linesTotal - cents(1);
+        out.push_back({"reverse-charge-below", settled(inv)});
+    }
+    {
+        Invoice inv = sendable();
+        inv.lines << Line{QStringLiteral("900"), QDate(2026, 2, 20), QStringLiteral("Admin"),
+                          QStringLiteral("Bea Klein"), 60, cents(9000), Money()};
+        inv.lines << Line{QStringLiteral("901"), QDate(2026, 2, 21), QStringLiteral("Travel"),
+                          QStringLiteral("Bea Klein"), 0, Money(), Money()};
+        out.push_back({"zero-value-lines", settled(inv)});
+    }
+    {
+        Invoice inv = sendable();
+        inv.seller.name = QStringLiteral("Smith & Söhne <Partner> \"Beratung\" 'Köln'");
+        inv.buyer.name = QStringLiteral("Ærø & Ñandú <Ltd> \"Åsa\"");
+        inv.buyer.addressLines = {QStringLiteral("Straße 5 & 6"), QStringLiteral("<Hof>"),
+                                  QStringLiteral("\"Zimmer\" 3"), QStringLiteral("4. OG")};
+        inv.lines[0].activity = QStringLiteral("Prüfung & <Beratung> \"intern\"");
+        inv.lines[1].employee = QStringLiteral("Zoë O'Brien-Łukasz");
+        out.push_back({"awkward-texts", settled(inv)});
+    }
+    {
+        Invoice inv = sendable(7);
+        // A rate with decimals and a net whose VAT lies on a half cent.
+        inv.rate = 550;
+        inv.lines = {Line{QStringLiteral("1"), QDate(2026, 2, 3), QStringLiteral("Review"),
+                          QStringLiteral("Anna Schmidt"), 60, cents(1000), cents(1000)}};
+        inv.linesTotal = cents(1000);
+        inv.net = cents(1010); // 5.5 % of 10.10 is 0.5555: 0.56
+        out.push_back({"decimal-rate", settled(inv)});
+    }
+    return out;
+}
+
+TEST(EInvoiceWriter, EveryCaseIsValidInBothSyntaxes) {
+    REQUIRE_VALIDATOR();
+    QTemporaryDir tmp;
+    std::vector<std::pair<QString, QString>> files;
+    std::vector<std::string> names;
+    for (const Case& c : cases()) {
+        ASSERT_EQ(missingItems(c.invoice), QStringList{}) << c.name;
+        for (const auto& [syntax, name] : {std::pair{Syntax::Cii, "cii"}, {Syntax::Ubl, "ubl"}}) {
+            const QString path = tmp.filePath(QStringLiteral("%1.%2.xml").arg(
+                QLatin1String(c.name), QLatin1String(name)));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            write(c.invoice, syntax, f);
+            f.close();
+            files.emplace_back(QLatin1String(name), path);
+            names.push_back(std::string(c.name) + " " + name);
+        }
+    }
+    const auto verdicts = einvoicetest::validateAll(files);
+    for (size_t i = 0; i < verdicts.size(); ++i)
+        EXPECT_EQ(verdicts[i].code, 0) << names[i] << "\n" << verdicts[i].output.toStdString();
+}
+
+// A wrong total, a missing buyer country, a VAT sum off by a cent: the
+// validator says no, naming the rule, so its yes above means something.
+TEST(EInvoiceWriter, TheValidatorRefusesAnInvoiceBrokenOnPurpose) {
+    REQUIRE_VALIDATOR();
+    QTemporaryDir tmp;
+    struct Broken {
+        const char* name;
+        Syntax syntax;
+        QByteArray from, to;
+        const char* rule;
+    };
+    Invoice inv = settled(sendable());
+    const QByteArray gross = QByteArray::number(double(inv.gross.cents()) / 100, 'f', 2);
+    const QByteArray wrong = QByteArray::number(double(inv.gross.cents() + 100) / 100, 'f', 2);
+    const QByteArray vat = QByteArray::number(double(inv.vat.cents()) / 100, 'f', 2);
+    const QByteArray vatOff = QByteArray::number(double(inv.vat.cents() + 1) / 100, 'f', 2);
+    const std::vector<Broken> broken{
+        {"cii-total", Syntax::Cii, "<ram:GrandTotalAmount>" + gross,
+         "<ram:GrandTotalAmount>" + wrong, "BR-CO-15"},
+        {"ubl-total", Syntax::Ubl, "<cbc:TaxInclusiveAmount currencyID=\"EUR\">" + gross,
+         "<cbc:TaxInclusiveAmount currencyID=\"EUR\">" + wrong, "BR-CO-15"},
+        {"ubl-vat", Syntax::Ubl, "<cbc:TaxAmount currencyID=\"EUR\">" + vat + "</cbc:TaxAmount>",
+         "<cbc:TaxAmount currencyID=\"EUR\">" + vatOff + "</cbc:TaxAmount>", "BR-CO-14"},
+        {"cii-country", Syntax::Cii, "<ram:CountryID>DE</ram:CountryID></ram:PostalTradeAddress></ram:BuyerTradeParty>",
+         "</ram:PostalTradeAddress></ram:BuyerTradeParty>", "BR-11"},
+    };
+    std::vector<std::pair<QString, QString>> files;
+    for (const Broken& b : broken) {
+        QByteArray xml = toXml(inv, b.syntax);
+        ASSERT_TRUE(xml.contains(b.from)) << b.name;
+        xml.replace(xml.indexOf(b.from), b.from.size(), b.to);
+        const QString path = tmp.filePath(QLatin1String(b.name) + QStringLiteral(".xml"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xml);
+        f.close();
+        files.emplace_back(b.syntax == Syntax::Cii ? QStringLiteral("cii") : QStringLiteral("ubl"),
+                           path);
+    }
+    const auto verdicts = einvoicetest::validateAll(files);
+    for (size_t i = 0; i < broken.size(); ++i) {
+        EXPECT_EQ(verdicts[i].code, 1) << broken[i].name << verdicts[i].output.toStdString();
+        EXPECT_TRUE(verdicts[i].output.contains(QLatin1String(broken[i].rule)))
+            << broken[i].name << "\n" << verdicts[i].output.toStdString();
+    }
+}
+
+TEST(EInvoiceWriter, VatIsRoundedOnceOnTheNetHalfAwayFromZero) {
+    struct R {
+        qint64 net, rate, vat;
+    };
+    const R table[] = {
+        {1010, 550, 56},     // 55.55 cents
+        {1009, 550, 55},     // 55.495
+        {250, 2000, 50},     {5, 1000, 1},         // half a cent goes up
+        {-5, 1000, -1},      // and away from zero below it
+        {-1010, 550, -56},   {99999999, 2000, 20000000},
+        {12345, 0, 0},       {333, 1900, 63},      // 63.27
+    };
+    for (const R& r : table)
+        EXPECT_EQ(vatOn(Money::fromCents(r.net), r.rate).cents(), r.vat)
+            << r.net << " at " << r.rate;
+
+    // Three lines of 0.05 at 10 %: each line's VAT rounds to 0.01 (0.03 in all),
+    // the net's once to 0.02. The invoice carries the once-rounded figure.
+    Invoice inv = sendable(0);
+    for (int i = 0; i < 3; ++i)
+        inv.lines << Line{QString::number(i), QDate(2026, 2, 2), QStringLiteral("Call"), {}, 5,
+                          cents(60), cents(5)};
+    inv.linesTotal = cents(15);
+    inv.net = cents(15);
+    inv.rate = 1000;
+    inv = settled(inv);
+    EXPECT_EQ(inv.vat.cents(), 2);
+    EXPECT_TRUE(toXml(inv, Syntax::Cii).contains("<ram:CalculatedAmount>0.02<"));
+    EXPECT_TRUE(toXml(inv, Syntax::Ubl).contains(">0.02</cbc:TaxAmount>"));
+}
+
+TEST(EInvoiceWriter, RefusalsListEveryMissingItemWithItsScreen) {
+    struct Refusal {
+        const char* name;
+        std::function<void(Invoice&)> breakIt;
+        QStringList expected;
+    };
+    const std::vector<Refusal> table{
+        {"no client country", [](Invoice& i) { i.buyer.country.clear(); },
+         {"The client ABLE has no country: Client Details"}},
+        {"client VAT id of another form",
+         [](Invoice& i) { i.buyer.vatId = QStringLiteral("DE12345"); },
+         {"The client ABLE's VAT identifier DE12345 has 7 characters, not the length of a VAT "
+          "identifier of DE: Client Details"}},
+        {"client VAT id of another country",
+         [](Invoice& i) { i.buyer.vatId = QStringLiteral("FR40303265045"); },
+         {"The client ABLE's VAT identifier FR40303265045 does not start with DE: Client "
+          "Details"}},
+        {"no IBAN", [](Invoice& i) { i.iban.clear(); },
+         {"The firm has no IBAN for a credit transfer: Firm Details"}},
+        {"IBAN with a wrong check", [](Invoice& i) { i.iban = QStringLiteral("DE89370400440532013001"); },
+         {"The firm's IBAN DE89370400440532013001 is not a valid IBAN: Firm Details"}},
+        {"registered without a VAT id", [](Invoice& i) { i.seller.vatId.clear(); },
+         {"The firm has no VAT identifier: Firm Details"}},
+        {"reverse charge without the client's VAT id",
+         [](Invoice& i) {
+             i.treatment = Treatment::ReverseCharge;
+             i.rate = 0;
+         },
+         {"The client ABLE has no VAT identifier for the reverse charge: Client Details"}},
+        {"exempt without a reason",
+         [](Invoice& i) {
+             i.treatment = Treatment::Exempt;
+             i.rate = 0;
+         },
+         {"The client ABLE has no exemption reason: Client Details"}},
+        {"everything at once",
+         [](Invoice& i) {
+             i.seller = {};
+             i.buyer.country = QStringLiteral("XX");
+             i.iban.clear();
+             i.lines.clear();
+         },
+         {"The firm has no name: Firm Details", "The firm has no country: Firm Details",
+          "The firm has no address: Firm Details", "The firm has no town: Firm Details",
+          "The firm has no IBAN for a credit transfer: Firm Details",
+          "The firm has no VAT identifier: Firm Details",
+          "The client ABLE has the country XX, which is no country code: Client Details",
+          "The invoice 1042 has no lines: Invoice Wizard"}},
+    };
+    for (const Refusal& r : table) {
+        Invoice inv = settled(sendable());
+        r.breakIt(inv);
+        EXPECT_EQ(missingItems(inv), r.expected) << r.name;
+    }
+}
+
+TEST(EInvoiceCodes, CountriesVatIdentifiersEmailsAndIbans) {
+    EXPECT_TRUE(isCountry(QStringLiteral("DE")));
+    EXPECT_TRUE(isCountry(QStringLiteral("XI")));
+    EXPECT_FALSE(isCountry(QStringLiteral("de")));
+    EXPECT_FALSE(isCountry(QStringLiteral("UK")));
+    EXPECT_FALSE(isCountry(QString()));
+    const std::tuple<const char*, const char*, bool> ids[] = {
+        {"DE123456789", "DE", true},  {"DE12345678", "DE", false}, {"EL123456789", "GR", true},
+        {"GR123456789", "GR", false}, {"ATU12345678", "AT", true}, {"AT12345678", "AT", false},
+        {"NL123456789B01", "NL", true}, {"GB123456789", "GB", true}, {"GB123456789012", "GB", true},
+        {"DE 123456789", "DE", false}, {"US12345", "US", true},   {"US1", "US", false},
+    };
+    for (const auto& [id, country, ok] : ids)
+        EXPECT_EQ(vatIdProblem(QLatin1String(id), QLatin1String(country)).isEmpty(), ok) << id;
+    for (const char* good : {"a@b.example", "first.last+tag@sub.firm.co.uk"})
+        EXPECT_TRUE(isEmail(QLatin1String(good))) << good;
+    for (const char* bad : {"", "a@b", "a b@c.de", "@c.de", "a@@c.de", "a@c.", "a@.de"})
+        EXPECT_FALSE(isEmail(QLatin1String(bad))) << bad;
+    EXPECT_TRUE(isIban(QStringLiteral("GB29NWBK60161331926819")));
+    EXPECT_FALSE(isIban(QStringLiteral("GB29NWBK60161331926818")));
+    EXPECT_FALSE(isIban(QStringLiteral("GB29 NWBK 6016 1331 9268 19")));
+    EXPECT_TRUE(isCurrency(QStringLiteral("EUR")));
+    EXPECT_FALSE(isCurrency(QStringLiteral("EURO")));
+}
+
+} // namespace
