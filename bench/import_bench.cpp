@@ -199,7 +199,7 @@ struct OldWorld {
         for (const TableDef& def : dataSetTables()) {
             FoxWriter w(old, def.name.toLatin1().constData(), oldFields(def));
             if (def.name == QLatin1String("POPPM"))
-                w.record({"0", "-1", "", "1.01", "F", "", "", "F", "F", "F", "F", "F", "", "F"});
+                w.record({"0", "-1", "", kCurrentVersion.toStdString(), "F", "", "", "F", "F", "F", "F", "F", "", "F"});
             if (def.name != QLatin1String("POPWIP"))
                 continue;
             for (int n = 1; n <= entries; ++n) {
