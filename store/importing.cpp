@@ -65,7 +65,7 @@ ContainerBuilder::ContainerBuilder(const QString& file) : d(std::make_unique<Imp
     d->exec(QStringLiteral("PRAGMA synchronous=OFF"));
     d->exec(QStringLiteral("PRAGMA cache_size=-16384"));
     // The tags are sorted by SQLite's worker threads, as a pack builds them.
-    d->exec(QStringLiteral("PRAGMA threads=4"));
+    d->exec(QStringLiteral("PRAGMA threads=2"));
     d->exec(QStringLiteral("BEGIN"));
 }
 
