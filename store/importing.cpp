@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "shell/money.h"
 #include "store/dataset.h"
+#include "store/defaults.h"
 #include "store/dialect.h"
 #include "store/tables.h"
 
@@ -215,18 +216,7 @@ QStringList rowCountProblems(const Database& db, const QList<std::pair<QString, 
 
 void writeDefaults(const QString& defaultsFolder, const QList<DefaultRows>& tables,
                    const QString& systemname) {
-    QDir().mkpath(defaultsFolder);
-    const QString file = containerPath(defaultsFolder, systemname);
-    std::optional<Database> made;
-    if (!hasContainer(defaultsFolder, systemname)) {
-        try {
-            made = Database::create(file);
-        } catch (const Error&) {
-            if (!hasContainer(defaultsFolder, systemname))
-                throw;
-        }
-    }
-    Database defaults = made ? std::move(*made) : Database::open(file);
+    Database defaults = openDefaults(defaultsFolder, systemname);
     defaults.immediate([&] {
         for (const DefaultRows& t : tables) {
             if (hasTable(defaults, t.def->name))
