@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <exception>
+#include <functional>
 
 namespace admin {
 
@@ -164,11 +165,10 @@ int importTables(const QStringList& args, const Environment& env) {
     return kOk;
 }
 
-} // namespace
-
-int importTablesCommand(const QStringList& args, const Environment& env) {
+// The work's refusal or failure as one line on the error channel.
+int reported(const Environment& env, const std::function<int()>& work) {
     try {
-        return importTables(args, env);
+        return work();
     } catch (const Refused& r) {
         env.err(QStringLiteral("quillon-admin: ") + r.why);
         return r.code;
@@ -180,8 +180,14 @@ int importTablesCommand(const QStringList& args, const Environment& env) {
     return kFailed;
 }
 
+} // namespace
+
+int importTablesCommand(const QStringList& args, const Environment& env) {
+    return reported(env, [&] { return importTables(args, env); });
+}
+
 int importSheetCommand(const QStringList& args, const Environment& env) {
-    try {
+    return reported(env, [&] {
         if (args.size() < 4 || args.at(2) != QLatin1String("--from") ||
             (args.size() > 4 && (args.size() != 5 || args.at(4) != QLatin1String("--dry-run"))))
             wrongUsage(QStringLiteral("import takes DIR clients|employees|activities|wip --from FILE "
@@ -251,15 +257,7 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
                                  .arg(importing::listKindName(job.kind))
                                  .arg(r.added));
         return kOk;
-    } catch (const Refused& r) {
-        env.err(QStringLiteral("quillon-admin: ") + r.why);
-        return r.code;
-    } catch (const seams::Failure& e) {
-        env.err(QStringLiteral("quillon-admin: %1").arg(e.message()));
-    } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1").arg(QString::fromLocal8Bit(e.what())));
-    }
-    return kFailed;
+    });
 }
 
 QString importUsage() {

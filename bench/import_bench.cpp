@@ -4,8 +4,8 @@
 // (FoxPro tables with an .FPT memo file) by quillon-admin import-tables,
 // beside the floor: the same files read with plain read() and the same rows
 // inserted from memory with the sqlite3 C API in one transaction, with the
-// same tags. Peak memory in a process of its own, for 200,000 and 1,000,000
-// entries, to show it stays flat.
+// same tags. Peak memory in a process of its own, for 200,000, 1,000,000 and
+// 2,000,000 entries, to show it stays flat.
 //
 // 100,000 time entries from a CSV spreadsheet through quillon-admin import,
 // beside the floor of the same rows inserted with sqlite3.
@@ -26,6 +26,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -199,7 +201,7 @@ struct OldWorld {
         for (const TableDef& def : dataSetTables()) {
             FoxWriter w(old, def.name.toLatin1().constData(), oldFields(def));
             if (def.name == QLatin1String("POPPM"))
-                w.record({"0", "-1", "", "1.01", "F", "", "", "F", "F", "F", "F", "F", "", "F"});
+                w.record({"0", "-1", "", kCurrentVersion.toStdString(), "F", "", "", "F", "F", "F", "F", "F", "", "F"});
             if (def.name != QLatin1String("POPWIP"))
                 continue;
             for (int n = 1; n <= entries; ++n) {
@@ -213,12 +215,11 @@ struct OldWorld {
 };
 
 OldWorld& oldWorld(int entries) {
-    if (entries == kEntries) {
-        static OldWorld big(kEntries);
-        return big;
-    }
-    static OldWorld small(entries);
-    return small;
+    static std::map<int, std::unique_ptr<OldWorld>> worlds;
+    auto& w = worlds[entries];
+    if (!w)
+        w = std::make_unique<OldWorld>(entries);
+    return *w;
 }
 
 int runAdmin(const QStringList& args, const QString& home) {
@@ -255,7 +256,12 @@ void BM_ImportOldTables(benchmark::State& state) {
     state.counters["peak_rss_MB"] = peakRssMb(args);
     QDir(dest).removeRecursively();
 }
-BENCHMARK(BM_ImportOldTables)->Arg(200'000)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportOldTables)
+    ->Arg(200'000)
+    ->Arg(kEntries)
+    ->Arg(2 * kEntries)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The floor: every file read with read(), the rows inserted from memory with
 // the sqlite3 C API in one transaction into the same tables, and their tags.

@@ -14,8 +14,7 @@ QStringList defaultTables() {
             QStringLiteral("POPACT")};
 }
 
-bool saveDefaults(const Database& dataSet, const QString& defaultsFolder,
-                  const QString& systemname) {
+Database openDefaults(const QString& defaultsFolder, const QString& systemname) {
     QDir().mkpath(defaultsFolder);
     const QString file = containerPath(defaultsFolder, systemname);
     // Another workstation may create it at the same moment: then it is opened.
@@ -28,7 +27,12 @@ bool saveDefaults(const Database& dataSet, const QString& defaultsFolder,
                 throw;
         }
     }
-    Database defaults = made ? std::move(*made) : Database::open(file);
+    return made ? std::move(*made) : Database::open(file);
+}
+
+bool saveDefaults(const Database& dataSet, const QString& defaultsFolder,
+                  const QString& systemname) {
+    Database defaults = openDefaults(defaultsFolder, systemname);
     bool all = true;
     defaults.immediate([&] {
         for (const QString& name : defaultTables()) {

@@ -13,6 +13,10 @@ namespace store {
 // The tables a data set's settings are saved from.
 QStringList defaultTables();
 
+// The DEFAULTS container in the folder, made (with the folder) when missing.
+Database openDefaults(const QString& defaultsFolder,
+                      const QString& systemname = QStringLiteral("Quillon"));
+
 // Copies the visible rows of each default table of the data set into the
 // DEFAULTS container in `defaultsFolder` (made when missing), each as a plain
 // table without tags replacing an earlier copy of the same name; tables of

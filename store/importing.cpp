@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "shell/money.h"
 #include "store/dataset.h"
+#include "store/defaults.h"
 #include "store/dialect.h"
 #include "store/tables.h"
 
@@ -65,7 +66,7 @@ ContainerBuilder::ContainerBuilder(const QString& file) : d(std::make_unique<Imp
     d->exec(QStringLiteral("PRAGMA synchronous=OFF"));
     d->exec(QStringLiteral("PRAGMA cache_size=-16384"));
     // The tags are sorted by SQLite's worker threads, as a pack builds them.
-    d->exec(QStringLiteral("PRAGMA threads=4"));
+    d->exec(QStringLiteral("PRAGMA threads=2"));
     d->exec(QStringLiteral("BEGIN"));
 }
 
@@ -215,18 +216,7 @@ QStringList rowCountProblems(const Database& db, const QList<std::pair<QString, 
 
 void writeDefaults(const QString& defaultsFolder, const QList<DefaultRows>& tables,
                    const QString& systemname) {
-    QDir().mkpath(defaultsFolder);
-    const QString file = containerPath(defaultsFolder, systemname);
-    std::optional<Database> made;
-    if (!hasContainer(defaultsFolder, systemname)) {
-        try {
-            made = Database::create(file);
-        } catch (const Error&) {
-            if (!hasContainer(defaultsFolder, systemname))
-                throw;
-        }
-    }
-    Database defaults = made ? std::move(*made) : Database::open(file);
+    Database defaults = openDefaults(defaultsFolder, systemname);
     defaults.immediate([&] {
         for (const DefaultRows& t : tables) {
             if (hasTable(defaults, t.def->name))

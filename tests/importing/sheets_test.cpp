@@ -8,6 +8,7 @@
 #include "tests/support/admin.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -211,6 +212,42 @@ TEST_F(ImportSheets, FilesThatAreNoListAreRefused) {
         EXPECT_TRUE(r.err.first().startsWith("quillon-admin: " + c.message)) << r.errors().toStdString();
     }
     EXPECT_FALSE(store::firstClient(store::openDataSet(dir)));
+}
+
+} // namespace
+
+namespace {
+
+// A workbook as a spreadsheet program saves one (openpyxl writes shared
+// strings, real dates and durations, numbers as numbers): read as typed.
+TEST_F(ImportSheets, ReadsAWorkbookWithSharedTextsDatesAndDurations) {
+    const QString dir = create("data");
+    fill(dir);
+    const QString file = tmp.filePath("book.xlsx");
+    QProcess p;
+    p.start(QStringLiteral(QUILLON_PYTHON),
+            {"-c", "import sys, datetime, openpyxl\n"
+                   "wb = openpyxl.Workbook(); ws = wb.active\n"
+                   "ws.append(['Date', 'Client', 'Employee', 'Activity', 'Time', 'Notes'])\n"
+                   "ws.append([datetime.date(2024, 5, 6), 'ACME', 'JS', 'ADV', datetime.timedelta(hours=1, minutes=45), 'Zoë & Co'])\n"
+                   "ws.append([datetime.datetime(2024, 5, 7), 'acme', 'AB', 'ADV', 2.5 / 24, 'Zoë & Co'])\n"
+                   "ws.append(['2024-05-08', 'ACME', 'AB', 'TRAVL', '0:30', None])\n"
+                   "wb.save(sys.argv[1])\n",
+             file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const auto r = admin({"import", dir, "wip", "--from", file});
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    const QList<store::TimeEntry> e = store::wipEntries(store::openDataSet(dir), store::WipOrder::Code);
+    ASSERT_EQ(e.size(), 6);
+    EXPECT_EQ(e.at(3).date, QDate(2024, 5, 6));
+    EXPECT_EQ(e.at(3).minutes, 105);
+    EXPECT_EQ(store::uncodeText(e.at(3).comments), "Zoë & Co\r\n");
+    EXPECT_EQ(e.at(4).date, QDate(2024, 5, 7));
+    EXPECT_EQ(e.at(4).minutes, 150);
+    EXPECT_EQ(e.at(4).client.trimmed(), "ACME");
+    EXPECT_EQ(e.at(5).date, QDate(2024, 5, 8));
+    EXPECT_EQ(e.at(5).minutes, 30);
 }
 
 } // namespace
