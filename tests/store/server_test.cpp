@@ -97,7 +97,7 @@ TEST_F(ServerTest, AServerThatCannotServeTheDataSetSaysWhyAndNamesTheEntry) {
         const char* says;
         bool serverError; // the server, not the data set, is the trouble
     } cases[] = {
-        {missing, "holds no Quillon data set", false},
+        {missing, "does not exist", false},
         {other, "holds no Quillon data set", false},
         {S("postgresql:///x?host=") + tmp.path() + S("/nowhere"), "cannot be reached", true},
         {ours + S("&user=quillon_nobody"), "refused the login", true},
