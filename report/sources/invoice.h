@@ -4,6 +4,7 @@
 
 #include "einvoice/invoice.h"
 #include "report/data.h"
+#include "report/sources/request.h"
 #include "store/database.h"
 
 #include <optional>
@@ -16,6 +17,9 @@ namespace report::sources {
 // client's treatment in force stored first, so every later copy agrees.
 // nullopt when there is no such invoice.
 std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QString& number);
+// The same without writing: nullopt also when no amounts are stored yet.
+std::optional<einvoice::Invoice> storedInvoiceToSend(const store::Database& db,
+                                                     const QString& number);
 
 struct InvoiceOptions {
     shell::DateOrder dateOrder = shell::DateOrder::DayFirst;
@@ -31,5 +35,8 @@ report::Data invoiceReport(const einvoice::Invoice& invoice, const InvoiceOption
 // The same read from the data set (nullopt: no such invoice).
 std::optional<report::Data> invoice(store::Database& db, const QString& number,
                                     const InvoiceOptions& options);
+// The table of layouts' producer of INVOICE (its amounts settled before):
+// the request's invoice with the project row.
+Data invoiceToSendReport(const store::Database& db, const Request& r);
 
 } // namespace report::sources

@@ -1,7 +1,9 @@
 #include "report/sources/table.h"
 
+#include "report/sources/invoice.h"
 #include "report/sources/invoices.h"
 #include "report/sources/wip.h"
+#include "store/billing.h"
 #include "store/export.h"
 #include "store/invoicing.h"
 #include "store/reference.h"
@@ -114,6 +116,24 @@ Request clientInvoice(const store::Database& db, const Choices& c, const QString
     return r;
 }
 
+// The invoice to send (INVOICE): the invoice chosen, its amounts stored.
+Request invoiceToSendOf(const store::Database& db, const Choices& c, const QString&) {
+    if (c.invoice.isEmpty())
+        usage(QStringLiteral("report INVOICE needs --invoice N"));
+    const auto header = store::findInvoiceHeader(db, c.invoice);
+    if (!header)
+        throw Refusal{QStringLiteral("no such invoice: %1").arg(c.invoice)};
+    Request r;
+    r.invoice = header->number;
+    r.client = header->client;
+    return r;
+}
+
+void settleInvoice(store::Database& db, const Choices& c) {
+    if (!c.invoice.isEmpty())
+        store::settleAmounts(db, c.invoice);
+}
+
 } // namespace
 
 const QList<Option>& options() {
@@ -156,6 +176,8 @@ const QList<Source>& sources() {
          invoiceDetails},
         {QStringLiteral("CLNTINVD"), {kInvoice}, QStringLiteral("--invoice N"), clientInvoice,
          invoiceDetails},
+        {QStringLiteral("INVOICE"), {kInvoice}, QStringLiteral("--invoice N"), invoiceToSendOf,
+         invoiceToSendReport, settleInvoice},
     };
     return all;
 }

@@ -315,10 +315,12 @@ TEST_F(InvoiceData, AdminPrintsTheInvoiceLayoutAsPdf) {
     EXPECT_TRUE(f.read(5) == "%PDF-");
 }
 
-// Every client of the demo data set can be sent an e-invoice in both syntaxes:
-// each invoice is written and agrees with its header, and one per client (its
-// one with an adjustment when it has one) is checked by the validator.
-TEST(DemoInvoices, EveryInvoiceIsSendableAndOnePerClientIsValid) {
+// Every invoice of the demo data set can be sent: each is written in both
+// syntaxes and agrees with its header, and the first of every kind (VAT
+// treatment, amount billed above, at or below the lines, the firm's terms or
+// the client's) is checked by the validator in both; a validator run starts a
+// Java machine, too slow for all of them.
+TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
     REQUIRE_VALIDATOR();
     QTemporaryDir tmp;
     const QString data = tmp.filePath(QStringLiteral("DEMO/"));
@@ -330,7 +332,7 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndOnePerClientIsValid) {
                                          home, 300000);
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     Database db = openDataSet(data);
-    QMap<QString, QString> chosen; // client: invoice
+    QMap<QString, QString> chosen; // kind: invoice
     QSet<QString> treatments;
     for (const Row& h : Table(db, dataSetTable(QStringLiteral("POPINV"))).rows(QStringLiteral("POPINV1"))) {
         const QString number = h.text(QStringLiteral("CODE"));
@@ -341,9 +343,15 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndOnePerClientIsValid) {
         EXPECT_EQ(inv->gross, stored->gross);
         EXPECT_EQ(inv->net + inv->vat, inv->gross);
         treatments.insert(einvoice::treatmentCode(inv->treatment));
-        const QString client = h.text(QStringLiteral("CLIENT"));
-        if (!chosen.contains(client) || inv->adjustment().cents() != 0)
-            chosen.insert(client, number);
+        EXPECT_FALSE(einvoice::toXml(*inv, einvoice::Syntax::Cii).isEmpty());
+        EXPECT_FALSE(einvoice::toXml(*inv, einvoice::Syntax::Ubl).isEmpty());
+        const qint64 adj = inv->adjustment().cents();
+        const QString kind = QStringLiteral("%1 %2 %3")
+                                 .arg(einvoice::treatmentCode(inv->treatment))
+                                 .arg(adj > 0 ? 1 : adj < 0 ? -1 : 0)
+                                 .arg(inv->termsDays);
+        if (!chosen.contains(kind))
+            chosen.insert(kind, number);
     }
     EXPECT_EQ(treatments, (QSet<QString>{"S", "Z", "E", "AE", "O"}));
     std::vector<std::pair<QString, QString>> files;
