@@ -10,6 +10,7 @@
 #include "store/reference.h"
 #include "store/upgrade.h"
 
+#include "reference/clientdetails.h"
 #include "reference/clients.h"
 #include "tests/support/fixture.h"
 
@@ -417,6 +418,41 @@ void BM_ClientListShownFloor(benchmark::State& state) {
     sqlite3_close(db);
 }
 BENCHMARK(BM_ClientListShownFloor)->Unit(benchmark::kMillisecond);
+
+// Client Details opened on a client in the middle of 10,000, to its first paint.
+void BM_ClientDetailsShown(benchmark::State& state) {
+    auto fx = runOn(world().data);
+    const QString code = QString::fromStdString(clientCode(kClients / 2));
+    for (auto _ : state) {
+        auto screen = std::make_unique<reference::ClientDetails>(fx->ctx, code);
+        screen->show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+    if (problems)
+        state.SkipWithError("the screen did not open as expected");
+}
+BENCHMARK(BM_ClientDetailsShown)->Unit(benchmark::kMillisecond);
+
+// Its floor: the data set opened and the client's row read by its tag.
+void BM_ClientDetailsShownFloor(benchmark::State& state) {
+    const std::string code = clientCode(kClients / 2);
+    for (auto _ : state) {
+        sqlite3* db = openRaw(containerPath(world().data));
+        {
+            Stmt row(db, "SELECT * FROM POPCLNT WHERE _DELETED = 0 AND CODE = ? ORDER BY CODE, "
+                         "rowid LIMIT 1");
+            row.text(1, code);
+            while (row.step() == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(row.s); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(row.s, c));
+        }
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_ClientDetailsShownFloor)->Unit(benchmark::kMillisecond);
 
 // One keystroke in "Find Code" or "Find Name": seek the prefix, show the page
 // around it, repaint.

@@ -54,6 +54,15 @@ struct InvoiceDetls {
     using Result = seams::Done;
 };
 
+// The invoice `invoice` (as held) written as an e-invoice; accepted once written.
+struct EInvoice {
+    static QString name() { return QStringLiteral("EINVOICE"); }
+    struct Args {
+        QString invoice;
+    };
+    using Result = seams::Done;
+};
+
 // The invoices of the client `client` (the snapshot TMPINV).
 struct ClntInv {
     static QString name() { return QStringLiteral("CLNTINV"); }

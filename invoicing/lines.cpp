@@ -1,5 +1,9 @@
 #include "invoicing/lines.h"
 
+#include "invoicing/kinds.h"
+#include "invoicing/send.h"
+#include <QPushButton>
+
 #include "invoicing/common.h"
 #include "invoicing/report.h"
 #include "report/run.h"
@@ -84,6 +88,21 @@ LinesView::LinesView(shell::Context& context, Use use, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(print);
     buttons->addWidget(labelFor(QStringLiteral("Print Preview"), print));
+    QWidget* last = print;
+    if (use == Use::Invoice) {
+        // The invoice as the client gets it, printed or as an e-invoice.
+        auto* printInvoice = button(QStringLiteral("PrintInvoice"), QStringLiteral("Print In&voice"));
+        auto* eInvoice = button(QStringLiteral("EInvoice"), QStringLiteral("&E-Invoice..."));
+        connect(printInvoice, &QPushButton::clicked, this,
+                [this] { invoicing::printInvoice(ctx, ctx.g.invoice); });
+        connect(eInvoice, &QPushButton::clicked, this,
+                [this] { openScreen<screen::EInvoice>({ctx.g.invoice}); });
+        buttons->addWidget(printInvoice);
+        buttons->addWidget(eInvoice);
+        setTabOrder(print, printInvoice);
+        setTabOrder(printInvoice, eInvoice);
+        last = eInvoice;
+    }
     buttons->addStretch();
     buttons->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
@@ -93,7 +112,7 @@ LinesView::LinesView(shell::Context& context, Use use, QWidget* parent)
     layout->addWidget(comments_);
     layout->addLayout(buttons);
     setTabOrder(grid_, print);
-    setTabOrder(print, quit);
+    setTabOrder(last, quit);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });

@@ -1,5 +1,7 @@
 #include "invoicing/register.h"
 
+#include "invoicing/send.h"
+
 #include "invoicing/common.h"
 #include "invoicing/kinds.h"
 #include "invoicing/report.h"
@@ -54,7 +56,9 @@ Register::Register(shell::Context& context, QWidget* parent)
     auto* del = button(QStringLiteral("Delete"), QStringLiteral("&Delete Invoice"));
     auto* details = button(QStringLiteral("InvoiceDetails"), QStringLiteral("&Invoice Details"));
     auto* print = printButton(this);
+    auto* printInvoice = button(QStringLiteral("PrintInvoice"), QStringLiteral("Print In&voice"));
     auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
+    connect(printInvoice, &QPushButton::clicked, this, [this] { printInvoiceClicked(); });
     connect(add, &QPushButton::clicked, this, [this] { addClicked(); });
     connect(edit, &QPushButton::clicked, this, [this] { editClicked(); });
     connect(del, &QPushButton::clicked, this, [this] { deleteClicked(); });
@@ -67,6 +71,7 @@ Register::Register(shell::Context& context, QWidget* parent)
         buttons->addWidget(w);
     buttons->addWidget(print);
     buttons->addWidget(labelFor(QStringLiteral("Print Preview"), print));
+    buttons->addWidget(printInvoice);
     buttons->addStretch();
     buttons->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
@@ -191,6 +196,19 @@ void Register::detailsClicked() {
         store::invoiceLinesSnapshot(db_, g.tempdir, c->code);
         openScreen<screen::InvoiceDetls>();
     }
+    refresh(c->code);
+}
+
+// The invoice as the client gets it; one without lines has nothing to send.
+void Register::printInvoiceClicked() {
+    const auto c = current();
+    if (!c)
+        return;
+    if (store::invoiceHasLines(db_, c->code))
+        printInvoice(ctx, c->code);
+    else
+        ctx.messages.ok(QStringLiteral("No Invoice Details to report"),
+                        QStringLiteral("No details"), seams::Icon::Exclamation);
     refresh(c->code);
 }
 

@@ -39,6 +39,7 @@ private:
     void deleteClicked();
     void detailsClicked();
     void printClicked();
+    void printInvoiceClicked();
 
     store::Database db_;
     shell::ui::Grid* grid_ = nullptr;

@@ -5,6 +5,7 @@
 #include "invoicing/kinds.h"
 #include "invoicing/lines.h"
 #include "invoicing/register.h"
+#include "invoicing/send.h"
 #include "invoicing/wizard.h"
 
 namespace invoicing {
@@ -22,6 +23,9 @@ void registerInvoicingScreens(seams::Screens& screens, shell::Context& ctx) {
         [&ctx](const seams::NoArgs&) { return std::make_unique<Wizard>(ctx); });
     screens.add<screen::InvoiceDetls>([&ctx](const seams::NoArgs&) {
         return std::make_unique<LinesView>(ctx, LinesView::Use::Invoice);
+    });
+    screens.add<screen::EInvoice>([&ctx](const screen::EInvoice::Args& args) {
+        return std::make_unique<EInvoiceScreen>(ctx, args.invoice);
     });
     screens.add<screen::ClntInv>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<History>(ctx); });

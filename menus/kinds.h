@@ -35,6 +35,13 @@ struct EditProj {
     using Result = seams::Done;
 };
 
+// The firm's own details for its invoices. Accepted: they were saved.
+struct FirmDetails {
+    static QString name() { return QStringLiteral("FIRMDETAILS"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
 // The maintenance functions of the current data set, on two pages.
 struct OthUtils {
     static QString name() { return QStringLiteral("OTHUTILS"); }

@@ -59,6 +59,10 @@ OthUtils::OthUtils(shell::Context& context, QWidget* parent)
     auto* selproj = action(advanced_, QStringLiteral("Selproj"),
                            QStringLiteral("Change Project Details"), QStringLiteral("EDITPROJ"));
     connect(selproj, &QPushButton::clicked, this, &OthUtils::changeProjectDetails);
+    auto* firm = action(advanced_, QStringLiteral("FirmDetails"), QStringLiteral("&Firm Details"),
+                        QStringLiteral("FIRMDETAILS"));
+    connect(firm, &QPushButton::clicked, this,
+            [this] { openScreen(QStringLiteral("FIRMDETAILS")); });
     auto* activities = action(advanced_, QStringLiteral("ActivityTypes"),
                               QStringLiteral("Activity Types"), QStringLiteral("ACTTYPES"));
     connect(activities, &QPushButton::clicked, this,

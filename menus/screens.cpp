@@ -1,6 +1,7 @@
 #include "menus/screens.h"
 
 #include "menus/editproj.h"
+#include "menus/firmdetails.h"
 #include "menus/kinds.h"
 #include "menus/menumain.h"
 #include "menus/menuproj.h"
@@ -15,6 +16,8 @@ void registerMenuScreens(seams::Screens& screens, shell::Context& ctx) {
         [&ctx](const seams::NoArgs&) { return std::make_unique<MenuProj>(ctx); });
     screens.add<screen::OthUtils>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<OthUtils>(ctx); });
+    screens.add<screen::FirmDetails>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<FirmDetails>(ctx); });
     screens.add<screen::EditProj>([&ctx](const screen::EditProj::Args& args) {
         return std::make_unique<EditProj>(ctx, args.project);
     });

@@ -3,6 +3,7 @@
 #include "reference/kinds.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -104,16 +105,47 @@ Clients::Clients(shell::Context& context) : ClientList(context, screen::Clients:
                                   QStringLiteral("&Work In Progress"), QStringLiteral("CLNTWIP"));
     QPushButton* inv = viewButton(QStringLiteral("Invoices"), QStringLiteral("&Invoices"),
                                   QStringLiteral("CLNTINV"));
+    QPushButton* details = viewButton(QStringLiteral("ClientDetails"),
+                                      QStringLiteral("Client De&tails"),
+                                      QStringLiteral("CLIENTDETAILS"));
     QToolButton* quit = closeButton(QStringLiteral("Quit"));
+    connect(details, &QPushButton::clicked, this, [this] { this->details(); });
+    grid_->installEventFilter(this);
     connect(add, &QPushButton::clicked, this, [this] { this->add(); });
     connect(del, &QPushButton::clicked, this, [this] { remove(); });
     connect(wip, &QPushButton::clicked, this, [this] { workInProgress(); });
     connect(inv, &QPushButton::clicked, this, [this] { invoices(); });
 
-    layOut({add, del, wip, inv}, quit, findsLayout(), {findCode(), findDesc()});
+    layOut({add, del, wip, inv, details}, quit, findsLayout(), {findCode(), findDesc()});
     resize(560, 460);
 
     makeCurrent(std::nullopt);
+}
+
+// F2 on the list, and Enter on a cell that is not edited in place (the
+// name is), open the current client's details.
+bool Clients::eventFilter(QObject* watched, QEvent* event) {
+    // While a name is edited in place its keys go to the editor, not the list.
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool editable = grid_->currentIndex().flags() & Qt::ItemIsEditable;
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_F2 || (enter && !editable))) {
+            details();
+            return true;
+        }
+    }
+    return ClientList::eventFilter(watched, event);
+}
+
+void Clients::details() {
+    const std::optional<store::Row> r = current();
+    if (!r)
+        return;
+    const QString code = store::clientOf(*r).code;
+    openScreen<screen::ClientDetails>({code});
+    grid_->setFocus();
 }
 
 void Clients::remove() {

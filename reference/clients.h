@@ -43,7 +43,11 @@ class Clients : public ClientList {
 public:
     explicit Clients(shell::Context& ctx);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void details();
     void remove();
     void workInProgress();
     void invoices();

@@ -28,6 +28,15 @@ struct ActTypes {
     using Result = seams::Done;
 };
 
+// The invoicing details of one client (by code). Accepted: they were saved.
+struct ClientDetails {
+    static QString name() { return QStringLiteral("CLIENTDETAILS"); }
+    struct Args {
+        QString code;
+    };
+    using Result = seams::Done;
+};
+
 struct Added {
     qint64 recno = 0; // the new record
 };

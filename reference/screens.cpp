@@ -2,6 +2,7 @@
 
 #include "reference/acttypes.h"
 #include "reference/addscreens.h"
+#include "reference/clientdetails.h"
 #include "reference/clients.h"
 #include "reference/kinds.h"
 #include "reference/workers.h"
@@ -15,6 +16,9 @@ void registerReferenceScreens(seams::Screens& screens, shell::Context& ctx) {
         [&ctx](const seams::NoArgs&) { return std::make_unique<Clients>(ctx); });
     screens.add<screen::ActTypes>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<ActTypes>(ctx); });
+    screens.add<screen::ClientDetails>([&ctx](const screen::ClientDetails::Args& args) {
+        return std::make_unique<ClientDetails>(ctx, args.code);
+    });
     screens.add<screen::Companies>([&ctx](const screen::Companies::Args& args) {
         return std::make_unique<Companies>(ctx, args.client);
     });

@@ -1,6 +1,7 @@
 #include "report/sources/invoice.h"
 
 #include "store/billing.h"
+#include "store/export.h"
 #include "store/invoicing.h"
 #include "store/schema.h"
 #include "store/tables.h"
@@ -106,39 +107,44 @@ std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QStrin
     if (inv.dueDate.isValid() && inv.issueDate.isValid())
         inv.termsDays = int(inv.issueDate.daysTo(inv.dueDate));
 
+    // The lines straight from SQLite, one row at a time: an invoice may have
+    // thousands, and a value map per field would cost more than the writing.
     QHash<QString, QString> employees;
     for (const store::Row& e : table(db, "POPEMP").rows())
-        employees.insert(e.text(QStringLiteral("CODE")), e.text(QStringLiteral("NAME")).trimmed());
+        employees.insert(e.text(QStringLiteral("CODE")).trimmed(),
+                         e.text(QStringLiteral("NAME")).trimmed());
     const QList<store::Row> activities = table(db, "POPACT").rows(QStringLiteral("POPACT"));
     QHash<QString, QString> activityNames;
-
-    const QList<store::Row> lines =
-        table(db, "POPINVD").matching(QStringLiteral("POPINVD4"), {held});
-    inv.lines.reserve(lines.size());
-    for (const store::Row& r : lines) {
-        einvoice::Line l;
-        l.id = r.text(QStringLiteral("CODE")).trimmed();
-        l.date = r.values.value(QStringLiteral("REFDATE")).toDate();
-        const QString act = r.text(QStringLiteral("ACTTYPE"));
-        auto it = activityNames.constFind(act);
-        if (it == activityNames.cend())
-            it = activityNames.insert(act, activityName(activities, act));
-        l.activity = *it;
-        const QString worker = r.text(QStringLiteral("WORKER"));
-        l.employee = employees.value(worker, worker.trimmed());
-        // REFTIME is kept with two decimals: 90 minutes read back as 9000.
-        l.minutes = r.values.value(QStringLiteral("REFTIME")).toLongLong() / 100;
-        l.rate = shell::Money::fromCents(r.values.value(QStringLiteral("CHGRATE")).toLongLong());
-        l.amount = shell::Money::fromCents(r.values.value(QStringLiteral("CHGTOTAL")).toLongLong());
-        inv.linesTotal += l.amount;
-        if (l.date.isValid()) {
-            if (!inv.periodStart.isValid() || l.date < inv.periodStart)
-                inv.periodStart = l.date;
-            if (!inv.periodEnd.isValid() || l.date > inv.periodEnd)
-                inv.periodEnd = l.date;
-        }
-        inv.lines.append(std::move(l));
-    }
+    store::ExportFilter only;
+    only.invoice = held;
+    db.read([&] {
+        inv.lines.clear();
+        inv.linesTotal = {};
+        inv.periodStart = inv.periodEnd = QDate();
+        store::eachInvoiceLine(db, only, [&](const store::TimeRow& r) {
+            einvoice::Line l;
+            l.id = QString::number(r.code);
+            l.date = r.date;
+            const QString act = QString::fromUtf8(r.activity);
+            auto it = activityNames.constFind(act);
+            if (it == activityNames.cend())
+                it = activityNames.insert(act, activityName(activities, act));
+            l.activity = *it;
+            const QString worker = QString::fromUtf8(r.worker);
+            l.employee = employees.value(worker, worker);
+            l.minutes = r.minutes;
+            l.rate = r.rate;
+            l.amount = r.total;
+            inv.linesTotal += l.amount;
+            if (l.date.isValid()) {
+                if (!inv.periodStart.isValid() || l.date < inv.periodStart)
+                    inv.periodStart = l.date;
+                if (!inv.periodEnd.isValid() || l.date > inv.periodEnd)
+                    inv.periodEnd = l.date;
+            }
+            inv.lines.append(std::move(l));
+        });
+    });
     return inv;
 }
 
@@ -151,6 +157,11 @@ report::Data invoiceReport(const einvoice::Invoice& inv, const InvoiceOptions& o
     data.rows.reserve(inv.lines.size() + 1);
     for (const einvoice::Line& l : inv.lines)
         data.rows.append({l.id, l.date, l.activity, l.employee, l.minutes, l.rate, l.amount});
+    // By activity, in line order within each: a layout grouped on ACTIVITY
+    // without details prints one line per activity.
+    std::stable_sort(data.rows.begin(), data.rows.end(), [](const report::Row& a, const report::Row& b) {
+        return std::get<QString>(a[2]) < std::get<QString>(b[2]);
+    });
     const shell::Money adj = inv.adjustment();
     if (adj.cents() != 0)
         data.rows.append({QString(), QDate(), QStringLiteral("Adjustment"), QString(), qint64(0),

@@ -22,7 +22,8 @@ struct InvoiceOptions {
 };
 
 // The rows and values of the layout INVOICE: a row per line (CODE, REFDATE,
-// ACTIVITY, EMPLOYEE, REFTIME, CHGRATE, CHGTOTAL), then the adjustment as a
+// ACTIVITY, EMPLOYEE, REFTIME, CHGRATE, CHGTOTAL) by activity, in line order
+// within each (so a layout may group on ACTIVITY), then the adjustment as a
 // line of its own when the amount billed differs from the lines, so that the
 // printed totals add up; values firm.*, client.*, invoice.* (number, date,
 // due, period, net, vat, gross, currency, vat.words, terms, bank).

@@ -384,6 +384,19 @@ const QList<Case>& cases() {
              return std::any(reference::screen::Companies::Args{QStringLiteral("ACME")});
          },
          {}},
+        {"CLIENTDETAILS",
+         [](Fx& fx) {
+             withReferenceData(fx);
+             return std::any(reference::screen::ClientDetails::Args{QStringLiteral("ACME")});
+         },
+         {}},
+        {"FIRMDETAILS", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
+        {"EINVOICE",
+         [](Fx& fx) {
+             invoicingData(fx);
+             return std::any(invoicing::screen::EInvoice::Args{store::codeText(2)});
+         },
+         {}},
         {"ACTTYPES", [](Fx& fx) { return (withReferenceData(fx), std::any()); }, {}},
         {"ADDWORKER", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"ADDCLIENT", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},

@@ -218,6 +218,40 @@ TEST_F(InvoiceData, PrintedAndSentTotalsAgreeWithTheHeader) {
     EXPECT_TRUE(all.contains(QStringLiteral("Total due: GBP 192.00"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("IBAN GB29NWBK60161331926819")));
     EXPECT_TRUE(all.contains(QStringLiteral("Adjustment")));
+    EXPECT_FALSE(all.contains(QStringLiteral("Administration"))) << "no non-chargeable line";
+}
+
+// A firm's own layout may print one line per activity and show the
+// non-chargeable lines: the same rows, grouped.
+TEST_F(InvoiceData, AnOverrideGroupsTheLinesPerActivity) {
+    raise(QStringLiteral("13"), {60, 30});
+    raise(QStringLiteral("14"), {15}, {}, QStringLiteral("ADMIN"));
+    {
+        // One invoice with both activities: move invoice 14's line onto 13.
+        Table lines(*db, dataSetTable(QStringLiteral("POPINVD")));
+        for (const Row& r : lines.rows())
+            lines.replace(r.recno, {{"INVOICENO", invoiceNumber(QStringLiteral("13"))}});
+    }
+    initLayouts();
+    QFile shipped(QStringLiteral(":/reports/INVOICE.json"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray json = shipped.readAll();
+    json.replace("\"rowsWhen\": \"CHGTOTAL\"",
+                 "\"group\": {\"field\": \"ACTIVITY\", \"footer\": \"{ACTIVITY}\", "
+                 "\"details\": false}");
+    QDir().mkpath(home + QStringLiteral("/reports"));
+    QFile own(report::overridePath(home + QLatin1Char('/'), QStringLiteral("INVOICE")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write(json);
+    own.close();
+    report::Data printed = *report::sources::invoice(*db, QStringLiteral("13"), {});
+    report::Chosen chosen =
+        report::chooseLayout(QStringLiteral("INVOICE"), home + QLatin1Char('/'), printed);
+    ASSERT_EQ(chosen.problem, QString());
+    report::Document doc(QStringLiteral("INVOICE"), chosen.layout, printed);
+    const QStringList text = doc.text(0);
+    EXPECT_EQ(text.filter(QStringLiteral("Consulting")).size(), 1) << text.join(u'\n').toStdString();
+    EXPECT_EQ(text.filter(QStringLiteral("Administration")).size(), 1);
 }
 
 TEST_F(InvoiceData, AdminWritesTheEInvoiceOrListsWhatIsMissing) {

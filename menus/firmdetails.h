@@ -1,0 +1,30 @@
+#pragma once
+// FIRMDETAILS: the firm's own details that every invoice it sends carries
+// (name, address, VAT identifier, registration, bank account, payment terms,
+// currency, VAT registration and standard rate), on the shared record form.
+
+#include "shell/ui/form.h"
+#include "shell/ui/recordform.h"
+
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace menus {
+
+class FirmDetails : public shell::ui::Screen {
+    Q_OBJECT
+public:
+    explicit FirmDetails(shell::Context& ctx, QWidget* parent = nullptr);
+
+private:
+    std::optional<shell::ui::Refusal> save(const shell::ui::RecordForm& form);
+
+    shell::ui::RecordForm* form_ = nullptr;
+};
+
+// A rate typed as "20", "5.5" or "7,25" in hundredths of a percent; nullopt
+// for anything that is no rate from 0 to 100 with at most two decimals.
+std::optional<qint64> rateFromText(const QString& text);
+
+} // namespace menus

@@ -1,0 +1,214 @@
+#include "reference/clientdetails.h"
+
+#include "einvoice/codes.h"
+#include "reference/kinds.h"
+#include "store/billing.h"
+#include "store/dataset.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace reference {
+
+using einvoice::Treatment;
+using shell::ui::Field;
+using shell::ui::RecordForm;
+using shell::ui::Refusal;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Client Details");
+
+// The choices of the VAT treatment, in the order the list offers them.
+const QList<std::pair<Treatment, QString>>& treatments() {
+    static const QList<std::pair<Treatment, QString>> all{
+        {Treatment::Standard, QStringLiteral("Standard rate")},
+        {Treatment::Zero, QStringLiteral("Zero rate")},
+        {Treatment::Exempt, QStringLiteral("Exempt")},
+        {Treatment::ReverseCharge, QStringLiteral("Reverse charge (business client abroad)")},
+        {Treatment::OutsideScope, QStringLiteral("Outside the scope of VAT")},
+    };
+    return all;
+}
+
+store::Database dataSet(const shell::Context& ctx) {
+    return store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+}
+
+Refusal refusal(const QString& text, const QString& field) {
+    return Refusal(text, field, kTitle);
+}
+
+} // namespace
+
+ClientDetails::ClientDetails(shell::Context& context, const QString& code, QWidget* parent)
+    : Screen(context, screen::ClientDetails::name(), kTitle, parent), code_(code) {
+    const std::optional<store::ClientDetails> client = [&] {
+        store::Database db = dataSet(ctx);
+        return store::clientDetails(db, code);
+    }();
+
+    form_ = new RecordForm(*this, ctx, RecordForm::Use::WholeScreen);
+    auto* fields = new QFormLayout;
+    auto* who = new QLabel(client ? QStringLiteral("%1  %2").arg(client->code, client->name)
+                                  : code.trimmed(),
+                           this);
+    who->setObjectName(QStringLiteral("Client"));
+    who->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    who->setFocusPolicy(Qt::StrongFocus);
+    who->setAccessibleName(QStringLiteral("Client %1").arg(who->text()));
+    fields->addRow(labelFor(QStringLiteral("Client"), who), who);
+
+    auto text = [&](const char* name, const char* label, int width, Field::Case c) {
+        Field* f = field(QLatin1String(name), width, c, true);
+        f->setMinimumWidth(fontMetrics().averageCharWidth() * std::min(width + 2, 48));
+        fields->addRow(labelFor(QLatin1String(label), f), f);
+        form_->bind(QLatin1String(name), f);
+        return f;
+    };
+    text("Contact", "C&ontact", 30, Field::Case::AsTyped);
+    text("TelNo", "Te&lephone", 15, Field::Case::AsTyped);
+    auto* address = new QPlainTextEdit(this);
+    address->setObjectName(QStringLiteral("Address"));
+    address->setTabChangesFocus(true);
+    address->setMinimumHeight(fontMetrics().lineSpacing() * 4);
+    fields->addRow(labelFor(QStringLiteral("&Address"), address), address);
+    form_->bind(QStringLiteral("Address"), address);
+    text("Postcode", "&Postcode", 7, Field::Case::Upper);
+    text("Town", "&Town", 40, Field::Case::AsTyped);
+    text("Country", "Cou&ntry (two letters)", 2, Field::Case::Upper);
+    text("Email", "&E-mail", 80, Field::Case::AsTyped);
+    text("VatId", "&VAT Identifier", 20, Field::Case::Upper);
+    text("BuyerRef", "&Buyer Reference", 40, Field::Case::AsTyped);
+    auto* ownTerms = new QCheckBox(QStringLiteral("Own payment te&rms"), this);
+    ownTerms->setObjectName(QStringLiteral("OwnTerms"));
+    fields->addRow(ownTerms);
+    form_->bind(QStringLiteral("OwnTerms"), ownTerms);
+    Field* terms = field(QStringLiteral("Terms"), 3, Field::Case::AsTyped, true);
+    fields->addRow(labelFor(QStringLiteral("Payment Terms (&days)"), terms), terms);
+    form_->bind(QStringLiteral("Terms"), terms, RecordForm::Kind::Number);
+
+    treatment_ = new QComboBox(this);
+    treatment_->setObjectName(QStringLiteral("VatTreat"));
+    for (const auto& [t, words] : treatments())
+        treatment_->addItem(words, einvoice::treatmentCode(t));
+    fields->addRow(labelFor(QStringLiteral("VAT Treat&ment"), treatment_), treatment_);
+    RecordForm::Binding vat;
+    vat.focus = treatment_;
+    vat.read = [this] { return shell::ui::FieldValue(treatment_->currentData().toString()); };
+    vat.write = [this](const shell::ui::FieldValue& v) {
+        const int i = treatment_->findData(std::get<QString>(v));
+        treatment_->setCurrentIndex(std::max(0, i));
+    };
+    form_->bind(QStringLiteral("VatTreat"), vat);
+    text("VatReason", "E&xemption Reason", 80, Field::Case::AsTyped);
+
+    QPushButton* saveButton = button(QStringLiteral("Save"), QStringLiteral("&Save"));
+    saveButton->setDefault(true);
+    QToolButton* quit = closeButton(QStringLiteral("Quit"));
+    form_->setButtons(saveButton);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(saveButton);
+    buttons->addStretch(1);
+    buttons->addWidget(quit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading(kTitle));
+    layout->addLayout(fields, 1);
+    layout->addLayout(buttons);
+
+    form_->check([](const RecordForm& f) -> std::optional<Refusal> {
+        const QString c = f.text(QStringLiteral("Country")).trimmed();
+        if (!c.isEmpty() && !einvoice::isCountry(c))
+            return refusal(
+                QStringLiteral("%1 is not a country code of ISO 3166-1 (such as GB, DE or FR)").arg(c),
+                QStringLiteral("Country"));
+        return std::nullopt;
+    });
+    form_->check([](const RecordForm& f) -> std::optional<Refusal> {
+        const QString e = f.text(QStringLiteral("Email")).trimmed();
+        if (!e.isEmpty() && !einvoice::isEmail(e))
+            return refusal(QStringLiteral("%1 is not an e-mail address").arg(e), QStringLiteral("Email"));
+        return std::nullopt;
+    });
+    form_->check([](const RecordForm& f) -> std::optional<Refusal> {
+        const QString id = f.text(QStringLiteral("VatId")).trimmed();
+        const QString c = f.text(QStringLiteral("Country")).trimmed();
+        const bool reverse = f.text(QStringLiteral("VatTreat")) ==
+                             einvoice::treatmentCode(Treatment::ReverseCharge);
+        if (id.isEmpty())
+            return reverse ? std::optional(refusal(
+                                 QStringLiteral("The reverse charge needs the client's VAT Identifier"),
+                                 QStringLiteral("VatId")))
+                           : std::nullopt;
+        if (c.isEmpty())
+            return refusal(QStringLiteral("A VAT Identifier needs the client's country"),
+                           QStringLiteral("Country"));
+        const QString why = einvoice::vatIdProblem(id, c);
+        if (!why.isEmpty())
+            return refusal(QStringLiteral("The VAT Identifier %1 %2").arg(id, why), QStringLiteral("VatId"));
+        return std::nullopt;
+    });
+    form_->check([](const RecordForm& f) -> std::optional<Refusal> {
+        const qint64 days = f.number(QStringLiteral("Terms"));
+        if (f.flag(QStringLiteral("OwnTerms")) && (days < 0 || days > 365))
+            return refusal(QStringLiteral("Payment terms are from 0 to 365 days"), QStringLiteral("Terms"));
+        if (f.text(QStringLiteral("VatTreat")) == einvoice::treatmentCode(Treatment::Exempt) &&
+            f.text(QStringLiteral("VatReason")).trimmed().isEmpty())
+            return refusal(QStringLiteral("An exempt client needs the exemption reason printed on its invoices"),
+                           QStringLiteral("VatReason"));
+        return std::nullopt;
+    });
+    form_->onSave([this](const RecordForm& f) { return save(f); });
+    form_->onSaved([this] { finish(seams::Done{}); });
+    form_->onAbandoned([this] { reject(); });
+
+    const store::ClientDetails c = client.value_or(store::ClientDetails{});
+    form_->load({{QStringLiteral("Contact"), c.contact},
+                 {QStringLiteral("TelNo"), c.telephone},
+                 {QStringLiteral("Address"), c.address},
+                 {QStringLiteral("Postcode"), c.postcode},
+                 {QStringLiteral("Town"), c.town},
+                 {QStringLiteral("Country"), c.country},
+                 {QStringLiteral("Email"), c.email},
+                 {QStringLiteral("VatId"), c.vatId},
+                 {QStringLiteral("BuyerRef"), c.buyerRef},
+                 {QStringLiteral("OwnTerms"), c.ownTerms},
+                 {QStringLiteral("Terms"), c.termsDays},
+                 {QStringLiteral("VatTreat"), einvoice::treatmentCode(c.treatment)},
+                 {QStringLiteral("VatReason"), c.exemptionReason}});
+    form_->begin();
+    resize(520, 620);
+}
+
+std::optional<Refusal> ClientDetails::save(const RecordForm& f) {
+    auto t = [&](const char* name) { return f.text(QLatin1String(name)).trimmed(); };
+    store::ClientDetails c;
+    c.code = code_;
+    c.contact = t("Contact");
+    c.telephone = t("TelNo");
+    c.address = f.text(QStringLiteral("Address"));
+    c.postcode = t("Postcode");
+    c.town = t("Town");
+    c.country = t("Country");
+    c.email = t("Email");
+    c.vatId = t("VatId");
+    c.buyerRef = t("BuyerRef");
+    c.ownTerms = f.flag(QStringLiteral("OwnTerms"));
+    c.termsDays = f.number(QStringLiteral("Terms"));
+    if (!einvoice::treatmentFromCode(t("VatTreat"), &c.treatment))
+        c.treatment = Treatment::Standard;
+    c.exemptionReason = c.treatment == Treatment::Exempt ? t("VatReason") : QString();
+    store::Database db = dataSet(ctx);
+    if (!store::saveClientDetails(db, c))
+        return refusal(QStringLiteral("Sorry - the client has been deleted meanwhile"), {});
+    return std::nullopt;
+}
+
+} // namespace reference

@@ -1,0 +1,27 @@
+#pragma once
+// CLIENTDETAILS: what invoicing a client needs beside its code and name:
+// contact, telephone, address, postcode, e-mail, town, country, VAT
+// identifier, buyer reference, payment terms when they differ from the
+// firm's, and the client's VAT treatment. On the shared record form.
+
+#include "shell/ui/form.h"
+#include "shell/ui/recordform.h"
+
+class QComboBox;
+
+namespace reference {
+
+class ClientDetails : public shell::ui::Screen {
+    Q_OBJECT
+public:
+    ClientDetails(shell::Context& ctx, const QString& code, QWidget* parent = nullptr);
+
+private:
+    std::optional<shell::ui::Refusal> save(const shell::ui::RecordForm& form);
+
+    QString code_;
+    shell::ui::RecordForm* form_ = nullptr;
+    QComboBox* treatment_ = nullptr;
+};
+
+} // namespace reference

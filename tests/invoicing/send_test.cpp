@@ -1,0 +1,120 @@
+// Sending an invoice from the screens: Print Invoice (the layout INVOICE) from
+// the register and from Invoice Details, and the E-Invoice screen, which
+// writes the file in the syntax chosen or lists what is missing.
+#include "tests/invoicing/invoicing_support.h"
+
+#include "store/billing.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+using invoicingtest::num;
+using invoicingtest::S;
+using seams::Button;
+
+class SendTest : public invoicingtest::InvoicingTest {
+protected:
+    void SetUp() override {
+        InvoicingTest::SetUp();
+        store::Database d = db();
+        store::FirmDetails f;
+        f.name = S("Acme Accountants");
+        f.address1 = S("1 Bank Street");
+        f.town = S("Leeds");
+        f.country = S("GB");
+        f.vatId = S("GB123456789");
+        f.iban = S("GB29NWBK60161331926819");
+        f.currency = S("GBP");
+        f.vatRegistered = true;
+        f.vatRate = 2000;
+        store::saveFirmDetails(d, f);
+        client("BETA", "Beta & <Sons>", "2 Mill Lane");
+        auto c = store::clientDetails(d, S("BETA"));
+        c->country = S("GB");
+        store::saveClientDetails(d, *c);
+        entry(1, "BETA", 123456, "LEGAL", "", 600);
+        header(5, "BETA");
+        const store::Snapshot offered = store::unbilledSnapshot(d, g.tempdir, S("BETA"));
+        const store::Database snap = store::openSnapshot(g.tempdir, S("TMPWIP"));
+        store::acceptWizard(d, snap, num(5), offered.total, false);
+        g.invoice = num(5);
+        g.client = S("BETA    ");
+        store::invoiceLinesSnapshot(d, g.tempdir, num(5));
+    }
+    void details(std::function<void(QDialog&)> inside) {
+        screens.scriptNext(S("INVOICEDETLS"), [inside = std::move(inside)](QDialog& s) {
+            QApplication::setActiveWindow(&s);
+            inside(s);
+            if (s.isVisible())
+                QTest::keyClick(&s, Qt::Key_Escape);
+        });
+        screens.open<invoicing::screen::InvoiceDetls>();
+    }
+    void eInvoice(std::function<void(QDialog&)> inside) {
+        screens.scriptNext(S("EINVOICE"), [inside = std::move(inside)](QDialog& s) {
+            QApplication::setActiveWindow(&s);
+            inside(s);
+        });
+    }
+    static void press(QDialog& s, const char* name) {
+        auto* b = s.findChild<QAbstractButton*>(S(name));
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+};
+
+TEST_F(SendTest, PrintInvoiceShowsWhatTheClientIsSent) {
+    details([&](QDialog& s) { press(s, "PrintInvoice"); });
+    ASSERT_EQ(reports.runs.size(), 1);
+    EXPECT_EQ(reports.runs[0].name, S("INVOICE"));
+    const QString all = reports.runs[0].text.value(0).join(u'|');
+    for (const char* part : {"Acme Accountants", "VAT No.: GB123456789", "Beta & <Sons>",
+                             "2 Mill Lane", "1,234.56", "VAT 20%: GBP 246.91",
+                             "Total due: GBP 1,481.47", "IBAN GB29NWBK60161331926819"})
+        EXPECT_TRUE(all.contains(S(part))) << part << "\n" << all.toStdString();
+}
+
+TEST_F(SendTest, EInvoiceWritesTheSyntaxChosen) {
+    const QString file = tmp.filePath(S("beta.xml"));
+    choosers.files << file;
+    eInvoice([&](QDialog& s) {
+        press(s, "Browse");
+        EXPECT_EQ(s.findChild<QLineEdit*>(S("File"))->text(), file);
+        auto* ubl = s.findChild<QRadioButton*>(S("Ubl"));
+        QTest::mouseClick(ubl, Qt::LeftButton, {}, QPoint(8, ubl->height() / 2)); // on its circle
+        EXPECT_TRUE(ubl->isChecked());
+        messages.expect(S("The e-invoice 5 was written to %1").arg(file));
+        press(s, "Write");
+    });
+    details([&](QDialog& s) { press(s, "EInvoice"); });
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray xml = f.readAll();
+    EXPECT_TRUE(xml.contains("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"));
+    EXPECT_TRUE(xml.contains("<cbc:PayableAmount currencyID=\"GBP\">1481.47<"));
+}
+
+TEST_F(SendTest, EInvoiceListsWhatIsMissingAndWritesNothing) {
+    {
+        store::Database d = db();
+        auto c = store::clientDetails(d, S("BETA"));
+        c->country.clear();
+        store::saveClientDetails(d, *c);
+    }
+    const QString file = tmp.filePath(S("never.xml"));
+    eInvoice([&](QDialog& s) {
+        s.findChild<QLineEdit*>(S("File"))->setText(file);
+        messages.expect(S("The invoice 5 cannot be sent as an e-invoice:\r\n\r\n"
+                          "The client BETA has no country: Client Details"));
+        press(s, "Write");
+        EXPECT_TRUE(s.isVisible());
+        QTest::keyClick(&s, Qt::Key_Escape);
+    });
+    screens.open<invoicing::screen::EInvoice>({num(5)});
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+} // namespace
