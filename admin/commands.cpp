@@ -561,6 +561,10 @@ int run(const QStringList& args, const Environment& env) {
         return reportCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("einvoice"))
         return einvoiceCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("payment"))
+        return paymentCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("credit-note"))
+        return creditNoteCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("demo")) {
         if (const auto code = demo(args.mid(1), env))
             return *code;

@@ -53,6 +53,40 @@ QString joined(const QStringList& parts, const QString& sep) {
 
 } // namespace
 
+void fillParties(store::Database& db, const QString& code, einvoice::Invoice& inv) {
+    const store::FirmDetails firm = store::firmDetails(db);
+    inv.seller.name = firm.name;
+    inv.seller.addressLines = addressLines(firm.address1 + QLatin1Char('\n') + firm.address2);
+    inv.seller.postcode = firm.postcode;
+    inv.seller.town = firm.town;
+    inv.seller.country = firm.country;
+    inv.seller.vatId = firm.vatId;
+    inv.seller.registration = firm.companyNo;
+    inv.seller.telephone = firm.telephone;
+    inv.seller.email = firm.email;
+    inv.iban = firm.iban;
+    inv.bic = firm.bic;
+    inv.accountName = firm.accountName;
+    inv.termsDays = int(firm.termsDays);
+
+    const auto client = store::clientDetails(db, code);
+    inv.buyer.code = code.trimmed();
+    if (client) {
+        inv.buyer.name = client->name;
+        inv.buyer.addressLines = addressLines(client->address);
+        inv.buyer.postcode = client->postcode;
+        inv.buyer.town = client->town;
+        inv.buyer.country = client->country;
+        inv.buyer.vatId = client->vatId;
+        inv.buyer.contact = client->contact;
+        inv.buyer.telephone = client->telephone;
+        inv.buyer.email = client->email;
+        inv.buyerReference = client->buyerRef;
+        if (client->ownTerms)
+            inv.termsDays = int(client->termsDays);
+    }
+}
+
 std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QString& number) {
     const QString held = store::invoiceNumber(number);
     const auto amounts = store::settleAmounts(db, held);
@@ -73,37 +107,7 @@ std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QStrin
     inv.vat = amounts->vat;
     inv.gross = amounts->gross;
 
-    const store::FirmDetails firm = store::firmDetails(db);
-    inv.seller.name = firm.name;
-    inv.seller.addressLines = addressLines(firm.address1 + QLatin1Char('\n') + firm.address2);
-    inv.seller.postcode = firm.postcode;
-    inv.seller.town = firm.town;
-    inv.seller.country = firm.country;
-    inv.seller.vatId = firm.vatId;
-    inv.seller.registration = firm.companyNo;
-    inv.seller.telephone = firm.telephone;
-    inv.seller.email = firm.email;
-    inv.iban = firm.iban;
-    inv.bic = firm.bic;
-    inv.accountName = firm.accountName;
-    inv.termsDays = int(firm.termsDays);
-
-    const auto client = store::clientDetails(db, header->client);
-    inv.buyer.code = header->client.trimmed();
-    if (client) {
-        inv.buyer.name = client->name;
-        inv.buyer.addressLines = addressLines(client->address);
-        inv.buyer.postcode = client->postcode;
-        inv.buyer.town = client->town;
-        inv.buyer.country = client->country;
-        inv.buyer.vatId = client->vatId;
-        inv.buyer.contact = client->contact;
-        inv.buyer.telephone = client->telephone;
-        inv.buyer.email = client->email;
-        inv.buyerReference = client->buyerRef;
-        if (client->ownTerms)
-            inv.termsDays = int(client->termsDays);
-    }
+    fillParties(db, header->client, inv);
     if (inv.dueDate.isValid() && inv.issueDate.isValid())
         inv.termsDays = int(inv.issueDate.daysTo(inv.dueDate));
 

@@ -55,7 +55,7 @@ TEST_F(AdminTest, CreateBuildsAnUpToDateDataSetAndPrintsEachStep) {
               (QStringList{"Creating Database", "Creating Tables", "POPPJ: Creating...",
                            "POPPJ: Indexing...", "POPPJ: Done:       0 Records"}));
     EXPECT_TRUE(r.out.contains(QStringLiteral("POPPM: Done:       1 Records")));
-    EXPECT_EQ(r.out.mid(r.out.size() - 4),
+    EXPECT_EQ(r.out.mid(r.out.size() - 5),
               (QStringList{"Updating Database Structure from 1.00 to 1.03",
                            "Updating structure to: 1.01", "Updating structure to: 1.02",
                            "Updating structure to: 1.03", "Update Completed"}));
@@ -155,7 +155,7 @@ TEST_F(AdminTest, RefusedCommandsSayWhyInOneLineAndChangeNothing) {
     Database::open(containerPath(data)); // settle any journal files before the snapshot
     {
         Database db = openDataSet(data);
-        updateStpm(db, QStringLiteral("1.03"));
+        updateStpm(db, QStringLiteral("9.99"));
     }
     const QString newer = data;
 

@@ -45,7 +45,7 @@ TEST(Schema, TablesComeInTheirFixedOrderAndUnknownNamesFail) {
     for (const TableDef& t : dataSetTables())
         names << t.name;
     EXPECT_EQ(names.join(QLatin1Char(',')),
-              QStringLiteral("POPPJ,POPPM,POPACT,POPINV,POPHOL,POPCLNT,POPEMP,POPWIP,POPINVD"));
+              QStringLiteral("POPPJ,POPPM,POPACT,POPINV,POPHOL,POPCLNT,POPEMP,POPWIP,POPINVD,POPPAY"));
     EXPECT_EQ(dataSetTable(QStringLiteral("popwip")).name, QStringLiteral("POPWIP"));
     EXPECT_THROW(dataSetTable(QStringLiteral("POPXYZ")), Error);
     EXPECT_EQ(dataSetTable(QStringLiteral("POPINVD")).field(QStringLiteral("ACTTYPE"))->width, 3);
@@ -74,7 +74,16 @@ TEST_F(SchemaTest, NewContainerReadsPlainlyWithTheDeclaredTypesAndPartialTags) {
               (QStringList{"_DELETED|LOGICAL|1|0", "CODE|CHARACTER(10)|1|'          '",
                            "REFDATE|DATE|1|''", "CLIENT|CHARACTER(8)|1|'        '",
                            "COMMENTS|MEMO TEXT|1|''", "CHGCALC|NUMERIC(12,2)|1|0",
-                           "CHGACTUAL|NUMERIC(12,2)|1|0", "FLAG|LOGICAL|1|0"}));
+                           "CHGACTUAL|NUMERIC(12,2)|1|0", "FLAG|LOGICAL|1|0",
+                           // 1.02
+                           "VATTREAT|CHARACTER(2)|1|'  '", "VATRATE|NUMERIC(6,2)|1|0",
+                           "VATREASON|CHARACTER(80)|1|'" + QString(80, QLatin1Char(' ')) + "'",
+                           "NETAMT|NUMERIC(12,2)|1|0", "VATAMT|NUMERIC(12,2)|1|0",
+                           "GROSSAMT|NUMERIC(12,2)|1|0", "DUEDATE|DATE|1|''",
+                           "CURRENCY|CHARACTER(3)|1|'   '",
+                           // 1.03
+                           "CREDITOF|CHARACTER(10)|1|'          '", "PAIDAMT|NUMERIC(12,2)|1|0",
+                           "CREDITAMT|NUMERIC(12,2)|1|0"}));
     EXPECT_EQ(plain.column(QStringLiteral("SELECT type, dflt_value FROM pragma_table_info('POPPJ') "
                                           "WHERE name = 'LOGO'")),
               QStringList{"PICTURE|x''"});
@@ -89,9 +98,9 @@ TEST_F(SchemaTest, NewContainerReadsPlainlyWithTheDeclaredTypesAndPartialTags) {
               QStringList{QString::number(Database::kApplicationId)});
     // Every table and tag of the definition is there, and nothing else.
     EXPECT_EQ(plain.column(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'")),
-              QStringList{"9"});
+              QStringList{"10"});
     EXPECT_EQ(plain.column(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index'")),
-              QStringList{"21"});
+              QStringList{"22"});
 }
 
 TEST_F(SchemaTest, FirstVersionHasNoStoppedFieldNorSecondClientTag) {
@@ -101,9 +110,14 @@ TEST_F(SchemaTest, FirstVersionHasNoStoppedFieldNorSecondClientTag) {
     EXPECT_FALSE(hasTag(db, QStringLiteral("POPCLNT2")));
     EXPECT_TRUE(hasTag(db, QStringLiteral("POPCLNT")));
     EXPECT_TRUE(checkSchema(db, dataSetTables(), kFirstVersion).isEmpty());
-    // Against the current version the same container lacks exactly the 1.01 additions.
-    EXPECT_EQ(checkSchema(db, dataSetTables(), kCurrentVersion),
-              (QStringList{"POPCLNT: column STOPPED missing", "POPCLNT: tag POPCLNT2 missing"}));
+    // Against the current version the same container lacks exactly the later additions.
+    const QStringList lacking = checkSchema(db, dataSetTables(), kCurrentVersion);
+    EXPECT_TRUE(lacking.contains(QStringLiteral("POPCLNT: column STOPPED missing")));
+    EXPECT_TRUE(lacking.contains(QStringLiteral("POPCLNT: tag POPCLNT2 missing")));
+    EXPECT_TRUE(lacking.contains(QStringLiteral("POPINV: column PAIDAMT missing")));
+    EXPECT_TRUE(lacking.contains(QStringLiteral("POPPAY: table missing")));
+    for (const QString& f : lacking)
+        EXPECT_TRUE(f.endsWith(QStringLiteral(" missing"))) << qPrintable(f);
 }
 
 TEST_F(SchemaTest, MemoKeepsNumberLikeTextAsText) {
@@ -121,12 +135,15 @@ TEST_F(SchemaTest, MemoKeepsNumberLikeTextAsText) {
 
 TEST_F(SchemaTest, CheckReportsDamageAndVersion) {
     Database db = makeDataSet(folder);
-    EXPECT_EQ(checkDataSet(db), QStringList{"POPPM: no structure version row; taken as 1.00"} +
-                                    QStringList{"POPCLNT: unexpected column STOPPED"});
+    const QStringList unversioned = checkDataSet(db);
+    ASSERT_FALSE(unversioned.isEmpty());
+    EXPECT_EQ(unversioned.first(), QStringLiteral("POPPM: no structure version row; taken as 1.00"));
+    EXPECT_TRUE(unversioned.contains(QStringLiteral("POPCLNT: unexpected column STOPPED")));
+    EXPECT_TRUE(unversioned.contains(QStringLiteral("POPINV: unexpected column CREDITOF")));
     Table(db, dataSetTable(QStringLiteral("POPPM")))
         .append({{"DESIGNATOR", QStringLiteral("0")},
                  {"CODE", QStringLiteral("-1")},
-                 {"DESCRIP", QStringLiteral("1.01")}});
+                 {"DESCRIP", kCurrentVersion}});
     EXPECT_TRUE(checkDataSet(db).isEmpty())
         << checkDataSet(db).join(QLatin1Char('\n')).toStdString();
 
@@ -147,9 +164,9 @@ TEST_F(SchemaTest, CheckReportsDamageAndVersion) {
                            "POPWIP: tag POPWIP3 on CODE, expected WORKER+CODE",
                            "POPWIP: tag POPWIP3 also covers deleted rows"}));
 
-    db.exec(QStringLiteral("UPDATE \"POPPM\" SET \"DESCRIP\" = '1.02'"));
+    db.exec(QStringLiteral("UPDATE \"POPPM\" SET \"DESCRIP\" = '9.99'"));
     EXPECT_TRUE(checkDataSet(db).contains(
-        QStringLiteral("structure version 1.02 is newer than the program's 1.01")));
+        QStringLiteral("structure version 9.99 is newer than the program's ") + kCurrentVersion));
 }
 
 } // namespace

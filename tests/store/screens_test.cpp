@@ -192,7 +192,7 @@ TEST_F(StoreScreens, FirstVersionIsUpgradedAndTheScreenIsNotShownAgain) {
 
 TEST_F(StoreScreens, NewerDataSetGivesViewOnlyRights) {
     makeDataSet();
-    setVersion(QStringLiteral("1.03"));
+    setVersion(QStringLiteral("9.99"));
     screens.scriptNext(QStringLiteral("STRUCTUR"), [&](QDialog& s) {
         EXPECT_EQ(static_cast<ui::StructurScreen&>(s).log(),
                   QStringLiteral("This copy of the system is out-of-date.\r\nContact support to "
@@ -205,7 +205,7 @@ TEST_F(StoreScreens, NewerDataSetGivesViewOnlyRights) {
     });
     ui::updateStru(ctx);
     EXPECT_EQ(g.userid, QStringLiteral("U"));
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.03"));
+    EXPECT_EQ(versionRow(data), QStringLiteral("9.99"));
     EXPECT_FALSE(app.ended());
 }
 
