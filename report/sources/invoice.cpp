@@ -3,6 +3,7 @@
 #include "store/billing.h"
 #include "store/export.h"
 #include "store/invoicing.h"
+#include "store/payments.h"
 #include "store/schema.h"
 #include "store/tables.h"
 
@@ -108,6 +109,12 @@ std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QStrin
     inv.gross = amounts->gross;
 
     fillParties(db, header->client, inv);
+    if (const auto owed = store::owedOn(db, held); owed && !owed->creditOf.isEmpty()) {
+        inv.creditNote = true;
+        inv.precedingNumber = owed->creditOf;
+        if (const auto corrected = store::findInvoice(db, owed->creditOf))
+            inv.precedingDate = corrected->date;
+    }
     if (inv.dueDate.isValid() && inv.issueDate.isValid())
         inv.termsDays = int(inv.issueDate.daysTo(inv.dueDate));
 
