@@ -2,6 +2,8 @@
 
 #include "admin/demo.h"
 #include "admin/exports.h"
+#include "admin/imports.h"
+#include "platform/paths.h"
 #include "shell/inifile.h"
 #include "store/archive.h"
 #include "store/copy.h"
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <exception>
 #include <optional>
@@ -257,19 +260,57 @@ int check(const QString& dir, const Environment& env) {
 
 // ---- the demo data set ------------------------------------------------------
 
+// This workstation's configuration file names `description` as the data set
+// used last, so that the program opens with its row current and Enter opens
+// it. Every other line of an existing file stays as it was.
+void makeLastDataSet(const QString& whereami, const QString& description) {
+    shell::Globals g;
+    g.whereami = whereami;
+    g.inifile = whereami + g.systemname + QStringLiteral(".INI");
+    g.base_path = whereami + QStringLiteral("QlonData/");
+    g.export_path = g.import_path = platform::firstBackupFolder();
+    QByteArray content = shell::iniFileContent(g);
+    QFile existing(g.inifile);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly))
+            throw Refused{QStringLiteral("%1: %2").arg(g.inifile, existing.errorString())};
+        content = existing.read(16 * 1024);
+    }
+    QStringList lines = shell::splitIniLines(content);
+    lines[9] = description;
+    QDir().mkpath(whereami);
+    QSaveFile file(g.inifile);
+    file.setDirectWriteFallback(true);
+    const QByteArray bytes = lines.join(QStringLiteral("\r\n")).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Refused{QStringLiteral("%1: %2").arg(g.inifile, file.errorString())};
+}
+
 // The data set is created as `create` does, then filled; with --list it is
-// also registered in the data-set list in that folder.
+// also registered in the data-set list in that folder and made the data set
+// this workstation used last.
 int demoCommand(const QString& dir, const DemoSettings& settings, const QString& listFolder,
                 const Environment& env) {
     QElapsedTimer timer;
     timer.start();
     create(dir, env);
     const store::DataSetLocation where = locate(dir);
-    QTemporaryDir tempdir;
+    // Hundreds of snapshots are made and thrown away: in memory they never
+    // wait for the disk.
+    QTemporaryDir tempdir(
+        QDir(platform::memoryFolder()).filePath(QStringLiteral("quillon-demo-XXXXXX")));
     if (!tempdir.isValid())
         throw Refused{QStringLiteral("cannot create a temporary folder")};
     DemoSettings s = settings;
     s.tempdir = tempdir.path() + QLatin1Char('/');
+    // A line a month for whoever watches; nothing in a log or a pipe.
+    if (env.errIsTerminal)
+        s.progress = [&env](const QDate& day, int month, int months) {
+            env.err(QStringLiteral("%1 done (month %2 of %3)")
+                        .arg(QLocale::c().toString(day, QStringLiteral("MMMM yyyy")))
+                        .arg(month)
+                        .arg(months));
+        };
     DemoSummary made;
     {
         store::Database db = store::openDataSet(where);
@@ -294,10 +335,11 @@ int demoCommand(const QString& dir, const DemoSettings& settings, const QString&
         const store::DataSetList list(QDir(listFolder).absolutePath());
         if (!list.containerExists() && !list.create())
             throw Refused{QStringLiteral("%1: cannot create the data-set list").arg(listFolder)};
-        if (list.add(QStringLiteral("Harrow & Finch (demo)"), where.folder()) !=
-            store::AddOutcome::Added)
+        const QString description = QStringLiteral("Harrow & Finch (demo)");
+        if (list.add(description, where.folder()) != store::AddOutcome::Added)
             throw Refused{
                 QStringLiteral("%1: the data-set list already has that entry").arg(listFolder)};
+        makeLastDataSet(env.whereami, description);
     }
     return kOk;
 }
@@ -498,46 +540,55 @@ int archiveCommand(const QStringList& args, const Environment& env) {
 
 QString usage() {
     return QStringLiteral(
-        "Usage: quillon-admin COMMAND DIR [--to|--from FOLDER]\n"
-        "       quillon-admin copy SOURCE DESTINATION\n"
-        "Maintains the Quillon data set in the folder DIR, or on a PostgreSQL server\n"
-        "when DIR is a connection URI (postgresql://host:port/database?...) or a\n"
-        "service name (service=NAME); create, pack, upgrade, check and copy take either.\n"
-        "\n"
-        "Commands:\n"
-        "  create DIR    create the data set in the folder DIR (made with its parents\n"
-        "                when missing) and bring it to the program's structure version\n"
-        "  pack DIR      purge old invoices, remove deleted rows for good and rebuild\n"
-        "                the index tags; needs every workstation out of the data set\n"
-        "  upgrade DIR   upgrade the data set's structure to the program's version\n"
-        "  check DIR     check the container's integrity and its tables against the\n"
-        "                definition; prints one line per problem, or \"ok\"\n"
-        "  backup DIR --to FOLDER\n"
-        "                back the data set up into FOLDER as {number}(Quillon).ZIP\n"
-        "  restore DIR --from FOLDER\n"
-        "                replace the data set by its back-up in FOLDER; needs every\n"
-        "                workstation out of the data set\n"
-        "  demo DIR [--seed N] [--today YYYY-MM-DD] [--list FOLDER]\n"
-        "                create a data set in DIR with a small firm's year of work\n"
-        "                up to the day before today (one seed, one data set);\n"
-        "                --list also enters it in the data-set list in FOLDER\n"
-        "  copy SOURCE DESTINATION\n"
-        "                copy the data set between folders and servers, in either\n"
-        "                direction, and compare every row with the source; refused\n"
-        "                when DESTINATION holds a data set already; the back-up of a\n"
-        "                data set on a server is a copy into a folder\n"
-        "%1"
-        "  --help        show this text\n"
-        "\n"
-        "The default tables come from DEFAULTS/Quillon.DBC in the program folder:\n"
-        "QUILLON_HOME when set, else the folder of this program, or for an installed\n"
-        "one ~/.local/share/Quillon/Program/ (under QUILLON_ROOT when that is set).\n"
-        "Exit status: 0 success, 1 refused or failed (one line on stderr; check: problems\n"
-        "found), 2 wrong usage.")
-        .arg(exportUsage());
+               "Usage: quillon-admin COMMAND DIR [--to|--from FOLDER]\n"
+               "       quillon-admin copy SOURCE DESTINATION\n"
+               "Maintains the Quillon data set in the folder DIR, or on a PostgreSQL server\n"
+               "when DIR is a connection URI (postgresql://host:port/database?...) or a\n"
+               "service name (service=NAME); create, pack, upgrade, check and copy take either.\n"
+               "\n"
+               "Commands:\n"
+               "  create DIR    create the data set in the folder DIR (made with its parents\n"
+               "                when missing) and bring it to the program's structure version\n"
+               "  pack DIR      purge old invoices, remove deleted rows for good and rebuild\n"
+               "                the index tags; needs every workstation out of the data set;\n"
+               "                the purge deletes for good every invoice and invoice line\n"
+               "                dated more than six years (6 x 365 days) before today\n"
+               "  upgrade DIR   upgrade the data set's structure to the program's version\n"
+               "  check DIR     check the container's integrity and its tables against the\n"
+               "                definition; prints one line per problem, or \"ok\"\n"
+               "  backup DIR --to FOLDER\n"
+               "                back the data set up into FOLDER as {number}(Quillon).ZIP\n"
+               "  restore DIR --from FOLDER\n"
+               "                replace the data set by its back-up in FOLDER; needs every\n"
+               "                workstation out of the data set\n"
+               "  demo DIR [--seed N] [--today YYYY-MM-DD] [--list FOLDER]\n"
+               "                create a data set in DIR with a small firm's year of work\n"
+               "                up to the day before today (one seed, one data set), a line\n"
+               "                a month on a terminal; --list also enters it in the data-set\n"
+               "                list in FOLDER and makes it the data set used last in the\n"
+               "                program folder's configuration file\n"
+               "  copy SOURCE DESTINATION\n"
+               "                copy the data set between folders and servers, in either\n"
+               "                direction, and compare every row with the source; refused\n"
+               "                when DESTINATION holds a data set already; the back-up of a\n"
+               "                data set on a server is a copy into a folder\n"
+               "%1%2"
+               "  --help        show this text\n"
+               "\n"
+               "The default tables come from DEFAULTS/Quillon.DBC in the program folder:\n"
+               "QUILLON_HOME when set, else the folder of this program, or for an installed\n"
+               "one ~/.local/share/Quillon/Program/ (under QUILLON_ROOT when that is set).\n"
+               "Exit status: 0 success, 1 refused or failed (one line on stderr; check: problems\n"
+               "found), 2 wrong usage.")
+        .arg(exportUsage(), importUsage());
 }
 
-int run(const QStringList& args, const Environment& env) {
+int run(const QStringList& args, const Environment& given) {
+    // Whatever a line repeats of the command line or of a server's answer, a
+    // password typed into an entry is never printed.
+    Environment env = given;
+    env.out = [out = given.out](const QString& line) { out(store::withoutPassword(line)); };
+    env.err = [err = given.err](const QString& line) { err(store::withoutPassword(line)); };
     if (args.size() == 1 &&
         (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
         for (const QString& line : usage().split(QLatin1Char('\n')))
@@ -557,6 +608,10 @@ int run(const QStringList& args, const Environment& env) {
         return archiveCommand(args, env);
     if (!args.isEmpty() && args.first() == QLatin1String("export"))
         return exportCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("import-tables"))
+        return importTablesCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("import"))
+        return importSheetCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("report"))
         return reportCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("einvoice"))

@@ -361,8 +361,9 @@ private:
     }
 
     // Day by day, as the firm works: the invoices of the month before on its
-    // first working day, then every employee's time.
+    // first working day, then every employee's time, saved together.
     void work() {
+        const int months = (last_.year() - first_.year()) * 12 + last_.month() - first_.month() + 1;
         int month = 0;
         QDate day = first_;
         while (day <= last_) {
@@ -371,21 +372,33 @@ private:
                 for (; day <= last_ && day <= sunday; day = day.addDays(1)) {
                     if (!workingDay(day))
                         continue;
-                    if (day.month() != lastWorked_.month() && lastWorked_.isValid())
+                    if (day.month() != lastWorked_.month() && lastWorked_.isValid()) {
+                        if (s_.progress)
+                            s_.progress(lastWorked_, month + 1, months);
                         invoiceRun(day, ++month);
+                    }
                     lastWorked_ = day;
+                    QList<store::NewTimeEntry> entries;
                     for (Worker& w : workers_)
-                        timeOf(w, day);
+                        timeOf(w, day, entries);
+                    for (const store::SavedTimeEntry& saved : store::saveTimeEntries(db_, entries))
+                        summary_.charged += saved.charge;
+                    summary_.entries += int(entries.size());
                 }
             });
         }
+        if (s_.progress && lastWorked_.isValid())
+            s_.progress(lastWorked_, month + 1, months);
     }
 
     bool workingDay(const QDate& d) const {
         return !calendar::isNonWorkingDay(d, inhibit_) && !store::isHoliday(db_, d);
     }
 
-    void timeOf(Worker& w, const QDate& day) {
+    // The employee's day: the week so far is read once, and each entry of the
+    // day joins it as the time entry screen's next look at the week would
+    // find it once saved.
+    void timeOf(Worker& w, const QDate& day, QList<store::NewTimeEntry>& entries) {
         if (w.away.contains(day) || (w.fourDays && day.dayOfWeek() == Qt::Friday))
             return;
         // Six and a half to seven and three quarter hours, in quarters.
@@ -394,18 +407,18 @@ private:
         std::vector<int> lengths(size_t(parts), 2);
         for (int left = quarters - 2 * parts; left > 0; --left)
             ++lengths[size_t(draw_.below(parts))];
+        store::Week week = store::employeeWeek(db_, w.code.trimmed(), day);
         for (const int length : lengths)
-            entry(w, day, qint64(length) * 15);
+            entry(w, day, qint64(length) * 15, week, entries);
     }
 
     // One entry as the time entry screen saves it, with its questions
     // answered as a careful user would: no entry on a non-working day or a
     // holiday, over the weekly hours, or for a client already booked that
-    // week is made.
-    void entry(const Worker& w, const QDate& day, qint64 minutes) {
-        const store::Week week = store::employeeWeek(db_, w.code.trimmed(), day);
-        if (calendar::isNonWorkingDay(day, inhibit_) || store::isHoliday(db_, day) ||
-            store::overWeeklyLimit(limit_, week.minutes, minutes))
+    // week is made. The day was found a working day before its first entry.
+    void entry(const Worker& w, const QDate& day, qint64 minutes, store::Week& week,
+               QList<store::NewTimeEntry>& entries) {
+        if (store::overWeeklyLimit(limit_, week.minutes, minutes))
             return;
         std::vector<int> weights;
         QStringList candidates;
@@ -425,11 +438,16 @@ private:
             shares.push_back(a.weight);
         const ActivityType& a = kActivities[size_t(draw_.weighted(shares))];
         const QString comment = a.comments[draw_.below(int(a.comments.size()))];
-        const store::SavedTimeEntry saved =
-            store::saveTimeEntry(db_, {day, client.trimmed(), w.code.trimmed(),
-                                       QString::fromLatin1(a.code), minutes, comment});
-        summary_.charged += saved.charge;
-        ++summary_.entries;
+        entries.append({day, client.trimmed(), w.code.trimmed(), QString::fromLatin1(a.code),
+                        minutes, comment});
+        store::TimeEntry booked;
+        booked.client =
+            client.trimmed().left(store::kPersonCodeWidth).leftJustified(store::kPersonCodeWidth);
+        booked.worker = w.code;
+        booked.date = day;
+        booked.minutes = minutes;
+        week.entries.append(booked);
+        week.minutes += minutes;
     }
 
     // The first working day of a month: most clients are billed for their

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace admin {
 
@@ -19,6 +20,9 @@ struct DemoSettings {
     quint32 seed = kDefaultDemoSeed;
     QDate today;     // the year of work ends the day before
     QString tempdir; // the wizard's and the invoice views' snapshots
+    // Told as each month's work is done: its last working day, and which
+    // month of how many that was.
+    std::function<void(const QDate& day, int month, int months)> progress;
 };
 
 struct DemoSummary {

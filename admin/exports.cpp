@@ -4,12 +4,14 @@
 #include "einvoice/write.h"
 #include "export/rows.h"
 #include "export/write.h"
+#include "platform/output.h"
 #include "report/document.h"
 #include "report/layout.h"
 #include "report/pdf.h"
 #include "report/sources/invoice.h"
 #include "report/sources/receivables.h"
 #include "store/payments.h"
+#include "report/sources/table.h"
 #include "store/dataset.h"
 #include "store/entry.h"
 #include "store/export.h"
@@ -23,7 +25,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QSaveFile>
+#include <QTemporaryDir>
 #include <exception>
 
 // Resources of a static library are registered by hand, outside any namespace.
@@ -386,219 +388,82 @@ int exportList(const QStringList& args, const Environment& env) {
     const exporting::FileOutcome outcome = exporting::writeFile(rows, *format, out, options);
     if (outcome.written != exporting::Written::Done)
         throw Refused{outcome.why};
+    if (!outcome.cutRows.isEmpty())
+        env.err(QStringLiteral("quillon-admin: %1: %2")
+                    .arg(out, exporting::cutRowsText(outcome.cutRows)));
     return kOk;
 }
 
 // --- Reports ---------------------------------------------------------------
 
-using report::Value;
+namespace sources = report::sources;
 
-const QStringList kTimeFieldNames{
-    QStringLiteral("CODE"),     QStringLiteral("INVOICENO"), QStringLiteral("CLIENT"),
-    QStringLiteral("WORKER"),   QStringLiteral("ACTTYPE"),   QStringLiteral("REFDATE"),
-    QStringLiteral("REFTIME"),  QStringLiteral("CHGRATE"),   QStringLiteral("CHGTOTAL"),
-    QStringLiteral("COMMENTS"), QStringLiteral("COMMENT"),   QStringLiteral("CLIENTNAME")};
-
-// A time row as the layouts name its fields; codes as held (right-aligned).
-report::Row reportRow(const store::TimeRow& r) {
-    return {QString::number(r.code).rightJustified(10, QLatin1Char(' ')),
-            QString::fromUtf8(r.invoice),
-            QString::fromUtf8(r.client),
-            QString::fromUtf8(r.worker),
-            QString::fromUtf8(r.activity),
-            r.date,
-            r.minutes,
-            r.rate,
-            r.total,
-            QString::fromUtf8(r.comments),
-            QString::fromUtf8(r.comments).section(QLatin1Char('\n'), 0, 0)};
+// The options every report may be given; which one takes which comes from
+// the table of layouts.
+QStringList reportOptions() {
+    QStringList all{QStringLiteral("--pdf")};
+    for (const sources::Option& o : sources::options())
+        all << o.name;
+    return all;
 }
 
-struct Totals {
-    shell::Money charge;
-    qint64 minutes = 0;
-};
-
-// Client names as the lists show them, looked up once each.
-QString clientName(const store::Database& db, const QString& code) {
-    static QHash<QString, QString> known; // by container and code: one run reads one picture
-    const QString key = db.file() + QLatin1Char('\n') + code;
-    auto it = known.constFind(key);
-    if (it == known.cend()) {
-        const auto c = store::findClient(db, code);
-        it = known.insert(key, c ? c->name.trimmed() : QString());
-    }
-    return *it;
-}
-
-void collect(const store::Database& db, report::Data& data, Totals& t, const store::TimeRow& r) {
-    report::Row row = reportRow(r);
-    row.append(clientName(db, QString::fromUtf8(r.client)));
-    data.rows.append(std::move(row));
-    t.charge += r.total;
-    t.minutes += r.minutes;
-}
-
-QString activitySelection(const store::Database& db, const QString& act) {
-    if (act.isEmpty())
-        return QStringLiteral("All activities");
-    const auto a = store::findActivity(db, act);
-    return QStringLiteral("Activity %1  %2").arg(act, a ? a->description.trimmed() : QString());
-}
-
-// The rows and values in force of each report, as the screens that run it set them.
-report::Data reportData(const store::Database& db, const Arguments& a, shell::DateOrder order) {
-    const QString name = a.name.toUpper();
-    const QString client = QStringLiteral("--client");
-    const QString employee = QStringLiteral("--employee");
-    const QString activity = QStringLiteral("--activity");
-    const QString invoice = QStringLiteral("--invoice");
-    const QString pdf = QStringLiteral("--pdf");
-    report::Data data;
-    data.fields = kTimeFieldNames;
-    data.dateOrder = order;
-    Totals t;
-    const QString act = a.value(activity).toUpper();
-    auto activityOk = [&] {
-        if (!act.isEmpty() && !store::findActivity(db, act))
-            throw Refused{QStringLiteral("%1: no such activity: %2").arg(a.dir, act)};
-    };
-    auto keep = [&](const store::TimeRow& r) {
-        return act.isEmpty() || r.activity == act.toUtf8();
-    };
-    if (name == QLatin1String("ALLWIP") || name == QLatin1String("SUMMWIP")) {
-        onlyThese(a, QStringLiteral("report"), {pdf, activity});
-        activityOk();
-        store::eachWipEntry(db, {}, [&](const store::TimeRow& r) {
-            if (keep(r))
-                collect(db, data, t, r);
-        });
-        if (name == QLatin1String("SUMMWIP")) // client order, then code
-            std::stable_sort(data.rows.begin(), data.rows.end(),
-                             [](const report::Row& x, const report::Row& y) {
-                                 return std::get<QString>(x.at(2)) < std::get<QString>(y.at(2));
-                             });
-        data.values = {{QStringLiteral("acttype"), act},
-                       {QStringLiteral("selection"), activitySelection(db, act)}};
-        return data;
-    }
-    if (name == QLatin1String("CLNTWIP")) {
-        onlyThese(a, QStringLiteral("report"), {pdf, client, employee, activity});
-        if (a.has(client) == a.has(employee))
-            wrongUsage(QStringLiteral("report CLNTWIP needs --client CODE or --employee CODE"));
-        activityOk();
-        store::ExportFilter f;
-        f.client = a.value(client).toUpper();
-        f.employee = a.value(employee).toUpper();
-        if (!f.client.isEmpty() && !store::findClient(db, f.client))
-            throw Refused{QStringLiteral("%1: no such client: %2").arg(a.dir, f.client)};
-        if (!f.employee.isEmpty() && !store::findEmployee(db, f.employee))
-            throw Refused{QStringLiteral("%1: no such employee: %2").arg(a.dir, f.employee)};
-        Totals all;
-        store::eachWipEntry(db, f, [&](const store::TimeRow& r) {
-            all.charge += r.total;
-            all.minutes += r.minutes;
-            if (keep(r))
-                collect(db, data, t, r);
-        });
-        data.values = {{QStringLiteral("acttype"), act}, {QStringLiteral("chgtotal"), all.charge}};
-        if (!f.client.isEmpty()) {
-            data.values.insert(QStringLiteral("client"),
-                               f.client.leftJustified(8, QLatin1Char(' ')));
-            data.values.insert(QStringLiteral("hrstotal"), all.minutes);
-        } else {
-            data.values.insert(QStringLiteral("worker"),
-                               f.employee.leftJustified(8, QLatin1Char(' ')));
-        }
-        return data;
-    }
-    if (name == QLatin1String("INVOICEDETLS") || name == QLatin1String("CLNTINVD")) {
-        onlyThese(a, QStringLiteral("report"), {pdf, invoice});
-        if (!a.has(invoice))
-            wrongUsage(QStringLiteral("report %1 needs --invoice N").arg(name));
-        const auto header = store::findInvoiceHeader(db, a.value(invoice));
-        if (!header)
-            throw Refused{QStringLiteral("%1: no such invoice: %2").arg(a.dir, a.value(invoice))};
-        store::ExportFilter f;
-        f.invoice = a.value(invoice);
-        store::eachInvoiceLine(db, f, [&](const store::TimeRow& r) { collect(db, data, t, r); });
-        shell::Money chgtotal = t.charge;
-        if (name == QLatin1String("CLNTINVD")) {
-            // The client's invoices' actual charges, as the client list sums them.
-            chgtotal = {};
-            store::ExportFilter theirs;
-            theirs.client = header->client.trimmed();
-            store::eachInvoice(db, theirs,
-                               [&](const store::InvoiceRow& r) { chgtotal += r.actual; });
-        }
-        data.values = {{QStringLiteral("invoice"), header->number},
-                       {QStringLiteral("client"), header->client},
-                       {QStringLiteral("chgtotal"), chgtotal},
-                       {QStringLiteral("client.name"), clientName(db, header->client.trimmed())},
-                       {QStringLiteral("client.address"), store::clientAddress(db, header->client)},
-                       {QStringLiteral("invoice.date"), header->date},
-                       {QStringLiteral("invoice.actual"), header->actual},
-                       {QStringLiteral("invoice.difference"), header->actual - t.charge}};
-        return data;
-    }
-    wrongUsage(QStringLiteral("report: %1 is none of ALLWIP, SUMMWIP, CLNTWIP, INVOICEDETLS, "
-                              "CLNTINVD, INVOICE, AGEDDEBT, REMINDER, CREDITNOTE")
-                   .arg(a.name));
+sources::Choices choicesOf(const Arguments& a, shell::DateOrder order) {
+    sources::Choices c;
+    c.client = a.value(QStringLiteral("--client")).toUpper();
+    c.employee = a.value(QStringLiteral("--employee")).toUpper();
+    c.activity = a.value(QStringLiteral("--activity")).toUpper();
+    c.invoice = a.value(QStringLiteral("--invoice"));
+    c.week = dateArgument(a, QStringLiteral("--week"), order);
+    return c;
 }
 
 int runReport(const QStringList& args, const Environment& env) {
-    const Arguments a =
-        parse(QStringLiteral("report"), args,
-              {QStringLiteral("--pdf"), QStringLiteral("--invoice"), QStringLiteral("--client"),
-               QStringLiteral("--employee"), QStringLiteral("--activity")});
+    const Arguments a = parse(QStringLiteral("report"), args, reportOptions());
     const QString pdf = a.value(QStringLiteral("--pdf"));
     if (pdf.isEmpty())
         wrongUsage(QStringLiteral("report needs --pdf FILE"));
+    const QString name = a.name.toUpper();
+    const sources::Source* source = sources::sourceFor(name);
+    if (name == QLatin1String("INVOICE")) {
+        onlyThese(a, QStringLiteral("report"), {QStringLiteral("--pdf"), QStringLiteral("--invoice")});
+        if (!a.has(QStringLiteral("--invoice")))
+            wrongUsage(QStringLiteral("report INVOICE needs --invoice N"));
+    } else if (!source) {
+        wrongUsage(QStringLiteral("report: %1 is none of %2, INVOICE").arg(a.name, sources::layoutNames()));
+    } else {
+        onlyThese(a, QStringLiteral("report"), source->takes + QStringList{QStringLiteral("--pdf")});
+    }
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw Refused{QStringLiteral("reports need the program's graphics (a QGuiApplication)")};
     store::Database db = openData(a.dir);
     refuseUnwritable(pdf);
     const shell::DateOrder order = store::readSettings(db).dateOrder;
-    const QString name = a.name.toUpper();
     report::Data data;
     if (name == QLatin1String("INVOICE")) {
         // Not in a read transaction: an invoice raised before its VAT was kept
         // gets it stored the first time it is sent.
-        onlyThese(a, QStringLiteral("report"), {QStringLiteral("--pdf"), QStringLiteral("--invoice")});
-        if (!a.has(QStringLiteral("--invoice")))
-            wrongUsage(QStringLiteral("report INVOICE needs --invoice N"));
         auto produced = report::sources::invoice(db, a.value(QStringLiteral("--invoice")), {order});
         if (!produced)
             throw Refused{QStringLiteral("%1: no such invoice: %2")
                               .arg(a.dir, a.value(QStringLiteral("--invoice")))};
         data = std::move(*produced);
-    } else if (name == QLatin1String("AGEDDEBT")) {
-        onlyThese(a, QStringLiteral("report"), {QStringLiteral("--pdf")});
-        data = report::sources::agedDebt(db, QDate::currentDate(), order);
-    } else if (name == QLatin1String("REMINDER")) {
-        onlyThese(a, QStringLiteral("report"), {QStringLiteral("--pdf"), QStringLiteral("--client")});
-        if (!a.has(QStringLiteral("--client")))
-            wrongUsage(QStringLiteral("report REMINDER needs --client CODE"));
-        const QString client = a.value(QStringLiteral("--client")).toUpper();
-        auto produced = report::sources::reminder(db, client, QDate::currentDate(), order);
-        if (!produced)
-            throw Refused{QStringLiteral("%1: no such client: %2").arg(a.dir, client)};
-        data = std::move(*produced);
-    } else if (name == QLatin1String("CREDITNOTE")) {
-        onlyThese(a, QStringLiteral("report"), {QStringLiteral("--pdf"), QStringLiteral("--invoice")});
-        if (!a.has(QStringLiteral("--invoice")))
-            wrongUsage(QStringLiteral("report CREDITNOTE needs --invoice N"));
-        auto produced =
-            report::sources::creditNote(db, a.value(QStringLiteral("--invoice")), order);
-        if (!produced)
-            throw Refused{QStringLiteral("%1: no such credit note: %2")
-                              .arg(a.dir, a.value(QStringLiteral("--invoice")))};
-        data = std::move(*produced);
     } else {
+        const sources::Choices choices = choicesOf(a, order);
+        // The snapshots the layout's screen would be showing, made here as its
+        // opener makes them.
+        const QTemporaryDir snapshots;
+        if (!snapshots.isValid())
+            throw Refused{QStringLiteral("no temporary folder: %1").arg(snapshots.errorString())};
         db.read([&] {
-            data = reportData(db, a, order);
-            if (const auto p = store::firstProject(db))
-                data.project = {p->number.trimmed(), p->title.trimmed(), p->logo};
+            try {
+                sources::Request r = source->prepare(db, choices, snapshots.path());
+                r.dateOrder = order;
+                data = source->produce(db, r);
+            } catch (const sources::Refusal& refusal) {
+                if (refusal.usage)
+                    wrongUsage(refusal.why);
+                throw Refused{QStringLiteral("%1: %2").arg(a.dir, refusal.why)};
+            }
         });
     }
     if (data.project.number.isEmpty())
@@ -612,12 +477,14 @@ int runReport(const QStringList& args, const Environment& env) {
                                "standard layout is used instead")
                     .arg(report::overridePath(env.whereami, name), chosen.problem));
     report::Document document(name, std::move(chosen.layout), std::move(data));
-    QSaveFile out(pdf);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(pdf, out.errorString())};
+    platform::OutputFile out(pdf);
+    if (!out.open())
+        throw Refused{out.why()};
     const QPageLayout page = document.pageLayout(QPageSize(QPageSize::A4));
     if (!report::writePdf(document, page, out) || !out.commit())
-        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(pdf, out.errorString())};
+        throw Refused{out.why().isEmpty()
+                          ? QStringLiteral("%1: cannot be written: the PDF cannot be made").arg(pdf)
+                          : out.why()};
     return kOk;
 }
 
@@ -655,12 +522,12 @@ int writeEInvoice(const QStringList& args, const Environment& env) {
         const QByteArray xml = einvoice::toXml(*invoice, syntax);
         return env.write(xml) ? kOk : kFailed;
     }
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(out, file.errorString())};
+    platform::OutputFile file(out);
+    if (!file.open())
+        throw Refused{file.why()};
     einvoice::write(*invoice, syntax, file);
     if (!file.commit())
-        throw Refused{QStringLiteral("%1: cannot be written: %2").arg(out, file.errorString())};
+        throw Refused{file.why()};
     return kOk;
 }
 
@@ -817,7 +684,7 @@ int creditNoteCommand(const QStringList& args, const Environment& env) {
 }
 
 QString exportUsage() {
-    return QStringLiteral(
+    QString text = QStringLiteral(
         "  export DIR WHAT --format csv|xlsx [--out FILE] [--client CODE]\n"
         "         [--employee CODE] [--from DATE] [--to DATE] [--invoice N]\n"
         "                write a list of the data set as CSV (to standard output when\n"
@@ -825,12 +692,14 @@ QString exportUsage() {
         "                invoices, lines, clients, employees, activities, receivables\n"
         "                (the open invoices by age); dates as\n"
         "                2024-03-31 or in the data set's date order; --invoice: lines only\n"
-        "  report DIR NAME --pdf FILE [--invoice N] [--client CODE] [--employee CODE]\n"
-        "         [--activity CODE]\n"
-        "                write the report NAME (ALLWIP, SUMMWIP, CLNTWIP, INVOICEDETLS,\n"
-        "                CLNTINVD, INVOICE, AGEDDEBT, REMINDER --client CODE,\n"
-        "                CREDITNOTE --invoice N) as PDF, laid out as the program's print\n"
-        "                preview does\n"
+        "  report DIR NAME --pdf FILE [OPTIONS]\n"
+        "                write the report NAME as PDF, laid out as the program's print\n"
+        "                preview does; the options each report takes:\n");
+    for (const report::sources::Source& s : report::sources::sources())
+        text += QStringLiteral("                  %1 %2\n").arg(s.layout.leftJustified(12), s.usage);
+    text += QStringLiteral("                  %1 %2\n")
+                .arg(QStringLiteral("INVOICE").leftJustified(12), QStringLiteral("--invoice N"));
+    text += QStringLiteral(
         "  einvoice DIR --invoice N --format cii|ubl [--out FILE]\n"
         "                write the invoice N as an EN 16931 e-invoice (UN/CEFACT CII or\n"
         "                UBL 2.1; to standard output when no --out is given); refused,\n"
@@ -845,6 +714,7 @@ QString exportUsage() {
         "                default) on a credit note numbered M (the next number by\n"
         "                default); with --return-to-wip yes the credited time entries\n"
         "                go back to the work in progress\n");
+    return text;
 }
 
 } // namespace admin

@@ -167,8 +167,8 @@ void ArchiveScreen::restore() {
         return;
     const QString a = store::archiveName(ctx.g.project, ctx.g.systemname);
     if (!QFileInfo(QDir(b.isEmpty() ? QDir::currentPath() : b).filePath(a)).isFile()) {
-        error(
-            QStringLiteral("%1 Can't find the Back-Up File \n[%2%3]").arg(ctx.g.systemname, b, a));
+        error(QStringLiteral("%1 Can't find the Back-Up File %2[%3%4]")
+                  .arg(ctx.g.systemname, ctx.g.crlf, b, a));
         return;
     }
     if (!ctx.messages.yes(QStringLiteral("Restore Data from Back-up"),

@@ -155,6 +155,44 @@ void BM_RestoreFloorUnzip(benchmark::State& state) {
 }
 BENCHMARK(BM_RestoreFloorUnzip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The two ways to catch index damage that SQLite's quick check misses, each
+// on a copy of the container as a restore would have it: the full integrity
+// check before the rename (what the restore runs), or the quick check and
+// the tags rebuilt after it.
+QString containerCopy(World& w) {
+    const QString copy = w.tmp.filePath(QStringLiteral("check.db"));
+    QFile::remove(copy);
+    QFile::copy(store::containerPath(w.data), copy);
+    return copy;
+}
+
+void runPragmas(benchmark::State& state, const QString& file, const char* sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK)
+        state.SkipWithError("cannot open the copy");
+    exec(db, sql);
+    sqlite3_close(db);
+}
+
+void BM_RestoreCheckIntegrity(benchmark::State& state) {
+    World& w = world();
+    const QString copy = containerCopy(w);
+    for (auto _ : state)
+        runPragmas(state, copy, "PRAGMA integrity_check");
+}
+BENCHMARK(BM_RestoreCheckIntegrity)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RestoreCheckQuickThenReindex(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString copy = containerCopy(w);
+        state.ResumeTiming();
+        runPragmas(state, copy, "PRAGMA quick_check; PRAGMA synchronous=FULL; REINDEX");
+    }
+}
+BENCHMARK(BM_RestoreCheckQuickThenReindex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {

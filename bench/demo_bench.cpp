@@ -2,6 +2,7 @@
 // procedures, beside the floor of writing as many entries and invoice lines
 // with sqlite3 in the same weekly transactions, without any of the look-ups.
 #include "admin/demo.h"
+#include "platform/paths.h"
 #include "rawsqlite.h"
 #include "store/dataset.h"
 #include "store/location.h"
@@ -33,29 +34,38 @@ QString freshDataSet(const QTemporaryDir& tmp) {
     return data;
 }
 
-admin::DemoSummary made; // the last run, for the floor's counts
+// What the demo makes for its default seed and kToday, so that the floor
+// writes as many rows without depending on BM_Demo having run before it.
+constexpr int kDemoEntries = 9245;
 
 void BM_Demo(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir tmp;
         const QString data = freshDataSet(tmp);
-        QDir().mkpath(tmp.filePath(QStringLiteral("TEMP")));
+        // The snapshots where quillon-admin demo makes them.
+        QTemporaryDir scratch(
+            QDir(platform::memoryFolder()).filePath(QStringLiteral("quillon-demo-XXXXXX")));
         state.ResumeTiming();
         store::Database db = store::openDataSet(data);
-        made = admin::fillDemo(
-            db, tmp.filePath(QStringLiteral("HOME")),
-            {admin::kDefaultDemoSeed, kToday, tmp.filePath(QStringLiteral("TEMP/"))});
+        admin::DemoSettings settings;
+        settings.seed = admin::kDefaultDemoSeed;
+        settings.today = kToday;
+        settings.tempdir = scratch.path() + QLatin1Char('/');
+        const admin::DemoSummary made =
+            admin::fillDemo(db, tmp.filePath(QStringLiteral("HOME")), settings);
+        if (made.entries != kDemoEntries)
+            state.SkipWithError("the demo made another number of entries than the floor writes");
+        state.counters["entries"] = made.entries;
+        state.counters["invoices"] = made.invoices;
     }
-    state.counters["entries"] = made.entries;
-    state.counters["invoices"] = made.invoices;
 }
 BENCHMARK(BM_Demo)->Unit(benchmark::kSecond)->Iterations(3);
 
 // As many entries in 53 weekly transactions; the billed share moved onto
 // invoice lines in the same transactions, a twelfth at a time.
 void BM_DemoFloor(benchmark::State& state) {
-    const int entries = made.entries > 0 ? made.entries : 9300;
+    const int entries = kDemoEntries;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir tmp;

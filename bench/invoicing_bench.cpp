@@ -6,7 +6,7 @@
 // have no such floor: Qt's widgets and PDF writer are the lowest layer there.
 #include "rawsqlite.h"
 #include "invoicing/register.h"
-#include "invoicing/report.h"
+#include "report/sources/invoices.h"
 #include "invoicing/wizard.h"
 #include "report/document.h"
 #include "report/run.h"
@@ -319,7 +319,7 @@ void BM_InvoicePdf(benchmark::State& state) {
     for (auto _ : state) {
         fx->g.chgtotal = invoiceLinesSnapshot(db, fx->g.tempdir, world().invoice).total;
         const auto doc = report::prepare(fx->ctx, QStringLiteral("INVOICEDETLS"),
-                                         invoicing::linesReport(db, fx->g));
+                                         report::sources::invoiceDetails(db, report::sources::fromGlobals(fx->g)));
         if (!report::ui::writePdf(*doc, doc->pageLayout(QPageSize(QPageSize::A4)), file))
             state.SkipWithError("not written");
         pages = doc->count();

@@ -13,7 +13,7 @@
 #include "store/upgrade.h"
 #include "tests/support/fixture.h"
 #include "timerec/register.h"
-#include "timerec/reports.h"
+#include "report/sources/wip.h"
 
 #include <QApplication>
 #include <QDir>
@@ -126,10 +126,7 @@ BENCHMARK(BM_RegisterShownFloor)->Unit(benchmark::kMillisecond);
 // The rows read and the layout run as PRNWIP runs it.
 std::unique_ptr<report::Document> allWip(const store::Database& db) {
     static testsupport::Fixture fx;
-    report::Data data = timerec::wipReportData(store::wipEntries(db, store::WipOrder::Code),
-                                               store::clientNames(db));
-    data.values.insert(QStringLiteral("selection"), timerec::activitySelection({}));
-    return report::prepare(fx.ctx, QStringLiteral("ALLWIP"), std::move(data));
+    return report::prepare(fx.ctx, QStringLiteral("ALLWIP"), report::sources::allWip(db, {}));
 }
 
 void BM_AllWipFirstPage(benchmark::State& state) {

@@ -124,6 +124,25 @@ bool isIban(const QString& text) {
     return rest == 1;
 }
 
+QString countryRefusal(const QString& code) {
+    if (code.isEmpty() || isCountry(code))
+        return {};
+    return QStringLiteral("%1 is not a country code of ISO 3166-1 (such as GB, DE or FR)").arg(code);
+}
+
+QString emailRefusal(const QString& text) {
+    if (text.isEmpty() || isEmail(text))
+        return {};
+    return QStringLiteral("%1 is not an e-mail address").arg(text);
+}
+
+QString vatIdRefusal(const QString& vatId, const QString& country) {
+    if (vatId.isEmpty())
+        return {};
+    const QString why = vatIdProblem(vatId, country);
+    return why.isEmpty() ? QString() : QStringLiteral("The VAT Identifier %1 %2").arg(vatId, why);
+}
+
 QString localCurrency() {
     const QString code = QLocale::system().currencySymbol(QLocale::CurrencyIsoCode);
     return isCurrency(code) ? code : QStringLiteral("EUR");

@@ -18,6 +18,12 @@ QString vatIdProblem(const QString& vatId, const QString& country);
 bool isEmail(const QString& text);
 // Letters and digits, a country's letters first, and the check digits right.
 bool isIban(const QString& text);
+// What the details screens refuse with at Save; empty when the value is
+// sound or not given. The VAT identifier needs the country it is of.
+QString countryRefusal(const QString& code);
+QString emailRefusal(const QString& text);
+QString vatIdRefusal(const QString& vatId, const QString& country);
+
 // The currency of the machine's own country, EUR when it has none known.
 QString localCurrency();
 

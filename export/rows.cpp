@@ -1,5 +1,6 @@
 #include "export/rows.h"
 
+#include "export/text.h"
 #include "seams/failure.h"
 
 namespace exporting {
@@ -91,8 +92,10 @@ void Rows::check(Type t) const {
                                     .arg(cell_ + 1));
 }
 
-void Rows::text(QByteArrayView utf8) {
+void Rows::text(QByteArrayView stored) {
     check(Type::Text);
+    // A damaged text is repaired once here, so both files show it alike.
+    const QByteArrayView utf8 = cleanUtf8(stored, scratch_);
     // 0 and the length: the bytes follow; n > 0: entry n - 1 of the dictionary.
     if (utf8.size() <= kShortText) {
         auto& known = known_[cell_];

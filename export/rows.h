@@ -51,7 +51,8 @@ public:
     void clear();
 
     // The cells of one row, in column order, each as its column's type says;
-    // endRow closes the row.
+    // endRow closes the row. A text that is not valid UTF-8, or holds NUL, is
+    // kept with U+FFFD in place of each damaged sequence and each NUL.
     void text(QByteArrayView utf8);
     void text(const QByteArray& utf8) { text(QByteArrayView(utf8)); }
     void text(const QString& s) { text(QByteArrayView(s.toUtf8())); }
@@ -77,7 +78,8 @@ private:
 
     QList<Column> columns_;
     std::vector<QByteArray> blocks_;
-    QByteArray row_; // the row being filled
+    QByteArray row_;     // the row being filled
+    QByteArray scratch_; // a repaired text
     int cell_ = 0;
     qint64 count_ = 0;
     std::vector<int> widest_;

@@ -1,10 +1,19 @@
 #include "export/write.h"
 
+#include "export/text.h"
+#include "platform/filelock.h"
+#include "platform/files.h"
+#include "platform/output.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace exporting {
@@ -21,20 +30,59 @@ QString extensionOf(Format f) {
     return f == Format::Csv ? QStringLiteral("csv") : QStringLiteral("xlsx");
 }
 
-bool needsGuard(QByteArrayView utf8) {
-    if (utf8.isEmpty())
-        return false;
-    switch (utf8.front()) {
-    case '=':
-    case '+':
-    case '-':
-    case '@':
-    case '\t':
-    case '\r':
+namespace {
+
+// The code point at p (valid UTF-8), and the bytes it takes.
+char32_t decode(const unsigned char* p, const unsigned char* end, int& length) {
+    const unsigned char b = *p;
+    length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (p + length > end) {
+        length = 1;
+        return 0xFFFD;
+    }
+    char32_t c = length == 1 ? b : b & (0x7F >> length);
+    for (int i = 1; i < length; ++i)
+        c = (c << 6) | (p[i] & 0x3F);
+    return c;
+}
+
+bool isTrigger(char32_t c) {
+    switch (c) {
+    case U'=':
+    case U'+':
+    case U'-':
+    case U'@':
+    case U'\uFF1D': // full-width = + - @, which spreadsheets read as the plain ones
+    case U'\uFF0B':
+    case U'\uFF0D':
+    case U'\uFF20':
+    case U'\u2212': // minus sign
         return true;
     default:
         return false;
     }
+}
+
+} // namespace
+
+bool needsGuard(QByteArrayView utf8) {
+    if (utf8.isEmpty())
+        return false;
+    if (utf8.front() == '\t' || utf8.front() == '\r')
+        return true;
+    // A spreadsheet skips white space and invisible format characters first.
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        if (*p < 0x80 && *p != ' ' && (*p < 0x09 || *p > 0x0D))
+            return isTrigger(*p);
+        int length = 1;
+        const char32_t c = decode(p, end, length);
+        if (!QChar::isSpace(c) && QChar::category(c) != QChar::Other_Format)
+            return isTrigger(c);
+        p += length;
+    }
+    return false;
 }
 
 namespace {
@@ -196,17 +244,53 @@ QByteArray sheetNameOf(const QString& name) {
     return (s.isEmpty() ? QStringLiteral("Export") : s).toUtf8();
 }
 
-QString lxwWhy(lxw_error e) {
-    return QString::fromUtf8(lxw_strerror(e));
+QString lxwWhy(lxw_error e, int system) {
+    QString why = QString::fromUtf8(lxw_strerror(e));
+    if (system)
+        why = QString::fromLocal8Bit(std::strerror(system));
+    return why;
 }
+
+// The library reports its failures on stderr as well; a scheduled run logs
+// one line of ours instead, so its own lines go nowhere while it works.
+class QuietLibrary {
+public:
+    QuietLibrary() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietLibrary() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietLibrary(const QuietLibrary&) = delete;
+    QuietLibrary& operator=(const QuietLibrary&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// A cell holds at most this many characters.
+constexpr qsizetype kCellLimit = 32767;
+const char kCutMark[] = "\xE2\x80\xA6"; // an ellipsis: the text goes on in the data set
 
 } // namespace
 
-Written writeXlsx(const Rows& rows, const QString& path, const Options& options, QString* why) {
+Written writeXlsx(const Rows& rows, const QString& path, const Options& options, QString* why,
+                  QList<qint64>* cutRows) {
     lxw_workbook_options opts{};
     opts.constant_memory = LXW_TRUE;
     opts.use_zip64 = LXW_TRUE; // a million rows may pass 4 GB uncompressed
     const QByteArray file = QFile::encodeName(path);
+    const QuietLibrary quiet;
     lxw_workbook* book = workbook_new_opt(file.constData(), &opts);
     if (!book) {
         *why = QStringLiteral("the workbook cannot be made");
@@ -244,6 +328,7 @@ Written writeXlsx(const Rows& rows, const QString& path, const Options& options,
     Counter counter(options.progress, rows.count());
     const bool complete = rows.forEach([&](const Cell* cells) {
         ++r;
+        bool cut = false;
         for (int i = 0; i < columns.size() && error == LXW_NO_ERROR; ++i) {
             const Cell& c = cells[i];
             const auto col = lxw_col_t(i);
@@ -254,7 +339,17 @@ Written writeXlsx(const Rows& rows, const QString& path, const Options& options,
                 scratch.clear();
                 if (needsGuard(c.text))
                     scratch += '\'';
-                scratch.append(c.text.data(), size_t(c.text.size()));
+                QByteArrayView t = c.text;
+                // Bytes bound characters: only a long text is counted.
+                const bool tooLong = t.size() + 1 > kCellLimit &&
+                                     characters(t) + qsizetype(scratch.size()) > kCellLimit;
+                if (tooLong)
+                    t = t.first(prefixOf(t, kCellLimit - 1 - qsizetype(scratch.size())));
+                scratch.append(t.data(), size_t(t.size()));
+                if (tooLong) {
+                    scratch += kCutMark;
+                    cut = true;
+                }
                 const bool lines = scratch.find('\n') != std::string::npos;
                 error =
                     worksheet_write_string(sheet, r, col, scratch.c_str(), lines ? text : nullptr);
@@ -280,13 +375,17 @@ Written writeXlsx(const Rows& rows, const QString& path, const Options& options,
                 break;
             }
         }
+        if (cut && cutRows)
+            cutRows->append(qint64(r) + 1); // as the sheet numbers it, the heading row 1
         return error == LXW_NO_ERROR && counter.step();
     });
+    errno = 0;
     const lxw_error closed = workbook_close(book);
+    const int system = closed != LXW_NO_ERROR ? errno : 0;
     if (error == LXW_NO_ERROR)
         error = closed;
     if (error != LXW_NO_ERROR) {
-        *why = lxwWhy(error);
+        *why = lxwWhy(error, system);
         return Written::Failed;
     }
     if (!complete || (rows.count() % kProgressStep != 0 && !counter.tell()))
@@ -294,66 +393,99 @@ Written writeXlsx(const Rows& rows, const QString& path, const Options& options,
     return Written::Done;
 }
 
+QString cutRowsText(const QList<qint64>& rows) {
+    if (rows.isEmpty())
+        return {};
+    constexpr int kNamed = 20;
+    QStringList named;
+    for (int i = 0; i < rows.size() && i < kNamed; ++i)
+        named << QString::number(rows.at(i));
+    QString list = named.join(QStringLiteral(", "));
+    if (rows.size() > kNamed)
+        list += QStringLiteral(" and %1 more").arg(rows.size() - kNamed);
+    return QStringLiteral("a text longer than 32,767 characters, which a workbook cell cannot "
+                          "hold, was cut at that length (ending with \u2026) in row%1 %2")
+        .arg(rows.size() > 1 ? QStringLiteral("s") : QString(), list);
+}
+
 std::optional<QString> unwritable(const QString& file) {
-    const QFileInfo info(file);
-    if (info.isDir())
-        return QStringLiteral("%1: is a folder").arg(file);
-    if (!info.absoluteDir().exists())
-        return QStringLiteral("%1: no such folder").arg(info.absolutePath());
-    QSaveFile probe(file);
-    if (!probe.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1: cannot be written: %2").arg(file, probe.errorString());
-    probe.cancelWriting();
-    return std::nullopt;
+    return platform::outputRefusal(file);
+}
+
+namespace {
+
+const QString kWorkPrefix = QStringLiteral("quillon-xlsx-");
+const QString kWorkLock = QStringLiteral("writing");
+
+// Workbooks of killed exports in the temporary folder: each folder's lock is
+// held by its writer while it lives.
+void sweepWorkFolders(const QString& root) {
+    const QDir dir(root);
+    for (const QString& name : dir.entryList({kWorkPrefix + QLatin1Char('*')}, QDir::Dirs)) {
+        const QString folder = dir.filePath(name);
+        if (platform::nameKind(folder) != platform::NameKind::Folder)
+            continue;
+        const QString lock = QDir(folder).filePath(kWorkLock);
+        if (platform::nameKind(lock) != platform::NameKind::File)
+            continue; // not ours, or not started yet
+        if (auto held = platform::FileLock::tryExclusive(lock, false))
+            QDir(folder).removeRecursively();
+    }
+}
+
+} // namespace
+
+static FileOutcome failedWith(const QString& why) {
+    FileOutcome f;
+    f.written = Written::Failed;
+    f.why = why;
+    return f;
 }
 
 FileOutcome writeFile(const Rows& rows, Format format, const QString& file,
                       const Options& options) {
-    if (const auto why = unwritable(file))
-        return {Written::Failed, *why};
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return {Written::Failed,
-                QStringLiteral("%1: cannot be written: %2").arg(file, out.errorString())};
+    platform::OutputFile out(file);
+    if (!out.open())
+        return failedWith(out.why());
     FileOutcome outcome;
     if (format == Format::Csv) {
         outcome.written = writeCsv(
             rows, [&](QByteArrayView b) { return out.write(b.data(), b.size()) == b.size(); },
             options);
         if (outcome.written == Written::Failed)
-            outcome.why = QStringLiteral("%1: cannot be written: %2").arg(file, out.errorString());
+            outcome.why = out.why();
     } else {
         // The library writes by name; the finished workbook is then copied in.
-        QTemporaryDir work;
-        if (!work.isValid())
-            return {Written::Failed,
-                    QStringLiteral("no temporary folder: %1").arg(work.errorString())};
+        sweepWorkFolders(QDir::tempPath());
+        QTemporaryDir work(QDir(QDir::tempPath()).filePath(kWorkPrefix + QStringLiteral("XXXXXX")));
+        std::optional<platform::FileLock> held;
+        if (work.isValid())
+            held = platform::FileLock::tryExclusive(work.filePath(kWorkLock), true);
+        if (!work.isValid() || !held)
+            return failedWith(QStringLiteral("no temporary folder: %1").arg(work.errorString()));
         const QString made = work.filePath(QStringLiteral("export.xlsx"));
         QString why;
-        outcome.written = writeXlsx(rows, made, options, &why);
+        outcome.written = writeXlsx(rows, made, options, &why, &outcome.cutRows);
         if (outcome.written == Written::Failed)
             outcome.why = QStringLiteral("%1: cannot be written: %2").arg(file, why);
         if (outcome.written == Written::Done) {
             QFile in(made);
             if (!in.open(QIODevice::ReadOnly))
-                return {Written::Failed, QStringLiteral("%1: %2").arg(made, in.errorString())};
+                return failedWith(QStringLiteral("%1: %2").arg(made, in.errorString()));
             QByteArray chunk;
             while (!(chunk = in.read(1 << 20)).isEmpty())
                 if (out.write(chunk) != chunk.size()) {
-                    outcome = {
-                        Written::Failed,
-                        QStringLiteral("%1: cannot be written: %2").arg(file, out.errorString())};
+                    outcome = failedWith(out.why());
                     break;
                 }
         }
     }
     if (outcome.written != Written::Done) {
-        out.cancelWriting();
+        out.cancel();
         return outcome;
     }
     if (!out.commit())
-        return {Written::Failed,
-                QStringLiteral("%1: cannot be written: %2").arg(file, out.errorString())};
+        return failedWith(out.why());
     return outcome;
 }
 

@@ -9,8 +9,10 @@
 // durations as a time format over hours and minutes, the heading row frozen,
 // each column as wide as its widest cell; written row by row (constant memory).
 //
-// Text that a spreadsheet would run as a formula (beginning with "=", "+",
-// "-", "@", a tab or a carriage return) never reaches it as one: the cell gets
+// Text that a spreadsheet would run as a formula (beginning with a tab or a
+// carriage return, or whose first character past white space and invisible
+// format characters is "=", "+", "-", "@", their full-width forms or the minus
+// sign) never reaches it as one: the cell gets
 // a leading apostrophe in both formats, as the guidance on CSV injection says
 // (an XLSX text cell is not run, but the same text saved onwards as CSV or
 // typed over would be).
@@ -50,20 +52,29 @@ using Sink = std::function<bool(QByteArrayView bytes)>;
 enum class Written { Done, Stopped, Failed };
 
 Written writeCsv(const Rows& rows, const Sink& out, const Options& options);
+// A workbook cell holds at most 32,767 characters: a longer text is cut there,
+// ending with an ellipsis, and its row (as the sheet numbers rows, the
+// heading being row 1) is added to `cutRows`.
 // To a workbook file made at `path` (replaced when there); `why` tells a failure.
-Written writeXlsx(const Rows& rows, const QString& path, const Options& options, QString* why);
+Written writeXlsx(const Rows& rows, const QString& path, const Options& options, QString* why,
+                  QList<qint64>* cutRows = nullptr);
 
 // Checked before any row is read: why `file` cannot be written (no such
-// folder, not a file, no right to write there); nullopt when it can.
+// folder, a folder, a file of a data set, no right to write there); nullopt
+// when it can (platform/output.h).
 std::optional<QString> unwritable(const QString& file);
 
-// The rows to `file` whole or not at all: written beside it under another
-// name and put in its place once complete, so that a stop or a failure leaves
-// whatever was there before.
+// The rows to `file` through platform::OutputFile: a regular file whole or
+// not at all (written beside it under another name and put in its place once
+// complete, so that a stop or a failure leaves whatever was there before); a
+// device or FIFO written directly.
 struct FileOutcome {
     Written written = Written::Done;
-    QString why; // when Failed
+    QString why;           // when Failed
+    QList<qint64> cutRows; // workbook rows whose long text was cut
 };
+// What a workbook's cut rows say, in one line ("" when none was cut).
+QString cutRowsText(const QList<qint64>& rows);
 FileOutcome writeFile(const Rows& rows, Format format, const QString& file, const Options& options);
 
 } // namespace exporting

@@ -1,16 +1,44 @@
 #include "invoicing/common.h"
 
 #include "calendar/dates.h"
-#include "invoicing/report.h"
+#include "report/sources/invoices.h"
 #include "shell/money.h"
 #include "store/comments.h"
 
 #include <QIcon>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QToolButton>
 
 namespace invoicing {
+
+namespace {
+
+const QString kAmountPattern =
+    QStringLiteral("(?:[0-9]{0,6}|[0-9]{1,3},[0-9]{3})(?:\\.[0-9]{0,2})?");
+
+} // namespace
+
+QValidator* amountValidator(QObject* parent, bool negative) {
+    return new QRegularExpressionValidator(
+        QRegularExpression((negative ? QStringLiteral("-?") : QString()) + kAmountPattern),
+        parent);
+}
+
+std::optional<shell::Money> amountOf(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("\\A\\s*-?") + kAmountPattern +
+                                          QStringLiteral("\\s*\\z"));
+    if (!whole.match(text).hasMatch())
+        return std::nullopt;
+    return shell::Money::parse(QString(text).remove(u','));
+}
+
+QString amountRefusedText() {
+    return QStringLiteral("The Total Charge must be typed as 999,999.99: a comma only between "
+                          "groups of three digits.");
+}
 
 QToolButton* printButton(QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -47,7 +75,7 @@ store::GridColumn minutesColumn(const QString& field, const QString& title) {
 store::GridColumn commentColumn(const QString& field, const QString& title, int width) {
     store::GridColumn c = column(field, title, width);
     c.show = [width](const QVariant& v) {
-        return firstLine(store::uncodeText(v.toString()), width);
+        return report::sources::firstLine(store::uncodeText(v.toString()), width);
     };
     return c;
 }

@@ -2,12 +2,15 @@
 // Pieces the invoicing screens share: the print-preview picture button, the
 // minutes and comment cells of their grids, and the comment box.
 
+#include "shell/money.h"
 #include "store/gridmodel.h"
 
 #include <QString>
+#include <optional>
 
 class QPlainTextEdit;
 class QToolButton;
+class QValidator;
 class QWidget;
 
 namespace invoicing {
@@ -24,6 +27,16 @@ store::GridColumn column(const QString& field, const QString& title, int width =
 // the first line of an encoded comment, decoded, cut to `width`.
 store::GridColumn minutesColumn(const QString& field, const QString& title);
 store::GridColumn commentColumn(const QString& field, const QString& title, int width);
+
+// Amounts of the picture 999,999.99: up to six whole digits, typed with or
+// without the thousands comma, which stands only between groups of three
+// digits; `negative` lets a leading minus through. amountOf reads such a text
+// (empty is 0) and gives nothing for one the picture refuses ("1,5"), which a
+// field holds only while it is being typed.
+QValidator* amountValidator(QObject* parent, bool negative = false);
+std::optional<shell::Money> amountOf(const QString& text);
+// What a screen says of an amount that amountOf refuses.
+QString amountRefusedText();
 
 // The number of an invoice as the screens' messages show it.
 QString shownNumber(const QString& held);

@@ -1,6 +1,7 @@
 #include "invoicing/header.h"
 
 #include "calendar/ui/datefield.h"
+#include "invoicing/common.h"
 #include "invoicing/kinds.h"
 #include "store/dataset.h"
 #include "store/invoicing.h"
@@ -33,16 +34,6 @@ const QString kClient = QStringLiteral("CLIENT");
 const QString kActual = QStringLiteral("CHGACTUAL");
 const QString kCalc = QStringLiteral("CHGCALC");
 const QString kComments = QStringLiteral("COMMENTS");
-
-// Amounts up to 999,999.99, typed with or without the thousands comma.
-QValidator* amountValidator(QObject* parent) {
-    return new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,3},?[0-9]{0,3}(\\.[0-9]{0,2})?")), parent);
-}
-
-shell::Money amountOf(const QString& text) {
-    return shell::Money::parse(QString(text).remove(u','));
-}
 
 } // namespace
 
@@ -134,7 +125,8 @@ void InvoiceHeader::build() {
         // Every change, typed or not: an amount typed here is carried into
         // the wizard instead of the picked total.
         connect(chgActual_, &QLineEdit::textChanged, this,
-                [this](const QString& t) { ctx.g.carrychg = amountOf(t).cents() != 0; });
+                [this](const QString& t) { ctx.g.carrychg = amountOf(t).value_or(shell::Money()).cents() != 0;
+                });
     } else {
         code_->setEnabled(false);
     }
@@ -174,12 +166,16 @@ void InvoiceHeader::bindForm() {
     form_->bind(kClient, client);
     RecordForm::Binding actual;
     actual.focus = chgActual_;
-    actual.read = [this] { return shell::ui::FieldValue(amountOf(chgActual_->text())); };
+    actual.read = [this] {
+        return shell::ui::FieldValue(amountOf(chgActual_->text()).value_or(shell::Money()));
+    };
     actual.write = [this](const shell::ui::FieldValue& v) {
         chgActual_->setText(std::get<shell::Money>(v).toString());
     };
     form_->bind(kActual, actual);
     form_->bind(kComments, comments_);
+    form_->require([this](const RecordForm&) { return amountOf(chgActual_->text()).has_value(); },
+                   Refusal(amountRefusedText(), kActual, QStringLiteral("Total Charge")));
     form_->setButtons(save_);
 
     shell::ui::RecordValues row;

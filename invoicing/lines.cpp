@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "invoicing/common.h"
-#include "invoicing/report.h"
+#include "report/sources/invoices.h"
 #include "report/run.h"
 #include "shell/ui/grid.h"
 #include "store/comments.h"
@@ -133,9 +133,9 @@ void LinesView::print() {
     store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
     if (use_ == Use::Invoice) {
         ctx.g.chgtotal = store::storeCalculatedCharge(db, ctx.g.tempdir, ctx.g.invoice);
-        report::run(ctx, QStringLiteral("INVOICEDETLS"), linesReport(db, ctx.g));
+        report::run(ctx, QStringLiteral("INVOICEDETLS"), report::sources::invoiceDetails(db, report::sources::fromGlobals(ctx.g)));
     } else {
-        report::run(ctx, QStringLiteral("CLNTINVD"), linesReport(db, ctx.g));
+        report::run(ctx, QStringLiteral("CLNTINVD"), report::sources::invoiceDetails(db, report::sources::fromGlobals(ctx.g)));
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "invoicing/common.h"
 #include "invoicing/kinds.h"
-#include "invoicing/report.h"
+#include "report/sources/invoices.h"
 #include "report/run.h"
 #include "shell/ui/grid.h"
 #include "store/comments.h"
@@ -223,7 +223,7 @@ void Register::printClicked() {
     g.client = c->client;
     if (store::invoiceHasLines(db_, c->code)) {
         g.chgtotal = store::invoiceLinesSnapshot(db_, g.tempdir, c->code).total;
-        report::run(ctx, QStringLiteral("INVOICEDETLS"), linesReport(db_, g));
+        report::run(ctx, QStringLiteral("INVOICEDETLS"), report::sources::invoiceDetails(db_, report::sources::fromGlobals(g)));
     } else {
         ctx.messages.ok(QStringLiteral("No Invoice Details to report"),
                         QStringLiteral("No details"), seams::Icon::Exclamation);

@@ -3,6 +3,7 @@
 #include "einvoice/write.h"
 #include "invoicing/common.h"
 #include "invoicing/kinds.h"
+#include "platform/output.h"
 #include "report/run.h"
 #include "report/sources/invoice.h"
 #include "store/dataset.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -137,16 +137,16 @@ void EInvoiceScreen::writeClicked() {
                         kTitle, seams::Icon::Exclamation);
         return;
     }
-    QSaveFile out(path);
-    bool written = out.open(QIODevice::WriteOnly);
+    platform::OutputFile out(path);
+    bool written = out.open();
     if (written) {
         einvoice::write(*invoice, cii_->isChecked() ? einvoice::Syntax::Cii : einvoice::Syntax::Ubl,
                         out);
         written = out.commit();
     }
     if (!written) {
-        ctx.messages.ok(QStringLiteral("The file %1 cannot be written: %2").arg(path, out.errorString()),
-                        kTitle, seams::Icon::Exclamation);
+        ctx.messages.ok(QStringLiteral("The file cannot be written: %1").arg(out.why()), kTitle,
+                        seams::Icon::Exclamation);
         return;
     }
     ctx.messages.ok(QStringLiteral("The e-invoice %1 was written to %2").arg(invoice->number, path),

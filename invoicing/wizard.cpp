@@ -23,10 +23,6 @@ namespace {
 const QString kSnapshot = QStringLiteral("TMPWIP");
 constexpr int kFlagColumn = 7;
 
-shell::Money amountOf(const QString& text) {
-    return shell::Money::parse(QString(text).remove(u','));
-}
-
 } // namespace
 
 Wizard::Wizard(shell::Context& context, QWidget* parent)
@@ -64,9 +60,7 @@ Wizard::Wizard(shell::Context& context, QWidget* parent)
     comments_ = commentsBox(this, true);
     comments_->installEventFilter(this);
     chgActual_ = field(QStringLiteral("ChgActual"), 10, shell::ui::Field::Case::AsTyped, true);
-    chgActual_->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?[0-9]{0,3},?[0-9]{0,3}(\\.[0-9]{0,2})?")),
-        chgActual_));
+    chgActual_->setValidator(amountValidator(chgActual_, true));
     chgCalc_ = field(QStringLiteral("ChgCalc"), 10);
     chgCalc_->setEnabled(false);
     picked_ = field(QStringLiteral("Picked"), 6);
@@ -138,7 +132,7 @@ void Wizard::showTotals() {
 // the user's: the totals follow it.
 void Wizard::ticksChanged(int first, int last) {
     const bool follows = !ctx.g.carrychg;
-    shell::Money actual = amountOf(chgActual_->text());
+    shell::Money actual = amountOf(chgActual_->text()).value_or(shell::Money());
     for (int row = first; row <= last; ++row) {
         const auto r = model_->rowAt(row);
         if (!r)
@@ -174,6 +168,13 @@ bool Wizard::eventFilter(QObject* watched, QEvent* event) {
 
 void Wizard::acceptClicked() {
     shell::Globals& g = ctx.g;
+    const std::optional<shell::Money> amount = amountOf(chgActual_->text());
+    if (!amount) {
+        ctx.messages.ok(amountRefusedText(), QStringLiteral("Total Charge"),
+                        seams::Icon::Exclamation);
+        chgActual_->setFocus();
+        return;
+    }
     if (!ctx.messages.yes(QStringLiteral("Are you happy with the Total Charge, and ready to Add "
                                          "the selected items to the Invoice?"),
                           QStringLiteral("Ready"))) {
@@ -184,7 +185,7 @@ void Wizard::acceptClicked() {
         store::setWizardComments(snapshot_, *commentsOf_, comments_->toPlainText());
     store::Database db = store::openDataSet(g.datalocation, g.systemname);
     const store::AcceptResult r =
-        store::acceptWizard(db, snapshot_, g.invoice, amountOf(chgActual_->text()), !g.carrychg);
+        store::acceptWizard(db, snapshot_, g.invoice, *amount, !g.carrychg);
     const QString number = shownNumber(g.invoice);
     switch (r.outcome) {
     case store::AcceptOutcome::InvoiceGone:

@@ -49,4 +49,11 @@ struct OthUtils {
     using Result = seams::Done;
 };
 
+// A spreadsheet into a list of the current data set. Accepted: rows were added.
+struct ImportSheet {
+    static QString name() { return QStringLiteral("IMPORTSHEET"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
 } // namespace menus::screen

@@ -117,8 +117,6 @@ MenuMain::MenuMain(shell::Context& context, QWidget* parent)
     auto* facts = new QHBoxLayout;
     facts->addWidget(systemLabel_);
     facts->addStretch();
-    version_->setAccessibleName(QStringLiteral("Version"));
-    project_->setAccessibleName(QStringLiteral("Project"));
     facts->addWidget(new QLabel(QStringLiteral("Version"), this));
     facts->addWidget(version_);
     facts->addSpacing(16);
@@ -188,6 +186,9 @@ void MenuMain::activated() {
     }
     version_->setText(g.version + u' ' + g.subver);
     project_->setText(g.project);
+    // Heard with the values they show.
+    version_->setAccessibleName(QStringLiteral("Version ") + version_->text());
+    project_->setAccessibleName(QStringLiteral("Project ") + project_->text());
 }
 
 void MenuMain::openWorkArea(const QString& screen) {

@@ -1,6 +1,7 @@
 #include "menus/othutils.h"
 
 #include "backup/archiver.h"
+#include "menus/imports.h"
 #include "menus/kinds.h"
 #include "menus/menuproj.h"
 #include "seams/widgets/screens.h"
@@ -16,27 +17,16 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace menus {
 
-namespace {
-
-bool isFile(const QString& path) {
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
-} // namespace
-
-bool archiverFound(shell::Globals& g) {
-    backup::takeShippedArchiver(g);
-    return isFile(g.zippath + g.zipexe);
-}
-
 OthUtils::OthUtils(shell::Context& context, QWidget* parent)
     : Screen(context, QStringLiteral("OTHUTILS"), QStringLiteral("Other Utilities"), parent) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     pf1_ = new QTabWidget(this);
     pf1_->setObjectName(QStringLiteral("PF1"));
     advanced_ = new QWidget;
@@ -45,6 +35,9 @@ OthUtils::OthUtils(shell::Context& context, QWidget* parent)
     importExport_->setObjectName(QStringLiteral("ImportExport"));
     pf1_->addTab(advanced_, QStringLiteral("&Advanced Settings / Utilities"));
     pf1_->addTab(importExport_, QStringLiteral("&Import / Export Back-Up && Restore"));
+    // Both page captions whole: the screen is as wide as its tabs.
+    pf1_->tabBar()->setElideMode(Qt::ElideNone);
+    pf1_->tabBar()->setUsesScrollButtons(false);
 
     auto* setPrinter =
         action(advanced_, QStringLiteral("SETPRINTER"), QStringLiteral("Select &Printer"));
@@ -76,17 +69,24 @@ OthUtils::OthUtils(shell::Context& context, QWidget* parent)
     restore_ = action(importExport_, QStringLiteral("Restore"), QStringLiteral("&Restore Data"),
                       QStringLiteral("RESTORE"));
     connect(restore_, &QPushButton::clicked, this,
-            [this] { archiverThen(QStringLiteral("RESTORE")); });
+            [this] { archiverFlow(&backup::openRestore); });
     backUp_ = action(importExport_, QStringLiteral("BackUp"), QStringLiteral("&Back-Up Data"),
                      QStringLiteral("BACKUP"));
     connect(backUp_, &QPushButton::clicked, this,
-            [this] { archiverThen(QStringLiteral("BACKUP")); });
+            [this] { archiverFlow(&backup::openBackUp); });
     auto* zipFile = action(importExport_, QStringLiteral("ZipFile"),
                            QStringLiteral("Location of &Zip program"), QStringLiteral("ZIPLOC"));
-    connect(zipFile, &QPushButton::clicked, this, &OthUtils::zipLocation);
+    connect(zipFile, &QPushButton::clicked, this, [this] { archiverFlow(&backup::openZipLoc); });
     auto* saveDefaults = action(importExport_, QStringLiteral("SaveDefaults"),
                                 QStringLiteral("&Save Settings as Defaults for New Projects"));
     connect(saveDefaults, &QPushButton::clicked, this, &OthUtils::saveDefaults);
+    auto* importTables = action(importExport_, QStringLiteral("ImportTables"),
+                                QStringLiteral("Import &Old Tables..."));
+    connect(importTables, &QPushButton::clicked, this, [this] { importOldTables(*this, ctx); });
+    importSheet_ = action(importExport_, QStringLiteral("ImportSheet"),
+                          QStringLiteral("I&mport from Spreadsheet..."), QStringLiteral("IMPORTSHEET"));
+    connect(importSheet_, &QPushButton::clicked, this,
+            [this] { openScreen<screen::ImportSheet>(); });
 
     QToolButton* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
     auto* bottom = new QHBoxLayout;
@@ -120,6 +120,7 @@ void OthUtils::activated() {
     if (viewOnly) {
         backUp_->setEnabled(false);
         restore_->setEnabled(false);
+        importSheet_->setEnabled(false); // it adds to the data set
         pf1_->setCurrentWidget(importExport_);
     }
 }
@@ -144,22 +145,10 @@ void OthUtils::changeProjectDetails() {
     reloadProject(ctx, ctx.g.project);
 }
 
-void OthUtils::archiverThen(const QString& screen) {
-    shell::Globals& g = ctx.g;
-    if (!archiverFound(g)) {
-        ctx.messages.ok(
-            QStringLiteral("%1 Needs to know the location of the PARCEL program").arg(g.systemname),
-            QStringLiteral("Can't back-up Without PARCEL"), seams::Icon::Exclamation);
-        if (ctx.screens->has(QStringLiteral("ZIPLOC")))
-            openScreen(QStringLiteral("ZIPLOC"));
-    }
-    if (isFile(g.zippath + g.zipexe))
-        openScreen(screen);
-}
-
-void OthUtils::zipLocation() {
-    backup::takeShippedArchiver(ctx.g);
-    openScreen(QStringLiteral("ZIPLOC"));
+void OthUtils::archiverFlow(void (*flow)(shell::Context&)) {
+    flow(ctx);
+    if (!ctx.app.ended())
+        activated();
 }
 
 void OthUtils::saveDefaults() {

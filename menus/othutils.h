@@ -12,11 +12,6 @@ class QTabWidget;
 
 namespace menus {
 
-// The archiver the back-up and restore run: `zippath` + `zipexe` when that
-// file exists, else PARCEL.EXE beside the program (which then becomes the
-// configured one). False when neither exists.
-bool archiverFound(shell::Globals& g);
-
 class OthUtils : public shell::ui::Screen {
     Q_OBJECT
 public:
@@ -31,8 +26,8 @@ private:
     void selectPrinter();
     void packAndReindex();
     void changeProjectDetails();
-    void archiverThen(const QString& screen);
-    void zipLocation();
+    // The archiver's flow (backup/archiver.h), this screen active again after it.
+    void archiverFlow(void (*flow)(shell::Context&));
     void saveDefaults();
 
     QTabWidget* pf1_ = nullptr;
@@ -40,6 +35,7 @@ private:
     QWidget* importExport_ = nullptr;
     QPushButton* backUp_ = nullptr;
     QPushButton* restore_ = nullptr;
+    QPushButton* importSheet_ = nullptr;
     QHash<QPushButton*, QString> screenOf_; // buttons that open a screen
 };
 

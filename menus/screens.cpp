@@ -2,6 +2,7 @@
 
 #include "menus/editproj.h"
 #include "menus/firmdetails.h"
+#include "menus/imports.h"
 #include "menus/kinds.h"
 #include "menus/menumain.h"
 #include "menus/menuproj.h"
@@ -16,6 +17,8 @@ void registerMenuScreens(seams::Screens& screens, shell::Context& ctx) {
         [&ctx](const seams::NoArgs&) { return std::make_unique<MenuProj>(ctx); });
     screens.add<screen::OthUtils>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<OthUtils>(ctx); });
+    screens.add<screen::ImportSheet>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<ImportSheet>(ctx); });
     screens.add<screen::FirmDetails>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<FirmDetails>(ctx); });
     screens.add<screen::EditProj>([&ctx](const screen::EditProj::Args& args) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -17,6 +18,28 @@ namespace {
 QString fromEnvironment(const char* name) {
     return qEnvironmentVariableIsEmpty(name) ? QString() : qEnvironmentVariable(name);
 }
+
+#ifndef Q_OS_WIN
+// The account's own record, for a process started with no environment.
+const passwd* account() {
+    return getpwuid(getuid());
+}
+
+// HOME, else the home folder of the user's account.
+QString homeFolder() {
+    if (QString home = fromEnvironment("HOME"); !home.isEmpty())
+        return home;
+    if (const passwd* a = account(); a && a->pw_dir && *a->pw_dir)
+        return QString::fromLocal8Bit(a->pw_dir);
+    return QDir::homePath();
+}
+
+QString userName() {
+    if (const passwd* a = account(); a && a->pw_name)
+        return QString::fromLocal8Bit(a->pw_name);
+    return fromEnvironment("USER");
+}
+#endif
 
 // A folder given by the system (forward slashes from Qt) in the platform's
 // own form with its trailing separator.
@@ -64,11 +87,8 @@ QString rootFolder() {
     QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     // Started with no environment at all (a service, "env -i"), Qt would take
     // "/" for the home folder; the user's account names the real one.
-    if (qEnvironmentVariableIsEmpty("HOME") && qEnvironmentVariableIsEmpty("XDG_DATA_HOME")) {
-        if (const passwd* account = getpwuid(getuid());
-            account && account->pw_dir && *account->pw_dir)
-            data = QString::fromLocal8Bit(account->pw_dir) + QStringLiteral("/.local/share");
-    }
+    if (qEnvironmentVariableIsEmpty("HOME") && qEnvironmentVariableIsEmpty("XDG_DATA_HOME"))
+        data = homeFolder() + QStringLiteral("/.local/share");
     return nativeFolder(data + QStringLiteral("/Quillon"));
 #endif
 }
@@ -97,6 +117,63 @@ QString executableFolder() {
 QString windowsFolder() {
     QString windir = fromEnvironment("WINDIR");
     return windir.isEmpty() ? QString() : withTrailingSeparator(windir);
+}
+
+QString memoryFolder() {
+    QStringList candidates{fromEnvironment("XDG_RUNTIME_DIR")};
+#ifdef Q_OS_LINUX
+    candidates << QStringLiteral("/dev/shm");
+#endif
+    for (const QString& c : candidates)
+        if (!c.isEmpty() && QFileInfo(c).isDir() && QFileInfo(c).isWritable())
+            return c;
+    return QDir::tempPath();
+}
+
+bool namesDrive(const QString& path) {
+    const QString p = path.trimmed();
+    return p.size() >= 2 && p.at(1) == u':' && p.at(0).isLetter() && p.at(0).unicode() < 128;
+}
+
+QString firstBackupFolder() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("A:\\");
+#else
+    // The mount table is read as text: asking every mount for its state
+    // would hang start-up on a network share whose server has gone.
+    QStringList mounts;
+    QFile table(QStringLiteral("/proc/self/mounts"));
+    if (table.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() < 4 || fields.at(3).split(',').contains("ro"))
+                continue;
+            // Blanks and the like are written as octal escapes ("\040").
+            QByteArray point = fields.at(1);
+            for (qsizetype at = point.indexOf('\\'); at >= 0 && at + 3 < point.size();
+                 at = point.indexOf('\\', at + 1))
+                point.replace(at, 4, QByteArray(1, char(point.mid(at + 1, 3).toInt(nullptr, 8))));
+            mounts << QString::fromLocal8Bit(point);
+        }
+    return firstBackupFolderAmong(mounts, userName(), homeFolder());
+#endif
+}
+
+QString firstBackupFolderAmong(const QStringList& mountPoints, const QString& user,
+                               const QString& home) {
+    QStringList removable;
+    for (const QString& m : mountPoints) {
+        const QString folder = QDir::cleanPath(m);
+        const QString parent = QFileInfo(folder).path();
+        const bool underUser = !user.isEmpty() && (parent == QStringLiteral("/media/") + user ||
+                                                   parent == QStringLiteral("/run/media/") + user);
+        if (underUser || (parent == QLatin1String("/media") && folder != QLatin1String("/media")))
+            removable << folder;
+    }
+    removable.sort();
+    if (!removable.isEmpty())
+        return withTrailingSeparator(removable.first(), PathStyle::Posix);
+    return withTrailingSeparator(QDir::cleanPath(home), PathStyle::Posix);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -61,5 +62,25 @@ QString executableFolder();
 
 // The Windows folder (WINDIR) with a trailing separator; empty when unset.
 QString windowsFolder();
+
+// A folder for scratch files that are made again when lost, in memory where
+// the system has one: XDG_RUNTIME_DIR, else /dev/shm, else the temporary
+// folder. Writes there never wait for a disk.
+QString memoryFolder();
+
+// True for a path that starts with a drive letter ("A:\", "e:", "E:/BACK/").
+// Where there are no drive letters such a path is relative: it would lie
+// inside whatever folder is current.
+bool namesDrive(const QString& path);
+
+// The folder a workstation backs up to until the user chooses one: "A:\" on
+// Windows; elsewhere the first removable medium mounted for the user, else
+// the user's home folder. Ends with a separator.
+QString firstBackupFolder();
+
+// The choice itself: among the mount points given, the first (in name order)
+// under /media/USER/, /run/media/USER/ or straight under /media/; else `home`.
+QString firstBackupFolderAmong(const QStringList& mountPoints, const QString& user,
+                               const QString& home);
 
 } // namespace platform

@@ -123,20 +123,12 @@ ClientDetails::ClientDetails(shell::Context& context, const QString& code, QWidg
     layout->addLayout(fields, 1);
     layout->addLayout(buttons);
 
-    form_->check([](const RecordForm& f) -> std::optional<Refusal> {
-        const QString c = f.text(QStringLiteral("Country")).trimmed();
-        if (!c.isEmpty() && !einvoice::isCountry(c))
-            return refusal(
-                QStringLiteral("%1 is not a country code of ISO 3166-1 (such as GB, DE or FR)").arg(c),
-                QStringLiteral("Country"));
-        return std::nullopt;
-    });
-    form_->check([](const RecordForm& f) -> std::optional<Refusal> {
-        const QString e = f.text(QStringLiteral("Email")).trimmed();
-        if (!e.isEmpty() && !einvoice::isEmail(e))
-            return refusal(QStringLiteral("%1 is not an e-mail address").arg(e), QStringLiteral("Email"));
-        return std::nullopt;
-    });
+    form_->check(shell::ui::checkWith(QStringLiteral("Country"), kTitle, [](const RecordForm& f) {
+        return einvoice::countryRefusal(f.text(QStringLiteral("Country")).trimmed());
+    }));
+    form_->check(shell::ui::checkWith(QStringLiteral("Email"), kTitle, [](const RecordForm& f) {
+        return einvoice::emailRefusal(f.text(QStringLiteral("Email")).trimmed());
+    }));
     form_->check([](const RecordForm& f) -> std::optional<Refusal> {
         const QString id = f.text(QStringLiteral("VatId")).trimmed();
         const QString c = f.text(QStringLiteral("Country")).trimmed();
@@ -150,9 +142,8 @@ ClientDetails::ClientDetails(shell::Context& context, const QString& code, QWidg
         if (c.isEmpty())
             return refusal(QStringLiteral("A VAT Identifier needs the client's country"),
                            QStringLiteral("Country"));
-        const QString why = einvoice::vatIdProblem(id, c);
-        if (!why.isEmpty())
-            return refusal(QStringLiteral("The VAT Identifier %1 %2").arg(id, why), QStringLiteral("VatId"));
+        if (const QString why = einvoice::vatIdRefusal(id, c); !why.isEmpty())
+            return refusal(why, QStringLiteral("VatId"));
         return std::nullopt;
     });
     form_->check([](const RecordForm& f) -> std::optional<Refusal> {

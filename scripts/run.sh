@@ -14,8 +14,10 @@ QUILLON_TARGETS="quillon quillon-admin" "$root/scripts/build.sh"
 build=${QUILLON_BUILD_DIR:-$root/build}
 exe=$build/app/quillon
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  again=(bash "$root/scripts/run.sh")
+  [ "$demo" = 1 ] && again+=(--demo)
   echo "No display found (DISPLAY is not set). Start Quillon on a desktop, or under a" >&2
-  echo "virtual display with:  xvfb-run -a $exe" >&2
+  echo "virtual display with:  xvfb-run -a ${again[*]}${*:+ $*}" >&2
   exit 2
 fi
 if [ "$demo" = 0 ]; then
@@ -26,6 +28,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quillon-demo.XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
 mkdir -p "$work/root" "$work/home"
 export QUILLON_ROOT=$work/root QUILLON_HOME=$work/home
+# A line a month while it is made; its list opens with the demo's row current.
 "$build/admin/quillon-admin" demo "$work/data/DEMO" --list "$work/root/\$WorkStation" \
   | tail -n 2
 "$exe" "$@"

@@ -14,8 +14,14 @@ done
 if [ "$(id -u)" -ne 0 ]; then
   echo "Quillon needs these Debian packages. Install them with:" >&2
   echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  echo "(or, as root, the same without sudo), then run this again." >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another program installing packages (an update tool, a second terminal)
+# holds apt's lock: wait for it rather than fail with apt's own message.
+wait_for_lock=(-o DPkg::Lock::Timeout=600)
+echo "Installing ${missing[*]}; if another program is installing packages, this waits" \
+  "up to ten minutes for it to finish." >&2
+apt-get "${wait_for_lock[@]}" update -qq
+apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"

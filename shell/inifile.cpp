@@ -105,8 +105,17 @@ bool readIniFile(Globals& g, seams::Messages& messages, const QStringList& insta
     }
     const QStringList lines = splitIniLines(bytes);
     g.datalocation = lines[0];
-    g.export_path = lines[1];
-    g.import_path = lines[2];
+    // A folder never chosen, or one that names a drive where there are none
+    // (the old default "A:\", a file from a Windows workstation), would lie
+    // inside the data folder: the start-up folder stays instead.
+    const auto usable = [](const QString& path) {
+        return !path.isEmpty() && (platform::nativeStyle() == platform::PathStyle::Windows ||
+                                   !platform::namesDrive(path));
+    };
+    if (usable(lines[1]))
+        g.export_path = lines[1];
+    if (usable(lines[2]))
+        g.import_path = lines[2];
     g.printername = validPrinter(lines[3], installedPrinters);
     g.graph_path = lines[4];
     g.lastlocation = lines[5];

@@ -19,6 +19,8 @@ enum GridRole {
     CellKindRole,
     // data: the record number of the cell's row (qint64).
     RecnoRole,
+    // data: the most characters an editor of the cell takes (int); 0 or none: no limit.
+    MaxLengthRole,
 };
 
 enum class CellKind { ReadOnly, Code, Editable, TickBox };

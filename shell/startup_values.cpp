@@ -20,6 +20,8 @@ void setStartupValues(Globals& g, const seams::Clock& clock) {
     g.doclocation = root + QStringLiteral("$WorkStation") + sep;
     g.docdefault = true;
     g.base_path = g.whereami + QStringLiteral("QlonData") + sep;
+    g.export_path = platform::firstBackupFolder();
+    g.import_path = g.export_path;
     const QDateTime now = clock.now();
     g.date = now.date();
     g.startDate = now.date();

@@ -6,7 +6,9 @@
 #include "store/dataset.h"
 #include "store/locks.h"
 #include "store/maketables.h"
+#include "store/schema.h"
 #include "store/settings.h"
+#include "store/upgrade.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -148,19 +150,52 @@ void copyContainer(const DataSetLocation& where, const QString& file) {
     sqlite3_close(src);
 }
 
+namespace {
+
+// What opening the data set would make of it: every table and column of the
+// schema at its structure version, and a version this program knows.
+QStringList structureProblems(const Database& db) {
+    std::optional<QString> stored;
+    try {
+        stored = versionRow(db);
+    } catch (const Busy&) {
+        throw;
+    } catch (const Error&) {
+        // No parameter table: the schema check names it.
+    }
+    if (stored && isNewer(*stored, kCurrentVersion))
+        return {QStringLiteral("its structure version %1 is newer than this program's %2. This "
+                               "copy of the system is out-of-date. Contact support to get it "
+                               "updated ASAP.")
+                    .arg(*stored, kCurrentVersion)};
+    const QString version =
+        stored && !versionDiffers(stored, kCurrentVersion) ? kCurrentVersion : kFirstVersion;
+    QStringList problems = checkSchema(db, dataSetTables(), version);
+    // Without a version row a data set may be of either structure; opening
+    // then brings it up to date.
+    if (!stored && !problems.isEmpty() &&
+        checkSchema(db, dataSetTables(), kCurrentVersion).isEmpty())
+        problems.clear();
+    return problems;
+}
+
+} // namespace
+
 QStringList restoreProblems(const QString& file) {
     if (!QFileInfo(file).isFile())
         return {QStringLiteral("%1 is missing").arg(QFileInfo(file).fileName())};
     try {
         const Database db = Database::open(file);
-        // quick_check: every page, cell and free-list entry is checked, only
-        // the tally of index entries against rows is left out, which makes
-        // it linear. The archive's checksums already vouch for every byte.
+        // The full check: quick_check leaves out the tally of index entries
+        // against rows, and a tag that lost entries would hide rows from
+        // every list that reads through it.
         QStringList out;
-        for (const Row& r : db.select(QStringLiteral("PRAGMA quick_check")))
+        for (const Row& r : db.select(QStringLiteral("PRAGMA integrity_check")))
             if (const QString line = r.values.isEmpty() ? QString() : r.values.first().toString();
                 line != QLatin1String("ok"))
                 out << line;
+        if (out.isEmpty())
+            out = structureProblems(db);
         return out;
     } catch (const Error& e) {
         return {e.message()};

@@ -19,9 +19,12 @@
 namespace store {
 
 // An unexpected database error; the general error report shows it.
+// Its message and statement never carry a password: a server's and libpq's
+// texts may quote the entry whole (store/entry.h, withoutPassword).
 class Error : public seams::Failure {
 public:
-    using seams::Failure::Failure;
+    Error(int number, const QString& message, const QString& statement = {},
+          seams::SourceLocation where = seams::SourceLocation::current());
 };
 
 // Another workstation held the data set longer than a read or a write waits.

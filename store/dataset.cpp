@@ -1,6 +1,7 @@
 #include "store/dataset.h"
 
 #include "platform/files.h"
+#include "platform/output.h"
 #include "store/dialect.h"
 #include "store/server.h"
 
@@ -23,6 +24,9 @@ Database openDataSet(const DataSetLocation& location) {
     if (location.isServer())
         return Database::openServer(server::parse(location.folder()));
     const QString file = location.container();
+    // No export or report of this run may land on the data set's own files.
+    platform::keepFromOutput(
+        {file, file + QStringLiteral("-journal"), location.useFile(), location.marker()});
     Database db = Database::open(file);
     // Reading the schema touches every schema page: a damaged file shows here,
     // before anything is written to it.

@@ -5,9 +5,7 @@
 #include "platform/paths.h"
 #include "store/server.h"
 
-#include <QRegularExpression>
 #include <QString>
-#include <QUrl>
 
 namespace store {
 
@@ -16,21 +14,13 @@ inline QString dataSetEntry(const QString& datalocation) {
     return server::isEntry(trimmed) ? trimmed : platform::withTrailingSeparator(trimmed);
 }
 
-// An entry as it may be shown: a password typed into a server entry (which
-// the program never uses) is replaced by asterisks.
-inline QString withoutPassword(const QString& entry) {
-    if (!server::isEntry(entry.trimmed()))
-        return entry;
-    static const QRegularExpression keyword(QStringLiteral("(password\\s*=\\s*)('[^']*'|\\S*)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    QString out = entry;
-    out.replace(keyword, QStringLiteral("\\1***"));
-    QUrl url(out.trimmed());
-    if (url.isValid() && !url.password().isEmpty()) {
-        url.setPassword(QStringLiteral("***"));
-        out = url.toString();
-    }
-    return out;
-}
+// A text as it may be shown or logged: an entry as typed, a command line, a
+// server's or libpq's message quoting an entry. Every password in it (which
+// the program never uses) becomes asterisks, found without parsing, since a
+// text that does not parse is the one most likely to be echoed: the value of
+// a password or sslpassword keyword (key=value, a URI query parameter, its
+// name percent-encoded or not), and the password of the user part of any
+// "scheme://user:password@" text, up to the last "@" on its line.
+QString withoutPassword(const QString& text);
 
 } // namespace store

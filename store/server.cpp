@@ -85,14 +85,11 @@ Address parse(const QString& entry) {
     if (!options.list) {
         const QString why = error ? QString::fromUtf8(error).trimmed() : QString();
         PQfreemem(error);
-        // libpq's text may quote the entry; a password in it is never shown.
-        throw LocationError(
-            kCannotOpen,
-            QStringLiteral("The server entry is not valid: %1")
-                .arg(entry.contains(QLatin1Char(':')) && !why.contains(QLatin1String("pass"))
-                         ? why
-                         : QStringLiteral("libpq cannot read it")),
-            QStringLiteral("open"));
+        // libpq's text may quote the entry: the error masks a password in it.
+        throw LocationError(kCannotOpen,
+                            QStringLiteral("The server entry is not valid: %1")
+                                .arg(why.isEmpty() ? QStringLiteral("libpq cannot read it") : why),
+                            QStringLiteral("open"));
     }
     Address out;
     out.entry = entry;
@@ -102,7 +99,7 @@ Address parse(const QString& entry) {
             continue;
         const QString key = QString::fromUtf8(o->keyword);
         const QString value = QString::fromUtf8(o->val);
-        if (key == QLatin1String("password"))
+        if (key == QLatin1String("password") || key == QLatin1String("sslpassword"))
             throw LocationError(kCannotOpen,
                                 QStringLiteral("The server entry carries a password. Passwords are "
                                                "never kept in the data-set list: put it in the "

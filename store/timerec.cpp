@@ -73,6 +73,22 @@ Values valuesOf(const TimeEntry& e) {
             {QStringLiteral("FLAG"), false}};
 }
 
+// The record a save writes: the entry as given, its comment encoded, with
+// the code, rate and charge the save found.
+TimeEntry toWrite(const NewTimeEntry& entry, const SavedTimeEntry& saved) {
+    TimeEntry e;
+    e.code = saved.code;
+    e.client = entry.client;
+    e.worker = entry.worker;
+    e.activity = entry.activity;
+    e.date = entry.date;
+    e.minutes = entry.minutes;
+    e.rate = saved.rate;
+    e.charge = saved.charge;
+    e.comments = encodeText(entry.comments);
+    return e;
+}
+
 void ensureIndex(Database& db, const QString& name, const QStringList& keys, int deleted) {
     // Looked up first: a change of structure, even one that changes nothing,
     // makes a connection to a server prepare every statement afresh, and each
@@ -179,16 +195,7 @@ SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry) {
         saved.charge = chargeable(db, entry.activity)
                            ? shell::Money::charge(saved.rate, entry.minutes)
                            : shell::Money();
-        TimeEntry e;
-        e.code = saved.code;
-        e.client = entry.client;
-        e.worker = entry.worker;
-        e.activity = entry.activity;
-        e.date = entry.date;
-        e.minutes = entry.minutes;
-        e.rate = saved.rate;
-        e.charge = saved.charge;
-        e.comments = encodeText(entry.comments);
+        const TimeEntry e = toWrite(entry, saved);
         Table t(db, dataSetTable(kWip));
         if (slot) {
             t.replace(*slot, valuesOf(e));
@@ -200,6 +207,46 @@ SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry) {
         }
     });
     return saved;
+}
+
+QList<SavedTimeEntry> saveTimeEntries(Database& db, const QList<NewTimeEntry>& entries) {
+    QList<SavedTimeEntry> out;
+    db.immediate([&] {
+        out.clear();
+        if (entries.isEmpty())
+            return;
+        prepareTimeEntry(db);
+        qint64 next = nextTimeEntryCode(db).trimmed().toLongLong();
+        std::optional<qint64> slot = freeSlot(db);
+        QHash<QString, shell::Money> rates;
+        QHash<QString, bool> charged;
+        Table t(db, dataSetTable(kWip));
+        for (const NewTimeEntry& entry : entries) {
+            SavedTimeEntry saved;
+            saved.code = codeText(next++);
+            auto rate = rates.constFind(entry.worker);
+            if (rate == rates.constEnd())
+                rate = rates.insert(entry.worker, rateOf(db, entry.worker));
+            saved.rate = *rate;
+            auto isCharged = charged.constFind(entry.activity);
+            if (isCharged == charged.constEnd())
+                isCharged = charged.insert(entry.activity, chargeable(db, entry.activity));
+            saved.charge =
+                *isCharged ? shell::Money::charge(saved.rate, entry.minutes) : shell::Money();
+            const TimeEntry e = toWrite(entry, saved);
+            if (slot) {
+                t.replace(*slot, valuesOf(e));
+                t.recall(*slot);
+                saved.recno = *slot;
+                saved.tookOver = true;
+                slot = freeSlot(db);
+            } else {
+                saved.recno = t.append(valuesOf(e));
+            }
+            out.append(saved);
+        }
+    });
+    return out;
 }
 
 std::optional<TimeEntry> timeEntryAt(const Database& db, qint64 recno) {

@@ -71,6 +71,12 @@ void prepareTimeEntry(Database& db);
 // is on file and chargeable). A record taken over is filled exactly as a new
 // one.
 SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry);
+// Several saves in one immediate transaction, each as saveTimeEntry makes
+// it, in the order given: what cannot change between them (the indexes, an
+// employee's rate, whether an activity is chargeable) is read once, the codes
+// follow one another from the highest, and the free record is looked for
+// again only after one has been taken over.
+QList<SavedTimeEntry> saveTimeEntries(Database& db, const QList<NewTimeEntry>& entries);
 
 // A visible entry by record number.
 std::optional<TimeEntry> timeEntryAt(const Database& db, qint64 recno);

@@ -19,6 +19,8 @@ Confirm::Confirm(shell::Context& context, QWidget* parent)
     text->setWordWrap(true);
     entry_ = field(QStringLiteral("Entry"), 20, shell::ui::Field::Case::AsTyped, true);
     entry_->setEchoMode(QLineEdit::Password);
+    // Every character shown as "*", whatever dot the style would draw.
+    entry_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     entry_->setAccessibleName(QStringLiteral("Current day"));
     text->setBuddy(entry_);
     QPushButton* add = button(QStringLiteral("Add"), QStringLiteral("&Ok"));

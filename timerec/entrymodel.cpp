@@ -2,7 +2,7 @@
 
 #include "calendar/dates.h"
 #include "shell/pagedmodel.h"
-#include "timerec/reports.h"
+#include "report/sources/wip.h"
 
 namespace timerec {
 
@@ -40,7 +40,7 @@ QString EntryModel::text(const store::TimeEntry& e, EntryColumn what) const {
     case EntryColumn::Activity:
         return e.activity.trimmed();
     case EntryColumn::Comments:
-        return firstCommentLine(e.comments).left(10);
+        return report::sources::firstCommentLine(e.comments).left(10);
     case EntryColumn::Time:
         return calendar::min2time(e.minutes);
     case EntryColumn::Rate:

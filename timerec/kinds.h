@@ -5,6 +5,7 @@
 #include "seams/screenkind.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace timerec::screen {
@@ -24,12 +25,15 @@ struct Confirm {
     using Result = seams::Done;
 };
 
-// Time entry. Starts as a copy of the register's current entry; gives the
-// record of the last entry saved (none when nothing was saved).
+// Time entry. Starts as a copy of the register's current entry; tells
+// `saved` of each entry as it is saved (so the register behind it shows it at
+// once) and gives the record of the last entry saved (none when nothing was
+// saved).
 struct AddWorkInProgress {
     static QString name() { return QStringLiteral("ADDWORKINPROGRESS"); }
     struct Args {
         std::optional<qint64> current;
+        std::function<void(qint64)> saved;
     };
     struct Result {
         std::optional<qint64> lastSaved;

@@ -7,7 +7,7 @@
 #include "store/gridmodel.h"
 #include "store/timerec.h"
 #include "timerec/kinds.h"
-#include "timerec/reports.h"
+#include "report/sources/wip.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -52,7 +52,7 @@ public:
             return calendar::formatDate(r->values.value(QStringLiteral("REFDATE")).toDate(),
                                         g_.dateOrder);
         if (index.column() == 4)
-            return firstCommentLine(r->text(kComments)).left(10);
+            return report::sources::firstCommentLine(r->text(kComments)).left(10);
         return calendar::min2time(
             shell::divRound(r->values.value(QStringLiteral("REFTIME")).toLongLong(), 100));
     }
@@ -180,7 +180,9 @@ void Register::storeComment() {
 
 void Register::add() {
     store::emptyWeekList(db_, ctx.g.tempdir);
-    const auto result = openScreen<screen::AddWorkInProgress>({currentRecno()});
+    // Each save shows in the list behind time entry at once.
+    const auto result = openScreen<screen::AddWorkInProgress>(
+        {currentRecno(), [this](qint64 recno) { refresh(recno); }});
     if (result && result->lastSaved)
         refresh(result->lastSaved);
     grid_->setFocus();
@@ -195,10 +197,16 @@ void Register::remove() {
         ctx.messages.yes(QStringLiteral("Delete W.I.P. Record"), QStringLiteral("Are You Sure"))) {
         // The previous entry becomes current, or the new first one.
         std::optional<qint64> next = row > 0 ? model_->recnoAt(row - 1) : model_->recnoAt(row + 1);
-        store::deleteTimeEntry(db_, *recno, shownCode_);
-        ctx.messages.ok(QStringLiteral("W.I.P. Record Deleted"), QStringLiteral("Done"),
-                        seams::Icon::Exclamation);
-        refresh(next);
+        if (store::deleteTimeEntry(db_, *recno, shownCode_) == store::EntryOutcome::Gone) {
+            // Billed or deleted at another workstation while CONFIRM was open.
+            ctx.messages.ok(shell::ui::Grid::staleEditText(ctx.g),
+                            shell::ui::Grid::staleEditTitle(), seams::Icon::Exclamation);
+            refresh(recno);
+        } else {
+            ctx.messages.ok(QStringLiteral("W.I.P. Record Deleted"), QStringLiteral("Done"),
+                            seams::Icon::Exclamation);
+            refresh(next);
+        }
     } else {
         refresh(currentRecno());
     }

@@ -14,7 +14,7 @@ void registerTimeRecScreens(seams::Screens& screens, shell::Context& ctx) {
     screens.add<screen::Confirm>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<Confirm>(ctx); });
     screens.add<screen::AddWorkInProgress>([&ctx](const screen::AddWorkInProgress::Args& args) {
-        return std::make_unique<TimeEntryScreen>(ctx, args.current);
+        return std::make_unique<TimeEntryScreen>(ctx, args);
     });
     screens.add<screen::PrnWip>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<PrnWip>(ctx); });

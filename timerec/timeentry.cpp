@@ -2,6 +2,7 @@
 
 #include "calendar/dates.h"
 #include "calendar/ui/datefield.h"
+#include "reference/kinds.h"
 #include "report/run.h"
 #include "seams/widgets/screens.h"
 #include "shell/ui/grid.h"
@@ -11,7 +12,7 @@
 #include "timerec/entrymodel.h"
 #include "timerec/kinds.h"
 #include "timerec/picklist.h"
-#include "timerec/reports.h"
+#include "report/sources/wip.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -54,8 +55,9 @@ bool plainF7(const QEvent* event) {
 } // namespace
 
 TimeEntryScreen::Minutes TimeEntryScreen::minutesRule(qint64 typed) {
+    // Cleared, so that no negative time reaches the save.
     if (typed < 0)
-        return {typed, 0, QStringLiteral("Only positive minutes are allowed in any hour!"), true};
+        return {0, 0, QStringLiteral("Only positive minutes are allowed in any hour!"), true};
     const qint64 raised = (typed + 4) / 5 * 5;
     if (typed > 55)
         return {raised % 60, raised / 60,
@@ -66,25 +68,35 @@ TimeEntryScreen::Minutes TimeEntryScreen::minutesRule(qint64 typed) {
     return {typed, 0, {}, false};
 }
 
-TimeEntryScreen::TimeEntryScreen(shell::Context& context, std::optional<qint64> current,
-                                 QWidget* parent)
+TimeEntryScreen::TimeEntryScreen(shell::Context& context, Args args, QWidget* parent)
     : Screen(context, QStringLiteral("ADDWORKINPROGRESS"), QStringLiteral("Add Work In Progress"),
              parent),
-      db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+      db_(store::openDataSet(context.g.datalocation, context.g.systemname)),
+      onSaved_(std::move(args.saved)) {
     store::prepareTimeEntry(db_);
-    auto* heading = Screen::heading(QStringLiteral("Add Work In Progress"));
+    makeControls();
+    layOut();
+    bindForm();
+    connectControls();
+    load(args.current);
+    workOutWeek();
+    refDate_->setFocus();
+}
+
+void TimeEntryScreen::makeControls() {
+    heading_ = Screen::heading(QStringLiteral("Add Work In Progress"));
 
     refDate_ = field(QStringLiteral("RefDate"), 10, shell::ui::Field::Case::AsTyped, true);
-    auto* calendarButton = new QToolButton(this);
-    calendarButton->setObjectName(QStringLiteral("PCALENDAR"));
-    calendarButton->setText(QStringLiteral("..."));
-    calendarButton->setAccessibleName(QStringLiteral("Calendar"));
-    calendar::ui::attachCalendar(ctx, refDate_, calendarButton);
+    calendarButton_ = new QToolButton(this);
+    calendarButton_->setObjectName(QStringLiteral("PCALENDAR"));
+    calendarButton_->setText(QStringLiteral("..."));
+    calendarButton_->setAccessibleName(QStringLiteral("Calendar"));
+    calendar::ui::attachCalendar(ctx, refDate_, calendarButton_);
 
     client_ = new PickList(QStringLiteral("Client"), store::kPersonCodeWidth, this);
     client_->lineEdit()->installEventFilter(this);
-    QPushButton* clients = button(QStringLiteral("Clients"), QStringLiteral("..."));
-    clients->setAccessibleName(QStringLiteral("Choose the client"));
+    clients_ = button(QStringLiteral("Clients"), QStringLiteral("..."));
+    clients_->setAccessibleName(QStringLiteral("Choose the client"));
     worker_ = new PickList(QStringLiteral("Worker"), store::kPersonCodeWidth, this);
     actType_ = new PickList(QStringLiteral("ActType"), store::kTimeEntryActivityWidth, this);
     client_->setChoices(store::clientChoices(db_));
@@ -101,11 +113,10 @@ TimeEntryScreen::TimeEntryScreen(shell::Context& context, std::optional<qint64> 
     comments_->setObjectName(QStringLiteral("COMMENTS"));
     comments_->setTabChangesFocus(true);
 
-    QPushButton* save =
-        button(QStringLiteral("SaveContinue"), QStringLiteral("Save and &Continue"));
-    QPushButton* print = button(QStringLiteral("PrintBtn"), QStringLiteral("&Print Preview"));
-    print->setToolTip(QStringLiteral("Print Preview"));
-    QToolButton* quit = closeButton();
+    save_ = button(QStringLiteral("SaveContinue"), QStringLiteral("Save and &Continue"));
+    print_ = button(QStringLiteral("PrintBtn"), QStringLiteral("&Print Preview"));
+    print_->setToolTip(QStringLiteral("Print Preview"));
+    quit_ = closeButton();
 
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
@@ -128,7 +139,9 @@ TimeEntryScreen::TimeEntryScreen(shell::Context& context, std::optional<qint64> 
     lblTotal_->setBuddy(hrsTotal_);
     message_ = messageLine(QStringLiteral("Message"), QStringLiteral("Employee"));
     message_->setEnabled(false);
+}
 
+void TimeEntryScreen::layOut() {
     auto* fields = new QGridLayout;
     int row = 0;
     auto line = [&](const QString& label, QWidget* w, QWidget* extra = nullptr) {
@@ -138,8 +151,8 @@ TimeEntryScreen::TimeEntryScreen(shell::Context& context, std::optional<qint64> 
             fields->addWidget(extra, row, 2);
         ++row;
     };
-    line(QStringLiteral("Ref. &Date"), refDate_, calendarButton);
-    line(QStringLiteral("C&lient"), client_, clients);
+    line(QStringLiteral("Ref. &Date"), refDate_, calendarButton_);
+    line(QStringLiteral("C&lient"), client_, clients_);
     line(QStringLiteral("&Employee"), worker_);
     line(QStringLiteral("Acti&vity"), actType_);
     auto* time = new QHBoxLayout;
@@ -164,19 +177,21 @@ TimeEntryScreen::TimeEntryScreen(shell::Context& context, std::optional<qint64> 
     body->addLayout(fields, 3);
     body->addLayout(side, 2);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(save);
-    buttons->addWidget(print);
+    buttons->addWidget(save_);
+    buttons->addWidget(print_);
     buttons->addStretch(1);
-    buttons->addWidget(quit);
+    buttons->addWidget(quit_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
+    layout->addWidget(heading_);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
-    QWidget* order[] = {refDate_, calendarButton, client_, clients, worker_, actType_, hrs_,
-                        mins_,    comments_,      save,    print,   grid_,   quit};
+    QWidget* order[] = {refDate_, calendarButton_, client_, clients_, worker_, actType_, hrs_,
+                        mins_,    comments_,       save_,   print_,   grid_,   quit_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
 
+void TimeEntryScreen::bindForm() {
     form_ = new shell::ui::RecordForm(*this, ctx, shell::ui::RecordForm::Use::WholeScreen);
     form_->bind(QStringLiteral("REFDATE"), refDate_, shell::ui::RecordForm::Kind::Date);
     form_->bind(QStringLiteral("CLIENT"), pickBinding(client_));
@@ -185,7 +200,7 @@ TimeEntryScreen::TimeEntryScreen(shell::Context& context, std::optional<qint64> 
     form_->bind(QStringLiteral("HRS"), hrs_, shell::ui::RecordForm::Kind::Number);
     form_->bind(QStringLiteral("MINS"), mins_, shell::ui::RecordForm::Kind::Number);
     form_->bind(QStringLiteral("COMMENTS"), comments_);
-    form_->setButtons(save);
+    form_->setButtons(save_);
     form_->onLeaving(QStringLiteral("REFDATE"), [this](shell::ui::RecordForm&) { dateRule(); });
     form_->onLeaving(QStringLiteral("HRS"), [this](shell::ui::RecordForm&) { workOutWeek(); });
     form_->onLeaving(QStringLiteral("MINS"), [this](shell::ui::RecordForm&) {
@@ -211,8 +226,18 @@ TimeEntryScreen::TimeEntryScreen(shell::Context& context, std::optional<qint64> 
     form_->check([this](const auto&) { return questions(); });
     form_->onSave([this](const auto&) { return write(); });
     form_->onSaved([this] { saved(); });
+}
 
-    // A new entry starts as a copy of the one current in the register.
+void TimeEntryScreen::connectControls() {
+    connect(refDate_, &QLineEdit::textChanged, this, [this] { workOutWeek(); });
+    connect(worker_, &QComboBox::currentTextChanged, this, [this] { workOutWeek(); });
+    connect(actType_, &QComboBox::currentTextChanged, this, [this] { workOutWeek(); });
+    connect(clients_, &QPushButton::clicked, this, [this] { pickClient(); });
+    connect(print_, &QPushButton::clicked, this, [this] { printPreview(); });
+}
+
+// A new entry starts as a copy of the one current in the register.
+void TimeEntryScreen::load(std::optional<qint64> current) {
     shell::ui::RecordValues start{
         {QStringLiteral("REFDATE"), QDate()},   {QStringLiteral("CLIENT"), QString()},
         {QStringLiteral("WORKER"), QString()},  {QStringLiteral("ACTTYPE"), QString()},
@@ -226,14 +251,6 @@ TimeEntryScreen::TimeEntryScreen(shell::Context& context, std::optional<qint64> 
             start[QStringLiteral("ACTTYPE")] = e->activity.trimmed();
         }
     form_->load(start);
-
-    connect(refDate_, &QLineEdit::textChanged, this, [this] { workOutWeek(); });
-    connect(worker_, &QComboBox::currentTextChanged, this, [this] { workOutWeek(); });
-    connect(actType_, &QComboBox::currentTextChanged, this, [this] { workOutWeek(); });
-    connect(clients, &QPushButton::clicked, this, [this] { pickClient(); });
-    connect(print, &QPushButton::clicked, this, [this] { printPreview(); });
-    workOutWeek();
-    refDate_->setFocus();
 }
 
 TimeEntryScreen::~TimeEntryScreen() = default;
@@ -302,13 +319,11 @@ bool TimeEntryScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void TimeEntryScreen::pickClient() {
     ctx.g.client = client_->code();
-    if (!ctx.screens || !ctx.screens->has(QStringLiteral("COMPANIES")))
-        return;
-    openScreen(QStringLiteral("COMPANIES"));
+    const auto chosen = openScreen<reference::screen::Companies>({client_->code()});
     // A client added in the picker is offered from now on.
     client_->setChoices(store::clientChoices(db_));
-    if (!ctx.g.client.trimmed().isEmpty()) {
-        client_->setCode(ctx.g.client);
+    if (chosen && !chosen->client.trimmed().isEmpty()) {
+        client_->setCode(chosen->client.trimmed());
         client_->setFocus();
     }
 }
@@ -350,6 +365,8 @@ std::optional<shell::ui::Refusal> TimeEntryScreen::write() {
 }
 
 void TimeEntryScreen::saved() {
+    if (onSaved_ && lastSaved_)
+        onSaved_(*lastSaved_);
     hrs_->setText(QStringLiteral("0"));
     mins_->setText(QStringLiteral("0"));
     form_->load(form_->values());
@@ -358,13 +375,9 @@ void TimeEntryScreen::saved() {
 }
 
 void TimeEntryScreen::printPreview() {
-    const shell::Globals& g = ctx.g;
-    QMap<QString, report::Value> values =
-        report::valuesInForce(g, {QStringLiteral("worker"), QStringLiteral("begweek"),
-                                  QStringLiteral("endweek"), QStringLiteral("hrstotal")});
-    values.insert(QStringLiteral("workername"), shown_.workerName);
-    values.insert(QStringLiteral("weeklimit"), store::weeklyLimit(db_).minutes);
-    runWipReport(ctx, db_, QStringLiteral("TIMESHEET"), store::snapshotEntries(g.tempdir), values);
+    report::sources::Request r = report::sources::fromGlobals(ctx.g);
+    r.workerName = shown_.workerName;
+    report::run(ctx, QStringLiteral("TIMESHEET"), report::sources::timesheet(db_, r));
 }
 
 void TimeEntryScreen::closeClicked() {

@@ -7,10 +7,14 @@
 #include "shell/ui/recordform.h"
 #include "store/database.h"
 #include "store/timerec.h"
+#include "timerec/kinds.h"
+
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 
 namespace shell::ui {
 class Grid;
@@ -24,12 +28,12 @@ class PickList;
 class TimeEntryScreen : public shell::ui::Screen {
     Q_OBJECT
 public:
-    TimeEntryScreen(shell::Context& ctx, std::optional<qint64> current, QWidget* parent = nullptr);
+    using Args = screen::AddWorkInProgress::Args;
+    TimeEntryScreen(shell::Context& ctx, Args args, QWidget* parent = nullptr);
     ~TimeEntryScreen() override;
 
     // The minutes rule: the minutes that may leave the field, the hours to
-    // add and the notice to show (empty: none). Negative minutes stay as
-    // they are.
+    // add and the notice to show (empty: none). Negative minutes become 0.
     struct Minutes {
         qint64 minutes = 0;
         qint64 addHours = 0;
@@ -43,6 +47,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void makeControls();
+    void layOut();
+    void bindForm();
+    void connectControls();
+    void load(std::optional<qint64> current);
     void workOutWeek();
     void dateRule();
     void applyMinutesRule();
@@ -55,7 +64,14 @@ private:
     qint64 minutes() const;
 
     store::Database db_;
+    std::function<void(qint64)> onSaved_;
     shell::ui::RecordForm* form_ = nullptr;
+    QLabel* heading_ = nullptr;
+    QToolButton* calendarButton_ = nullptr;
+    QPushButton* clients_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* print_ = nullptr;
+    QToolButton* quit_ = nullptr;
     shell::ui::Field* refDate_ = nullptr;
     PickList* client_ = nullptr;
     PickList* worker_ = nullptr;

@@ -8,7 +8,7 @@
 #include "store/reference.h"
 #include "timerec/entrymodel.h"
 #include "timerec/picklist.h"
-#include "timerec/reports.h"
+#include "report/sources/wip.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -45,6 +45,7 @@ PrnWip::PrnWip(shell::Context& context, QWidget* parent)
     summary_ = new QCheckBox(QStringLiteral("Client &Summary Only"), this);
     summary_->setObjectName(QStringLiteral("Summary"));
     summary_->setChecked(false);
+    shell::ui::setLeaveColour(summary_, QColor(192, 192, 192));
     QPushButton* print =
         previewButton(button(QStringLiteral("PrintBtn"), QStringLiteral("&Print Preview")));
     QToolButton* quit = closeButton();
@@ -71,13 +72,11 @@ PrnWip::PrnWip(shell::Context& context, QWidget* parent)
 void PrnWip::preview() {
     shell::Globals& g = ctx.g;
     g.acttype = actType_->code();
-    const bool summary = summary_->isChecked();
-    QMap<QString, report::Value> values = report::valuesInForce(g, {QStringLiteral("acttype")});
-    values.insert(QStringLiteral("selection"), activitySelection(g.acttype));
-    runWipReport(ctx, db_, summary ? QStringLiteral("SUMMWIP") : QStringLiteral("ALLWIP"),
-                 store::wipEntries(db_, summary ? store::WipOrder::Client : store::WipOrder::Code,
-                                   g.acttype),
-                 values);
+    const report::sources::Request r = report::sources::fromGlobals(g);
+    if (summary_->isChecked())
+        report::run(ctx, QStringLiteral("SUMMWIP"), report::sources::summWip(db_, r));
+    else
+        report::run(ctx, QStringLiteral("ALLWIP"), report::sources::allWip(db_, r));
 }
 
 WipView::WipView(shell::Context& context, Of of, QWidget* parent)
@@ -200,23 +199,11 @@ void WipView::rowChanged() {
 }
 
 void WipView::preview() {
-    const shell::Globals& g = ctx.g;
-    QMap<QString, report::Value> values;
-    QString selection;
-    if (of_ == Of::Client) {
-        values = report::valuesInForce(g, {QStringLiteral("acttype"), QStringLiteral("client"),
-                                           QStringLiteral("chgtotal"), QStringLiteral("hrstotal")});
-        selection = QStringLiteral("Client %1  %2")
-                        .arg(g.client.trimmed(), store::getDescByCode(db_, g.client).trimmed());
-    } else {
-        values = report::valuesInForce(
-            g, {QStringLiteral("acttype"), QStringLiteral("worker"), QStringLiteral("chgtotal")});
-        selection = QStringLiteral("Employee %1").arg(g.worker.trimmed());
-    }
-    if (!actType_->code().isEmpty())
-        selection += QStringLiteral(", ") + activitySelection(actType_->code());
-    values.insert(QStringLiteral("selection"), selection);
-    runWipReport(ctx, db_, QStringLiteral("CLNTWIP"), model_->entries(), values);
+    // The rows as the list shows them: the snapshot under the view's filter.
+    report::sources::Request r = report::sources::fromGlobals(ctx.g);
+    r.activity = actType_->code();
+    r.of = of_ == Of::Client ? report::sources::WipOf::Client : report::sources::WipOf::Employee;
+    report::run(ctx, QStringLiteral("CLNTWIP"), report::sources::clientWip(db_, r));
 }
 
 } // namespace timerec

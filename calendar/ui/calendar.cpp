@@ -180,22 +180,23 @@ CalendarScreen::CalendarScreen(shell::Context& context, const QVariant& arg, QWi
     date_ = opening.selected;
     oldDate_ = opening.cancel;
 
-    const auto display = [this](const char* name, const QString& spoken) {
+    // Display labels are heard by what they show; the day, which a reader
+    // meets first, tells the whole date chosen.
+    const auto display = [this](const char* name) {
         auto* l = new QLabel(this);
         l->setObjectName(QString::fromLatin1(name));
-        l->setAccessibleName(spoken);
         return l;
     };
-    day_ = display("Day", QStringLiteral("Day"));
-    month_ = display("Month", QStringLiteral("Month"));
-    year_ = display("Year", QStringLiteral("Year"));
+    day_ = display("Day");
+    month_ = display("Month");
+    year_ = display("Year");
     QFont big = day_->font();
     big.setBold(true);
     big.setPointSize(big.pointSize() + 4);
     for (QLabel* l : {day_, month_, year_})
         l->setFont(big);
-    tday_ = display("TDAY", QStringLiteral("Today's date"));
-    auto* notes = display("Notes", QStringLiteral("Notes"));
+    tday_ = display("TDAY");
+    auto* notes = display("Notes");
     notes->setText(QStringLiteral("Use right mouse button to toggle\n'days off'."));
 
     auto* heading = new QHBoxLayout;
@@ -279,10 +280,12 @@ void CalendarScreen::draw() {
     drawing_ = true;
     ok_->setEnabled(true);
     day_->setText(QString::number(date_.day()));
+    day_->setAccessibleName(QStringLiteral("Selected ") + spokenDay(date_));
     month_->setText(monthName(date_));
     year_->setText(QString::number(date_.year()));
     const QDate today = ctx.clock.today();
     tday_->setText(formatDate(today, ctx.g.dateOrder));
+    tday_->setAccessibleName(QStringLiteral("Today ") + tday_->text());
 
     const QDate first(date_.year(), date_.month(), 1);
     const QDate last(first.year(), first.month(), first.daysInMonth());

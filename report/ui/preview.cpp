@@ -1,5 +1,6 @@
 #include "report/ui/preview.h"
 
+#include "platform/output.h"
 #include "report/pdf.h"
 #include "shell/usual.h"
 
@@ -47,9 +48,16 @@ bool printPages(shell::Context& ctx, seams::ReportPages& pages, QPrinter& printe
     return printed;
 }
 
-bool writePdf(seams::ReportPages& pages, const QPageLayout& layout, const QString& file) {
-    QFile out(file);
-    return out.open(QIODevice::WriteOnly) && report::writePdf(pages, layout, out);
+bool writePdf(seams::ReportPages& pages, const QPageLayout& layout, const QString& file,
+              QString* why) {
+    platform::OutputFile out(file);
+    if (out.open() && report::writePdf(pages, layout, out) && out.commit())
+        return true;
+    if (why)
+        *why = out.why().isEmpty()
+                   ? QStringLiteral("%1: cannot be written: the PDF cannot be made").arg(file)
+                   : out.why();
+    return false;
 }
 
 // --- the page ------------------------------------------------------------------
@@ -258,8 +266,10 @@ void ReportPreview::saveAsPdf() {
     const QString file = ctx_.choosers.chooseFile(choice);
     if (file.isEmpty())
         return;
-    if (!writePdf(pages_, printer_.pageLayout(), file))
-        ctx_.messages.ok(QStringLiteral("The file %1 cannot be written.").arg(file),
+    QString why;
+    if (!writePdf(pages_, printer_.pageLayout(), file, &why))
+        ctx_.messages.ok(QStringLiteral("The file %1 cannot be written.").arg(file) + ctx_.g.crlf +
+                             why,
                          QStringLiteral("Save as PDF"), seams::Icon::Exclamation);
     pages_.paginate(printer_.pageLayout());
     showPage(currentPage());

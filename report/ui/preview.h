@@ -23,9 +23,11 @@ namespace report::ui {
 // and false; the preview stays open.
 bool printPages(shell::Context& ctx, seams::ReportPages& pages, QPrinter& printer);
 
-// Writes the pages as a PDF file on that page layout; false when the file
-// cannot be written.
-bool writePdf(seams::ReportPages& pages, const QPageLayout& layout, const QString& file);
+// Writes the pages as a PDF file on that page layout (platform/output.h: a
+// device or FIFO directly, never a data set's own file); false, with `why`,
+// when the file cannot be written.
+bool writePdf(seams::ReportPages& pages, const QPageLayout& layout, const QString& file,
+              QString* why = nullptr);
 
 // One page as paper on the screen. The picture is made when the page or the
 // zoom changes, never for pages not shown.

@@ -3,19 +3,26 @@
 #include "shell/ui/mainwindow.h"
 
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolButton>
@@ -190,6 +197,71 @@ void installEditMenuKey() {
         qApp->installEventFilter(new EditMenuKey(qApp));
 }
 
+QString plainCaption(QString text);
+
+// A picture button's "press" from a screen reader clicks it on the next turn
+// of the event loop, as a push button's does: the screen such a button opens
+// would otherwise keep the reader's call from returning until it closed.
+class PictureButtonAccess final : public QAccessibleWidget {
+public:
+    explicit PictureButtonAccess(QToolButton* b) : QAccessibleWidget(b, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty())
+            s = plainCaption(button()->text());
+        return s;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.pressed = button()->isDown();
+        return st;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (!widget()->isEnabled())
+            return;
+        QPointer<QToolButton> b = button();
+        QMetaObject::invokeMethod(
+            b,
+            [b] {
+                if (b && b->isEnabled())
+                    b->click();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QToolButton* button() const { return static_cast<QToolButton*>(object()); }
+};
+
+QAccessibleInterface* pictureButtonAccess(const QString& key, QObject* o) {
+    if (key != QLatin1String("QToolButton"))
+        return nullptr;
+    auto* b = qobject_cast<QToolButton*>(o);
+    // A checkable or menu button keeps the toolkit's own interface.
+    if (!b || b->isCheckable() || b->menu() || b->popupMode() != QToolButton::DelayedPopup)
+        return nullptr;
+    return new PictureButtonAccess(b);
+}
+
+void installPictureButtonAccess() {
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(pictureButtonAccess);
+    }
+}
+
 QString plainCaption(QString text) {
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
     text.replace(QStringLiteral("&&"), QStringLiteral("&"));
@@ -297,6 +369,7 @@ Screen::Screen(Context& c, const QString& name, const QString& title, QWidget* p
     setPalette(pal);
     setAutoFillBackground(true);
     installEditMenuKey();
+    installPictureButtonAccess();
 }
 
 bool Screen::openScreen(const QString& name) {
@@ -380,6 +453,83 @@ void Screen::showEvent(QShowEvent* e) {
         shownOnce_ = true;
         activated();
     }
+}
+
+void Screen::setVisible(bool visible) {
+    if (visible && !placed_ && !isVisible()) {
+        placed_ = true;
+        place();
+    }
+    QDialog::setVisible(visible);
+}
+
+void Screen::place() {
+    if (layout())
+        layout()->activate();
+    const std::optional<QRect> kept = keptPlace(ctx.g, objectName());
+    if (kept && onAMonitor(*kept)) {
+        setGeometry(QRect(kept->topLeft(), kept->size().expandedTo(minimumSizeHint())));
+        return;
+    }
+    QSize want = sizeHint();
+    if (!want.isValid())
+        return; // nothing laid out: the toolkit's own default
+    if (testAttribute(Qt::WA_Resized))
+        want = want.expandedTo(size());
+    const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    if (QScreen* monitor = over ? over->screen() : QGuiApplication::primaryScreen())
+        want = want.boundedTo(monitor->availableGeometry().size());
+    resize(want);
+}
+
+void Screen::done(int result) {
+    if (placed_ && isVisible())
+        keepPlace(ctx.g, objectName(), geometry());
+    QDialog::done(result);
+}
+
+QString placesFile(const Globals& g) {
+    return g.whereami.isEmpty() ? QString() : g.whereami + QStringLiteral("Screens.INI");
+}
+
+std::optional<QRect> keptPlace(const Globals& g, const QString& screen) {
+    const QString file = placesFile(g);
+    if (file.isEmpty() || screen.isEmpty() || !QFileInfo(file).isFile())
+        return std::nullopt;
+    const QSettings places(file, QSettings::IniFormat);
+    const QStringList parts =
+        places.value(QStringLiteral("Screens/") + screen).toString().split(u' ');
+    if (parts.size() != 4)
+        return std::nullopt;
+    int v[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts.at(i).toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    const QRect r(v[0], v[1], v[2], v[3]);
+    return r.width() > 0 && r.height() > 0 ? std::optional<QRect>(r) : std::nullopt;
+}
+
+void keepPlace(const Globals& g, const QString& screen, const QRect& place) {
+    const QString file = placesFile(g);
+    if (file.isEmpty() || screen.isEmpty() || !QFileInfo(g.whereami).isDir())
+        return;
+    QSettings places(file, QSettings::IniFormat);
+    places.setValue(QStringLiteral("Screens/") + screen,
+                    QStringLiteral("%1 %2 %3 %4")
+                        .arg(place.x())
+                        .arg(place.y())
+                        .arg(place.width())
+                        .arg(place.height()));
+}
+
+bool onAMonitor(const QRect& place) {
+    const QList<QScreen*> monitors = QGuiApplication::screens();
+    return std::any_of(monitors.begin(), monitors.end(), [&](const QScreen* m) {
+        return m->availableGeometry().contains(place);
+    });
 }
 
 void Screen::keyPressEvent(QKeyEvent* e) {

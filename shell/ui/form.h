@@ -11,7 +11,9 @@
 #include <QColor>
 #include <QDialog>
 #include <QLineEdit>
+#include <QRect>
 #include <QString>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -102,6 +104,12 @@ protected:
 
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // The screen opens where and as large as it was left on this workstation,
+    // when a monitor can show it there; else at its default size: room for
+    // every control and every column of its grids, within the monitor.
+    void setVisible(bool visible) override;
+    // Remembers where and how large the screen was left.
+    void done(int result) override;
     // The window frame's close request goes the way of the close button.
     void closeEvent(QCloseEvent* e) override;
 
@@ -109,10 +117,21 @@ protected:
 
 private:
     void afterNested();
+    void place();
 
     QToolButton* escButton_ = nullptr;
     bool shownOnce_ = false;
+    bool placed_ = false;
 };
+
+// Where each screen was left, per workstation: the file `Screens.INI` in the
+// program folder (never in a data set, which other workstations share), a
+// rectangle "x y width height" per screen name.
+QString placesFile(const Globals& g);
+std::optional<QRect> keptPlace(const Globals& g, const QString& screen);
+void keepPlace(const Globals& g, const QString& screen, const QRect& place);
+// Whether one monitor shows the whole rectangle.
+bool onAMonitor(const QRect& place);
 
 // Installs what applies to every focusable control (the yellow focus
 // background and F8) on the application. Installing again replaces the

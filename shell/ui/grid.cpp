@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QShowEvent>
 
 namespace shell::ui {
 
@@ -54,6 +55,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         editor->setValidator(numericValidator(mask, editor));
     else if (!mask.isEmpty())
         editor->setInputMask(mask);
+    if (const int most = index.data(MaxLengthRole).toInt(); most > 0)
+        editor->setMaxLength(most);
     return editor;
 }
 
@@ -213,6 +216,10 @@ bool Grid::exportList() {
     progress.reset();
     if (outcome.written == exporting::Written::Failed)
         return refuse(outcome.why);
+    if (!outcome.cutRows.isEmpty())
+        ctx_.messages.ok(QStringLiteral("The list was exported to %1.").arg(file) + ctx_.g.crlf +
+                             exporting::cutRowsText(outcome.cutRows) + QLatin1Char('.'),
+                         QStringLiteral("Export"), seams::Icon::Information);
     return outcome.written == exporting::Written::Done;
 }
 
@@ -225,6 +232,11 @@ void Grid::setModel(QAbstractItemModel* m) {
     if (!m)
         return;
     connect(m, &QAbstractItemModel::modelReset, this, &Grid::applyWidths);
+    connect(m, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first) {
+                if (first < kRowsMeasured)
+                    applyWidths();
+            });
     connect(m, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         if (committing_)
             resetWhileCommitting_ = true;
@@ -261,18 +273,72 @@ void Grid::applyWidths() {
         return;
     // Widths are counted in characters. Short columns hold codes, dates and
     // amounts: capitals and digits, wider than the font's average letter.
+    // They are minimums: a column is as wide as its heading and as the
+    // widest of its first rows.
     const QFontMetrics fm = fontMetrics();
     const int perChar = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
     const int perCapital = std::max(perChar, fm.horizontalAdvance(QLatin1Char('N')));
     constexpr int kShort = 12;
     const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 6;
     for (int c = 0; c < m->columnCount(); ++c) {
+        int width = std::max(horizontalHeader()->sectionSizeHint(c),
+                             contentWidth(c) + (showGrid() ? 1 : 0));
         const QVariant chars = m->headerData(c, Qt::Horizontal, WidthRole);
         if (chars.isValid()) {
-            const int title = fm.horizontalAdvance(m->headerData(c, Qt::Horizontal).toString());
             const int n = chars.toInt();
-            setColumnWidth(c, std::max(n * (n <= kShort ? perCapital : perChar), title) + margin);
+            width = std::max(width, n * (n <= kShort ? perCapital : perChar) + margin);
         }
+        setColumnWidth(c, width);
+    }
+    updateGeometry();
+}
+
+int Grid::contentWidth(int column) const {
+    const QAbstractItemModel* m = model();
+    int widest = 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rows = std::min(m->rowCount(), kRowsMeasured);
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex index = m->index(r, column);
+        widest = std::max(widest, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    return widest;
+}
+
+QSize Grid::sizeHint() const {
+    QSize hint = QTableView::sizeHint();
+    const QAbstractItemModel* m = model();
+    if (!m)
+        return hint;
+    // Every column in view, and a screenful of rows.
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (!isColumnHidden(c))
+            width += columnWidth(c);
+    const int height = 2 * frameWidth() + horizontalHeader()->sizeHint().height() +
+                       kRowsShown * verticalHeader()->defaultSectionSize();
+    return {std::max(hint.width(), width), std::max(hint.height(), height)};
+}
+
+void Grid::showEvent(QShowEvent* e) {
+    QTableView::showEvent(e);
+    // The row the screen acts on is in view and highlighted from the start,
+    // however the screen set it before it had its size.
+    const QModelIndex at = currentIndex();
+    if (at.isValid()) {
+        selectionModel()->select(at, QItemSelectionModel::ClearAndSelect |
+                                         (selectionBehavior() == SelectRows
+                                              ? QItemSelectionModel::Rows
+                                              : QItemSelectionModel::NoUpdate));
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (currentIndex().isValid())
+                    scrollTo(currentIndex());
+            },
+            Qt::QueuedConnection);
+        scrollTo(at);
     }
 }
 

@@ -72,9 +72,18 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+public:
+    // Room for every column and a screenful of rows.
+    QSize sizeHint() const override;
+    // Columns fit the widest of this many first rows.
+    static constexpr int kRowsMeasured = 50;
+    static constexpr int kRowsShown = 12;
 
 private:
     void applyWidths();
+    int contentWidth(int column) const;
     PagedModel* paged() const;
 
     Context& ctx_;

@@ -5,6 +5,7 @@
 #include "shell/numval.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -326,10 +327,16 @@ bool RecordForm::save() {
     if (!editing_)
         return false;
     // A field typed into and not left (Save pressed by its access key, or the
-    // value set by the program) has its rule run now.
-    for (Field* f : fields_)
-        if (f->rule && f->binding.read() != f->afterRule)
+    // value set by the program) has its rule run now; so has the field with
+    // the focus, which a click on Save would have left (a question declined
+    // there is asked again).
+    QWidget* focus = QApplication::focusWidget();
+    for (Field* f : fields_) {
+        QWidget* w = f->binding.focus;
+        const bool focused = w && focus && (focus == w || w->isAncestorOf(focus));
+        if (f->rule && (focused || f->binding.read() != f->afterRule))
             runRule(*f);
+    }
     for (const Rule& r : saving_)
         r(*this);
     for (const Check& c : checks_)

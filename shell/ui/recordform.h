@@ -188,4 +188,16 @@ private:
     bool escapeAbandons_ = true;
 };
 
+// A check whose refusal text comes from `why` (empty: it passes), shown
+// under `title` with the focus to `field`.
+inline RecordForm::Check checkWith(const QString& field, const QString& title,
+                                   std::function<QString(const RecordForm&)> why) {
+    return [field, title, why = std::move(why)](const RecordForm& f) -> std::optional<Refusal> {
+        const QString text = why(f);
+        if (text.isEmpty())
+            return std::nullopt;
+        return Refusal(text, field, title);
+    };
+}
+
 } // namespace shell::ui

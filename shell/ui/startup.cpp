@@ -64,6 +64,10 @@ std::optional<platform::FileLock> startUpSteps(Context& ctx, const QStringList& 
 
     setStartupValues(g, ctx.clock);
     applyCommandLine(g, line);
+    // The configuration file is written at the first pick from the list, and
+    // an installed program's folder lies under the user's own folder, which a
+    // new workstation does not have yet.
+    tolerate([&] { return QDir().mkpath(g.whereami + QStringLiteral("DEFAULTS")); });
     moveOldIniFile(g);
     readIniFile(g, ctx.messages, ctx.choosers.printerNames());
 

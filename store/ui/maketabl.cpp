@@ -96,7 +96,8 @@ MakeTablScreen::MakeTablScreen(shell::Context& c, bool startupMode, QWidget* par
 }
 
 void MakeTablScreen::activated() {
-    message_->setText(QStringLiteral("Database in: ") + ctx.g.datalocation.trimmed());
+    message_->setText(QStringLiteral("Database in: ") +
+                      store::withoutPassword(ctx.g.datalocation.trimmed()));
     doit_->setFocus();
     if (!startup_)
         return;

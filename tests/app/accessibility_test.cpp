@@ -33,9 +33,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QStyle>
+#include <QRegularExpression>
 #include <QTabBar>
+#include <QTableView>
+#include <QHeaderView>
+#include <QTextDocumentFragment>
+#include <QToolButton>
 #include <QTest>
 #include <QTextEdit>
 #include <algorithm>
@@ -226,6 +233,135 @@ QStringList togglesUnlikeClicks(QDialog& screen) {
         toggleAccessibly(back);
         if (snapshot(screen) != before)
             problems << describe(b) + QStringLiteral(" toggled back without a click differs");
+    }
+    return problems;
+}
+
+QString shownText(const QLabel* l) {
+    if (l->textFormat() == Qt::PlainText || !Qt::mightBeRichText(l->text()))
+        return l->text();
+    return QTextDocumentFragment::fromHtml(l->text()).toPlainText();
+}
+
+// A label that shows a value is heard with it: an accessible name of its
+// own must not hide what it shows ("Day" for "12").
+QStringList labelsHidingTheirText(QDialog& screen) {
+    QStringList problems;
+    for (QLabel* l : screen.findChildren<QLabel*>()) {
+        const QString shown = shownText(l).remove(u'&').simplified();
+        const QString name = l->accessibleName().simplified();
+        if (!l->isVisibleTo(&screen) || shown.isEmpty() || name.isEmpty())
+            continue;
+        if (!name.contains(shown))
+            problems << describe(l) + QStringLiteral(" is heard as \"%1\" but shows \"%2\"")
+                                          .arg(name, shown);
+    }
+    return problems;
+}
+
+// A screen reader's press of a picture button returns at once: the click,
+// and any screen it opens, follow on the next turn of the event loop.
+QStringList picturePressesHeldUp(QDialog& screen) {
+    QStringList problems;
+    for (QToolButton* b : screen.findChildren<QToolButton*>()) {
+        if (!b->isVisibleTo(&screen) || !b->isEnabled() || insideCompound(b, &screen))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+        if (!a || !a->actionInterface())
+            continue;
+        bool clicked = false;
+        const auto seen = QObject::connect(b, &QToolButton::clicked, [&] { clicked = true; });
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QObject::disconnect(seen);
+        if (clicked)
+            problems << describe(b) + QStringLiteral(" is clicked inside the reader's call");
+        // The click waiting in the event loop is let go without effect.
+        b->setEnabled(false);
+        QApplication::processEvents();
+        b->setEnabled(true);
+    }
+    return problems;
+}
+
+// The widest line of a text.
+int textWidth(const QWidget* w, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split(u'\n'))
+        widest = std::max(widest, w->fontMetrics().horizontalAdvance(line));
+    return widest;
+}
+
+// What a user cannot read at the screen's default size: a caption cut
+// short, a tab without room for its caption, a grid column narrower than
+// its heading or than the widest value of its first rows, and a column the
+// user changes lying outside the view.
+QStringList unreadable(QDialog& screen) {
+    QStringList problems;
+    for (QWidget* w : screen.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&screen) || insideCompound(w, &screen))
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
+            // A push button's hint has a least width of the style's; its
+            // caption needs its text, icon and margins.
+            int needs = b->sizeHint().width();
+            if (qobject_cast<QPushButton*>(b))
+                needs = textWidth(b, QString(b->text()).remove(QRegularExpression(
+                                         QStringLiteral("&(?!&)")))) +
+                        (b->icon().isNull() ? 0 : b->iconSize().width() + 4) +
+                        2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+            if (b->width() < needs)
+                problems << describe(b) + QStringLiteral(" cuts its caption: %1 of %2 pixels")
+                                              .arg(b->width())
+                                              .arg(needs);
+        } else if (auto* l = qobject_cast<QLabel*>(w);
+                   l && !l->wordWrap() && !shownText(l).isEmpty() && l->pixmap().isNull()) {
+            if (l->width() < l->sizeHint().width())
+                problems << describe(l) + QStringLiteral(" cuts its text: %1 of %2 pixels")
+                                              .arg(l->width())
+                                              .arg(l->sizeHint().width());
+        } else if (auto* t = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < t->count(); ++i)
+                if (t->tabRect(i).width() <
+                        textWidth(t, QString(t->tabText(i)).remove(QRegularExpression(
+                                         QStringLiteral("&(?!&)")))) ||
+                    !t->rect().contains(t->tabRect(i)))
+                    problems << describe(t) +
+                                    QStringLiteral(" cuts the caption of tab %1").arg(i + 1);
+        } else if (auto* v = qobject_cast<QTableView*>(w); v && v->model()) {
+            const QAbstractItemModel* m = v->model();
+            const int rows = std::min(m->rowCount(), 20);
+            const int margin = 2 * v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (v->isColumnHidden(c))
+                    continue;
+                const QString heading = m->headerData(c, Qt::Horizontal).toString();
+                int want = v->horizontalHeader()->sectionSizeHint(c);
+                QString widest = heading;
+                for (int r = 0; r < rows; ++r) {
+                    const QString cell = m->index(r, c).data().toString();
+                    if (textWidth(v, cell) + margin > want) {
+                        want = textWidth(v, cell) + margin;
+                        widest = cell;
+                    }
+                }
+                if (v->columnWidth(c) < want)
+                    problems << describe(v) +
+                                    QStringLiteral(" column \"%1\" is %2 pixels, \"%3\" needs %4")
+                                        .arg(heading)
+                                        .arg(v->columnWidth(c))
+                                        .arg(widest)
+                                        .arg(want);
+                const bool changed =
+                    rows > 0 && (m->flags(m->index(0, c)) &
+                                 (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
+                if (changed && v->columnViewportPosition(c) + v->columnWidth(c) >
+                                   v->viewport()->width())
+                    problems << describe(v) +
+                                    QStringLiteral(" column \"%1\", which the user changes, is "
+                                                   "outside the view")
+                                        .arg(heading);
+            }
+        }
     }
     return problems;
 }
@@ -470,6 +606,26 @@ TEST_P(AccessibilityTest, NamedReachableByTabAndLeftByEsc) {
     screens.open(name, arg);
     EXPECT_TRUE(inspected) << "the screen was not shown";
     EXPECT_ALL_ANSWERED(*this);
+}
+
+TEST_P(AccessibilityTest, ReadableAtItsDefaultSizeAndHeardAsShown) {
+    const Case& c = GetParam();
+    const QString name = QString::fromLatin1(c.screen);
+    const std::any arg = c.prepare(*this);
+    bool inspected = false;
+    screens.scriptNext(name, [&](QDialog& screen) {
+        inspected = true;
+        QApplication::processEvents();
+        for (const QString& p : labelsHidingTheirText(screen))
+            ADD_FAILURE() << p.toStdString();
+        for (const QString& p : unreadable(screen))
+            ADD_FAILURE() << p.toStdString();
+        for (const QString& p : picturePressesHeldUp(screen))
+            ADD_FAILURE() << p.toStdString();
+        screen.reject();
+    });
+    screens.open(name, arg);
+    EXPECT_TRUE(inspected) << "the screen was not shown";
 }
 
 // A screen registered without a case above would go unchecked.

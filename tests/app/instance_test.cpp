@@ -1,6 +1,8 @@
 // Start-up and the single-instance guard, with other copies of the program in
 // other processes.
+#include "app/loop.h"
 #include "platform/filelock.h"
+#include "registry/kinds.h"
 #include "shell/ui/startup.h"
 #include "tests/support/child.h"
 #include "tests/support/fixture.h"
@@ -8,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -49,7 +52,7 @@ TEST_F(StartUpTest, ReadsTheCommandLineAndTheConfigurationFileMovedFromTheWindow
     qputenv("WINDIR", windows.toUtf8());
     QFile old(windows + QStringLiteral("Quillon.INI"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("MULTIPLE\r\nE:/BACK/\r\nA:\\\r\nLaser Jet\r\nC:\\\r\n\r\n/srv/qlon/\r\n");
+    old.write("MULTIPLE\r\n/mnt/BACK/\r\nA:\\\r\nLaser Jet\r\nC:\\\r\n\r\n/srv/qlon/\r\n");
     old.close();
     choosers.installed = {QStringLiteral("Laser Jet 4")};
 
@@ -65,7 +68,7 @@ TEST_F(StartUpTest, ReadsTheCommandLineAndTheConfigurationFileMovedFromTheWindow
     EXPECT_EQ(g.inifile, home + QStringLiteral("Quillon.INI"));
     EXPECT_FALSE(QFile::exists(windows + QStringLiteral("Quillon.INI")));
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("Quillon.INI")));
-    EXPECT_EQ(g.export_path, QStringLiteral("E:/BACK/"));
+    EXPECT_EQ(g.export_path, QStringLiteral("/mnt/BACK/"));
     EXPECT_EQ(g.base_path, QStringLiteral("/srv/qlon/"));
     EXPECT_EQ(choosers.inUse, QStringLiteral("Laser Jet"));
     EXPECT_EQ(g.startDate, clock.today());
@@ -86,6 +89,29 @@ TEST_F(StartUpTest, WithoutConfigurationFileTheDefaultsStand) {
     EXPECT_EQ(g.fixdays.trimmed(), QStringLiteral("SAT,SUN,"));
     EXPECT_EQ(g.inhibitdays, g.fixdays);
     EXPECT_TRUE(choosers.inUse.isEmpty()) << "the default printer stays in use";
+}
+
+// A new workstation joining a shared list: its program folder (an installed
+// program's lies under the user's own folder) does not exist yet, and the
+// first pick of an existing data set writes the configuration file into it.
+TEST_F(StartUpTest, TheFirstPickOnANewWorkstationFindsItsProgramFolder) {
+    const QString program = home + QStringLiteral("Program/");
+    qputenv("QUILLON_HOME", program.toUtf8());
+    ASSERT_FALSE(QFileInfo::exists(program));
+    auto instance = shell::ui::startUp(ctx, {});
+    ASSERT_TRUE(instance.has_value());
+    EXPECT_TRUE(QFileInfo(program + QStringLiteral("DEFAULTS")).isDir());
+
+    const QString shared = folder(QStringLiteral("shared/FIRM"));
+    screens.stubNext<registry::screen::PickData>([&](const seams::NoArgs&) {
+        return std::optional(registry::screen::PickData::Result{shared});
+    });
+    EXPECT_TRUE(app::getDataLocation(ctx));
+    EXPECT_FALSE(app.ended());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    QFile ini(program + QStringLiteral("Quillon.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains(shared.toUtf8()));
 }
 
 TEST_F(StartUpTest, ASecondCopyOnThisMachineIsRefused) {

@@ -4,6 +4,7 @@
 #include "backup/archiver.h"
 #include "backup/kinds.h"
 #include "shell/inifile.h"
+#include "shell/startup_values.h"
 #include "store/archive.h"
 #include "store/holidays.h"
 #include "store/settings.h"
@@ -95,6 +96,40 @@ TEST_F(ArchiveScreens, BackUpArchivesTheDataSetRecordsTheDateAndRemembersTheFold
     EXPECT_EQ(ini.at(1), backups);
 }
 
+// A new workstation backs up at once to the folder it starts with, whatever
+// the configuration file left over from before says ("A:\\" would be a folder
+// inside the data folder here).
+TEST_F(ArchiveScreens, TheFirstBackUpOnANewWorkstationGoesToItsStartingFolder) {
+    const QString home = folder(QStringLiteral("home/ann"));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.chopped(1).toUtf8());
+    shell::Globals started;
+    shell::setStartupValues(started, clock);
+    qputenv("HOME", oldHome);
+    if (started.export_path.startsWith(QLatin1String("/media/")) ||
+        started.export_path.startsWith(QLatin1String("/run/media/")))
+        GTEST_SKIP() << "a removable medium is mounted here: " << started.export_path.toStdString();
+    g.export_path = started.export_path;
+    QStringList lines = shell::splitIniLines(shell::iniFileContent(g));
+    lines[1] = lines[2] = QStringLiteral("A:\\");
+    backuptest::writeFile(g.inifile, lines.join(QStringLiteral("\r\n")).toUtf8());
+    shell::readIniFile(g, messages, {});
+    ASSERT_EQ(g.export_path, home);
+
+    messages.expect(store::kInsertDiscText);
+    messages.expect(store::kDoneText);
+    QString shown;
+    screens.scriptNext(QStringLiteral("BACKUP"), [&](QDialog& s) {
+        EXPECT_EQ(child<QLineEdit>(s, QStringLiteral("PathToExpt"))->text(), home);
+        QTest::mouseClick(child<QPushButton>(s, QStringLiteral("BackUp")), Qt::LeftButton);
+        shown = child<QLineEdit>(s, QStringLiteral("Message"))->text();
+        s.reject();
+    });
+    screens.open<backup::screen::BackUp>();
+    EXPECT_EQ(shown, QStringLiteral("Back-Up Completed"));
+    EXPECT_TRUE(QFileInfo(home + QStringLiteral("ACME01(Quillon).ZIP")).isFile());
+}
+
 TEST_F(ArchiveScreens, AFailedBackUpSaysSoAndRecordsNoDate) {
     processes.behaviour = [](const auto&) { return 1; };
     EXPECT_EQ(run(QStringLiteral("BACKUP"), backups), QStringLiteral("Back-Up Unsuccessful"));
@@ -136,7 +171,7 @@ TEST_F(ArchiveScreens, PathsThatWouldMixTheBackUpWithADataSetAreRefused) {
 }
 
 TEST_F(ArchiveScreens, RestoreAsksThenReplacesTheDataSetAndEndsTheProgram) {
-    messages.expect(QStringLiteral("Quillon Can't find the Back-Up File \n[%1ACME01(Quillon).ZIP]")
+    messages.expect(QStringLiteral("Quillon Can't find the Back-Up File \r\n[%1ACME01(Quillon).ZIP]")
                         .arg(backups));
     run(QStringLiteral("RESTORE"), backups);
 

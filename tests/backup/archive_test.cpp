@@ -21,7 +21,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -236,6 +238,70 @@ TEST_F(ArchiveTest, ARestoreTradesThisWorkstationsOwnHold) {
     EXPECT_TRUE(mine->isExclusive());
 }
 
+namespace {
+
+// A container's bytes changed through SQLite itself, in a file of its own.
+QByteArray changed(const QByteArray& container, const std::function<void(sqlite3*)>& change) {
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("c.db"));
+    writeFile(file, container);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    change(db);
+    sqlite3_close(db);
+    return readFile(file);
+}
+
+void exec(sqlite3* db, const QString& sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+        << sql.toStdString() << ": " << (error ? error : "");
+    sqlite3_free(error);
+}
+
+QByteArray emptyContainer() {
+    return changed({}, [](sqlite3* db) {
+        exec(db, QStringLiteral("PRAGMA application_id = %1").arg(store::Database::kApplicationId));
+        exec(db, QStringLiteral("CREATE TABLE other(a)"));
+    });
+}
+
+QByteArray withoutColumn(const QByteArray& container) {
+    return changed(container, [](sqlite3* db) {
+        exec(db, QStringLiteral("DROP TABLE POPEMP"));
+        exec(db,
+             QStringLiteral("CREATE TABLE POPEMP(\"_DELETED\" LOGICAL, \"CODE\" CHARACTER(8))"));
+    });
+}
+
+QByteArray newerVersion(const QByteArray& container) {
+    return changed(container, [](sqlite3* db) {
+        exec(db, QStringLiteral("DELETE FROM POPPM WHERE DESIGNATOR = '0' AND CODE = '-1'"));
+        exec(db, QStringLiteral("INSERT INTO POPPM (\"_DELETED\", DESIGNATOR, CODE, DESCRIP) "
+                                "VALUES (0, '0', '-1', printf('%-30s', '9.99'))"));
+    });
+}
+
+// A row added while its tag was told to take nothing: the index lacks it, as
+// after damage that SQLite's quick check does not see.
+QByteArray tagMissingEntries(const QByteArray& container) {
+    QByteArray once = changed(container, [](sqlite3* db) {
+        exec(db, QStringLiteral("PRAGMA writable_schema = ON"));
+        exec(db, QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, ' WHERE ', "
+                                "' WHERE 0 AND ') WHERE type = 'index' AND tbl_name = 'POPCLNT'"));
+    });
+    once = changed(once, [](sqlite3* db) {
+        exec(db, QStringLiteral("INSERT INTO POPCLNT (\"_DELETED\", CODE) VALUES (0, 'LOST')"));
+    });
+    return changed(once, [](sqlite3* db) {
+        exec(db, QStringLiteral("PRAGMA writable_schema = ON"));
+        exec(db, QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, ' WHERE 0 AND ', "
+                                "' WHERE ') WHERE type = 'index' AND tbl_name = 'POPCLNT'"));
+    });
+}
+
+} // namespace
+
 TEST_F(ArchiveTest, AnArchiveThatHoldsNoSoundDataSetChangesNothing) {
     markDays(2);
     const QByteArray before = readFile(store::containerPath(data));
@@ -247,10 +313,19 @@ TEST_F(ArchiveTest, AnArchiveThatHoldsNoSoundDataSetChangesNothing) {
         const char* what;
         QByteArray container; // empty: none in the archive
         store::ArchiveOutcome outcome;
+        const char* why = "";
     } cases[] = {
         {"no container", {}, store::ArchiveOutcome::NotADataSet},
         {"a foreign file", "just some text, no database", store::ArchiveOutcome::NotADataSet},
         {"a damaged container", damaged, store::ArchiveOutcome::NotADataSet},
+        {"our application id and no tables", emptyContainer(), store::ArchiveOutcome::NotADataSet,
+         "POPWIP"},
+        {"a table without its columns", withoutColumn(before), store::ArchiveOutcome::NotADataSet,
+         "CHGRATE"},
+        {"a newer structure", newerVersion(before), store::ArchiveOutcome::NotADataSet,
+         "This copy of the system is out-of-date."},
+        {"a tag missing entries", tagMissingEntries(before), store::ArchiveOutcome::NotADataSet,
+         "missing from index"},
     };
     for (const auto& c : cases) {
         QDir(content).removeRecursively();
@@ -260,7 +335,10 @@ TEST_F(ArchiveTest, AnArchiveThatHoldsNoSoundDataSetChangesNothing) {
             writeFile(content + QStringLiteral("Quillon.DBC"), c.container);
         QFile::remove(archive());
         ASSERT_EQ(backuptest::parcel({"-a", archive(), content}), 0);
-        EXPECT_EQ(store::restoreDataSet(job()).outcome, c.outcome) << c.what;
+        const store::ArchiveResult r = store::restoreDataSet(job());
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_TRUE(r.why.contains(QString::fromUtf8(c.why)))
+            << c.what << ": " << r.why.toStdString();
         EXPECT_EQ(readFile(store::containerPath(data)), before) << c.what;
         EXPECT_TRUE(leftovers().isEmpty()) << c.what;
     }

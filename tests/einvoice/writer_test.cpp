@@ -45,8 +45,8 @@ Invoice sendable(int lines = 3) {
         inv.lines << l;
         inv.linesTotal += l.amount;
     }
-    inv.periodStart = inv.lines.first().date;
-    inv.periodEnd = inv.lines.first().date;
+    if (!inv.lines.isEmpty())
+        inv.periodStart = inv.periodEnd = inv.lines.first().date;
     for (const Line& l : inv.lines) {
         inv.periodStart = std::min(inv.periodStart, l.date);
         inv.periodEnd = std::max(inv.periodEnd, l.date);

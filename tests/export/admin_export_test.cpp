@@ -5,6 +5,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace exporttest;
 
@@ -309,6 +312,13 @@ TEST_F(AdminExport, RefusesWhatDoesNotExistAndWrongUsageAndWritesNothing) {
         {{"report", D, "ALLWIP", "--pdf", tmp.filePath("x.pdf"), "--invoice", "57"},
          2,
          "does not take --invoice"},
+        {{"report", D, "TIMESHEET", "--pdf", tmp.filePath("x.pdf"), "--employee", "JB"},
+         2,
+         "needs --employee CODE and --week DATE"},
+        {{"report", D, "TIMESHEET", "--pdf", tmp.filePath("x.pdf"), "--employee", "NOPE", "--week",
+          "2024-03-11"},
+         1,
+         "no such employee: NOPE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -348,4 +358,58 @@ TEST_F(AdminExport, AnInvoiceAsPdfCarriesItsLinesAndTotals) {
         EXPECT_TRUE(text.contains(QString::fromLatin1(shown))) << shown << "\n"
                                                                << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("2.50"))) << "a line of another invoice";
+}
+
+// Damaged bytes (not UTF-8, an embedded NUL) in every text column of every
+// list: both files are valid, the workbook opens, and each damaged cell reads
+// the same in both, with U+FFFD in place of the damage.
+TEST_F(AdminExport, DamagedTextsInEveryColumnReadTheSameInBothFormats) {
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "damage");
+        raw.setDatabaseName(QDir(data).filePath(QStringLiteral("Quillon.DBC")));
+        ASSERT_TRUE(raw.open());
+        const QList<QPair<const char*, QStringList>> columns{
+            {"POPWIP", {"CLIENT", "WORKER", "ACTTYPE", "COMMENTS"}},
+            {"POPINVD", {"CLIENT", "WORKER", "ACTTYPE", "COMMENTS"}},
+            {"POPINV", {"CLIENT", "COMMENTS"}},
+            {"POPCLNT", {"CODE", "DESC"}},
+            {"POPEMP", {"CODE", "NAME"}},
+            {"POPACT", {"CODE", "DESC"}},
+        };
+        for (const auto& [table, names] : columns)
+            for (const QString& c : names) {
+                QSqlQuery q(raw);
+                ASSERT_TRUE(q.exec(QStringLiteral("UPDATE %1 SET \"%2\" = CAST(X'44FF4E005A' AS "
+                                                  "TEXT)")
+                                       .arg(QString::fromLatin1(table), c)))
+                    << q.lastError().text().toStdString();
+            }
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase("damage");
+    const QString shown = QStringLiteral("D\uFFFDN\uFFFDZ");
+    const QStringList lists{"wip", "invoices", "lines", "clients", "employees", "activities"};
+    const QStringList damaged{"Client", "Employee", "Activity Type", "Comments",
+                              "Code",   "Name",     "Description"};
+    for (const QString& what : lists) {
+        SCOPED_TRACE(what.toStdString());
+        const QJsonArray csv = csvRows(what);
+        const QJsonArray book = xlsx(what)[QStringLiteral("rows")].toArray();
+        ASSERT_EQ(csv.size(), book.size());
+        ASSERT_GT(csv.size(), 1);
+        const QStringList headings = strings(csv.at(0));
+        int checked = 0;
+        for (int c = 0; c < headings.size(); ++c) {
+            if (!damaged.contains(headings.at(c)) ||
+                (headings.at(c) == u"Code" && (what == u"wip" || what == u"lines")))
+                continue;
+            for (int r = 1; r < csv.size(); ++r) {
+                EXPECT_EQ(strings(csv.at(r)).at(c), shown) << headings.at(c).toStdString();
+                EXPECT_EQ(book.at(r).toArray().at(c)[1].toString(), shown)
+                    << headings.at(c).toStdString();
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 0);
+    }
 }

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <sys/stat.h>
 
 using namespace exporttest;
 
@@ -155,4 +156,39 @@ TEST_F(GridExport, AGridOverAModelWithoutTheWholeListOffersNoExport) {
     plain.setModel(&items);
     EXPECT_FALSE(plain.canExport());
     EXPECT_FALSE(plain.findChild<QAction*>(QStringLiteral("Export"))->isVisible());
+}
+
+// The list onto the open data set's own container (a name the chooser gives
+// always ends in .csv or .xlsx: a link so named) is refused; onto a FIFO it
+// streams to the reader and the FIFO stays.
+TEST_F(GridExport, TheDataSetsOwnFileIsRefusedAndAFifoIsWrittenThrough) {
+    const QString container = QDir(data).filePath(QStringLiteral("Quillon.DBC"));
+    const qint64 size = QFileInfo(container).size();
+    for (const QString& own : {path(QStringLiteral("own.csv")), path(QStringLiteral("own.xlsx"))}) {
+        ASSERT_TRUE(QFile::link(container, own));
+        choosers.files << own;
+        messages.expectContaining(QStringLiteral("a file of the data set"));
+        EXPECT_FALSE(grid->exportList());
+        EXPECT_ALL_ANSWERED(*this);
+    }
+    EXPECT_EQ(QFileInfo(container).size(), size);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM POPWIP")).toInt(),
+              wipEntries().size() + 1 + kMore);
+
+    const QString fifo = path(QStringLiteral("wip.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString drained = path(QStringLiteral("drained"));
+    QProcess cat;
+    cat.setStandardOutputFile(drained);
+    cat.start(QStringLiteral("cat"), {fifo});
+    ASSERT_TRUE(cat.waitForStarted());
+    choosers.files << fifo;
+    EXPECT_TRUE(grid->exportList());
+    ASSERT_TRUE(cat.waitForFinished(30000));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const QJsonArray rows =
+        readBack(QStringLiteral("csv"), drained)[QStringLiteral("rows")].toArray();
+    EXPECT_EQ(rows.size(), 1 + wipEntries().size() + kMore);
 }

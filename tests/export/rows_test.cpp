@@ -98,6 +98,54 @@ TEST(ExportCsv, QuotesGuardsAndFormatsCellsAsSpreadsheetsReadThem) {
         {"=\"a\",b", "\"'=\"\"a\"\",b\""},
         {"a=1", "a=1"},
         {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        // Spreadsheets skip white space and invisible characters before a formula.
+        {" =1+1", "\"' =1+1\""},
+        {"\xC2\xA0"
+         "=1",
+         "\"'\xC2\xA0"
+         "=1\""}, // no-break space
+        {"\xE2\x80\x8B"
+         "+1",
+         "\"'\xE2\x80\x8B"
+         "+1\""}, // zero-width space
+        {"\xEF\xBB\xBF"
+         "-1",
+         "\"'\xEF\xBB\xBF"
+         "-1\""}, // byte-order mark
+        {"\xE3\x80\x80"
+         "@A1",
+         "\"'\xE3\x80\x80"
+         "@A1\""}, // ideographic space
+        {"\xEF\xBC\x9D"
+         "1",
+         "\"'\xEF\xBC\x9D"
+         "1\""}, // full-width =
+        {"\xEF\xBC\x8B"
+         "1",
+         "\"'\xEF\xBC\x8B"
+         "1\""}, // full-width +
+        {"\xEF\xBC\x8D"
+         "1",
+         "\"'\xEF\xBC\x8D"
+         "1\""}, // full-width -
+        {"\xEF\xBC\xA0"
+         "A",
+         "\"'\xEF\xBC\xA0"
+         "A\""}, // full-width @
+        {"\xE2\x88\x92"
+         "5",
+         "\"'\xE2\x88\x92"
+         "5\""}, // minus sign
+        {" a=1", " a=1"},
+        {"\xC2\xA0"
+         "x",
+         "\xC2\xA0"
+         "x"},
+        {"x \xE2\x88\x92"
+         "1",
+         "x \xE2\x88\x92"
+         "1"},
+        {"   ", "   "},
     };
     for (const Case& c : cases) {
         rows.text(QByteArrayView(c.text));
@@ -112,6 +160,111 @@ TEST(ExportCsv, QuotesGuardsAndFormatsCellsAsSpreadsheetsReadThem) {
         expected += QByteArray(c.field) + ",09/03/2024,-0.05,10:05,-12\r\n";
     EXPECT_EQ(csvOf(rows), expected);
     EXPECT_TRUE(csvOf(rows, shell::DateOrder::MonthFirst).contains(",03/09/2024,"));
+}
+
+// A stored text that is not valid UTF-8, or holds NUL, reaches both files as
+// valid UTF-8: U+FFFD for each ill-formed sequence and each NUL, the same in
+// the CSV and in the workbook, which stays readable.
+TEST(ExportText, DamagedUtf8AndNulBecomeReplacementCharactersInBothFormats) {
+    struct Case {
+        QByteArray stored;
+        const char* shown;
+    };
+    const QByteArray R = "\xEF\xBF\xBD";
+    const QList<Case> cases{
+        {QByteArray("a\xFF"
+                    "b"),
+         "a\xEF\xBF\xBD"
+         "b"},
+        {QByteArray("a\0b", 3), "a\xEF\xBF\xBD"
+                                "b"},
+        {QByteArray("end\xC3"), "end\xEF\xBF\xBD"}, // cut off
+        {QByteArray("\xE2\x82"
+                    "x"),
+         "\xEF\xBF\xBD"
+         "x"},                                                                // one for the prefix
+        {QByteArray("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
+        {QByteArray("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong
+        {QByteArray("\xF4\x90\x80\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {QByteArray("ok \xF0\x9F\x98\x80 \xC3\xA9"), "ok \xF0\x9F\x98\x80 \xC3\xA9"},
+    };
+    Rows rows({{"T", Type::Text}});
+    for (const Case& c : cases) {
+        rows.text(c.stored);
+        rows.endRow();
+    }
+    QByteArray expected = "\xEF\xBB\xBFT\r\n";
+    for (const Case& c : cases)
+        expected += QByteArray(c.shown) + "\r\n";
+    EXPECT_EQ(csvOf(rows), expected);
+
+    QTemporaryDir tmp;
+    const QString book = tmp.filePath(QStringLiteral("t.xlsx"));
+    ASSERT_EQ(writeFile(rows, Format::Xlsx, book, {}).written, Written::Done);
+    const QJsonArray back =
+        readBack(QStringLiteral("xlsx"), book)[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(back.size(), cases.size() + 1);
+    for (int i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(back.at(i + 1).toArray().at(0)[1].toString(),
+                  QString::fromUtf8(cases.at(i).shown))
+            << i;
+}
+
+// A workbook cell holds 32,767 characters: a longer text is cut there with an
+// ellipsis and its row named; the guard's apostrophe counts; shorter texts
+// and multi-byte ones under the limit are kept whole.
+TEST(ExportText, TextsPastTheCellLimitAreCutInTheWorkbookAndTheirRowsNamed) {
+    struct Case {
+        QByteArray text;
+        bool cut;
+    };
+    QByteArray accented;
+    for (int i = 0; i < 20000; ++i)
+        accented += "\xC3\xA9"; // 40,000 bytes, 20,000 characters
+    const QList<Case> cases{
+        {QByteArray(32767, 'a'), false},
+        {QByteArray(32768, 'b'), true},
+        {"=" + QByteArray(32766, 'c'), true}, // with its apostrophe, one too many
+        {accented, false},
+        {accented + accented, true},
+        {"short", false},
+    };
+    Rows rows({{"N", Type::Whole}, {"T", Type::Text}});
+    for (int i = 0; i < cases.size(); ++i) {
+        rows.whole(i);
+        rows.text(cases.at(i).text);
+        rows.endRow();
+    }
+    QTemporaryDir tmp;
+    const QString book = tmp.filePath(QStringLiteral("t.xlsx"));
+    const FileOutcome outcome = writeFile(rows, Format::Xlsx, book, {});
+    ASSERT_EQ(outcome.written, Written::Done) << outcome.why.toStdString();
+    QList<qint64> cutRows;
+    for (int i = 0; i < cases.size(); ++i)
+        if (cases.at(i).cut)
+            cutRows << i + 2; // the sheet's row: the heading is row 1
+    EXPECT_EQ(outcome.cutRows, cutRows);
+    EXPECT_TRUE(cutRowsText(outcome.cutRows).contains(QStringLiteral("rows 3, 4, 6")))
+        << cutRowsText(outcome.cutRows).toStdString();
+    const QJsonArray back =
+        readBack(QStringLiteral("xlsx"), book)[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(back.size(), cases.size() + 1);
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString cell = back.at(i + 1).toArray().at(1)[1].toString();
+        QString whole = QString::fromUtf8(cases.at(i).text);
+        if (whole.startsWith(u'='))
+            whole.prepend(u'\'');
+        if (!cases.at(i).cut) {
+            EXPECT_EQ(cell, whole);
+            continue;
+        }
+        EXPECT_EQ(cell.toUcs4().size(), 32767);
+        EXPECT_TRUE(cell.endsWith(QChar(0x2026)));
+        EXPECT_TRUE(whole.startsWith(cell.chopped(1)));
+    }
+    // The CSV has no such limit.
+    EXPECT_TRUE(csvOf(rows).contains(accented + accented));
 }
 
 TEST(ExportCsv, EmptyDatesLargeAmountsAndLongDurationsKeepEveryDigit) {

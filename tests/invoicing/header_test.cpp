@@ -1,6 +1,7 @@
 // Adding and editing invoice headers: the number typed, the date questions,
 // the checks of Save in their order, and what the add hands to the wizard.
 #include "calendar/dates.h"
+#include "invoicing/common.h"
 #include "invoicing_support.h"
 
 namespace {
@@ -130,6 +131,52 @@ TEST_F(HeaderTest, DatesFourWeeksAheadOrSixWeeksBackPassOneDayFurtherIsQuestione
                       S(c.date));
         }
     }
+}
+
+TEST_F(HeaderTest, ADeclinedDateIsAskedAboutAgainAtEverySave) {
+    messages.expectContaining(S("more than Six Weeks ago"), seams::Button::No);
+    messages.expectContaining(S("more than Six Weeks ago"), seams::Button::No);
+    messages.expectContaining(S("more than Six Weeks ago"), seams::Button::Yes);
+    const auto made = add([&](QDialog& s) {
+        type(s, "Code", S("7"));
+        type(s, "RefDate", S("28/01/2024"));
+        for (int press = 0; press < 3; ++press)
+            if (s.isVisible())
+                accessKey(s, Qt::Key_S);
+    });
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(invoice(7).has_value());
+}
+
+TEST(AmountPicture, ACommaStandsOnlyBetweenGroupsOfThreeDigits) {
+    const struct {
+        const char* typed;
+        std::optional<qint64> cents;
+    } cases[] = {{"", 0},           {"15", 1500},          {"1,500", 150000},
+                 {"123,456.78", 12345678}, {"999999.99", 99999999}, {"1,5", std::nullopt},
+                 {"12,34", std::nullopt}, {"1234,567", std::nullopt}, {",500", std::nullopt},
+                 {"1,500,000", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto read = invoicing::amountOf(S(c.typed));
+        ASSERT_EQ(read.has_value(), c.cents.has_value());
+        if (read) {
+            EXPECT_EQ(read->cents(), *c.cents);
+        }
+    }
+}
+
+TEST_F(HeaderTest, ATotalChargeThePictureRefusesIsToldAndNothingSaved) {
+    messages.expect(invoicing::amountRefusedText());
+    const auto made = add([&](QDialog& s) {
+        type(s, "Code", S("8"));
+        type(s, "ChgActual", S("1,5"));
+        accessKey(s, Qt::Key_S);
+        EXPECT_TRUE(hasFocus(s, "ChgActual"));
+        QTest::keyClick(&s, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(made);
+    EXPECT_FALSE(invoice(8).has_value());
 }
 
 TEST_F(HeaderTest, AnAmountTypedIsCarriedAndQuitClearsTheInvoice) {

@@ -32,6 +32,22 @@ protected:
     }
 };
 
+TEST_F(RegisterTest, TheInvoiceActedOnIsShownAndHighlightedFromTheStart) {
+    for (int n = 1; n <= 60; ++n)
+        header(n, "ACME");
+    open([&](QDialog& s) {
+        shell::ui::Grid* view = grid(s);
+        QApplication::processEvents();
+        const QModelIndex at = view->currentIndex();
+        ASSERT_TRUE(at.isValid());
+        EXPECT_EQ(current(s), S("60"));
+        EXPECT_TRUE(view->selectionModel()->isRowSelected(at.row(), {}));
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(at)))
+            << "more invoices than fit: the last one is scrolled into view";
+        click(s, "Quit");
+    });
+}
+
 TEST_F(RegisterTest, AddingOpensTheWizardAtOnceAndThenTheLines) {
     header(7, "BETA");
     header(30, "ACME", 0, "note");

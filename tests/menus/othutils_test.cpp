@@ -44,6 +44,8 @@ protected:
 
 TEST_F(OthUtilsTest, ButtonsOfScreensThisBuildLacksAreDisabledAndTheOthersOpenTheirScreen) {
     open([&](QDialog& s) {
+        // No window controls: the close button (or Esc) is the way out.
+        EXPECT_FALSE(s.windowFlags() & Qt::WindowCloseButtonHint);
         auto* pf1 = child<QTabWidget>(s, QStringLiteral("PF1"));
         EXPECT_EQ(pf1->tabText(0), QStringLiteral("&Advanced Settings / Utilities"));
         EXPECT_EQ(pf1->tabText(1), QStringLiteral("&Import / Export Back-Up && Restore"));

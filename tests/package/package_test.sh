@@ -124,6 +124,45 @@ kill -0 "$pid" 2>/dev/null || { cat "$work/quillon.log" >&2; fail "quillon ended
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
+# A further workstation joins the firm: a new user, whose home has no program
+# folder yet, starts the program on a shared data-set list that holds the
+# firm's data set, takes its row and presses "Select Database". The pick
+# writes the configuration file at once, into the program folder.
+if [ $demo = 1 ]; then
+    command -v xvfb-run >/dev/null && command -v xdotool >/dev/null ||
+        fail "xvfb-run and xdotool are needed to drive the program"
+    shared=$work/shared
+    env -i PATH=/usr/bin:/bin HOME="$work/it" "$admin" demo "$shared/FIRM" --list "$shared/list" \
+        >/dev/null || fail "demo --list"
+    joiner=$work/joiner
+    mkdir "$joiner"
+    ini=$joiner/.local/share/Quillon/Program/Quillon.INI
+    env -i PATH=/usr/bin:/bin HOME="$joiner" QT_QPA_PLATFORM=xcb QUILLON_BIN="$root/usr/bin/quillon" \
+        LIST="$shared/list" INI="$ini" xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+        "$QUILLON_BIN" "-P$LIST" >"$HOME/quillon.log" 2>&1 &
+        program=$!
+        trap "kill $program 2>/dev/null" EXIT
+        window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Pick Database\$" | head -n 1)
+        [ -n "$window" ] || { echo "no data-set list shown" >&2; exit 1; }
+        xdotool windowfocus --sync "$window"
+        sleep 0.5
+        # The one row, made current from the keyboard, then Select Database.
+        xdotool key --window "$window" Down
+        sleep 0.5
+        xdotool key --window "$window" alt+s
+        for _ in $(seq 150); do
+            [ -s "$INI" ] && break
+            kill -0 $program 2>/dev/null || break
+            sleep 0.2
+        done
+        [ -s "$INI" ] || { echo "no configuration file written" >&2; exit 1; }
+        sleep 1
+        kill -0 $program 2>/dev/null || { echo "the program ended" >&2; exit 1; }
+        [ -d "$(dirname "$INI")/DEFAULTS" ] || { echo "no DEFAULTS folder" >&2; exit 1; }
+        grep -q FIRM "$INI" || { echo "the pick is not in the configuration file" >&2; exit 1; }
+    ' || { cat "$joiner/quillon.log" >&2; fail "a new workstation could not open the shared data set"; }
+fi
+
 extra=$(find "$root" -newer "$deb" ! -type d)
 [ -z "$extra" ] || fail "the programs wrote into the installed tree: $extra"
 echo "package ok: $(basename "$deb")"

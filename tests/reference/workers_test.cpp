@@ -81,6 +81,30 @@ TEST_F(WorkersTest, NameAndRateEditedInPlaceAreWrittenAtOnce) {
     EXPECT_EQ(wip.values.value("CHGTOTAL").toLongLong(), 6825);
 }
 
+// The three lists alike: the editor in place takes what the field stores,
+// as the add screens do, so nothing typed is cut off when it is written.
+TEST_F(WorkersTest, TheNameEditedInPlaceTakesNoMoreThanTheFieldHolds) {
+    employee("ANN", "Ann");
+    client("ACME", "Acme");
+    activity("ADMIN", "Admin");
+    const QString typed = QStringLiteral("A name far longer than thirty characters");
+    for (const char* list : {"WORKERS", "CLIENTS", "ACTTYPES"}) {
+        SCOPED_TRACE(list);
+        script(QString::fromLatin1(list), [&](QDialog& s) {
+            shell::ui::Grid* view = grid(s);
+            view->setCurrentCell(0, 1);
+            QTest::keyClick(view, Qt::Key_Return);
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClicks(editor, typed);
+            EXPECT_EQ(editor->text(), typed.left(30));
+            QTest::keyClick(editor, Qt::Key_Escape);
+            leave(s);
+        });
+        screens.open(QString::fromLatin1(list));
+    }
+}
+
 TEST_F(WorkersTest, AddStartsFromTheCurrentEmployeeAndRefusesItsCode) {
     employee("ANN", "Ann", 4550);
     employee("BOB", "Bob", 5000);

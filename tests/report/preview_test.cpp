@@ -1,5 +1,6 @@
 // The product's preview: printing, a printer that cannot be reached, and
 // "Save as PDF" through the file chooser.
+#include "platform/output.h"
 #include "report/run.h"
 #include "report/ui/preview.h"
 #include "shell/usual.h"
@@ -9,11 +10,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QPrinter>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,10 +85,51 @@ TEST_F(Preview, SaveAsPdfWritesTheFileTheChooserGives) {
     EXPECT_EQ(pdfPages(pdf), doc->count());
     EXPECT_EQ(choosers.asked.value(0), QStringLiteral("Save as PDF"));
 
-    messages.expect(QStringLiteral("The file %1 cannot be written.")
-                        .arg(path(QStringLiteral("missing/sets.pdf"))));
+    messages.expectContaining(QStringLiteral("The file %1 cannot be written.")
+                                  .arg(path(QStringLiteral("missing/sets.pdf"))));
     save->trigger();
     EXPECT_ALL_ANSWERED(*this);
+}
+
+// "Save as PDF" follows the output rules every export follows: a file kept
+// from output (a data set's own) is refused, a FIFO is written through.
+TEST_F(Preview, SaveAsPdfRefusesADataSetsFileAndStreamsIntoAFifo) {
+    auto doc = document(30);
+    QPrinter printer;
+    printer.setPageLayout(doc->pageLayout(QPageSize(QPageSize::A4)));
+    report::ui::ReportPreview preview(ctx, *doc, printer);
+    auto* save = preview.findChild<QAction*>(QStringLiteral("SavePdf"));
+    ASSERT_NE(save, nullptr);
+
+    const QString own = path(QStringLiteral("Quillon.DBC"));
+    {
+        QFile f(own);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data");
+    }
+    platform::keepFromOutput({own});
+    choosers.files = {own};
+    messages.expectContaining(QStringLiteral("a file of the data set"));
+    save->trigger();
+    EXPECT_ALL_ANSWERED(*this);
+    EXPECT_EQ(read(own), QByteArray("data"));
+
+    const QString fifo = path(QStringLiteral("sets.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString drained = path(QStringLiteral("drained.pdf"));
+    QProcess cat;
+    cat.setStandardOutputFile(drained);
+    cat.start(QStringLiteral("cat"), {fifo});
+    ASSERT_TRUE(cat.waitForStarted());
+    choosers.files = {fifo};
+    save->trigger();
+    ASSERT_TRUE(cat.waitForFinished(30000));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const QByteArray pdf = read(drained);
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(pdfPages(pdf), doc->count());
 }
 
 // Passes a document through, counting the pages painted.

@@ -28,9 +28,10 @@ protected:
     }
 };
 
-const QByteArray sample = "MULTIPLE\r\nE:\\\r\nI:\\\r\nHP LaserJet 4\r\nG:\\\r\n/data/set1/\r\n"
-                          "/data/\r\n/opt/parcel/\r\nPARCEL.EXE\r\nSet one\r\nprog\r\nserver\r\n"
-                          "name";
+const QByteArray sample =
+    "MULTIPLE\r\n/media/backup/\r\n/srv/import/\r\nHP LaserJet 4\r\nG:\\\r\n/data/set1/\r\n"
+    "/data/\r\n/opt/parcel/\r\nPARCEL.EXE\r\nSet one\r\nprog\r\nserver\r\n"
+    "name";
 
 TEST_F(IniFile, MissingFileKeepsDefaultsSilently) {
     g.datalocation = QString();
@@ -47,8 +48,8 @@ TEST_F(IniFile, ReadsThirteenLinesAndWritesThemBack) {
     writeIni(sample);
     ASSERT_TRUE(read());
     EXPECT_EQ(g.datalocation, "MULTIPLE");
-    EXPECT_EQ(g.export_path, "E:\\");
-    EXPECT_EQ(g.import_path, "I:\\");
+    EXPECT_EQ(g.export_path, "/media/backup/");
+    EXPECT_EQ(g.import_path, "/srv/import/");
     EXPECT_EQ(g.printername, "HP LaserJet 4");
     EXPECT_EQ(g.graph_path, "G:\\");
     EXPECT_EQ(g.lastlocation, "/data/set1/");
@@ -67,7 +68,7 @@ TEST_F(IniFile, ReadsThirteenLinesAndWritesThemBack) {
     EXPECT_EQ(readIni(), sample);
     g.multidata = false;
     EXPECT_TRUE(shell::updateIniFile(g));
-    EXPECT_TRUE(readIni().startsWith("/data/set1/\r\nE:\\\r\n"));
+    EXPECT_TRUE(readIni().startsWith("/data/set1/\r\n/media/backup/\r\n"));
 }
 
 TEST_F(IniFile, ShortFileLeavesTheRestEmptyAndIsWrittenWhole) {
@@ -137,6 +138,30 @@ TEST_F(IniFile, LongLineGoesOnAsTheNextLine) {
     EXPECT_EQ(g.import_path, longPath.mid(255));
     EXPECT_EQ(g.import_path.size(), 45);
     EXPECT_EQ(g.printername, "DEFAULT"); // the old line 3 ("A:\") is no printer
+}
+
+// Where there are no drive letters, "A:\" and its like are relative paths
+// that would lie inside the data folder; an empty line names no folder.
+// Either leaves the start-up folder in place.
+TEST_F(IniFile, BackUpFoldersThatNameADriveOrNothingKeepTheStartUpFolder) {
+    const struct {
+        QByteArray line;
+        QString kept;
+    } cases[] = {
+        {"A:\\", "/home/ann/"},
+        {"e:/BACK/", "/home/ann/"},
+        {"", "/home/ann/"},
+        {"  B:\\", "/home/ann/"},
+        {"/media/ann/USB/", "/media/ann/USB/"},
+        {"backups/", "backups/"}, // relative, but chosen: left as it is
+    };
+    for (const auto& c : cases) {
+        g.export_path = g.import_path = QStringLiteral("/home/ann/");
+        writeIni("MULTIPLE\r\n" + c.line + "\r\n" + c.line + "\r\nHP LaserJet 4\r\n");
+        ASSERT_TRUE(read());
+        EXPECT_EQ(g.export_path, c.kept) << c.line.constData();
+        EXPECT_EQ(g.import_path, c.kept) << c.line.constData();
+    }
 }
 
 TEST_F(IniFile, UnreadableFileIsReportedAndDefaultsStay) {

@@ -87,6 +87,36 @@ TEST_F(StartupValues, FoldersFromTheEnvironment) {
     EXPECT_EQ(fresh.startDate, QDate(2024, 5, 6));
     EXPECT_EQ(fresh.lastclickt, (13 * 3600 + 45 * 60 + 7) * 10 + 8);
     EXPECT_EQ(fresh.datalocation, "MULTIPLE");
+    // Never "A:\\", which here would be a folder inside the data folder.
+    EXPECT_FALSE(platform::namesDrive(fresh.export_path)) << fresh.export_path.toStdString();
+    EXPECT_TRUE(QDir::isAbsolutePath(fresh.export_path)) << fresh.export_path.toStdString();
+    EXPECT_EQ(fresh.import_path, fresh.export_path);
+}
+
+// The first back-up folder: a removable medium mounted for the user, else
+// the home folder; other mounts (the system's, another user's) never.
+TEST(PlatformFolders, TheFirstBackUpFolderIsRemovableMediaElseHome) {
+    const QStringList system = {"/", "/boot", "/home", "/run/user/1000", "/media"};
+    const struct {
+        QStringList mounts;
+        QString chosen;
+    } cases[] = {
+        {system, "/home/ann/"},
+        {system + QStringList{"/media/ann/USB STICK"}, "/media/ann/USB STICK/"},
+        {system + QStringList{"/run/media/ann/disk/"}, "/run/media/ann/disk/"},
+        {system + QStringList{"/media/usb0"}, "/media/usb0/"},
+        {system + QStringList{"/media/bob/HIS"}, "/home/ann/"},
+        {system + QStringList{"/media/ann/Zed", "/media/ann/Alpha"}, "/media/ann/Alpha/"},
+        {{"/mnt/backup", "/srv/media/ann/x"}, "/home/ann/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::firstBackupFolderAmong(c.mounts, "ann", "/home/ann"), c.chosen)
+            << c.mounts.join(u',').toStdString();
+    EXPECT_EQ(platform::firstBackupFolderAmong({"/media/ann/USB"}, "", "/root"), "/root/");
+    for (const char* drive : {"A:\\", "c:", " E:/BACK/"})
+        EXPECT_TRUE(platform::namesDrive(drive)) << drive;
+    for (const char* other : {"/media/A:", "AB:", ":", "", "1:"})
+        EXPECT_FALSE(platform::namesDrive(other)) << other;
 }
 
 TEST_F(StartupValues, OldConfigurationFileMovesBesideTheProgram) {

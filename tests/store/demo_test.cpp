@@ -1,6 +1,7 @@
 // quillon-admin demo run as a program: the data set passes check, its money
 // agrees between the work in progress, the invoice lines and the headers, and
 // every entry keeps the time entry screen's rules.
+#include "admin/commands.h"
 #include "shell/money.h"
 #include "store/dataset.h"
 #include "store/datasetlist.h"
@@ -78,6 +79,11 @@ Money printed(const QStringList& out, const QString& after) {
 TEST_F(DemoTest, PassesCheckAndItsMoneyAgreesEverywhere) {
     const QString dir = tmp.filePath(QStringLiteral("DEMO"));
     const QString listFolder = tmp.filePath(QStringLiteral("LIST"));
+    {
+        QFile before(QDir(home).filePath(QStringLiteral("Quillon.INI")));
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("MULTIPLE\r\n/media/ann/USB/\r\n\r\nDEFAULT\r\n\r\n\r\n\r\n\r\n\r\nOld set");
+    }
     const Result made = demo(dir, {QStringLiteral("--list"), listFolder});
     ASSERT_EQ(made.code, 0) << made.err.join(u'\n').toStdString();
     EXPECT_TRUE(made.err.isEmpty()) << made.err.join(u'\n').toStdString();
@@ -89,6 +95,15 @@ TEST_F(DemoTest, PassesCheckAndItsMoneyAgreesEverywhere) {
     const QList<ListEntry> entries = DataSetList(listFolder).entries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(QDir(entries.first().path).canonicalPath(), QDir(dir).canonicalPath());
+    // The workstation's configuration file names it as the data set used
+    // last, so that the list opens with its row current.
+    QFile ini(QDir(home).filePath(QStringLiteral("Quillon.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QStringList iniLines = QString::fromUtf8(ini.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(iniLines.size(), 13);
+    EXPECT_EQ(iniLines.at(9), entries.first().desc.trimmed());
+    EXPECT_EQ(iniLines.at(1), QStringLiteral("/media/ann/USB/")) << "the rest stays";
+    EXPECT_EQ(iniLines.at(0), QStringLiteral("MULTIPLE"));
 
     Database db = openDataSet(dir);
     const auto project = firstProject(db);
@@ -194,6 +209,28 @@ TEST_F(DemoTest, OneSeedGivesOneDataSet) {
     EXPECT_GT(first.size(), 5000);
     EXPECT_EQ(first, rows(b));
     EXPECT_NE(first, rows(c));
+}
+
+// On a terminal the demo tells each month as it is done; in a pipe it says
+// nothing on stderr (PassesCheckAndItsMoneyAgreesEverywhere).
+TEST_F(DemoTest, OnATerminalEachMonthIsToldAsItIsDone) {
+    QStringList err;
+    admin::Environment env;
+    env.whereami = home + u'/';
+    env.today = QDate::fromString(kToday, Qt::ISODate);
+    env.out = [](const QString&) {};
+    env.err = [&err](const QString& line) { err << line; };
+    env.write = [](QByteArrayView) { return true; };
+    env.errIsTerminal = true;
+    ASSERT_EQ(admin::run({QStringLiteral("demo"), tmp.filePath(QStringLiteral("DEMO")),
+                          QStringLiteral("--today"), kToday},
+                         env),
+              admin::kOk)
+        << err.join(u'\n').toStdString();
+    ASSERT_EQ(err.size(), 13) << err.join(u'\n').toStdString();
+    EXPECT_EQ(err.first(), QStringLiteral("June 2025 done (month 1 of 13)"));
+    EXPECT_EQ(err.at(6), QStringLiteral("December 2025 done (month 7 of 13)"));
+    EXPECT_EQ(err.last(), QStringLiteral("June 2026 done (month 13 of 13)"));
 }
 
 TEST_F(DemoTest, RefusesAFolderHoldingADataSetAndWrongUsage) {

@@ -110,14 +110,20 @@ TEST_F(SchemaTest, FirstVersionHasNoStoppedFieldNorSecondClientTag) {
     EXPECT_FALSE(hasTag(db, QStringLiteral("POPCLNT2")));
     EXPECT_TRUE(hasTag(db, QStringLiteral("POPCLNT")));
     EXPECT_TRUE(checkSchema(db, dataSetTables(), kFirstVersion).isEmpty());
-    // Against the current version the same container lacks exactly the later additions.
+    // Against 1.01 the same container lacks exactly the 1.01 additions.
+    EXPECT_EQ(checkSchema(db, dataSetTables(), QStringLiteral("1.01")),
+              (QStringList{"POPCLNT: column STOPPED missing", "POPCLNT: tag POPCLNT2 missing"}));
+    // Against 1.02, the invoicing fields as well, table by table.
+    const QStringList now = checkSchema(db, dataSetTables(), QStringLiteral("1.02"));
+    EXPECT_TRUE(now.contains(QStringLiteral("POPPJ: column FIRMNAME missing")));
+    EXPECT_TRUE(now.contains(QStringLiteral("POPCLNT: column VATTREAT missing")));
+    EXPECT_TRUE(now.contains(QStringLiteral("POPINV: column DUEDATE missing")));
+    EXPECT_EQ(now.size(), 2 + 17 + 9 + 8) << now.join(u'\n').toStdString();
+    // Against the current version, the payments table and fields as well.
     const QStringList lacking = checkSchema(db, dataSetTables(), kCurrentVersion);
-    EXPECT_TRUE(lacking.contains(QStringLiteral("POPCLNT: column STOPPED missing")));
-    EXPECT_TRUE(lacking.contains(QStringLiteral("POPCLNT: tag POPCLNT2 missing")));
     EXPECT_TRUE(lacking.contains(QStringLiteral("POPINV: column PAIDAMT missing")));
     EXPECT_TRUE(lacking.contains(QStringLiteral("POPPAY: table missing")));
-    for (const QString& f : lacking)
-        EXPECT_TRUE(f.endsWith(QStringLiteral(" missing"))) << qPrintable(f);
+    EXPECT_EQ(lacking.size(), now.size() + 3 + 1) << lacking.join(u'\n').toStdString();
 }
 
 TEST_F(SchemaTest, MemoKeepsNumberLikeTextAsText) {

@@ -237,7 +237,7 @@ TEST_F(TablesTest, AddFieldGivesEveryExistingRowTheBlankValueOnce) {
     EXPECT_EQ(columns(old, S("POPCLNT")).last(), S("STOPPED"));
     EXPECT_FALSE(Table(old, def).get(1)->values.value(S("STOPPED")).toBool());
     buildTag(old, def, S("POPCLNT2"));
-    EXPECT_TRUE(checkSchema(old, {def}, kCurrentVersion).isEmpty());
+    EXPECT_TRUE(checkSchema(old, {def}, S("1.01")).isEmpty());
 }
 
 TEST_F(TablesTest, FieldsTheOlderStructureLacksAreIgnoredOnAppend) {

@@ -135,6 +135,58 @@ TEST_F(TimeRecTest, SaveTakesOverTheLastDeletedRecordWithAnInvoiceNumber) {
     EXPECT_EQ(wip.count(), 5);
 }
 
+// A batch writes exactly what the same saves one after another write: codes
+// in turn, free records taken over one by one (the last deletion with an
+// invoice number first) and then appended, each rate and charge its own.
+TEST_F(TimeRecTest, ABatchOfSavesWritesWhatTheSavesOneByOneWrite) {
+    const auto prepare = [this](Database& d) {
+        Table w(d, dataSetTable(S("POPWIP")));
+        entry(w, 10, "BOB", QDate(2024, 3, 1), 30, "ACME", "", true);
+        entry(w, 11, "BOB", QDate(2024, 3, 1), 30, "ACME", "       900", true);
+        entry(w, 14, "BOB", QDate(2024, 3, 1), 30, "ACME", "DELETED", true);
+        entry(w, 13, "BOB", QDate(2024, 3, 1), 30);
+    };
+    const QList<NewTimeEntry> batch = {
+        {QDate(2024, 3, 12), S("ACME"), S("ANN"), S("LEGAL"), 5, S("one")},
+        {QDate(2024, 3, 12), S("ACME"), S("BOB"), S("ADMIN"), 60, S("two")},
+        {QDate(2024, 3, 13), S("ZED"), S("ANN"), S("ADMIN"), 15, S("three")},
+        {QDate(2024, 3, 13), S("ACME"), S("NOBODY"), S("LEGAL"), 45, S("four\nlines")},
+        {QDate(2024, 3, 14), S("ACME"), S("BOB"), S("LEGAL"), 1, S("")},
+    };
+    Database single = makeDataSet(tmp.filePath(S("SINGLE/")));
+    for (Database* d : {&db, &single}) {
+        addEmployee(*d, S("ANN"), S("Ann Smith"), Money::fromCents(5000));
+        addEmployee(*d, S("BOB"), S("Bob"), Money::fromCents(3000));
+        addActivity(*d, S("LEGAL"), S("Legal"), true);
+        addActivity(*d, S("ADMIN"), S("Admin"), false);
+        prepare(*d);
+    }
+    const QList<SavedTimeEntry> saved = saveTimeEntries(db, batch);
+    ASSERT_EQ(saved.size(), batch.size());
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        SCOPED_TRACE(i);
+        const SavedTimeEntry one = saveTimeEntry(single, batch[i]);
+        EXPECT_EQ(saved[i].code, one.code);
+        EXPECT_EQ(saved[i].recno, one.recno);
+        EXPECT_EQ(saved[i].tookOver, one.tookOver);
+        EXPECT_EQ(saved[i].rate, one.rate);
+        EXPECT_EQ(saved[i].charge, one.charge);
+    }
+    EXPECT_TRUE(saved[0].tookOver && saved[1].tookOver && !saved[2].tookOver);
+    const auto all = [](Database& d) {
+        QStringList out;
+        for (const Row& r : Table(d, dataSetTable(S("POPWIP"))).rows()) {
+            QString line = QString::number(r.recno);
+            for (auto it = r.values.begin(); it != r.values.end(); ++it)
+                line += u' ' + it.key() + u'=' + it.value().toString();
+            out << line;
+        }
+        return out;
+    };
+    EXPECT_EQ(all(db), all(single));
+    EXPECT_TRUE(saveTimeEntries(db, {}).isEmpty());
+}
+
 TEST_F(TimeRecTest, TheWeekRunsMondayToSundayOverTheEmployeesUnbilledEntries) {
     entry(wip, 1, "ANN", QDate(2024, 3, 10), 60);                             // the Sunday before
     entry(wip, 2, "ANN", QDate(2024, 3, 11), 30);                             // Monday

@@ -4,11 +4,14 @@
 #include "shell/ui/grid.h"
 #include "store/reference.h"
 #include "store/timerec.h"
+#include "shell/ui/form.h"
 #include "timerec/confirm.h"
 #include "timerec/kinds.h"
 #include "timerec_support.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QScreen>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -124,6 +127,101 @@ TEST_F(RegisterTest, DeletingNeedsTheConfirmationAndLeavesTheEntryAFreeRecord) {
         store::saveTimeEntry(d, {QDate(2024, 3, 13), S("ACME"), S("ANN"), S("LEGAL"), 5, {}});
     EXPECT_EQ(saved.recno, third) << "the register-deleted entry with the highest code";
     EXPECT_EQ(saved.code, S("         3"));
+}
+
+TEST_F(RegisterTest, AnEntryGoneWhileConfirmingIsToldAndTheListRefreshed) {
+    entry(1, "ANN", QDate(2024, 3, 11), 30);
+    const qint64 second = entry(2, "ANN", QDate(2024, 3, 11), 30);
+    open([&](QDialog& s) {
+        // Billed at another workstation while CONFIRM is open.
+        screens.scriptNext(S("CONFIRM"), [&](QDialog& c) {
+            store::Database d = db();
+            store::Table(d, store::dataSetTable(S("POPWIP"))).markDeleted(second);
+            QTest::keyClicks(control(c, S("Entry")), S("wednesday"));
+            QTest::mouseClick(control<QPushButton>(c, S("Add")), Qt::LeftButton);
+        });
+        messages.expect(S("Delete W.I.P. Record"), seams::Button::Yes);
+        messages.expect(shell::ui::Grid::staleEditText(g));
+        QTest::mouseClick(control<QPushButton>(s, S("Delete")), Qt::LeftButton);
+        EXPECT_EQ(messages.shown.last().title, S("Entry Changed"));
+        EXPECT_EQ(grid(s)->rowCount(), 1);
+    });
+}
+
+TEST_F(RegisterTest, EachSaveOfTimeEntryShowsInTheListBehindIt) {
+    entry(1, "ANN", QDate(2024, 3, 11), 30);
+    open([&](QDialog& s) {
+        screens.scriptNext(S("ADDWORKINPROGRESS"), [&](QDialog& t) {
+            typeAndLeave(control(t, S("HRS")), S("1"));
+            messages.expectContaining(S("weekly total hours"), seams::Button::Yes);
+            messages.expectContaining(S("has already booked time"), seams::Button::Yes);
+            QTest::mouseClick(control<QPushButton>(t, S("SaveContinue")), Qt::LeftButton);
+            EXPECT_EQ(grid(s)->rowCount(), 2) << "while time entry is still open";
+            EXPECT_EQ(grid(s)->currentRow(), 1);
+            QTest::mouseClick(control<QToolButton>(t, S("Quit")), Qt::LeftButton);
+        });
+        QTest::mouseClick(control<QPushButton>(s, S("AddWorkInProgress")), Qt::LeftButton);
+    });
+}
+
+TEST_F(RegisterTest, TheConfirmationShowsEveryTypedCharacterAsAStar) {
+    screens.scriptNext(S("CONFIRM"), [](QDialog& c) {
+        activate(c);
+        auto* entry = qobject_cast<QLineEdit*>(control(c, S("Entry")));
+        QTest::keyClicks(entry, S("monday"));
+        EXPECT_EQ(entry->displayText(), S("******"));
+        QTest::mouseClick(control<QToolButton>(c, S("Quit")), Qt::LeftButton);
+    });
+    screens.open<timerec::screen::Confirm>();
+}
+
+TEST_F(RegisterTest, TheSummaryTickBoxTurnsYellowOnFocusAndGreyOnLeaving) {
+    shell::ui::installFormBehaviours(*qApp, g);
+    screens.scriptNext(S("PRNWIP"), [](QDialog& p) {
+        activate(p);
+        auto* summary = control<QCheckBox>(p, S("Summary"));
+        const auto background = [summary] { return summary->palette().color(QPalette::Window); };
+        EXPECT_EQ(background(), QColor(192, 192, 192));
+        summary->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(background(), QColor(255, 255, 0));
+        control(p, S("ActType"))->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(background(), QColor(192, 192, 192));
+        QTest::mouseClick(control<QToolButton>(p, S("Quit")), Qt::LeftButton);
+    });
+    screens.open<timerec::screen::PrnWip>();
+    shell::ui::removeFormBehaviours(*qApp);
+}
+
+// Screens with a grid grow by their edges: the grid takes the room, the
+// buttons keep their sizes; the place is remembered in the program folder
+// and used again only where a monitor shows it.
+TEST_F(RegisterTest, TheRegisterGrowsWithItsWindowAndOpensWhereItWasLeft) {
+    entry(1, "ANN", QDate(2024, 3, 11), 30);
+    QRect left;
+    open([&](QDialog& s) {
+        const QSize grid0 = grid(s)->size();
+        const QSize add0 = control(s, S("AddWorkInProgress"))->size();
+        const QRect monitor = s.screen()->availableGeometry();
+        left = QRect(monitor.topLeft() + QPoint(10, 10),
+                     QSize(s.width() + 60, s.height() + 40).boundedTo(monitor.size() -
+                                                                     QSize(20, 20)));
+        s.setGeometry(left);
+        QApplication::processEvents();
+        EXPECT_GT(grid(s)->width(), grid0.width());
+        EXPECT_GT(grid(s)->height(), grid0.height());
+        EXPECT_EQ(control(s, S("AddWorkInProgress"))->size(), add0);
+        left = s.geometry();
+    });
+    EXPECT_TRUE(QFileInfo(g.whereami + S("Screens.INI")).isFile());
+    EXPECT_FALSE(QFileInfo(g.datalocation + S("/Screens.INI")).exists()) << "not in the data set";
+    open([&](QDialog& s) { EXPECT_EQ(s.geometry(), left); });
+
+    // Left on a monitor that is no longer there: the default place and size.
+    shell::ui::keepPlace(g, S("WORKINPROGRESS"), QRect(-30000, -30000, 700, 500));
+    open([&](QDialog& s) {
+        EXPECT_NE(s.geometry().topLeft(), QPoint(-30000, -30000));
+        EXPECT_TRUE(s.screen()->availableGeometry().contains(s.geometry()));
+    });
 }
 
 TEST_F(RegisterTest, TheReportScreenPreviewsTheSummaryOfOneActivityInClientOrder) {

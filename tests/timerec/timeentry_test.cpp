@@ -1,11 +1,13 @@
 // ADDWORKINPROGRESS driven as a user would: the date rule, the minutes rule
 // with its notices, the refusals and questions of the save in their order,
 // what a save leaves on the screen, and the timesheet.
+#include "reference/kinds.h"
 #include "store/timerec.h"
 #include "timerec/kinds.h"
 #include "timerec/timeentry.h"
 #include "timerec_support.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -34,7 +36,7 @@ protected:
             if (s.isVisible())
                 QTest::mouseClick(control<QToolButton>(s, S("Quit")), Qt::LeftButton);
         });
-        return screens.open<timerec::screen::AddWorkInProgress>({current});
+        return screens.open<timerec::screen::AddWorkInProgress>({current, {}});
     }
     static void fill(QDialog& s, const char* date, const char* client, const char* worker,
                      const char* act, const char* hrs, const char* mins) {
@@ -60,7 +62,8 @@ TEST(MinutesRule, MinutesLeaveTheFieldInStepsOfFiveAndNeverLower) {
         qint64 typed, minutes, addHours;
         QString notice;
     } cases[] = {{0, 0, 0, {}},     {55, 55, 0, {}},   {7, 10, 0, fives},  {53, 55, 0, fives},
-                 {56, 0, 1, hours}, {60, 0, 1, hours}, {99, 40, 1, hours}, {125, 5, 2, hours}};
+                 {56, 0, 1, hours}, {60, 0, 1, hours}, {99, 40, 1, hours}, {125, 5, 2, hours},
+                 {-5, 0, 0, S("Only positive minutes are allowed in any hour!")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const TimeEntryScreen::Minutes m = TimeEntryScreen::minutesRule(c.typed);
@@ -69,8 +72,69 @@ TEST(MinutesRule, MinutesLeaveTheFieldInStepsOfFiveAndNeverLower) {
         EXPECT_EQ(m.notice, c.notice);
         EXPECT_EQ(m.stay, !c.notice.isEmpty());
     }
-    EXPECT_EQ(TimeEntryScreen::minutesRule(-5).notice,
-              S("Only positive minutes are allowed in any hour!"));
+}
+
+TEST_F(TimeEntryTest, NegativeMinutesNeverReachTheSave) {
+    const auto result = open(std::nullopt, [&](QDialog& s) {
+        fill(s, "12/03/2024", "ACME", "ANN", "LEGAL", "1", "0");
+        // Typed and saved by the access key, without leaving the field.
+        QWidget* mins = control(s, S("Mins"));
+        mins->setFocus();
+        qobject_cast<QLineEdit*>(mins)->selectAll();
+        QTest::keyClicks(mins, S("-5"));
+        messages.expect(S("Only positive minutes are allowed in any hour!"));
+        messages.expectContaining(S("weekly total hours"), seams::Button::Yes);
+        QTest::keyClick(mins, Qt::Key_C, Qt::AltModifier);
+        QTest::qWait(250); // the access key's press is animated
+    });
+    ASSERT_TRUE(result && result->lastSaved);
+    store::Database d = db();
+    const store::TimeEntry e = *store::timeEntryAt(d, *result->lastSaved);
+    EXPECT_EQ(e.minutes, 60);
+    EXPECT_EQ(e.charge, shell::Money::fromCents(5000));
+}
+
+// A screen reader's press of the calendar's picture button comes back at
+// once; the calendar opens on the next turn of the event loop.
+TEST_F(TimeEntryTest, AReadersPressOfTheCalendarButtonReturnsWhileTheCalendarIsOpen) {
+    open(std::nullopt, [&](QDialog& s) {
+        bool returned = false;
+        bool opened = false;
+        screens.scriptNext(S("CALENDAR"), [&](QDialog& c) {
+            opened = true;
+            EXPECT_TRUE(returned) << "the reader's call waits for the calendar to close";
+            c.reject();
+        });
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control(s, S("PCALENDAR")));
+        ASSERT_TRUE(a && a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        returned = true;
+        for (int i = 0; i < 50 && !opened; ++i)
+            QTest::qWait(20);
+        EXPECT_TRUE(opened);
+    });
+}
+
+TEST_F(TimeEntryTest, TheClientPickerOpensOnTheFieldsClientAndGivesItsChoiceBack) {
+    using Companies = reference::screen::Companies;
+    open(std::nullopt, [&](QDialog& s) {
+        auto* client = control<QComboBox>(s, S("Client"));
+        typeAndLeave(client, S("BETA"));
+        screens.stubNext<Companies>([](const Companies::Args& args) {
+            EXPECT_EQ(args.client, S("BETA"));
+            return std::optional<Companies::Result>(Companies::Result{S("ACME    ")});
+        });
+        QTest::mouseClick(control<QPushButton>(s, S("Clients")), Qt::LeftButton);
+        EXPECT_EQ(client->currentText(), S("ACME"));
+
+        // F7 in the field; left without a choice, the field keeps its client.
+        screens.stubNext<Companies>([](const Companies::Args& args) {
+            EXPECT_EQ(args.client, S("ACME"));
+            return std::optional<Companies::Result>();
+        });
+        QTest::keyClick(client->lineEdit(), Qt::Key_F7);
+        EXPECT_EQ(client->currentText(), S("ACME"));
+    });
 }
 
 TEST_F(TimeEntryTest, LeavingTheMinutesShowsTheNoticeAndKeepsTheFocus) {

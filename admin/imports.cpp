@@ -1,0 +1,284 @@
+#include "admin/imports.h"
+
+#include "importing/oldtables.h"
+#include "importing/spreadsheet.h"
+#include "platform/paths.h"
+#include "store/dataset.h"
+#include "store/entry.h"
+#include "store/server.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+
+namespace admin {
+
+namespace {
+
+struct Refused {
+    QString why;
+    int code = kFailed;
+};
+
+[[noreturn]] void wrongUsage(const QString& why) {
+    throw Refused{why + QStringLiteral("; see quillon-admin --help"), kUsage};
+}
+
+QString summaryLine(const importing::TableSummary& s, bool dryRun) {
+    return dryRun ? QStringLiteral("%1: %2 records read, %3 deleted")
+                        .arg(s.table)
+                        .arg(s.read)
+                        .arg(s.deleted)
+                  : QStringLiteral("%1: %2 records read, %3 deleted, %4 imported")
+                        .arg(s.table)
+                        .arg(s.read)
+                        .arg(s.deleted)
+                        .arg(s.imported);
+}
+
+// The old list and defaults beside the old tables, whatever the case of
+// their names.
+QString oldDefaultsFolder(const QString& oldFolder) {
+    const QDir dir(oldFolder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (name.compare(QLatin1String("DEFAULTS"), Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    return {};
+}
+
+int importTables(const QStringList& args, const Environment& env) {
+    if (args.size() < 2 || args.at(0).startsWith(QLatin1String("--")) ||
+        args.at(1).startsWith(QLatin1String("--")))
+        wrongUsage(QStringLiteral("import-tables needs the old folder and the new data set's"));
+    importing::OldTablesJob job;
+    job.oldFolder = args.at(0);
+    job.destination = args.at(1);
+    bool list = false, defaults = false;
+    QList<importing::FolderMap> maps;
+    for (int i = 2; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--dry-run")) {
+            job.dryRun = true;
+        } else if (a == QLatin1String("--list")) {
+            list = true;
+        } else if (a == QLatin1String("--defaults")) {
+            defaults = true;
+        } else if (a == QLatin1String("--map") && i + 1 < args.size()) {
+            const auto m = importing::parseMap(args.at(++i));
+            if (!m)
+                wrongUsage(QStringLiteral("--map takes OLD=NEW, not %1").arg(args.at(i)));
+            maps << *m;
+        } else if (a == QLatin1String("--codepage") && i + 1 < args.size()) {
+            job.read.codePage = xbase::codePageNamed(args.at(++i));
+            if (!job.read.codePage)
+                wrongUsage(QStringLiteral("--codepage takes 437, 850 or 1252, not %1").arg(args.at(i)));
+        } else {
+            wrongUsage(QStringLiteral("import-tables does not take %1").arg(a));
+        }
+    }
+    if (!maps.isEmpty() && !list)
+        wrongUsage(QStringLiteral("--map goes with --list"));
+    if (job.destination.contains(QChar::ReplacementCharacter) ||
+        job.oldFolder.contains(QChar::ReplacementCharacter))
+        throw Refused{QStringLiteral("the folder name is not valid UTF-8")};
+    if (store::server::isEntry(job.destination))
+        throw Refused{QStringLiteral("%1: old tables are imported into a folder; copy the data set "
+                                     "to the server afterwards with quillon-admin copy")
+                          .arg(store::withoutPassword(job.destination))};
+    if (!QFileInfo(job.oldFolder).isDir())
+        throw Refused{QStringLiteral("%1: no such folder").arg(job.oldFolder)};
+    job.destination = platform::absolutePath(job.destination);
+    if (store::hasContainer(job.destination))
+        throw Refused{QStringLiteral("%1: already holds a data set").arg(job.destination)};
+    if (const QFileInfo dest(job.destination); dest.isDir()) {
+        if (const auto problem = store::lockingProblem(store::DataSetLocation::resolve(job.destination)))
+            throw Refused{QStringLiteral("%1: refused: %2").arg(job.destination, *problem)};
+    }
+
+    // The list and the defaults are read in full before the tables, so a
+    // fault in them stops the import before anything is written.
+    QString oldList, oldDefaults;
+    if (list) {
+        oldList = importing::oldTableFile(job.oldFolder, QStringLiteral("QlonFiles"));
+        if (oldList.isEmpty())
+            throw Refused{QStringLiteral("%1: the data-set list QlonFiles.DBF is missing")
+                              .arg(job.oldFolder)};
+    }
+    if (defaults) {
+        oldDefaults = oldDefaultsFolder(job.oldFolder);
+        if (oldDefaults.isEmpty())
+            throw Refused{QStringLiteral("%1: the folder DEFAULTS is missing").arg(job.oldFolder)};
+    }
+    try {
+        if (list)
+            importing::importOldList(oldList, maps, {}, job.read);
+        if (defaults)
+            importing::importOldDefaults(oldDefaults, {}, job.read);
+    } catch (const xbase::Error& e) {
+        throw Refused{e.message()};
+    }
+
+    const importing::OldTablesResult r = importing::importOldTables(job);
+    if (r.outcome != importing::Outcome::Done)
+        throw Refused{r.why};
+    for (const QString& note : r.notes)
+        env.out(note);
+    qint64 total = 0;
+    for (const importing::TableSummary& s : r.tables) {
+        env.out(summaryLine(s, job.dryRun));
+        total += s.read;
+    }
+    if (job.dryRun) {
+        env.out(QStringLiteral("Dry run: %1 records of structure version %2 read and checked; "
+                               "nothing was written")
+                    .arg(total)
+                    .arg(r.version));
+    } else {
+        env.out(QStringLiteral("Import Completed: %1 records at structure version %2 (the old "
+                               "tables' %3), checked")
+                    .arg(total)
+                    .arg(r.reached, r.version));
+    }
+    try {
+        if (list) {
+            const QString listFolder = platform::rootFolder() + QStringLiteral("$WorkStation/");
+            const importing::ListImport l =
+                importing::importOldList(oldList, maps, job.dryRun ? QString() : listFolder, job.read);
+            for (const QString& s : l.skipped)
+                env.out(QStringLiteral("List entry left out: %1").arg(s));
+            env.out(job.dryRun ? QStringLiteral("Data-set list: %1 entries to add").arg(l.added)
+                               : QStringLiteral("Data-set list: %1 entries added to %2")
+                                     .arg(l.added)
+                                     .arg(listFolder));
+        }
+        if (defaults) {
+            const QStringList found =
+                importing::importOldDefaults(oldDefaults, job.dryRun ? QString() : env.whereami, job.read);
+            env.out(QStringLiteral("Defaults: %1 %2")
+                        .arg(found.join(QLatin1Char(' ')),
+                             job.dryRun ? QStringLiteral("read") : QStringLiteral("saved")));
+        }
+    } catch (const xbase::Error& e) {
+        throw Refused{e.message()};
+    }
+    return kOk;
+}
+
+} // namespace
+
+int importTablesCommand(const QStringList& args, const Environment& env) {
+    try {
+        return importTables(args, env);
+    } catch (const Refused& r) {
+        env.err(QStringLiteral("quillon-admin: ") + r.why);
+        return r.code;
+    } catch (const seams::Failure& e) {
+        env.err(QStringLiteral("quillon-admin: %1").arg(e.message()));
+    } catch (const std::exception& e) {
+        env.err(QStringLiteral("quillon-admin: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    return kFailed;
+}
+
+int importSheetCommand(const QStringList& args, const Environment& env) {
+    try {
+        if (args.size() < 4 || args.at(2) != QLatin1String("--from") ||
+            (args.size() > 4 && (args.size() != 5 || args.at(4) != QLatin1String("--dry-run"))))
+            wrongUsage(QStringLiteral("import takes DIR clients|employees|activities|wip --from FILE "
+                                      "[--dry-run]"));
+        const QString& dir = args.at(0);
+        const auto kind = importing::listKindNamed(args.at(1));
+        if (!kind)
+            wrongUsage(QStringLiteral("import: %1 is none of clients, employees, activities, wip")
+                           .arg(args.at(1)));
+        importing::SheetJob job;
+        job.kind = *kind;
+        job.file = args.at(3);
+        job.dryRun = args.size() == 5;
+        if (dir.contains(QChar::ReplacementCharacter))
+            throw Refused{QStringLiteral("%1: the folder name is not valid UTF-8").arg(dir)};
+        if (!store::server::isEntry(dir) && !QFileInfo(dir).isDir())
+            throw Refused{QStringLiteral("%1: no such folder").arg(dir)};
+        const store::DataSetLocation where = [&] {
+            try {
+                return store::DataSetLocation::resolve(dir);
+            } catch (const store::LocationError& e) {
+                throw Refused{
+                    QStringLiteral("%1: refused: %2").arg(store::withoutPassword(dir), e.message())};
+            }
+        }();
+        if (!where.isServer() && !where.hasContainer())
+            throw Refused{QStringLiteral("%1: not a data set (no %2)")
+                              .arg(dir, QFileInfo(where.container()).fileName())};
+        store::Database db = [&] {
+            try {
+                return store::openDataSet(where);
+            } catch (const store::ServerError&) {
+                throw;
+            } catch (const store::Error& e) {
+                throw Refused{QStringLiteral("refused: %1").arg(e.message())};
+            }
+        }();
+        // As a workstation: no pack or upgrade meanwhile.
+        std::optional<store::DataSetHold> hold = store::DataSetHold::open(where);
+        if (!hold)
+            throw Refused{QStringLiteral("%1: another workstation is packing, upgrading or "
+                                         "restoring the data set")
+                              .arg(store::withoutPassword(dir))};
+        const importing::SheetResult r = [&] {
+            try {
+                return importing::importSheet(db, job);
+            } catch (const importing::SheetError& e) {
+                throw Refused{e.message()};
+            }
+        }();
+        const QString name = QFileInfo(job.file).fileName();
+        if (!r.refused.isEmpty()) {
+            for (const importing::RowRefusal& refusal : r.refused)
+                env.err(QStringLiteral("quillon-admin: %1: row %2: %3")
+                            .arg(name)
+                            .arg(refusal.row)
+                            .arg(refusal.why));
+            throw Refused{QStringLiteral("%1: %2 of %3 rows refused; nothing was added")
+                              .arg(name)
+                              .arg(r.refused.size())
+                              .arg(r.rows)};
+        }
+        env.out(job.dryRun ? QStringLiteral("%1: %2 rows checked; nothing was added (dry run)")
+                                 .arg(importing::listKindName(job.kind))
+                                 .arg(r.rows)
+                           : QStringLiteral("%1: %2 rows added")
+                                 .arg(importing::listKindName(job.kind))
+                                 .arg(r.added));
+        return kOk;
+    } catch (const Refused& r) {
+        env.err(QStringLiteral("quillon-admin: ") + r.why);
+        return r.code;
+    } catch (const seams::Failure& e) {
+        env.err(QStringLiteral("quillon-admin: %1").arg(e.message()));
+    } catch (const std::exception& e) {
+        env.err(QStringLiteral("quillon-admin: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    return kFailed;
+}
+
+QString importUsage() {
+    return QStringLiteral(
+        "  import-tables OLDFOLDER DIR [--dry-run] [--codepage 437|850|1252]\n"
+        "                [--list [--map OLD=NEW]...] [--defaults]\n"
+        "                make a data set in DIR from the older program's tables in\n"
+        "                OLDFOLDER (POPWIP.DBF and the rest, with their memo files);\n"
+        "                all or nothing, and OLDFOLDER is only read; --codepage for\n"
+        "                tables that carry no code page mark; --list adds the entries\n"
+        "                of OLDFOLDER/QlonFiles.DBF to this workstation's list, each\n"
+        "                old folder given again with --map (C:\\FIRMS=/srv/firms);\n"
+        "                --defaults takes OLDFOLDER/DEFAULTS as the defaults for new\n"
+        "                data sets; --dry-run reads and checks, and writes nothing\n"
+        "  import DIR clients|employees|activities|wip --from FILE [--dry-run]\n"
+        "                add the rows of a spreadsheet (.csv or .xlsx; the first row\n"
+        "                names the columns, as the export writes them) to the list,\n"
+        "                each checked as the add screens check it; nothing is added\n"
+        "                unless every row passes; --dry-run checks and lists them all\n");
+}
+
+} // namespace admin

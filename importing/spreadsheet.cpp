@@ -1,0 +1,344 @@
+#include "importing/spreadsheet.h"
+
+#include "calendar/dates.h"
+#include "shell/money.h"
+#include "store/reference.h"
+#include "store/schema.h"
+#include "store/settings.h"
+#include "store/tables.h"
+#include "store/timerec.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace importing {
+
+namespace {
+
+enum class Col { Code, Name, Flag, Rate, Date, Client, Employee, Activity, Comments, Time, Ignored };
+
+struct Heading {
+    Col col;
+    QStringList names; // the export's first, then synonyms; compared without case
+};
+
+QList<Heading> headingsOf(ListKind kind) {
+    switch (kind) {
+    case ListKind::Clients:
+        return {{Col::Code, {"Code", "Client", "Client Code"}},
+                {Col::Name, {"Name", "Description", "Desc", "Client Name"}},
+                {Col::Flag, {"Stopped", "Stop"}}};
+    case ListKind::Employees:
+        return {{Col::Code, {"Code", "Employee", "Employee Code", "Worker"}},
+                {Col::Name, {"Name", "Employee Name"}},
+                {Col::Rate, {"Charge Rate", "Rate", "Hourly Rate", "ChgRate"}}};
+    case ListKind::Activities:
+        return {{Col::Code, {"Code", "Activity", "Activity Code", "Activity Type"}},
+                {Col::Name, {"Description", "Name", "Desc"}},
+                {Col::Flag, {"Chargeable", "Charge"}}};
+    case ListKind::Wip:
+        return {{Col::Date, {"Ref. Date", "Date", "RefDate", "Work Date"}},
+                {Col::Client, {"Client", "Client Code"}},
+                {Col::Employee, {"Employee", "Worker", "Employee Code"}},
+                {Col::Activity, {"Activity Type", "Activity", "ActType", "Activity Code"}},
+                {Col::Comments, {"Comments", "Comment", "Notes"}},
+                {Col::Time, {"hh:mm", "Time", "Hours", "Duration"}},
+                // Worked out again as on saving: the next code, the employee's
+                // rate and the charge.
+                {Col::Ignored, {"Code", "Charge Rate", "Total Charge"}}};
+    }
+    return {};
+}
+
+QList<Col> required(ListKind kind) {
+    switch (kind) {
+    case ListKind::Clients:
+    case ListKind::Activities:
+    case ListKind::Employees:
+        return {Col::Code, Col::Name};
+    case ListKind::Wip:
+        return {Col::Date, Col::Client, Col::Employee, Col::Activity, Col::Time};
+    }
+    return {};
+}
+
+// The export guards a text that a spreadsheet would take for a formula with
+// a leading apostrophe; it is not part of the text.
+QString unguarded(const QString& cell) {
+    if (cell.size() >= 2 && cell.at(0) == QLatin1Char('\'') &&
+        QStringView(u"=+-@\t\r").contains(cell.at(1)))
+        return cell.mid(1);
+    return cell;
+}
+
+struct Refusal {
+    QString why;
+};
+
+QString code(const QString& cell, int width, const QString& what) {
+    const QString c = unguarded(cell).trimmed().toUpper();
+    if (c.isEmpty())
+        throw Refusal{QStringLiteral("the %1 is empty").arg(what)};
+    if (c.size() > width)
+        throw Refusal{QStringLiteral("the %1 %2 is longer than %3 characters").arg(what, c).arg(width)};
+    return c;
+}
+
+QString name(const QString& cell, const QString& what) {
+    const QString n = unguarded(cell).trimmed();
+    if (n.isEmpty())
+        throw Refusal{QStringLiteral("the %1 is empty").arg(what)};
+    if (n.size() > store::kReferenceNameWidth)
+        throw Refusal{QStringLiteral("the %1 \"%2\" is longer than %3 characters")
+                          .arg(what, n)
+                          .arg(store::kReferenceNameWidth)};
+    return n;
+}
+
+bool flag(const QString& cell, const QString& what) {
+    const QString f = cell.trimmed().toLower();
+    if (f.isEmpty() || f == QLatin1String("no") || f == QLatin1String("n") ||
+        f == QLatin1String("false") || f == QLatin1String("0"))
+        return false;
+    if (f == QLatin1String("yes") || f == QLatin1String("y") || f == QLatin1String("true") ||
+        f == QLatin1String("1"))
+        return true;
+    throw Refusal{QStringLiteral("%1 \"%2\" is neither Yes nor No").arg(what, cell.trimmed())};
+}
+
+// As the rate field takes it: up to 999.99, two decimals at most. A
+// workbook's number may carry the binary fraction of its cents.
+shell::Money rate(const QString& cell, bool number) {
+    const QString t = cell.trimmed();
+    if (t.isEmpty())
+        return {};
+    static const QRegularExpression typed(QStringLiteral("^(\\d{0,3})(?:\\.(\\d{0,2}))?$"));
+    const auto m = typed.match(t);
+    if (m.hasMatch() && !(m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+        return shell::Money::fromCents(m.captured(1).toLongLong() * 100 +
+                                       m.captured(2).leftJustified(2, QLatin1Char('0')).toLongLong());
+    if (number) {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        const double cents = v * 100;
+        if (ok && v >= 0 && v < 1000 && std::abs(cents - std::round(cents)) < 1e-6)
+            return shell::Money::fromCents(qint64(std::llround(cents)));
+    }
+    throw Refusal{QStringLiteral("the rate %1 is not an amount up to 999.99").arg(t)};
+}
+
+QDate date(const QString& cell, bool number, shell::DateOrder order) {
+    const QString t = cell.trimmed();
+    if (t.isEmpty())
+        throw Refusal{QStringLiteral("the date is empty")};
+    QDate d = number ? sheetDate(t) : QDate::fromString(t, Qt::ISODate);
+    if (!d.isValid() && !number)
+        d = calendar::readDate(t, order);
+    if (!d.isValid())
+        throw Refusal{QStringLiteral("%1 is not a date (%2 or yyyy-mm-dd)")
+                          .arg(t, order == shell::DateOrder::MonthFirst ? QStringLiteral("mm/dd/yyyy")
+                                                                         : QStringLiteral("dd/mm/yyyy"))};
+    return d;
+}
+
+// hh:mm, or decimal hours; in a workbook a number is a duration in days.
+qint64 minutes(const QString& cell, bool number) {
+    const QString t = cell.trimmed();
+    qint64 m = -1;
+    static const QRegularExpression clock(QStringLiteral("^(\\d{1,5}):(\\d{1,2})$"));
+    static const QRegularExpression decimal(QStringLiteral("^\\d{0,5}(\\.\\d*)?$"));
+    if (const auto c = clock.match(t); c.hasMatch()) {
+        if (c.captured(2).toInt() > 59)
+            throw Refusal{QStringLiteral("the time %1 has more than 59 minutes").arg(t)};
+        m = c.captured(1).toLongLong() * 60 + c.captured(2).toLongLong();
+    } else if (number) {
+        m = sheetMinutes(t);
+    } else if (!t.isEmpty() && t != QLatin1String(".") && decimal.match(t).hasMatch()) {
+        const double hours = t.toDouble();
+        const double whole = hours * 60;
+        if (std::abs(whole - std::round(whole)) > 1e-6)
+            throw Refusal{QStringLiteral("%1 hours is not a whole number of minutes").arg(t)};
+        m = qint64(std::llround(whole));
+    }
+    if (m < 0)
+        throw Refusal{QStringLiteral("the time %1 is neither hh:mm nor hours").arg(t)};
+    if (m == 0)
+        throw Refusal{QStringLiteral("the time is empty")};
+    if (m % 5 != 0)
+        throw Refusal{QStringLiteral("the time %1 is not in units of 5 minutes").arg(t)};
+    return m;
+}
+
+struct Rollback {};
+
+} // namespace
+
+std::optional<ListKind> listKindNamed(const QString& n) {
+    if (n == QLatin1String("clients"))
+        return ListKind::Clients;
+    if (n == QLatin1String("employees"))
+        return ListKind::Employees;
+    if (n == QLatin1String("activities"))
+        return ListKind::Activities;
+    if (n == QLatin1String("wip"))
+        return ListKind::Wip;
+    return std::nullopt;
+}
+
+QString listKindName(ListKind kind) {
+    switch (kind) {
+    case ListKind::Clients:
+        return QStringLiteral("clients");
+    case ListKind::Employees:
+        return QStringLiteral("employees");
+    case ListKind::Activities:
+        return QStringLiteral("activities");
+    case ListKind::Wip:
+        return QStringLiteral("wip");
+    }
+    return {};
+}
+
+SheetResult importSheet(store::Database& db, const SheetJob& job) {
+    const QString file = QFileInfo(job.file).fileName();
+    const QList<Heading> headings = headingsOf(job.kind);
+    const shell::DateOrder order = store::readSettings(db).dateOrder;
+    if (job.kind == ListKind::Wip)
+        store::prepareTimeEntry(db);
+    SheetResult result;
+    QHash<Col, int> at; // column of each kind
+    bool headed = false;
+    QHash<QString, store::Employee> employees;
+    QHash<QString, std::optional<store::Client>> clients;
+    QHash<QString, bool> activities;
+
+    auto addRow = [&](const SheetRow& row) {
+        auto cell = [&](Col c) { return at.contains(c) ? row.cells.value(at.value(c)) : QString(); };
+        auto number = [&](Col c) { return at.contains(c) && row.isNumber(at.value(c)); };
+        switch (job.kind) {
+        case ListKind::Clients: {
+            const QString c = code(cell(Col::Code), store::kPersonCodeWidth, QStringLiteral("client code"));
+            const QString n = name(cell(Col::Name), QStringLiteral("name"));
+            const bool stopped = flag(cell(Col::Flag), QStringLiteral("Stopped"));
+            const store::AddResult r = store::addClient(db, c, n);
+            if (r.outcome == store::CodeOutcome::AlreadyExists)
+                throw Refusal{QStringLiteral("the client code %1 already exists").arg(c)};
+            if (stopped)
+                store::Table(db, store::dataSetTable(QStringLiteral("POPCLNT")))
+                    .replace(r.recno, {{QStringLiteral("STOPPED"), true}});
+            break;
+        }
+        case ListKind::Employees: {
+            const QString c = code(cell(Col::Code), store::kPersonCodeWidth, QStringLiteral("employee code"));
+            const QString n = name(cell(Col::Name), QStringLiteral("name"));
+            const shell::Money r = rate(cell(Col::Rate), number(Col::Rate));
+            if (store::addEmployee(db, c, n, r).outcome == store::CodeOutcome::AlreadyExists)
+                throw Refusal{QStringLiteral("the employee code %1 already exists").arg(c)};
+            break;
+        }
+        case ListKind::Activities: {
+            const QString c = code(cell(Col::Code), store::kActivityCodeWidth, QStringLiteral("activity code"));
+            const QString n = name(cell(Col::Name), QStringLiteral("description"));
+            const bool chargeable = flag(cell(Col::Flag), QStringLiteral("Chargeable"));
+            if (store::addActivity(db, c, n, chargeable).outcome == store::CodeOutcome::AlreadyExists)
+                throw Refusal{QStringLiteral("the activity code %1 already exists").arg(c)};
+            break;
+        }
+        case ListKind::Wip: {
+            store::NewTimeEntry e;
+            e.date = date(cell(Col::Date), number(Col::Date), order);
+            e.client = code(cell(Col::Client), store::kPersonCodeWidth, QStringLiteral("client code"));
+            e.worker = code(cell(Col::Employee), store::kPersonCodeWidth, QStringLiteral("employee code"));
+            e.activity = code(cell(Col::Activity), store::kTimeEntryActivityWidth, QStringLiteral("activity code"));
+            e.minutes = minutes(cell(Col::Time), number(Col::Time));
+            e.comments = unguarded(cell(Col::Comments));
+            auto client = clients.find(e.client);
+            if (client == clients.end())
+                client = clients.insert(e.client, store::findClient(db, e.client));
+            if (!*client)
+                throw Refusal{QStringLiteral("no client has the code %1").arg(e.client)};
+            if ((*client)->stopped)
+                throw Refusal{QStringLiteral("the client %1 is stopped").arg(e.client)};
+            if (!employees.contains(e.worker)) {
+                const auto found = store::findEmployee(db, e.worker);
+                if (!found)
+                    throw Refusal{QStringLiteral("no employee has the code %1").arg(e.worker)};
+                employees.insert(e.worker, *found);
+            }
+            auto activity = activities.find(e.activity);
+            if (activity == activities.end())
+                activity = activities.insert(e.activity, store::findActivity(db, e.activity).has_value());
+            if (!*activity)
+                throw Refusal{QStringLiteral("no activity type has the code %1").arg(e.activity)};
+            store::saveTimeEntry(db, e);
+            break;
+        }
+        }
+    };
+
+    try {
+        db.immediate([&] {
+            readSheet(job.file, [&](const SheetRow& row) {
+                if (!headed) {
+                    headed = true;
+                    for (int i = 0; i < row.cells.size(); ++i) {
+                        const QString h = row.cells.at(i).trimmed();
+                        if (h.isEmpty())
+                            continue;
+                        bool known = false;
+                        for (const Heading& k : headings)
+                            if (k.names.contains(h, Qt::CaseInsensitive)) {
+                                known = true;
+                                if (k.col == Col::Ignored)
+                                    break;
+                                if (at.contains(k.col))
+                                    throw SheetError(QStringLiteral("%1: the columns %2 and %3 both give the %4")
+                                                         .arg(file, row.cells.at(at.value(k.col)).trimmed(), h,
+                                                              k.names.first()));
+                                at.insert(k.col, i);
+                                break;
+                            }
+                        if (!known) {
+                            QStringList all;
+                            for (const Heading& k : headings)
+                                all << k.names.first();
+                            throw SheetError(QStringLiteral("%1: the column \"%2\" is not one of %3 (%4)")
+                                                 .arg(file, h, listKindName(job.kind), all.join(QStringLiteral(", "))));
+                        }
+                    }
+                    for (const Col c : required(job.kind))
+                        if (!at.contains(c))
+                            for (const Heading& k : headings)
+                                if (k.col == c)
+                                    throw SheetError(QStringLiteral("%1: the first row names no column \"%2\"")
+                                                         .arg(file, k.names.first()));
+                    return true;
+                }
+                ++result.rows;
+                // Rows after a refusal are still checked, so that every
+                // refusal is listed; the transaction is then rolled back.
+                try {
+                    addRow(row);
+                } catch (const Refusal& r) {
+                    result.refused << RowRefusal{row.number, r.why};
+                }
+                if (job.progress && (result.rows % 500) == 0 && !job.progress(result.rows)) {
+                    result.stopped = true;
+                    return false;
+                }
+                return true;
+            });
+            if (!headed)
+                throw SheetError(QStringLiteral("%1: the file is empty").arg(file));
+            if (job.dryRun || result.stopped || !result.refused.isEmpty())
+                throw Rollback{};
+        });
+        result.added = result.rows;
+    } catch (const Rollback&) {
+        result.added = 0;
+    }
+    return result;
+}
+
+} // namespace importing

@@ -1,0 +1,55 @@
+#pragma once
+// A list brought in from a spreadsheet: clients, employees, activity types or
+// time entries, one row each, the first row naming the columns (the headings
+// the export writes, or a synonym such as "Name" for the description).
+//
+// Every row is checked as the add screens check what is typed (codes of
+// their field's form and not on file, rates as the rate field takes them,
+// dates in the data set's order or ISO, hours as hh:mm or decimal hours, the
+// client, employee and activity of a time entry on file) and added through
+// the store procedures the screens use, in one immediate transaction: time
+// entries get the next codes and their charges as on saving. Nothing is
+// added unless every row passes; a dry run checks every row the same way and
+// adds nothing.
+
+#include "importing/sheets.h"
+#include "store/database.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace importing {
+
+enum class ListKind { Clients, Employees, Activities, Wip };
+
+// "clients", "employees", "activities" or "wip".
+std::optional<ListKind> listKindNamed(const QString& name);
+QString listKindName(ListKind kind);
+
+struct RowRefusal {
+    qint64 row = 0; // the spreadsheet's row number (the headings are row 1)
+    QString why;
+};
+
+struct SheetJob {
+    ListKind kind = ListKind::Clients;
+    QString file;
+    bool dryRun = false;
+    // Rows done so far; returning false stops the import (nothing is added).
+    std::function<bool(qint64 rows)> progress;
+};
+
+struct SheetResult {
+    qint64 rows = 0;  // rows read, the headings not counted
+    qint64 added = 0; // rows added (0 when refused, stopped, or in a dry run)
+    QList<RowRefusal> refused;
+    bool stopped = false;
+};
+
+// Throws SheetError when the file cannot be read or its headings do not name
+// the columns the list needs (nothing is added then either).
+SheetResult importSheet(store::Database& db, const SheetJob& job);
+
+} // namespace importing

@@ -1,0 +1,46 @@
+#pragma once
+// What a report's rows and values are made from: the choices its screen has
+// fixed when it runs the report, as plain values. The screens fill it from the
+// global variables (fromGlobals); quillon-admin fills it from its options after
+// doing what the screen's opener does (see table.h).
+
+#include "report/data.h"
+#include "shell/globals.h"
+#include "shell/money.h"
+#include "store/database.h"
+
+#include <QDate>
+#include <QString>
+
+namespace report::sources {
+
+// Which view's CLNTWIP report: the client's or the employee's.
+enum class WipOf { Client, Employee };
+
+struct Request {
+    QString tempdir;  // where the opener's snapshot lies (TMPWIP, TMPINVD)
+    QString project;  // the current project's number; empty: the data set's own
+    shell::DateOrder dateOrder = shell::DateOrder::DayFirst;
+    QString worker;
+    QString client;
+    QString invoice;
+    QString acttype;  // the activity in force (a value the layouts may print)
+    QString activity; // the rows' activity filter; empty: every activity
+    WipOf of = WipOf::Client;
+    shell::Money chgtotal;
+    qint64 hrstotal = 0;
+    QDate begweek;
+    QDate endweek;
+    QString workerName; // TIMESHEET: the employee's name as the screen shows it
+    QDate today;        // AGEDDEBT, REMINDER: the day amounts are aged to
+};
+
+// The values in force as the globals hold them; the activity filter is the
+// activity in force.
+Request fromGlobals(const shell::Globals& g);
+
+// The project row of the request's project, or of the data set's first
+// project when none is named.
+Project projectRow(const store::Database& db, const Request& r);
+
+} // namespace report::sources

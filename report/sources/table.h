@@ -1,0 +1,58 @@
+#pragma once
+// Every report layout a data set's data is printed with, its producer, and
+// what quillon-admin asks for it. The screens call the producers directly
+// (wip.h, invoices.h); quillon-admin reads its options, usage and help from
+// here, and `prepare` does for it what the layout's screen and its opener do
+// before the report runs.
+
+#include "report/sources/request.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace report::sources {
+
+// A choice on the command line: "--client" and what its value is ("CODE").
+struct Option {
+    QString name;
+    QString value;
+};
+// Every option a layout may take, in the order the help gives them.
+const QList<Option>& options();
+
+// The choices given, read as the options' kinds (codes upper case).
+struct Choices {
+    QString client;
+    QString employee;
+    QString activity;
+    QString invoice;
+    QDate week;
+    bool has(const QString& option) const;
+};
+
+// A choice that cannot be met: `usage` when an option is missing or two
+// exclude each other, otherwise a code or number that names nothing.
+struct Refusal {
+    QString why;
+    bool usage = false;
+};
+
+struct Source {
+    QString layout;
+    QStringList takes; // the options it takes
+    QString usage;     // how the options combine, for the help: "--invoice N"
+    // Checks the choices against the data set (throws Refusal) and makes in
+    // `tempdir` the snapshot the layout's screen would be showing.
+    Request (*prepare)(const store::Database& db, const Choices& c, const QString& tempdir);
+    Data (*produce)(const store::Database& db, const Request& r);
+};
+
+const QList<Source>& sources();
+// nullptr when no layout of a data set has the name.
+const Source* sourceFor(const QString& layout);
+// "ALLWIP, SUMMWIP, ..." for messages.
+QString layoutNames();
+
+} // namespace report::sources

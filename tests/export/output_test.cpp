@@ -1,0 +1,177 @@
+// Where quillon-admin's exports and reports land: devices, FIFOs and standard
+// output are written through, never replaced; the data set's own files are
+// refused however they are named.
+#include "tests/export/support.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace exporttest;
+
+namespace {
+
+class AdminOutput : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString home = tmp.filePath(QStringLiteral("HOME"));
+    QString data = tmp.filePath(QStringLiteral("DATA"));
+
+    void SetUp() override {
+        QDir().mkpath(home);
+        fill(data);
+    }
+
+    Result admin(const QStringList& args) {
+        return runProgram(QStringLiteral(QUILLON_ADMIN), args, home);
+    }
+
+    // The command that writes `kind` (csv, xlsx, pdf) to `out`.
+    QStringList writing(const QString& kind, const QString& out) const {
+        if (kind == u"pdf")
+            return {QStringLiteral("report"), data, QStringLiteral("ALLWIP"),
+                    QStringLiteral("--pdf"), out};
+        return {
+            QStringLiteral("export"), data, QStringLiteral("wip"), QStringLiteral("--format"), kind,
+            QStringLiteral("--out"),  out};
+    }
+};
+
+QByteArray hashOf(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+mode_t typeOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & S_IFMT;
+}
+
+QByteArray startOf(const QString& kind) {
+    if (kind == u"csv")
+        return "\xEF\xBB\xBF";
+    return kind == u"xlsx" ? "PK" : "%PDF";
+}
+
+} // namespace
+
+// A FIFO streams to its reader; a copy of /dev/null takes everything and one
+// of /dev/full fails with the system's words; /dev/stdout reaches the pipe.
+// Every node is still itself afterwards and nothing is left beside it.
+TEST_F(AdminOutput, NodesThatAreNotRegularFilesAreWrittenThroughNeverReplaced) {
+    const bool root = ::geteuid() == 0;
+    const QString nodes = tmp.filePath(QStringLiteral("nodes"));
+    QDir().mkpath(nodes);
+    for (const QString& kind :
+         {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}) {
+        SCOPED_TRACE(kind.toStdString());
+        // A FIFO, drained by another process into a file.
+        const QString fifo = QDir(nodes).filePath(QStringLiteral("fifo"));
+        QFile::remove(fifo);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString drained = tmp.filePath(QStringLiteral("drained"));
+        QProcess cat;
+        cat.setStandardOutputFile(drained);
+        cat.start(QStringLiteral("cat"), {fifo});
+        ASSERT_TRUE(cat.waitForStarted());
+        Result r = admin(writing(kind, fifo));
+        EXPECT_EQ(r.code, 0) << r.err.join(u'\n').toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.join(u'\n').toStdString();
+        ASSERT_TRUE(cat.waitForFinished(30000));
+        EXPECT_EQ(typeOf(fifo), mode_t(S_IFIFO));
+        QFile got(drained);
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(got.readAll().startsWith(startOf(kind)));
+
+        // Standard output that is a pipe.
+        r = admin(writing(kind, QStringLiteral("/dev/stdout")));
+        EXPECT_EQ(r.code, 0) << r.err.join(u'\n').toStdString();
+        EXPECT_TRUE(r.out.startsWith(startOf(kind)));
+
+        if (!root)
+            continue; // device nodes are made by root only
+        struct Device {
+            const char* name;
+            unsigned minor; // of the memory devices: 3 null, 7 full
+            int code;
+            const char* says;
+        };
+        for (const Device& d :
+             {Device{"null", 3, 0, nullptr}, Device{"full", 7, 1, "No space left on device"}}) {
+            SCOPED_TRACE(d.name);
+            const QString node = QDir(nodes).filePath(QString::fromLatin1(d.name));
+            if (!QFile::exists(node)) {
+                ASSERT_EQ(::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666,
+                                  makedev(1, d.minor)),
+                          0);
+            }
+            r = admin(writing(kind, node));
+            EXPECT_EQ(r.code, d.code) << r.err.join(u'\n').toStdString();
+            if (d.says) {
+                ASSERT_EQ(r.err.size(), 1) << r.err.join(u'\n').toStdString();
+                EXPECT_TRUE(r.err.first().contains(QString::fromLatin1(d.says)))
+                    << r.err.first().toStdString();
+            }
+            EXPECT_EQ(typeOf(node), mode_t(S_IFCHR));
+        }
+        EXPECT_EQ(
+            QDir(nodes)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .size(),
+            root ? 3 : 1);
+    }
+}
+
+// The container, its journal, the use file and the lock marker, named
+// straight, through a link, through "..", or through a linked folder: refused
+// before anything is written, the data set as it was.
+TEST_F(AdminOutput, TheDataSetsOwnFilesAreRefusedHoweverNamed) {
+    const QString container = QDir(data).filePath(QStringLiteral("Quillon.DBC"));
+    const QString before = hashOf(container).toHex();
+    ASSERT_FALSE(before.isEmpty());
+    const QString linkToContainer = tmp.filePath(QStringLiteral("link.csv"));
+    ASSERT_TRUE(QFile::link(container, linkToContainer));
+    const QString alias = tmp.filePath(QStringLiteral("alias"));
+    ASSERT_TRUE(QFile::link(data, alias));
+    const QString use = QDir(data).filePath(QStringLiteral("Quillon.USE"));
+    {
+        QFile f(use); // as a workstation that has the data set open leaves it
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList destinations{
+        container,
+        container + QStringLiteral("-journal"),
+        use,
+        QDir(data).filePath(QStringLiteral("LOCKED.DCT")),
+        linkToContainer,
+        data + QStringLiteral("/../DATA/Quillon.DBC"),
+        alias + QStringLiteral("/Quillon.DBC"),
+    };
+    for (const QString& out : destinations)
+        for (const QString& kind :
+             {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}) {
+            SCOPED_TRACE((kind + u' ' + out).toStdString());
+            const Result r = admin(writing(kind, out));
+            EXPECT_EQ(r.code, 1);
+            ASSERT_EQ(r.err.size(), 1) << r.err.join(u'\n').toStdString();
+            EXPECT_TRUE(r.err.first().contains(QStringLiteral("a file of the data set")))
+                << r.err.first().toStdString();
+        }
+    EXPECT_EQ(hashOf(container).toHex(), before);
+    EXPECT_EQ(QFileInfo(use).size(), 0);
+    EXPECT_FALSE(QFile::exists(container + QStringLiteral("-journal")));
+    EXPECT_FALSE(QFile::exists(QDir(data).filePath(QStringLiteral("LOCKED.DCT"))));
+    // A file beside them is written as any other.
+    const QString beside = QDir(data).filePath(QStringLiteral("wip.csv"));
+    const Result r = admin(writing(QStringLiteral("csv"), beside));
+    EXPECT_EQ(r.code, 0) << r.err.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo(beside).isFile());
+}

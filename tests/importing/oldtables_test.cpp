@@ -1,0 +1,366 @@
+// quillon-admin import-tables: the older program's tables, written by
+// python3-dbf in each of its dialects, into a new data set; damaged tables;
+// an import killed midway; the old list and defaults.
+#include "store/copy.h"
+#include "store/dataset.h"
+#include "store/datasetlist.h"
+#include "store/upgrade.h"
+#include "tests/importing/support.h"
+#include "tests/support/admin.h"
+#include "tests/support/child.h"
+#include "tests/support/dataset.h"
+
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <QThread>
+
+namespace {
+
+using importtest::row;
+using importtest::table;
+using importtest::writeTables;
+using shell::Money;
+using store::Values;
+
+const QString kAdmin = QStringLiteral(QUILLON_ADMIN);
+
+testsupport::AdminRun admin(const QStringList& args, const QString& home) {
+    return testsupport::runAdmin(kAdmin, args, home);
+}
+
+// A firm's data set with rows in every table: deleted ones among them, memos
+// in the comment encoding, accented names, the empty date of a free holiday.
+void fill(store::Database& db, bool logo) {
+    auto add = [&](const QString& t, const Values& v, bool deleted = false) {
+        store::Table table(db, store::dataSetTable(t));
+        const qint64 recno = table.append(v);
+        if (deleted)
+            table.markDeleted(recno);
+    };
+    add("POPPJ", {{"PROJECTNO", "ACME"}, {"PROJTITLE", "Acme & Söhne"}, {"FLAG", true},
+                  {"LOGO", logo ? QByteArray("BM\x00\x01\x1a\x1a\xff", 7) : QByteArray()}});
+    add("POPPM", {{"DESIGNATOR", "0"}, {"CODE", "-1"}, {"DESCRIP", store::kCurrentVersion}});
+    add("POPPM", {{"DESIGNATOR", "0"}, {"CODE", "DF"}, {"DESCRIP", "DMY"}, {"FLAG", true},
+                  {"COMMENT", "a note%/C%%/N%two"}});
+    add("POPPM", {{"DESIGNATOR", "0"}, {"CODE", "XX"}}, true);
+    add("POPACT", {{"CODE", "ADV"}, {"DESC", "Advice"}, {"CHARGEABLE", true}});
+    add("POPACT", {{"CODE", "TRAVL"}, {"DESC", "Travel"}});
+    add("POPACT", {{"CODE", "OLD"}, {"DESC", "Gone"}}, true);
+    add("POPINV", {{"CODE", "      1001"}, {"REFDATE", QDate(2024, 3, 31)}, {"CLIENT", "ZOE"},
+                   {"COMMENTS", "Thank you%/L%s"}, {"CHGCALC", qint64(123456)}, {"CHGACTUAL", qint64(120000)}});
+    add("POPHOL", {{"HDATE", QDate(2024, 12, 25)}});
+    add("POPHOL", {{"HDATE", QDate()}});
+    add("POPCLNT", {{"CODE", "ZOE"}, {"DESC", "Zoë Façade Ltd"}, {"CONTACT", "Señor Pérez"},
+                    {"ADDRESS", "1 Rue%/C%%/N%Paris"}, {"POSTCODE", "75001"}, {"STOPPED", true}});
+    add("POPCLNT", {{"CODE", "B2"}, {"DESC", "Bright"}});
+    add("POPCLNT", {{"CODE", "GONE"}, {"DESC", "Gone"}}, true);
+    add("POPEMP", {{"CODE", "JS"}, {"NAME", "Jörg Smith"}, {"CHGRATE", qint64(12550)}, {"RATEBASIS", "H"}});
+    add("POPWIP", {{"CODE", "         1"}, {"CLIENT", "ZOE"}, {"WORKER", "JS"}, {"ACTTYPE", "ADV"},
+                   {"REFDATE", QDate(2024, 2, 29)}, {"REFTIME", qint64(9000)}, {"CHGRATE", qint64(12550)},
+                   {"CHGTOTAL", qint64(18825)}, {"COMMENTS", "First%/C%%/N%line"}});
+    add("POPWIP", {{"CODE", "         2"}, {"CLIENT", "ZOE"}, {"WORKER", "JS"}, {"ACTTYPE", "TRAVL"},
+                   {"REFDATE", QDate(2024, 3, 1)}, {"REFTIME", qint64(3000)}, {"INVOICENO", "DELETED"}},
+        true);
+    add("POPINVD", {{"CODE", "         3"}, {"CLIENT", "ZOE"}, {"WORKER", "JS"}, {"ACTTYPE", "ADV"},
+                    {"REFDATE", QDate(2024, 3, 2)}, {"REFTIME", qint64(6000)}, {"INVOICENO", "      1001"},
+                    {"CHGRATE", qint64(12550)}, {"CHGTOTAL", qint64(12550)}, {"FLAG", true}});
+}
+
+class ImportTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        home = tmp.filePath("home");
+        old = tmp.filePath("old");
+        dest = tmp.filePath("new");
+        QDir().mkpath(home);
+    }
+    // The fixture's rows written as the older program's tables.
+    void writeOld(const QString& kind, const QString& codepage = QStringLiteral("cp1252")) {
+        store::Database db = testsupport::makeDataSet(tmp.filePath("orig"));
+        fill(db, importtest::holdsPictures(kind));
+        ASSERT_TRUE(writeTables(importtest::specOf(db, old, kind, codepage)));
+    }
+    // No data set, nothing half-made, at the destination.
+    void expectNothingAt(const QString& folder) {
+        QStringList left;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden);
+        while (it.hasNext())
+            left << QFileInfo(it.next()).fileName();
+        left.removeAll(QStringLiteral("Quillon.USE")); // an empty lock file, when the folder was there
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    }
+
+    QTemporaryDir tmp;
+    QString home, old, dest;
+};
+
+class ImportTablesKinds : public ImportTables, public ::testing::WithParamInterface<const char*> {};
+
+// Every table, field, record number and deleted mark comes back as it was.
+TEST_P(ImportTablesKinds, TheOldTablesImportBackToTheSameRows) {
+    QUILLON_SQLITE_ONLY();
+    writeOld(QString::fromLatin1(GetParam()), QStringLiteral("cp850"));
+    const QStringList before = testsupport::fileDigests(old);
+    const auto r = admin({"import-tables", old, dest}, home);
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_TRUE(r.out.contains("POPWIP: 2 records read, 1 deleted, 2 imported")) << r.out.join(QLatin1Char(10)).toStdString();
+    EXPECT_TRUE(r.out.contains("POPCLNT: 3 records read, 1 deleted, 3 imported"));
+    EXPECT_EQ(r.out.last(), QStringLiteral("Import Completed: 17 records at structure version %1 (the old tables' %1), checked").arg(store::kCurrentVersion));
+    const store::Database a = store::openDataSet(tmp.filePath("orig"));
+    const store::Database b = store::openDataSet(dest);
+    EXPECT_EQ(store::firstDifference(a, b), QString());
+    EXPECT_EQ(testsupport::fileDigests(old), before) << "the old folder is only read";
+    EXPECT_EQ(admin({"check", dest}, home).out, QStringList{"ok"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, ImportTablesKinds, ::testing::Values("db3", "clp", "fp", "vfp"));
+
+// Tables of structure 1.00 (no STOPPED) come in at 1.00 and are upgraded as
+// on opening; a parameter table without a version row counts as 1.00.
+TEST_F(ImportTables, OlderStructuresAreUpgradedAfterTheImport) {
+    QUILLON_SQLITE_ONLY();
+    for (const bool versionRow : {true, false}) {
+        QTemporaryDir t;
+        store::Database db = testsupport::makeDataSet(t.filePath("orig"), store::kFirstVersion);
+        fill(db, false);
+        if (!versionRow)
+            db.exec("UPDATE POPPM SET CODE = 'V' WHERE CODE = '-1'"); // no version row
+        else
+            db.exec("UPDATE POPPM SET DESCRIP = '1.00' WHERE CODE = '-1'");
+        ASSERT_TRUE(writeTables(importtest::specOf(db, t.filePath("old"), "fp")));
+        const auto r = admin({"import-tables", t.filePath("old"), t.filePath("new")}, home);
+        ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+        EXPECT_TRUE(r.out.last().contains(QStringLiteral("at structure version %1 (the old tables' 1.00)").arg(store::kCurrentVersion))) << r.out.last().toStdString();
+        store::Database got = store::openDataSet(t.filePath("new"));
+        EXPECT_EQ(store::versionRow(got), store::kCurrentVersion);
+        EXPECT_EQ(got.scalar("SELECT count(*) FROM POPCLNT WHERE STOPPED = 0").toInt(), 3);
+        EXPECT_TRUE(store::checkDataSet(got).isEmpty());
+    }
+}
+
+// A dry run reads and checks everything and leaves no trace.
+TEST_F(ImportTables, ADryRunWritesNothing) {
+    writeOld("vfp");
+    const auto r = admin({"import-tables", old, dest, "--dry-run"}, home);
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_TRUE(r.out.contains("POPWIP: 2 records read, 1 deleted"));
+    EXPECT_EQ(r.out.last(), QStringLiteral("Dry run: 17 records of structure version %1 read and checked; nothing was written").arg(store::kCurrentVersion));
+    EXPECT_FALSE(QFileInfo::exists(dest));
+}
+
+// Damaged tables, each made by hand from a sound one: refused with a message
+// that names the file (and the record and field where there is one), no data
+// set left behind, the old folder untouched.
+TEST_F(ImportTables, DamagedTablesAreRefusedAndLeaveNoDataSet) {
+    QUILLON_SQLITE_ONLY();
+    struct Damage {
+        const char* what;
+        const char* table;
+        std::function<void(QByteArray& dbf, QByteArray& memo)> apply;
+        const char* message;
+    };
+    auto put32 = [](QByteArray& b, int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    auto headerLength = [](const QByteArray& b) { return uchar(b[8]) | uchar(b[9]) << 8; };
+    auto recordLength = [](const QByteArray& b) { return uchar(b[10]) | uchar(b[11]) << 8; };
+    // The offset in a record of a field, by its name.
+    auto fieldAt = [](const QByteArray& b, const char* name) {
+        int offset = 1;
+        for (int at = 32; b[at] != '\x0d'; at += 32) {
+            if (qstrcmp(b.constData() + at, name) == 0)
+                return std::pair{at, offset};
+            offset += uchar(b[at + 16]);
+        }
+        return std::pair{-1, -1};
+    };
+    const std::vector<Damage> damages{
+        {"truncated header", "POPACT", [](QByteArray& b, QByteArray&) { b.truncate(40); },
+         "POPACT.DBF: the header is truncated: it gives a length of"},
+        {"record count past the file", "POPCLNT",
+         [&](QByteArray& b, QByteArray&) { put32(b, 4, 40); },
+         "POPCLNT.DBF: the header counts 40 records, the file holds only 3"},
+        {"memo pointer past the memo file", "POPWIP",
+         [&](QByteArray& b, QByteArray&) {
+             const auto [d, off] = fieldAt(b, "COMMENTS");
+             b.replace(headerLength(b) + off, 10, "    999999");
+         },
+         "POPWIP.DBF: record 1, field COMMENTS: the memo pointer 999999 lies past the end of POPWIP.DBT"},
+        {"field width of zero", "POPEMP",
+         [&](QByteArray& b, QByteArray&) { b[fieldAt(b, "NAME").first + 16] = 0; },
+         "POPEMP.DBF: field NAME has a width of 0"},
+        {"unknown field kind", "POPHOL",
+         [&](QByteArray& b, QByteArray&) { b[fieldAt(b, "HDATE").first + 11] = 'Q'; },
+         "POPHOL.DBF: field HDATE has an unknown kind 'Q'"},
+        {"code page not read here", "POPINV", [](QByteArray& b, QByteArray&) { b[29] = char(0x26); },
+         "POPINV.DBF: the code page mark 0x26 is not one this program reads; give the table's code page"},
+        {"letters in a number", "POPEMP",
+         [&](QByteArray& b, QByteArray&) {
+             b.replace(headerLength(b) + fieldAt(b, "CHGRATE").second, 12, "      12A.50");
+         },
+         "POPEMP.DBF: record 1, field CHGRATE: '12A.50' is not a number"},
+        {"a date of 20250230", "POPWIP",
+         [&](QByteArray& b, QByteArray&) {
+             b.replace(headerLength(b) + recordLength(b) + fieldAt(b, "REFDATE").second, 8, "20250230");
+         },
+         "POPWIP.DBF: record 2, field REFDATE: '20250230' is not a date"},
+    };
+    writeOld("db3");
+    const QStringList sound = testsupport::fileDigests(old);
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        QTemporaryDir t;
+        const QString broken = t.filePath("old");
+        QDir().mkpath(broken);
+        for (const QString& name : QDir(old).entryList(QDir::Files))
+            QFile::copy(QDir(old).filePath(name), QDir(broken).filePath(name));
+        QFile dbf(QDir(broken).filePath(QString::fromLatin1(damage.table) + ".DBF"));
+        QFile memo(QDir(broken).filePath(QString::fromLatin1(damage.table) + ".DBT"));
+        ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+        QByteArray b = dbf.readAll(), m;
+        if (memo.open(QIODevice::ReadWrite))
+            m = memo.readAll();
+        damage.apply(b, m);
+        dbf.resize(0);
+        dbf.write(b);
+        dbf.close();
+        const QStringList damaged = testsupport::fileDigests(broken);
+        const QString target = t.filePath("new");
+        const auto r = admin({"import-tables", broken, target}, home);
+        EXPECT_EQ(r.code, 1);
+        ASSERT_EQ(r.err.size(), 1) << r.errors().toStdString();
+        EXPECT_TRUE(r.err.first().startsWith("quillon-admin: " + QString::fromLatin1(damage.message)))
+            << r.errors().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target)) << "the folder made for it is gone again";
+        EXPECT_EQ(testsupport::fileDigests(broken), damaged);
+    }
+    EXPECT_EQ(testsupport::fileDigests(old), sound);
+}
+
+// A text longer than its field is refused, not cut; the folder that was
+// there before stays, empty.
+TEST_F(ImportTables, AValueTooWideIsRefusedNamingRecordAndField) {
+    writeOld("fp");
+    store::Database db = testsupport::makeDataSet(tmp.filePath("wide"));
+    fill(db, true);
+    QJsonObject spec = importtest::specOf(db, old, "fp");
+    QJsonArray tables = spec["tables"].toArray();
+    for (int i = 0; i < tables.size(); ++i) {
+        QJsonObject t = tables[i].toObject();
+        if (t["name"] == "POPCLNT") {
+            t["fields"] = t["fields"].toString().replace("DESC C(30)", "DESC C(40)");
+            QJsonArray rows = t["rows"].toArray();
+            QJsonObject r = rows[1].toObject();
+            QJsonObject v = r["values"].toObject();
+            v["DESC"] = QString(31, QLatin1Char('w'));
+            r["values"] = v;
+            rows[1] = r;
+            t["rows"] = rows;
+            tables[i] = t;
+        }
+    }
+    spec["tables"] = tables;
+    ASSERT_TRUE(writeTables(spec));
+    QDir().mkpath(dest);
+    const auto r = admin({"import-tables", old, dest}, home);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.errors(), "quillon-admin: POPCLNT.DBF: record 2, field DESC: \"" + QString(31, QLatin1Char('w')) +
+                              "\" is longer than its 30 characters");
+    expectNothingAt(dest);
+}
+
+// Killed at random moments: never a data set at the destination, never a
+// change to the old folder; the next import completes.
+TEST_F(ImportTables, AnImportKilledAtRandomLeavesNoDataSet) {
+    QUILLON_SQLITE_ONLY();
+    store::Database db = testsupport::makeDataSet(tmp.filePath("orig"));
+    fill(db, true);
+    store::Table wip(db, store::dataSetTable("POPWIP"));
+    db.immediate([&] {
+        for (int i = 4; i <= 30000; ++i)
+            wip.append({{"CODE", QString::number(i).rightJustified(10)}, {"CLIENT", "ZOE"}, {"WORKER", "JS"},
+                        {"REFDATE", QDate(2024, 1, 1).addDays(i % 300)}, {"REFTIME", qint64(1500)},
+                        {"COMMENTS", QStringLiteral("entry %1 with a memo").arg(i)}});
+    });
+    ASSERT_TRUE(writeTables(importtest::specOf(db, old, "vfp")));
+    const QStringList before = testsupport::fileDigests(old);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLON_HOME", home);
+    for (int round = 0; round < 6; ++round) {
+        testsupport::Child c;
+        c.proc.setProcessEnvironment(env);
+        ASSERT_TRUE(c.start(kAdmin, {"import-tables", old, dest}));
+        QThread::msleep(QRandomGenerator::global()->bounded(20, 600));
+        c.kill();
+        if (QFileInfo::exists(store::containerPath(dest))) {
+            // It finished first: then it is whole.
+            EXPECT_EQ(admin({"check", dest}, home).out, QStringList{"ok"});
+            QDir(dest).removeRecursively();
+            continue;
+        }
+        EXPECT_FALSE(store::hasContainer(dest)) << "round " << round;
+        EXPECT_EQ(testsupport::fileDigests(old), before);
+    }
+    const auto r = admin({"import-tables", old, dest}, home);
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_EQ(store::firstDifference(db, store::openDataSet(dest)), QString());
+    expectNothingAt(dest + "/none");
+    EXPECT_FALSE(QFileInfo::exists(store::containerPath(dest) + ".import"));
+}
+
+// A destination that holds a data set already is refused untouched.
+TEST_F(ImportTables, ADestinationWithADataSetIsRefused) {
+    writeOld("db3");
+    testsupport::makeDataSet(dest);
+    const QStringList before = testsupport::fileDigests(dest);
+    const auto r = admin({"import-tables", old, dest}, home);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.errors(), "quillon-admin: " + dest + ": already holds a data set");
+    EXPECT_EQ(testsupport::fileDigests(dest), before);
+}
+
+// The old list: entries mapped to this workstation's folders (drive letters
+// and backslashes understood), the unmapped ones listed and left out; the old
+// defaults become the defaults of new data sets.
+TEST_F(ImportTables, TheOldListAndDefaultsComeAlong) {
+    QUILLON_SQLITE_ONLY();
+    writeOld("fp");
+    const QString firms = tmp.filePath("firms");
+    QDir().mkpath(firms + "/ACME");
+    ASSERT_TRUE(writeTables(QJsonObject{
+        {"folder", old},
+        {"kind", "fp"},
+        {"tables", QJsonArray{table("QlonFiles", "DESC C(60); PATH C(250)",
+                                    {row({{"DESC", "ACME LTD"}, {"PATH", "F:\\Firms\\ACME\\"}}),
+                                     row({{"DESC", "ELSEWHERE"}, {"PATH", "G:\\Other\\"}}),
+                                     row({{"DESC", "<NEW DATABASE>"}, {"PATH", ""}}),
+                                     row({{"DESC", "GONE"}, {"PATH", "F:\\Firms\\GONE\\"}}, true)})}}}));
+    ASSERT_TRUE(writeTables(QJsonObject{
+        {"folder", old + "/DEFAULTS"},
+        {"kind", "fp"},
+        {"tables", QJsonArray{table("POPACT", "CODE C(5); DESC C(30); CHARGEABLE L",
+                                    {row({{"CODE", "ADV"}, {"DESC", "Advice"}, {"CHARGEABLE", true}})}),
+                              table("POPHOL", "HDATE D", {row({{"HDATE", "2025-12-25"}})})}}}));
+    const QString root = tmp.filePath("root");
+    qputenv("QUILLON_ROOT", root.toUtf8());
+    const auto r = admin({"import-tables", old, dest, "--list", "--map", "f:\\FIRMS=" + firms, "--defaults"}, home);
+    qunsetenv("QUILLON_ROOT");
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_TRUE(r.out.contains("List entry left out: ELSEWHERE (G:\\Other\\): no such folder here; give it with --map"))
+        << r.out.join(QLatin1Char(10)).toStdString();
+    EXPECT_TRUE(r.out.contains("Defaults: POPHOL POPACT saved"));
+    const QList<store::ListEntry> entries = store::DataSetList(root + "/$WorkStation/").entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().desc, "ACME LTD");
+    EXPECT_EQ(entries.first().path, firms + "/ACME/");
+    // A data set created now starts with the old defaults.
+    const auto made = admin({"create", tmp.filePath("fresh")}, home);
+    ASSERT_EQ(made.code, 0) << made.errors().toStdString();
+    store::Database fresh = store::openDataSet(tmp.filePath("fresh"));
+    EXPECT_EQ(fresh.scalar("SELECT DESC FROM POPACT").toString().trimmed(), "Advice");
+    EXPECT_EQ(fresh.scalar("SELECT HDATE FROM POPHOL").toString(), "2025-12-25");
+}
+
+} // namespace

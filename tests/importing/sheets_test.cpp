@@ -1,0 +1,216 @@
+// quillon-admin import: spreadsheets into the lists of a data set, through
+// the procedures the add screens and time entry use.
+#include "store/comments.h"
+#include "store/dataset.h"
+#include "store/reference.h"
+#include "store/tables.h"
+#include "store/timerec.h"
+#include "tests/support/admin.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using shell::Money;
+
+const QString kAdmin = QStringLiteral(QUILLON_ADMIN);
+
+class ImportSheets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        home = tmp.filePath("home");
+        QDir().mkpath(home);
+    }
+    testsupport::AdminRun admin(const QStringList& args) { return testsupport::runAdmin(kAdmin, args, home); }
+    QString create(const QString& name) {
+        const QString dir = tmp.filePath(name);
+        const auto r = admin({"create", dir});
+        EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+        return dir;
+    }
+    QString write(const QString& name, const QByteArray& content) {
+        const QString file = tmp.filePath(name);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return file;
+    }
+    QByteArray exported(const QString& dir, const QString& list, const QString& format = "csv") {
+        const QString file = tmp.filePath(QStringLiteral("%1-%2.%3").arg(QFileInfo(dir).fileName(), list, format));
+        const auto r = admin({"export", dir, list, "--format", format, "--out", file});
+        EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    QString exportFile(const QString& dir, const QString& list, const QString& format) {
+        exported(dir, list, format);
+        return tmp.filePath(QStringLiteral("%1-%2.%3").arg(QFileInfo(dir).fileName(), list, format));
+    }
+
+    QTemporaryDir tmp;
+    QString home;
+};
+
+// A small firm: a stopped client, texts a spreadsheet would take for
+// formulas, accented names, a comment of two lines with quotes.
+void fill(const QString& dir) {
+    store::Database db = store::openDataSet(dir);
+    store::addClient(db, "ACME", "Acme & Söhne");
+    store::addClient(db, "MINUS", "-5 Ways \"Ltd\", Inc");
+    const auto stopped = store::addClient(db, "OLD", "Old; Client");
+    store::Table(db, store::dataSetTable("POPCLNT")).replace(stopped.recno, {{"STOPPED", true}});
+    store::addEmployee(db, "JS", "Jörg Smith", Money::fromCents(12550));
+    store::addEmployee(db, "AB", "=Ann Bee", Money::fromCents(9999));
+    store::addActivity(db, "ADV", "Advice", true);
+    store::addActivity(db, "TRAVL", "Travel", false);
+    store::prepareTimeEntry(db);
+    store::saveTimeEntry(db, {QDate(2024, 2, 29), "ACME", "JS", "ADV", 95, "First line\nsaid \"yes\", it's done"});
+    store::saveTimeEntry(db, {QDate(2024, 3, 1), "MINUS", "AB", "TRAVL", 600, "@home"});
+    store::saveTimeEntry(db, {QDate(2024, 12, 31), "ACME", "AB", "ADV", 5, ""});
+}
+
+// An export of every list, as CSV and as a workbook, imports back into a new
+// data set so that its export is the same, byte for byte.
+TEST_F(ImportSheets, EveryExportImportsBackUnchanged) {
+    const QString from = create("from");
+    fill(from);
+    for (const QString format : {"csv", "xlsx"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString to = create("to-" + format);
+        for (const QString list : {"clients", "employees", "activities", "wip"}) {
+            const auto r = admin({"import", to, list, "--from", exportFile(from, list, format)});
+            ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+            EXPECT_EQ(exported(to, list), exported(from, list)) << list.toStdString();
+        }
+    }
+}
+
+// The CSV dialects: semicolons, quoted fields holding separators, quotes and
+// line breaks, a byte-order mark or none, CRLF or LF; headings in any case and
+// their synonyms; dates in the data set's order or ISO, hours as hh:mm or
+// decimal hours. Charges are worked out as on saving.
+TEST_F(ImportSheets, ReadsTheUsualDialectsAndSynonyms) {
+    const QString dir = create("data");
+    fill(dir);
+    const auto r = admin({"import", dir, "wip", "--from",
+                          write("week.csv", "DATE;worker;Client;Activity;Hours;Notes\n"
+                                            "2024-04-01;js;acme;ADV;1.5;\"one; \"\"two\"\"\r\nthree\"\n"
+                                            "02/04/2024;AB;ACME;TRAVL;0:45;\n"
+                                            ";;;;;\n"
+                                            "03/04/2024;AB;ACME;ADV;2;plain")});
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_EQ(r.out, QStringList{"wip: 3 rows added"});
+    store::Database db = store::openDataSet(dir);
+    const QList<store::TimeEntry> e = store::wipEntries(db, store::WipOrder::Code);
+    ASSERT_EQ(e.size(), 6);
+    EXPECT_EQ(e.at(3).code, "         4"); // the next code
+    EXPECT_EQ(e.at(3).date, QDate(2024, 4, 1));
+    EXPECT_EQ(e.at(3).worker.trimmed(), "JS");
+    EXPECT_EQ(e.at(3).minutes, 90);
+    EXPECT_EQ(e.at(3).charge, Money::fromCents(18825)); // 125.50 x 1.5
+    EXPECT_EQ(store::uncodeText(e.at(3).comments), "one; \"two\"\r\nthree\r\n");
+    EXPECT_EQ(e.at(4).date, QDate(2024, 4, 2));
+    EXPECT_EQ(e.at(4).minutes, 45);
+    EXPECT_EQ(e.at(4).charge, Money()); // not chargeable
+    EXPECT_EQ(e.at(5).minutes, 120);
+    EXPECT_EQ(e.at(5).charge, Money::fromCents(19998));
+
+    const auto acts = admin({"import", dir, "activities", "--from",
+                             write("a.csv", "\xEF\xBB\xBF" "Code,Name,Chargeable\r\nMEET,Meetings,yes\r\n")});
+    ASSERT_EQ(acts.code, 0) << acts.errors().toStdString();
+    const auto meet = store::findActivity(db, "MEET");
+    ASSERT_TRUE(meet);
+    EXPECT_EQ(meet->description.trimmed(), "Meetings");
+    EXPECT_TRUE(meet->chargeable);
+}
+
+// Every refused row is named with its number and reason, in a dry run too,
+// and nothing is added: not even the rows that passed.
+TEST_F(ImportSheets, ARefusedRowAddsNothingAndEveryRefusalIsListed) {
+    const QString dir = create("data");
+    fill(dir);
+    const QByteArray before = exported(dir, "wip");
+    const QString file = write("bad.csv", "Ref. Date,Client,Employee,Activity Type,hh:mm,Comments\n"
+                                          "2024-05-01,ACME,JS,ADV,1:00,fine\n"
+                                          "2025-02-30,ACME,JS,ADV,1:00,\n"
+                                          "2024-05-01,NOBODY,JS,ADV,1:00,\n"
+                                          "2024-05-01,OLD,JS,ADV,1:00,\n"
+                                          "2024-05-01,ACME,ZZ,ADV,1:00,\n"
+                                          "2024-05-01,ACME,JS,XX,1:00,\n"
+                                          "2024-05-01,ACME,JS,ADV,1:07,\n"
+                                          "2024-05-01,ACME,JS,ADV,1:75,\n"
+                                          "2024-05-01,ACME,JS,ADV,abc,\n"
+                                          "2024-05-01,ACME,JS,ADV,0:00,\n"
+                                          "2024-05-01,TOOLONGCODE,JS,ADV,1:00,\n");
+    const QStringList refusals{
+        "quillon-admin: bad.csv: row 3: 2025-02-30 is not a date (dd/mm/yyyy or yyyy-mm-dd)",
+        "quillon-admin: bad.csv: row 4: no client has the code NOBODY",
+        "quillon-admin: bad.csv: row 5: the client OLD is stopped",
+        "quillon-admin: bad.csv: row 6: no employee has the code ZZ",
+        "quillon-admin: bad.csv: row 7: no activity type has the code XX",
+        "quillon-admin: bad.csv: row 8: the time 1:07 is not in units of 5 minutes",
+        "quillon-admin: bad.csv: row 9: the time 1:75 has more than 59 minutes",
+        "quillon-admin: bad.csv: row 10: the time abc is neither hh:mm nor hours",
+        "quillon-admin: bad.csv: row 11: the time is empty",
+        "quillon-admin: bad.csv: row 12: the client code TOOLONGCODE is longer than 8 characters",
+        "quillon-admin: bad.csv: 10 of 11 rows refused; nothing was added"};
+    for (const bool dry : {false, true}) {
+        QStringList args{"import", dir, "wip", "--from", file};
+        if (dry)
+            args << "--dry-run";
+        const auto r = admin(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, refusals);
+        EXPECT_EQ(exported(dir, "wip"), before);
+    }
+    // The reference lists: codes taken on file or by an earlier row, rates
+    // beyond what the rate field takes, names too long.
+    const auto e = admin({"import", dir, "employees", "--from",
+                          write("e.csv", "Code,Name,Charge Rate\nnew,New One,999.99\nJS,Again,1\n"
+                                         "NEW,Twice,1\nX,Dear,1000\nY,Cheap,1.005\nZ," +
+                                             QByteArray(31, 'n') + ",1\n")});
+    EXPECT_EQ(e.err, (QStringList{
+                         "quillon-admin: e.csv: row 3: the employee code JS already exists",
+                         "quillon-admin: e.csv: row 4: the employee code NEW already exists",
+                         "quillon-admin: e.csv: row 5: the rate 1000 is not an amount up to 999.99",
+                         "quillon-admin: e.csv: row 6: the rate 1.005 is not an amount up to 999.99",
+                         "quillon-admin: e.csv: row 7: the name \"" + QString(31, 'n') +
+                             "\" is longer than 30 characters",
+                         "quillon-admin: e.csv: 5 of 6 rows refused; nothing was added"}));
+    EXPECT_FALSE(store::findEmployee(store::openDataSet(dir), "NEW"));
+}
+
+// Files that are no list of the kind: a refusal naming the file, nothing added.
+TEST_F(ImportSheets, FilesThatAreNoListAreRefused) {
+    const QString dir = create("data");
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* list;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"a.csv", "Code,Name,Colour\nA,B,red\n", "clients",
+         "a.csv: the column \"Colour\" is not one of clients (Code, Name, Stopped)"},
+        {"b.csv", "Code,Stopped\nA,No\n", "clients", "b.csv: the first row names no column \"Name\""},
+        {"c.csv", "Code,Name\n\"A,B\n", "clients", "c.csv: line 2: a quoted field has no closing quote"},
+        {"d.csv", "", "clients", "d.csv: the file is empty"},
+        {"e.xlsx", "PK\x03\x04 not really", "clients", "e.xlsx: not a workbook"},
+        {"f.ods", "x", "clients", "f.ods: neither a .csv nor an .xlsx file"},
+        {"g.csv", "Code,Name\nA,\xff\xfe\n", "clients", "g.csv: line 2 is not UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = admin({"import", dir, c.list, "--from", write(c.name, c.content)});
+        EXPECT_EQ(r.code, 1);
+        ASSERT_EQ(r.err.size(), 1);
+        EXPECT_TRUE(r.err.first().startsWith("quillon-admin: " + c.message)) << r.errors().toStdString();
+    }
+    EXPECT_FALSE(store::firstClient(store::openDataSet(dir)));
+}
+
+} // namespace

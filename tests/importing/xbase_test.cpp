@@ -1,0 +1,159 @@
+// The reader of the older program's tables, on tables written by python3-dbf
+// in each of its dialects.
+#include "tests/importing/support.h"
+#include "xbase/table.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+using importtest::row;
+using importtest::table;
+using importtest::writeTables;
+using xbase::Value;
+
+struct Read {
+    qint64 recno;
+    bool deleted;
+    QStringList values; // "kind:text" per field
+};
+
+QString shown(const Value& v) {
+    switch (v.kind) {
+    case Value::Kind::Blank:
+        return QStringLiteral("blank");
+    case Value::Kind::Text:
+        return QStringLiteral("text:") + v.text;
+    case Value::Kind::Number:
+        return QStringLiteral("number:") + v.text;
+    case Value::Kind::Date:
+        return QStringLiteral("date:") + v.date.toString(Qt::ISODate);
+    case Value::Kind::Logical:
+        return v.logical ? QStringLiteral("true") : QStringLiteral("false");
+    case Value::Kind::Bytes:
+        return QStringLiteral("bytes:") + QString::fromLatin1(v.bytes.toHex());
+    }
+    return {};
+}
+
+QList<Read> readAll(const QString& file, const xbase::Options& options = {}) {
+    xbase::Table t(file, options);
+    QList<Read> out;
+    while (t.next()) {
+        Read r{t.recno(), t.deleted(), {}};
+        for (int i = 0; i < t.fields().size(); ++i)
+            if (t.fields().at(i).type != '0')
+                r.values << shown(t.value(i));
+        out << r;
+    }
+    return out;
+}
+
+class XbaseKinds : public ::testing::TestWithParam<const char*> {};
+
+// Every dialect: texts with their blanks on the left kept, numbers as
+// written, dates, logicals, memos from .DBT or .FPT, the deleted flag, and a
+// record whose memo is empty.
+TEST_P(XbaseKinds, ReadsEveryFieldOfEveryRecord) {
+    const QString kind = QString::fromLatin1(GetParam());
+    QTemporaryDir dir;
+    const QString memo = QString(300, QLatin1Char('x')) + QStringLiteral("%/C%%/N%end"); // past one block
+    QString fields = QStringLiteral("CODE C(10); RATE N(12,2); WHEN D; OK L; COMMENTS M");
+    QJsonObject first{{"CODE", "         7"}, {"RATE", "-12.50"}, {"WHEN", "2024-02-29"},
+                      {"OK", true}, {"COMMENTS", memo}};
+    QStringList expected{QStringLiteral("text:         7"), QStringLiteral("number:-12.50"),
+                         QStringLiteral("date:2024-02-29"), QStringLiteral("true"),
+                         QStringLiteral("text:") + memo};
+    if (importtest::holdsPictures(kind)) {
+        fields += QStringLiteral("; LOGO P");
+        first.insert("LOGO", QJsonObject{{"hex", "424d00ff1a1a00"}});
+        expected << QStringLiteral("bytes:424d00ff1a1a00");
+    }
+    ASSERT_TRUE(writeTables(QJsonObject{
+        {"folder", dir.path()},
+        {"kind", kind},
+        {"tables", QJsonArray{table("T", fields,
+                                    {row(first), row({{"CODE", "B"}}, true),
+                                     row({{"CODE", "C"}, {"COMMENTS", "second"}})})}}}));
+    const QList<Read> got = readAll(dir.filePath("T.DBF"));
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got.at(0).values, expected);
+    EXPECT_FALSE(got.at(0).deleted);
+    EXPECT_TRUE(got.at(1).deleted);
+    EXPECT_EQ(got.at(1).recno, 2);
+    EXPECT_EQ(got.at(1).values.at(0), QStringLiteral("text:B"));
+    EXPECT_EQ(got.at(1).values.at(1), QStringLiteral("blank"));
+    EXPECT_EQ(got.at(1).values.at(2), QStringLiteral("blank"));
+    EXPECT_EQ(got.at(1).values.at(4), QStringLiteral("blank")); // no memo block
+    EXPECT_EQ(got.at(2).values.at(4), QStringLiteral("text:second"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, XbaseKinds, ::testing::Values("db3", "clp", "fp", "vfp"));
+
+// Visual FoxPro's binary kinds: integer, currency (four decimals, exact),
+// double, date and time (the date taken), and a general field.
+TEST(Xbase, ReadsVisualFoxProBinaryKinds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeTables(QJsonObject{
+        {"folder", dir.path()},
+        {"kind", "vfp"},
+        {"tables", QJsonArray{table("T", "N I; Y Y; B B; T T; G G",
+                                    {row({{"N", "-42"}, {"Y", "-1234.5678"}, {"B", "0.1"},
+                                          {"T", "2024-03-01T10:30:00"}, {"G", QJsonObject{{"hex", "00ff"}}}}),
+                                     row({{"N", "0"}})})}}}));
+    const QList<Read> got = readAll(dir.filePath("T.DBF"));
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got.at(0).values,
+              (QStringList{"number:-42", "number:-1234.5678", "number:0.1", "date:2024-03-01",
+                           "bytes:00ff"}));
+    EXPECT_EQ(got.at(1).values.at(3), QStringLiteral("blank"));
+}
+
+// Accented names in the DOS and Windows pages come out as the letters they
+// were; a table without a mark is read as ASCII until the user names its page.
+TEST(Xbase, ConvertsTheCodePagesToUnicode) {
+    const QString name = QStringLiteral("Zoë Ångström-Façade, Müller & Señor");
+    for (const char* page : {"cp437", "cp850", "cp1252"}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(writeTables(QJsonObject{
+            {"folder", dir.path()},
+            {"kind", "fp"},
+            {"codepage", page},
+            {"tables", QJsonArray{table("T", "DESC C(40); NOTE M", {row({{"DESC", name}, {"NOTE", name}})})}}}));
+        const QList<Read> got = readAll(dir.filePath("T.DBF"));
+        ASSERT_EQ(got.size(), 1) << page;
+        EXPECT_EQ(got.at(0).values, (QStringList{"text:" + name, "text:" + name})) << page;
+    }
+}
+
+TEST(Xbase, ATableWithoutAMarkNeedsItsCodePageForLettersBeyondAscii) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeTables(QJsonObject{
+        {"folder", dir.path()},
+        {"kind", "db3"},
+        {"codepage", "cp850"},
+        {"tables", QJsonArray{table("T", "DESC C(20)", {row({{"DESC", "plain"}}), row({{"DESC", "Zoë"}})})}}}));
+    // The mark wiped, as tables of programs that never wrote one have it.
+    QFile f(dir.filePath("T.DBF"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(29);
+    f.write(QByteArray(1, '\0'));
+    f.close();
+    xbase::Table t(dir.filePath("T.DBF"));
+    ASSERT_TRUE(t.next());
+    EXPECT_EQ(t.value(0).text, QStringLiteral("plain"));
+    ASSERT_TRUE(t.next());
+    try {
+        t.value(0);
+        FAIL() << "a letter beyond ASCII was read without a code page";
+    } catch (const xbase::Error& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("T.DBF: record 2, field DESC: the text holds letters outside ASCII "
+                                 "and the table carries no code page mark; give its code page "
+                                 "(437, 850 or 1252)"));
+    }
+    const QList<Read> got = readAll(dir.filePath("T.DBF"), {xbase::CodePage::Dos850});
+    EXPECT_EQ(got.at(1).values, QStringList{"text:Zoë"});
+}
+
+} // namespace
