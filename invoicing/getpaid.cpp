@@ -140,13 +140,19 @@ void PaymentsScreen::refresh() {
     const auto owed = store::owedOn(db_, invoice_);
     if (!owed)
         return;
-    total_->setText(money(owed->total));
-    paid_->setText(money(owed->paid) +
-                   (owed->credited.cents() != 0
-                        ? QStringLiteral("  (credited %1)").arg(money(owed->credited))
-                        : QString()));
-    outstanding_->setText(money(owed->outstanding()));
-    status_->setText(store::statusText(store::statusOf(*owed, today(ctx))));
+    // A label showing a value is heard with it.
+    auto show = [](QLabel* l, const QString& caption, const QString& value) {
+        l->setText(value);
+        l->setAccessibleName(caption + QLatin1Char(' ') + value);
+    };
+    show(total_, QStringLiteral("Invoice total"), money(owed->total));
+    show(paid_, QStringLiteral("Received"),
+         money(owed->paid) +
+             (owed->credited.cents() != 0
+                  ? QStringLiteral("  (credited %1)").arg(money(owed->credited))
+                  : QString()));
+    show(outstanding_, QStringLiteral("Outstanding"), money(owed->outstanding()));
+    show(status_, QStringLiteral("Status"), store::statusText(store::statusOf(*owed, today(ctx))));
     if (owed->outstanding().cents() > 0)
         amount_->setText(money(owed->outstanding()));
     else
