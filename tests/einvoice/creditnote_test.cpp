@@ -34,6 +34,26 @@ TEST(DemoCreditNotes, EveryCreditNoteIsValidInBothSyntaxes) {
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     Database db = openDataSet(data);
 
+    // Most invoices are paid, some late, some in part; the latest are owed.
+    {
+        int invoices = 0, paid = 0, late = 0, part = 0;
+        for (const Row& h :
+             Table(db, dataSetTable(QStringLiteral("POPINV"))).rows(QStringLiteral("POPINV1"))) {
+            ++invoices;
+            const Owed o = *owedOn(db, h.text(QStringLiteral("CODE")));
+            const QList<Payment> in = paymentsOf(db, o.invoice);
+            if (in.isEmpty())
+                continue;
+            ++paid;
+            late += in.first().date > o.due;
+            part += o.outstanding().cents() > 0;
+        }
+        EXPECT_GT(paid * 3, invoices * 2) << paid << " of " << invoices;
+        EXPECT_GT(late, 0);
+        EXPECT_GT(part, 0);
+        EXPECT_FALSE(openInvoices(db).isEmpty());
+    }
+
     // One invoice of each treatment with at least two lines.
     QMap<QString, QString> byTreatment;
     Table lines(db, dataSetTable(QStringLiteral("POPINVD")));
