@@ -3,6 +3,7 @@
 #include "admin/demo.h"
 #include "admin/exports.h"
 #include "admin/imports.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "shell/inifile.h"
 #include "store/archive.h"
@@ -181,13 +182,23 @@ void upgrade(const QString& dir, const Environment& env) {
 // As a missing folder is made: the database named is made on its server when
 // it is not there yet (an existing empty one is used as it is).
 void makeServerDatabase(const QString& entry) {
-    const store::server::Address where = store::server::parse(entry);
+    const store::server::Address where = [&] {
+        try {
+            return store::server::parse(entry);
+        } catch (const store::LocationError& e) {
+            throw Refused{QStringLiteral("%1: %2").arg(entry, e.message())};
+        }
+    }();
+    if (const auto why = store::server::unusableDatabase(entry))
+        throw Refused{*why};
     try {
         store::Database::openServer(where);
         throw Refused{QStringLiteral("%1: already holds a data set").arg(entry)};
     } catch (const store::ServerError&) {
         throw;
-    } catch (const store::Error&) {
+    } catch (const store::Error& e) {
+        if (e.number() == store::Database::kUnfinishedCopy)
+            throw Refused{e.message()};
         // Not a data set of ours: made below, or refused by the creation.
     }
     if (!where.database.isEmpty()) {
@@ -424,6 +435,8 @@ public:
         if (!folder.isEmpty())
             p.setWorkingDirectory(folder);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Killed while it waits, quillon-admin leaves no archiver running.
+        p.setChildProcessModifier(platform::endWithParent);
         p.start();
         if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
             return -1;

@@ -424,31 +424,19 @@ int runReport(const QStringList& args, const Environment& env) {
         wrongUsage(QStringLiteral("report needs --pdf FILE"));
     const QString name = a.name.toUpper();
     const sources::Source* source = sources::sourceFor(name);
-    if (name == QLatin1String("INVOICE")) {
-        onlyThese(a, QStringLiteral("report"), {QStringLiteral("--pdf"), QStringLiteral("--invoice")});
-        if (!a.has(QStringLiteral("--invoice")))
-            wrongUsage(QStringLiteral("report INVOICE needs --invoice N"));
-    } else if (!source) {
-        wrongUsage(QStringLiteral("report: %1 is none of %2, INVOICE").arg(a.name, sources::layoutNames()));
-    } else {
-        onlyThese(a, QStringLiteral("report"), source->takes + QStringList{QStringLiteral("--pdf")});
-    }
+    if (!source)
+        wrongUsage(QStringLiteral("report: %1 is none of %2").arg(a.name, sources::layoutNames()));
+    onlyThese(a, QStringLiteral("report"), source->takes + QStringList{QStringLiteral("--pdf")});
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw Refused{QStringLiteral("reports need the program's graphics (a QGuiApplication)")};
     store::Database db = openData(a.dir);
     refuseUnwritable(pdf);
     const shell::DateOrder order = store::readSettings(db).dateOrder;
     report::Data data;
-    if (name == QLatin1String("INVOICE")) {
-        // Not in a read transaction: an invoice raised before its VAT was kept
-        // gets it stored the first time it is sent.
-        auto produced = report::sources::invoice(db, a.value(QStringLiteral("--invoice")), {order});
-        if (!produced)
-            throw Refused{QStringLiteral("%1: no such invoice: %2")
-                              .arg(a.dir, a.value(QStringLiteral("--invoice")))};
-        data = std::move(*produced);
-    } else {
+    {
         const sources::Choices choices = choicesOf(a, order);
+        if (source->settle)
+            source->settle(db, choices); // a write: not in the read below
         // The snapshots the layout's screen would be showing, made here as its
         // opener makes them.
         const QTemporaryDir snapshots;
@@ -697,8 +685,6 @@ QString exportUsage() {
         "                preview does; the options each report takes:\n");
     for (const report::sources::Source& s : report::sources::sources())
         text += QStringLiteral("                  %1 %2\n").arg(s.layout.leftJustified(12), s.usage);
-    text += QStringLiteral("                  %1 %2\n")
-                .arg(QStringLiteral("INVOICE").leftJustified(12), QStringLiteral("--invoice N"));
     text += QStringLiteral(
         "  einvoice DIR --invoice N --format cii|ubl [--out FILE]\n"
         "                write the invoice N as an EN 16931 e-invoice (UN/CEFACT CII or\n"

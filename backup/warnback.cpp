@@ -36,10 +36,9 @@ WarnBack::WarnBack(shell::Context& context, QWidget* parent)
     connect(ok_, &QPushButton::clicked, this, &WarnBack::okClicked);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(edit1_);
-    layout->addWidget(backUpWarning_);
+    layout->addWidget(edit1_, 1); // the memo takes the room the window is given
+    layout->addWidget(backUpWarning_, 0, Qt::AlignLeft);
     layout->addWidget(ok_, 0, Qt::AlignHCenter);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     setTabOrder(ok_, backUpWarning_);
     setTabOrder(backUpWarning_, edit1_);

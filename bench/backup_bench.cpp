@@ -155,10 +155,11 @@ void BM_RestoreFloorUnzip(benchmark::State& state) {
 }
 BENCHMARK(BM_RestoreFloorUnzip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The two ways to catch index damage that SQLite's quick check misses, each
-// on a copy of the container as a restore would have it: the full integrity
-// check before the rename (what the restore runs), or the quick check and
-// the tags rebuilt after it.
+// The ways to catch index damage that SQLite's quick check misses, each on a
+// copy of the container as a restore would have it: the full integrity check
+// before the rename, or the quick check with the tags rebuilt after it (with
+// and without SQLite's worker threads). The restore itself runs the quick
+// check and one count per index against its table (in BM_Restore).
 QString containerCopy(World& w) {
     const QString copy = w.tmp.filePath(QStringLiteral("check.db"));
     QFile::remove(copy);
@@ -192,6 +193,26 @@ void BM_RestoreCheckQuickThenReindex(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RestoreCheckQuickThenReindex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RestoreCheckQuick(benchmark::State& state) {
+    World& w = world();
+    const QString copy = containerCopy(w);
+    for (auto _ : state)
+        runPragmas(state, copy, "PRAGMA quick_check");
+}
+BENCHMARK(BM_RestoreCheckQuick)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RestoreCheckQuickThenReindexThreads(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString copy = containerCopy(w);
+        state.ResumeTiming();
+        runPragmas(state, copy,
+                   "PRAGMA quick_check; PRAGMA synchronous=FULL; PRAGMA threads=8; REINDEX");
+    }
+}
+BENCHMARK(BM_RestoreCheckQuickThenReindexThreads)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/output.h"
+#include "platform/workfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -412,29 +413,6 @@ std::optional<QString> unwritable(const QString& file) {
     return platform::outputRefusal(file);
 }
 
-namespace {
-
-const QString kWorkPrefix = QStringLiteral("quillon-xlsx-");
-const QString kWorkLock = QStringLiteral("writing");
-
-// Workbooks of killed exports in the temporary folder: each folder's lock is
-// held by its writer while it lives.
-void sweepWorkFolders(const QString& root) {
-    const QDir dir(root);
-    for (const QString& name : dir.entryList({kWorkPrefix + QLatin1Char('*')}, QDir::Dirs)) {
-        const QString folder = dir.filePath(name);
-        if (platform::nameKind(folder) != platform::NameKind::Folder)
-            continue;
-        const QString lock = QDir(folder).filePath(kWorkLock);
-        if (platform::nameKind(lock) != platform::NameKind::File)
-            continue; // not ours, or not started yet
-        if (auto held = platform::FileLock::tryExclusive(lock, false))
-            QDir(folder).removeRecursively();
-    }
-}
-
-} // namespace
-
 static FileOutcome failedWith(const QString& why) {
     FileOutcome f;
     f.written = Written::Failed;
@@ -456,12 +434,9 @@ FileOutcome writeFile(const Rows& rows, Format format, const QString& file,
             outcome.why = out.why();
     } else {
         // The library writes by name; the finished workbook is then copied in.
-        sweepWorkFolders(QDir::tempPath());
-        QTemporaryDir work(QDir(QDir::tempPath()).filePath(kWorkPrefix + QStringLiteral("XXXXXX")));
-        std::optional<platform::FileLock> held;
-        if (work.isValid())
-            held = platform::FileLock::tryExclusive(work.filePath(kWorkLock), true);
-        if (!work.isValid() || !held)
+        // A killed export's workbook is swept by the next one.
+        const platform::WorkFolder work(QDir::tempPath(), QStringLiteral("quillon-xlsx-"));
+        if (!work.isValid())
             return failedWith(QStringLiteral("no temporary folder: %1").arg(work.errorString()));
         const QString made = work.filePath(QStringLiteral("export.xlsx"));
         QString why;

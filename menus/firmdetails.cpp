@@ -86,6 +86,7 @@ FirmDetails::FirmDetails(shell::Context& context, QWidget* parent)
         if (QLatin1String(s.name) == QLatin1String("Country")) {
             auto* reg = new QCheckBox(QStringLiteral("Re&gistered for VAT"), this);
             reg->setObjectName(QStringLiteral("VatReg"));
+            reg->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             fields->addRow(reg);
             form_->bind(QStringLiteral("VatReg"), reg);
         }

@@ -15,12 +15,14 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <langinfo.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -80,7 +82,8 @@ void pack(const fs::path& archivePath, const fs::path& folder) {
     const fs::path part = target.string() + ".part";
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
-    archive_write_set_options(a, "zip:compression=deflate");
+    // Names in UTF-8 with the zip's UTF-8 flag set, whatever the locale.
+    archive_write_set_options(a, "zip:compression=deflate,zip:hdrcharset=UTF-8");
     if (archive_write_open_filename(a, part.c_str()) != ARCHIVE_OK) {
         std::string why = part.string() + ": " + archive_error_string(a);
         archive_write_free(a);
@@ -91,7 +94,9 @@ void pack(const fs::path& archivePath, const fs::path& folder) {
         for (auto it = fs::recursive_directory_iterator(base);
              it != fs::recursive_directory_iterator(); ++it) {
             const fs::path& p = it->path();
-            if (fs::equivalent(p, target, ec) || p == part)
+            // Never the archive itself, nor the part being written, however the
+            // folder was reached (a link to it, a link inside it).
+            if (p == part || fs::equivalent(p, target, ec) || fs::equivalent(p, part, ec))
                 continue;
             const fs::file_status st = it->symlink_status();
             const bool dir = fs::is_directory(st);
@@ -250,6 +255,8 @@ void extractData(archive* a, int fd, const std::string& shown, Counts& c) {
 void unpackInto(const fs::path& archivePath, const fs::path& stage) {
     archive* a = archive_read_new();
     archive_read_support_format_zip_seekable(a);
+    // Our archives carry UTF-8 names, also those made before the flag was set.
+    archive_read_set_options(a, "zip:hdrcharset=UTF-8");
     archive_read_support_filter_none(a);
     struct Closer {
         archive* a;
@@ -360,6 +367,11 @@ void extract(const fs::path& archivePath, const fs::path& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Names are converted through the locale's character set: the user's, or
+    // UTF-8 where the user's is plain ASCII.
+    std::setlocale(LC_ALL, "");
+    if (std::string_view(nl_langinfo(CODESET)) != "UTF-8")
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     try {
         if (args.size() == 3 && args[0] == "-a") {

@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +59,10 @@ MoveOutcome moveNoReplace(const QString& from, const QString& to) {
     }
     ::unlink(source.constData());
     return MoveOutcome::Moved;
+}
+
+void endWithParent() {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
 bool syncFile(const QString& path) {

@@ -26,6 +26,11 @@ bool replaceFile(const QString& from, const QString& to);
 // Writes the file's data through to the disk (fsync). False when it fails.
 bool syncFile(const QString& path);
 
+// Run in a child process between fork and exec: the child is ended when the
+// process that started it ends, so a program killed while it waits for an
+// archiver leaves none running.
+void endWithParent();
+
 // For tests: runs just before the move, to let something take the name.
 void setBeforeMoveHook(std::function<void()> hook);
 // For tests: skips the refusing rename, as on file systems that lack it.

@@ -89,6 +89,7 @@ ClientDetails::ClientDetails(shell::Context& context, const QString& code, QWidg
     text("BuyerRef", "&Buyer Reference", 40, Field::Case::AsTyped);
     auto* ownTerms = new QCheckBox(QStringLiteral("Own payment te&rms"), this);
     ownTerms->setObjectName(QStringLiteral("OwnTerms"));
+    ownTerms->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     fields->addRow(ownTerms);
     form_->bind(QStringLiteral("OwnTerms"), ownTerms);
     Field* terms = field(QStringLiteral("Terms"), 3, Field::Case::AsTyped, true);

@@ -1,9 +1,12 @@
 #include "store/archive.h"
 
 #include "calendar/dates.h"
+#include "platform/output.h"
 #include "platform/paths.h"
+#include "platform/workfolder.h"
 #include "store/database.h"
 #include "store/dataset.h"
+#include "store/dialect.h"
 #include "store/locks.h"
 #include "store/maketables.h"
 #include "store/schema.h"
@@ -46,21 +49,31 @@ bool syncPath(const QString& path, bool folder) {
 }
 
 // Copies `from` to `to` through a temporary name, so that `to` is only ever
-// the old file or the complete new one.
+// the old file or the complete new one (platform/output.h: a killed copy's
+// temporary is swept by the next one).
 bool copyWhole(const QString& from, const QString& to, QString& why) {
-    const QString part = to + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(from, part)) {
-        why = QStringLiteral("%1 cannot be copied to %2").arg(from, part);
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("%1: %2").arg(from, in.errorString());
         return false;
     }
-    if (!syncPath(part, false) ||
-        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
-        why = QStringLiteral("%1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
-        QFile::remove(part);
+    platform::OutputFile out(to);
+    if (!out.open()) {
+        why = out.why();
         return false;
     }
-    syncPath(QFileInfo(to).absolutePath(), true);
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        if (out.write(chunk) != chunk.size())
+            break;
+    if (in.error() != QFileDevice::NoError) {
+        why = QStringLiteral("%1: %2").arg(from, in.errorString());
+        return false;
+    }
+    if (!out.commit()) {
+        why = out.why();
+        return false;
+    }
     return true;
 }
 
@@ -179,6 +192,36 @@ QStringList structureProblems(const Database& db) {
     return problems;
 }
 
+// Each index holds one entry for every row its condition takes: a tag that
+// lost entries would hide rows from every list that reads through it.
+QStringList indexTally(const Database& db) {
+    QStringList out;
+    const QList<Row> indexes =
+        db.select(QStringLiteral("SELECT name AS IDX, tbl_name AS TBL, sql AS DDL FROM "
+                                 "sqlite_master WHERE type = 'index' AND "
+                                 "sql IS NOT NULL ORDER BY name"));
+    for (const Row& index : indexes) {
+        const QString name = index.values.value(QStringLiteral("IDX")).toString();
+        const QString table = index.values.value(QStringLiteral("TBL")).toString();
+        const QString sql = index.values.value(QStringLiteral("DDL")).toString();
+        const qsizetype where = sql.lastIndexOf(QLatin1String(" WHERE "), -1, Qt::CaseInsensitive);
+        const QString condition = where < 0 ? QString() : sql.mid(where);
+        const qint64 entries =
+            db.scalar(QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2%3")
+                          .arg(dialect::quote(table), dialect::quote(name), condition))
+                .toLongLong();
+        const qint64 rows = db.scalar(QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED%2")
+                                          .arg(dialect::quote(table), condition))
+                                .toLongLong();
+        if (entries != rows)
+            out << QStringLiteral("index %1 does not match its table: %2 entries for %3 rows")
+                       .arg(name)
+                       .arg(entries)
+                       .arg(rows);
+    }
+    return out;
+}
+
 } // namespace
 
 QStringList restoreProblems(const QString& file) {
@@ -186,14 +229,19 @@ QStringList restoreProblems(const QString& file) {
         return {QStringLiteral("%1 is missing").arg(QFileInfo(file).fileName())};
     try {
         const Database db = Database::open(file);
-        // The full check: quick_check leaves out the tally of index entries
-        // against rows, and a tag that lost entries would hide rows from
-        // every list that reads through it.
+        // quick_check: every page, cell and free-list entry is checked, only
+        // the tally of index entries against rows is left out, which makes
+        // it linear; the tally follows, one count per index. (The full
+        // integrity check, which also compares every entry's values, takes
+        // some ten times as long; the archive's checksums already vouch for
+        // every byte.)
         QStringList out;
-        for (const Row& r : db.select(QStringLiteral("PRAGMA integrity_check")))
+        for (const Row& r : db.select(QStringLiteral("PRAGMA quick_check")))
             if (const QString line = r.values.isEmpty() ? QString() : r.values.first().toString();
                 line != QLatin1String("ok"))
                 out << line;
+        if (out.isEmpty())
+            out = indexTally(db);
         if (out.isEmpty())
             out = structureProblems(db);
         return out;
@@ -225,30 +273,34 @@ ArchiveResult backUpDataSet(const ArchiveJob& job) {
     const DataSetLocation where = DataSetLocation::resolve(job.dataFolder, job.systemname);
     if (!where.hasContainer())
         return {ArchiveOutcome::NoDataSet, QStringLiteral("%1: no data set").arg(where.folder())};
-    QDir().mkpath(job.stagingRoot);
-    QTemporaryDir stage(QDir(job.stagingRoot).filePath(QStringLiteral("backup-XXXXXX")));
+    // A killed restore's files too: the lock of a live one keeps them.
+    platform::sweepWorkFolders(where.folder(), QStringLiteral(".restore-"));
+    // A killed back-up's copy and archive are swept by the next run.
+    const platform::WorkFolder stage(job.stagingRoot, QStringLiteral("backup-"));
     if (!stage.isValid())
         return {
             ArchiveOutcome::NotCopied,
             QStringLiteral("%1: no staging folder: %2").arg(job.stagingRoot, stage.errorString())};
     const QString container = where.systemname() + QStringLiteral(".DBC");
-    copyContainer(where, stage.filePath(container));
+    const QString copied = stage.filePath(QStringLiteral("data"));
+    QDir().mkpath(copied);
+    copyContainer(where, QDir(copied).filePath(container));
 
     const QString working = where.folder() + job.archiveName;
-    const QString fresh = working + QStringLiteral(".new");
-    QFile::remove(fresh);
-    const int rc = job.processes->run(job.archiver, {QStringLiteral("-a"), fresh, stage.path()});
-    if (rc != 0 || !QFileInfo(fresh).isFile()) {
-        QFile::remove(fresh);
+    // Made beside the working copy, so that it is put in place by a rename.
+    const platform::WorkFolder made(where.folder(), QStringLiteral(".backup-"));
+    if (!made.isValid())
+        return {ArchiveOutcome::NotCopied, QStringLiteral("%1: no folder for the archive: %2")
+                                               .arg(where.folder(), made.errorString())};
+    const QString fresh = made.filePath(job.archiveName);
+    const int rc = job.processes->run(job.archiver, {QStringLiteral("-a"), fresh, copied});
+    if (rc != 0 || !QFileInfo(fresh).isFile())
         return {ArchiveOutcome::ArchiverFailed,
                 QStringLiteral("%1 ended with %2").arg(job.archiver).arg(rc)};
-    }
     QString why;
     if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(working).constData()) !=
-        0) {
-        QFile::remove(fresh);
+        0)
         return {ArchiveOutcome::NotCopied, QStringLiteral("%1 cannot be written").arg(working)};
-    }
     if (job.pause)
         job.pause(kInsertDiscText);
     const QString target = folderWithSeparator(job.backupFolder) + job.archiveName;
@@ -287,7 +339,7 @@ ArchiveResult restoreDataSet(const ArchiveJob& job) {
                                                    QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
         QDir(old.absoluteFilePath()).removeRecursively();
     // Beside the container, so that the final rename stays on one file system.
-    QTemporaryDir stage(where.folder() + QStringLiteral(".restore-XXXXXX"));
+    const platform::WorkFolder stage(where.folder(), QStringLiteral(".restore-"));
     if (!stage.isValid())
         return {
             ArchiveOutcome::NotCopied,

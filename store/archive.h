@@ -39,8 +39,9 @@ bool backupInsideData(const QString& backupFolder, const QString& dataFolder);
 void copyContainer(const DataSetLocation& where, const QString& file);
 
 // What speaks against `file` replacing a data set's container: empty when it
-// is a container of this program that passes SQLite's integrity check and the
-// structure check opening runs (every table and column of the schema at its
+// is a container of this program that passes SQLite's quick check, a tally
+// of every index's entries against its table's rows, and the structure check
+// opening runs (every table and column of the schema at its
 // structure version). An older structure is fine: it is upgraded when the
 // data set is next opened; a newer one is refused in the upgrade's words.
 QStringList restoreProblems(const QString& file);

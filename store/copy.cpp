@@ -100,7 +100,13 @@ QList<Source> sourcesOf(const Database& db, QString* unknown) {
     return out;
 }
 
+QString withoutLeadingBom(const QString& text) {
+    return text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+}
+
 QString compareTable(const Database& a, const Database& b, const Source& s) {
+    const bool server =
+        a.engine() == dialect::Engine::Server || b.engine() == dialect::Engine::Server;
     const QString sql = selectPageSql(s);
     qint64 after = 0;
     for (;;) {
@@ -118,8 +124,15 @@ QString compareTable(const Database& a, const Database& b, const Source& s) {
                     .arg(s.table)
                     .arg(std::min(l.recno, r.recno));
             for (const QString& c : s.columns) {
-                const QString lv = canonical(l[c.toUpper()]);
-                const QString rv = canonical(r[c.toUpper()]);
+                QString lv = canonical(l[c.toUpper()]);
+                QString rv = canonical(r[c.toUpper()]);
+                // The server's driver drops a byte-order mark at the start of
+                // a text as it reads it (the server keeps it): both sides are
+                // compared as the program reads them there.
+                if (server && lv != rv) {
+                    lv = withoutLeadingBom(lv);
+                    rv = withoutLeadingBom(rv);
+                }
                 if (lv != rv)
                     return QStringLiteral(
                                "%1: record %2, %3 is %4 in the source but %5 in the copy")
@@ -151,9 +164,8 @@ struct Destination {
     QString building;
 
     explicit Destination(DataSetLocation w)
-        : where(std::move(w)), building(where.isServer() ? QString()
-                                                         : where.container() +
-                                                               QStringLiteral(".copy")) {}
+        : where(std::move(w)),
+          building(where.isServer() ? QString() : where.container() + QStringLiteral(".copy")) {}
 
     QString maintenanceEntry() const {
         return server::withDatabase(where.folder(), QStringLiteral("postgres"));
@@ -224,12 +236,16 @@ std::optional<CopyResult> prepare(Destination& dest) {
     const QString holds = QStringLiteral("%1 already holds a data set").arg(name);
     if (dest.where.isServer()) {
         const server::Address addr = server::parse(name);
+        if (const auto why = server::unusableDatabase(name))
+            return refused(CopyOutcome::DestinationHolds, *why);
         try {
             Database::openServer(addr);
             return refused(CopyOutcome::DestinationHolds, holds);
         } catch (const ServerError&) {
             throw;
-        } catch (const Error&) {
+        } catch (const Error& e) {
+            if (e.number() == Database::kUnfinishedCopy)
+                return refused(CopyOutcome::DestinationHolds, e.message());
             // Not ours, or no database at all: looked at below.
         }
         try {
@@ -291,6 +307,7 @@ qint64 copyTable(const Database& from, Database& to, const Source& s, const QStr
             addField(to, *s.def, c);
     const QString read = selectPageSql(s);
     const QString write = insertSql(s);
+    const bool server = to.engine() == dialect::Engine::Server;
     qint64 count = 0;
     qint64 after = 0;
     for (;;) {
@@ -298,8 +315,20 @@ qint64 copyTable(const Database& from, Database& to, const Source& s, const QStr
         to.immediate([&] {
             for (const Row& r : page) {
                 QVariantList binds{r.recno};
-                for (const QString& c : s.columns)
-                    binds << r[c.toUpper()];
+                for (const QString& c : s.columns) {
+                    const QVariant& v = r[c.toUpper()];
+                    // A server's texts cannot hold NUL: said at once, naming
+                    // the row, rather than by the server's parser.
+                    if (server && v.typeId() == QMetaType::QString &&
+                        v.toString().contains(QChar(0)))
+                        throw Error(1, QStringLiteral("%1: record %2, %3 holds a NUL character, "
+                                                      "which a server data set cannot keep; the "
+                                                      "copy was stopped and removed")
+                                           .arg(s.table)
+                                           .arg(r.recno)
+                                           .arg(c));
+                    binds << v;
+                }
                 to.exec(write, binds);
             }
         });

@@ -155,6 +155,10 @@ public:
 
     // The application id every container of ours carries.
     static constexpr int kApplicationId = 0x514C4E31;
+    // Error numbers of a server database that is not a data set: it does not
+    // exist, or it holds a copy that was cut off before it was complete.
+    static constexpr int kNoSuchDatabase = 1001;
+    static constexpr int kUnfinishedCopy = 1002;
 
     struct Impl;
 

@@ -133,7 +133,10 @@ std::unique_ptr<Database::Impl> connectServer(const server::Address& where) {
                               statement);
         if (why.contains(QLatin1String("database")) &&
             why.contains(QLatin1String("does not exist")))
-            notOurs(where, statement);
+            throw Error(Database::kNoSuchDatabase,
+                        QStringLiteral("%1: the database %2 does not exist on its server")
+                            .arg(where.entry, where.database),
+                        statement);
         throw ServerError(
             kServerRefused,
             QStringLiteral("The server of %1 refused the login: %2").arg(where.entry, why),
@@ -354,7 +357,16 @@ Database Database::openServer(const server::Address& where) {
     if (!ours)
         notOurs(where, probe);
     const QString idSql = dialect::applicationIdSql(dialect::Engine::Server);
-    if (out.scalar(idSql).toInt() != kApplicationId)
+    const int id = out.scalar(idSql).toInt();
+    // A copy marks its destination 0 until it has been compared whole.
+    if (id == 0)
+        throw Error(kUnfinishedCopy,
+                    QStringLiteral("%1 holds an unfinished copy of a data set (a copy into it was "
+                                   "cut off): remove the database (DROP DATABASE %2) and copy "
+                                   "again")
+                        .arg(where.entry, dialect::quote(where.database)),
+                    idSql);
+    if (id != kApplicationId)
         notOurs(where, idSql);
     return out;
 }

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace store {
 
 using dialect::quote;
@@ -61,7 +63,9 @@ ContainerBuilder::ContainerBuilder(const QString& file) : d(std::make_unique<Imp
     // No journal: until it is put in place the file is nobody's but ours.
     d->exec(QStringLiteral("PRAGMA journal_mode=OFF"));
     d->exec(QStringLiteral("PRAGMA synchronous=OFF"));
-    d->exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    d->exec(QStringLiteral("PRAGMA cache_size=-16384"));
+    // The tags are sorted by SQLite's worker threads, as a pack builds them.
+    d->exec(QStringLiteral("PRAGMA threads=4"));
     d->exec(QStringLiteral("BEGIN"));
 }
 
@@ -118,8 +122,11 @@ void ContainerBuilder::put(qint64 recno, bool deleted, const QVariantList& value
         const int at = i + 3;
         switch (f.type) {
         case FieldType::Character: {
-            const QByteArray t =
-                v.toString().leftJustified(f.width, QLatin1Char(' '), true).toUtf8();
+            // Blank-filled to the width, as character fields are held.
+            const QString text = v.toString();
+            QByteArray t = QStringView(text).left(f.width).toUtf8();
+            if (text.size() < f.width)
+                t.append(f.width - text.size(), ' ');
             sqlite3_bind_text(st, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             break;
         }
@@ -131,8 +138,11 @@ void ContainerBuilder::put(qint64 recno, bool deleted, const QVariantList& value
             break;
         case FieldType::Date: {
             const QDate date = v.toDate();
-            const QByteArray t = date.isValid() ? date.toString(Qt::ISODate).toLatin1() : "";
-            sqlite3_bind_text(st, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            char t[16] = {};
+            int n = 0;
+            if (date.isValid())
+                n = std::snprintf(t, sizeof t, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+            sqlite3_bind_text(st, at, t, n, SQLITE_TRANSIENT);
             break;
         }
         case FieldType::Logical:
@@ -180,6 +190,27 @@ void ContainerBuilder::abandon() {
     QFile::remove(d->file + QStringLiteral("-journal"));
     QFile::remove(d->file);
     d->finished = true;
+}
+
+QStringList checkBuilt(const Database& db) {
+    QStringList out;
+    for (const Row& r : db.select(QStringLiteral("PRAGMA quick_check"))) {
+        const QString line = r.values.isEmpty() ? QString() : r.values.first().toString();
+        if (line != QLatin1String("ok"))
+            out << line;
+    }
+    out << checkDataSet(db);
+    return out;
+}
+
+QStringList rowCountProblems(const Database& db, const QList<std::pair<QString, qint64>>& rows) {
+    QStringList out;
+    for (const auto& [table, expected] : rows) {
+        const qint64 stored = db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quote(table))).toLongLong();
+        if (stored != expected)
+            out << QStringLiteral("%1: %2 rows stored, %3 read").arg(table).arg(stored).arg(expected);
+    }
+    return out;
 }
 
 void writeDefaults(const QString& defaultsFolder, const QList<DefaultRows>& tables,

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QVariant>
 #include <libpq-fe.h>
 #include <memory>
 
@@ -39,8 +40,10 @@ QString quoted(const QString& value) {
 
 QAtomicInteger<quint64> adminCounter;
 
-// Runs one statement outside any transaction on a connection of its own.
-void runAlone(const QString& entry, const QString& sql) {
+// Runs one statement outside any transaction on a connection of its own;
+// the first value of its first row, if any.
+QVariant runAlone(const QString& entry, const QString& sql, const QVariantList& binds = {}) {
+    QVariant first;
     const Address where = parse(entry);
     const QString name = QStringLiteral("quillon-admin-%1").arg(adminCounter.fetchAndAddRelaxed(1));
     {
@@ -57,7 +60,16 @@ void runAlone(const QString& entry, const QString& sql) {
             throw e;
         }
         QSqlQuery q(db);
-        if (!q.exec(sql)) {
+        bool ran = false;
+        if (binds.isEmpty()) {
+            ran = q.exec(sql);
+        } else {
+            ran = q.prepare(sql);
+            for (const QVariant& b : binds)
+                q.addBindValue(b);
+            ran = ran && q.exec();
+        }
+        if (!ran) {
             const Error e = failed(q.lastError());
             q = QSqlQuery();
             db.close();
@@ -65,10 +77,13 @@ void runAlone(const QString& entry, const QString& sql) {
             QSqlDatabase::removeDatabase(name);
             throw e;
         }
+        if (q.isSelect() && q.next())
+            first = q.value(0);
         q = QSqlQuery();
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    return first;
 }
 
 } // namespace
@@ -105,6 +120,16 @@ Address parse(const QString& entry) {
                                                "never kept in the data-set list: put it in the "
                                                "password file (PGPASSFILE) instead."),
                                 QStringLiteral("open"));
+        // The driver takes ";" between its own options: a value holding one
+        // would be cut there (a database made under one name, opened under
+        // another).
+        if (value.contains(QLatin1Char(';')))
+            throw LocationError(kCannotOpen,
+                                QStringLiteral("The server entry's %1 \"%2\" holds a semicolon, "
+                                               "which the connection cannot carry: choose a name "
+                                               "without one.")
+                                    .arg(key, value),
+                                QStringLiteral("open"));
         if (key == QLatin1String("dbname"))
             out.database = value;
         parts << key + QLatin1Char('=') + quoted(value);
@@ -134,6 +159,29 @@ QString withDatabase(const QString& entry, const QString& database) {
     if (!query.isEmpty())
         out += QLatin1Char('?') + query.join(QLatin1Char('&'));
     return out;
+}
+
+std::optional<QString> unusableDatabase(const QString& entry) {
+    const Address where = parse(entry);
+    if (where.database == QLatin1String("postgres"))
+        return QStringLiteral("%1: postgres is the server's maintenance database, which holds no "
+                              "data set")
+            .arg(entry);
+    QVariant isTemplate;
+    try {
+        isTemplate =
+            runAlone(withDatabase(entry, QStringLiteral("postgres")),
+                     QStringLiteral("SELECT datistemplate FROM pg_database WHERE datname = ?"),
+                     {where.database});
+    } catch (const Error&) {
+        // The maintenance database is out of reach: the opening says why.
+        return std::nullopt;
+    }
+    if (isTemplate.toBool())
+        return QStringLiteral("%1: %2 is a template database: every database made on the server "
+                              "afterwards would hold the data set")
+            .arg(entry, where.database);
+    return std::nullopt;
 }
 
 void createDatabase(const QString& entry, const QString& database) {

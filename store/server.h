@@ -8,6 +8,7 @@
 #include "store/database.h"
 
 #include <QString>
+#include <optional>
 
 namespace store::server {
 
@@ -27,6 +28,12 @@ Address parse(const QString& entry);
 // The URI of another database on the same server as `entry`, with the same
 // settings (host, port, user, TLS and the rest).
 QString withDatabase(const QString& entry, const QString& database);
+
+// Why the database of `entry` may never hold a data set: the server's
+// maintenance database ("postgres") or a template (from which every new
+// database on the server would inherit the data set). nullopt when it may;
+// asked of the server when the database exists there.
+std::optional<QString> unusableDatabase(const QString& entry);
 
 // Makes an empty database on the server of `entry` (whose own database is only
 // used to connect), with byte-order collation and UTF-8, owned by the user

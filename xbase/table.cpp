@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -133,6 +134,26 @@ struct Memo {
     quint32 blockSize = 512;
     qint64 size = 0;
     QString name;
+
+    // Memos mostly follow one another in the file: they are read through a
+    // window of the file, so a table of a million memos is not a million
+    // seeks and reads.
+    QByteArray window;
+    qint64 windowAt = -1;
+    // The bytes [at, at + n) of the file, or fewer where the file ends.
+    QByteArrayView bytes(qint64 at, qint64 n) {
+        if (windowAt < 0 || at < windowAt || at + n > windowAt + window.size()) {
+            const qint64 want = std::max<qint64>(n, 256 << 10);
+            window.resize(want);
+            qint64 got = -1;
+            if (file.seek(at))
+                got = file.read(window.data(), want);
+            window.resize(std::max<qint64>(0, got));
+            windowAt = at;
+        }
+        const qint64 from = at - windowAt;
+        return QByteArrayView(window).sliced(from, std::clamp<qint64>(window.size() - from, 0, n));
+    }
 };
 
 struct Table::Impl {
@@ -218,38 +239,34 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
                       .arg(block)
                       .arg(memo->name));
     };
+    auto runsPast = [&] {
+        failAt(f, QStringLiteral("the memo at block %1 runs past the end of %2")
+                      .arg(block)
+                      .arg(memo->name));
+    };
     if (at >= memo->size)
         past();
-    QFile& m = memo->file;
-    if (!m.seek(at))
-        past();
+    const QByteArrayView head = memo->bytes(at, 8);
     if (memo->form == Memo::Form::Fox) {
-        const QByteArray head = m.read(8);
         if (head.size() < 8)
             past();
-        const quint32 length = be32(head.constData() + 4);
+        const quint32 length = be32(head.data() + 4);
         if (at + 8 + qint64(length) > memo->size)
-            failAt(f, QStringLiteral("the memo at block %1 runs past the end of %2")
-                          .arg(block)
-                          .arg(memo->name));
-        return m.read(length);
+            runsPast();
+        return memo->bytes(at + 8, length).toByteArray();
     }
-    const QByteArray head = m.read(8);
-    if (head.size() >= 8 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFF &&
-        head[2] == 0x08 && head[3] == 0x00) {
+    if (head.size() >= 8 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFF && head[2] == 0x08 &&
+        head[3] == 0x00) {
         // dBase IV: the length counts the eight bytes of the block's head.
-        const quint32 length = le32(head.constData() + 4);
+        const quint32 length = le32(head.data() + 4);
         if (length < 8 || at + qint64(length) > memo->size)
-            failAt(f, QStringLiteral("the memo at block %1 runs past the end of %2")
-                          .arg(block)
-                          .arg(memo->name));
-        return m.read(length - 8);
+            runsPast();
+        return memo->bytes(at + 8, length - 8).toByteArray();
     }
     // dBase III: the text runs to two end marks.
-    m.seek(at);
     QByteArray out;
-    for (;;) {
-        const QByteArray chunk = m.read(memo->blockSize);
+    for (qint64 from = at;; from += memo->blockSize) {
+        const QByteArrayView chunk = memo->bytes(from, memo->blockSize);
         if (chunk.isEmpty())
             failAt(f, QStringLiteral("the memo at block %1 has no end mark in %2")
                           .arg(block)
@@ -471,11 +488,15 @@ Value Table::value(int index) const {
         if (t.isEmpty() || t == QByteArrayView("00000000"))
             return v;
         bool digits = t.size() == 8;
-        for (char c : t)
-            digits = digits && c >= '0' && c <= '9';
-        const QDate date =
-            digits ? QDate::fromString(QString::fromLatin1(t.data(), 8), QStringLiteral("yyyyMMdd"))
-                   : QDate();
+        int n[8] = {};
+        for (qsizetype i = 0; digits && i < 8; ++i) {
+            digits = t[i] >= '0' && t[i] <= '9';
+            n[i] = t[i] - '0';
+        }
+        const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
+        const int month = n[4] * 10 + n[5];
+        const int day = n[6] * 10 + n[7];
+        const QDate date = digits && QDate::isValid(year, month, day) ? QDate(year, month, day) : QDate();
         if (!date.isValid())
             d->failAt(f, QStringLiteral("'%1' is not a date").arg(shownBytes(t)));
         v.kind = Value::Kind::Date;

@@ -1,5 +1,6 @@
 #include "report/sources/invoice.h"
 
+#include "report/sources/table.h"
 #include "store/billing.h"
 #include "store/export.h"
 #include "store/invoicing.h"
@@ -13,8 +14,9 @@ namespace report::sources {
 
 namespace {
 
-store::Table table(store::Database& db, const char* name) {
-    return store::Table(db, store::dataSetTable(QLatin1String(name)));
+// Reads only: the table layer takes the database as it writes too.
+store::Table table(const store::Database& db, const char* name) {
+    return store::Table(const_cast<store::Database&>(db), store::dataSetTable(QLatin1String(name)));
 }
 
 QStringList addressLines(const QString& memo) {
@@ -54,7 +56,7 @@ QString joined(const QStringList& parts, const QString& sep) {
 
 } // namespace
 
-void fillParties(store::Database& db, const QString& code, einvoice::Invoice& inv) {
+void fillParties(const store::Database& db, const QString& code, einvoice::Invoice& inv) {
     const store::FirmDetails firm = store::firmDetails(db);
     inv.seller.name = firm.name;
     inv.seller.addressLines = addressLines(firm.address1 + QLatin1Char('\n') + firm.address2);
@@ -89,8 +91,14 @@ void fillParties(store::Database& db, const QString& code, einvoice::Invoice& in
 }
 
 std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QString& number) {
+    store::settleAmounts(db, number);
+    return storedInvoiceToSend(db, number);
+}
+
+std::optional<einvoice::Invoice> storedInvoiceToSend(const store::Database& db,
+                                                     const QString& number) {
     const QString held = store::invoiceNumber(number);
-    const auto amounts = store::settleAmounts(db, held);
+    const auto amounts = store::storedAmounts(db, held);
     const auto header = store::findInvoice(db, held);
     if (!amounts || !header)
         return std::nullopt;
@@ -245,6 +253,15 @@ std::optional<report::Data> invoice(store::Database& db, const QString& number,
     if (!inv)
         return std::nullopt;
     return invoiceReport(*inv, options);
+}
+
+Data invoiceToSendReport(const store::Database& db, const Request& r) {
+    const auto inv = storedInvoiceToSend(db, r.invoice);
+    if (!inv)
+        throw Refusal{QStringLiteral("no such invoice: %1").arg(r.invoice.trimmed())};
+    Data data = invoiceReport(*inv, {r.dateOrder});
+    data.project = projectRow(db, r);
+    return data;
 }
 
 } // namespace report::sources

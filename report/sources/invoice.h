@@ -4,6 +4,7 @@
 
 #include "einvoice/invoice.h"
 #include "report/data.h"
+#include "report/sources/request.h"
 #include "store/database.h"
 
 #include <optional>
@@ -18,7 +19,10 @@ namespace report::sources {
 std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QString& number);
 // The seller (the firm's details), the buyer (the client's), the bank and the
 // terms, as an invoice to that client carries them.
-void fillParties(store::Database& db, const QString& client, einvoice::Invoice& inv);
+void fillParties(const store::Database& db, const QString& client, einvoice::Invoice& inv);
+// The same without writing: nullopt also when no amounts are stored yet.
+std::optional<einvoice::Invoice> storedInvoiceToSend(const store::Database& db,
+                                                     const QString& number);
 
 struct InvoiceOptions {
     shell::DateOrder dateOrder = shell::DateOrder::DayFirst;
@@ -34,5 +38,8 @@ report::Data invoiceReport(const einvoice::Invoice& invoice, const InvoiceOption
 // The same read from the data set (nullopt: no such invoice).
 std::optional<report::Data> invoice(store::Database& db, const QString& number,
                                     const InvoiceOptions& options);
+// The table of layouts' producer of INVOICE (its amounts settled before):
+// the request's invoice with the project row.
+Data invoiceToSendReport(const store::Database& db, const Request& r);
 
 } // namespace report::sources

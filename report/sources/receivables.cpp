@@ -94,7 +94,7 @@ report::Data agedDebt(const store::Database& db, QDate today, shell::DateOrder o
     return data;
 }
 
-std::optional<report::Data> reminder(store::Database& db, const QString& client, QDate today,
+std::optional<report::Data> reminder(const store::Database& db, const QString& client, QDate today,
                                      shell::DateOrder order) {
     const auto c = store::findClient(db, client);
     if (!c)
@@ -120,12 +120,12 @@ std::optional<report::Data> reminder(store::Database& db, const QString& client,
     return data;
 }
 
-std::optional<report::Data> creditNote(store::Database& db, const QString& number,
+std::optional<report::Data> creditNote(const store::Database& db, const QString& number,
                                        shell::DateOrder order) {
     const auto owed = store::owedOn(db, number);
     if (!owed || owed->creditOf.isEmpty())
         return std::nullopt;
-    const auto note = invoiceToSend(db, number);
+    const auto note = storedInvoiceToSend(db, number);
     if (!note)
         return std::nullopt;
     report::Data data = invoiceReport(*note, {order});

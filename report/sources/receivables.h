@@ -24,12 +24,12 @@ report::Data agedDebt(const store::Database& db, QDate today, shell::DateOrder o
 // The rows of REMINDER: the client's overdue invoices (INVOICE, REFDATE,
 // DUEDATE, DAYS, OUTSTANDING), the firm's and client's details and the bank
 // as an invoice carries them, today and the total. nullopt: no such client.
-std::optional<report::Data> reminder(store::Database& db, const QString& client, QDate today,
+std::optional<report::Data> reminder(const store::Database& db, const QString& client, QDate today,
                                      shell::DateOrder order);
 
 // The credit note as INVOICE lays out an invoice, with what it corrects
 // (creditof, creditof.date). nullopt: no such credit note.
-std::optional<report::Data> creditNote(store::Database& db, const QString& number,
+std::optional<report::Data> creditNote(const store::Database& db, const QString& number,
                                        shell::DateOrder order);
 
 } // namespace report::sources

@@ -1,8 +1,10 @@
 #include "report/sources/table.h"
 
+#include "report/sources/invoice.h"
 #include "report/sources/invoices.h"
 #include "report/sources/receivables.h"
 #include "report/sources/wip.h"
+#include "store/billing.h"
 #include "store/export.h"
 #include "store/invoicing.h"
 #include "store/payments.h"
@@ -142,10 +144,9 @@ Request reminding(const store::Database& db, const Choices& c, const QString&) {
     return r;
 }
 
-// The firm's and client's details are only read here.
 Data reminderData(const store::Database& db, const Request& r) {
-    Data d = *reminder(const_cast<store::Database&>(db), r.client,
-                       r.today.isValid() ? r.today : QDate::currentDate(), r.dateOrder);
+    Data d =
+        *reminder(db, r.client, r.today.isValid() ? r.today : QDate::currentDate(), r.dateOrder);
     d.project = projectRow(db, r);
     return d;
 }
@@ -162,11 +163,29 @@ Request credited(const store::Database& db, const Choices& c, const QString&) {
     return r;
 }
 
-// A credit note's amounts are stored when it is made, so producing it writes nothing.
+// A credit note's amounts are stored when it is made.
 Data creditNoteData(const store::Database& db, const Request& r) {
-    Data d = *creditNote(const_cast<store::Database&>(db), r.invoice, r.dateOrder);
+    Data d = *creditNote(db, r.invoice, r.dateOrder);
     d.project = projectRow(db, r);
     return d;
+}
+
+// The invoice to send (INVOICE): the invoice chosen, its amounts stored.
+Request invoiceToSendOf(const store::Database& db, const Choices& c, const QString&) {
+    if (c.invoice.isEmpty())
+        usage(QStringLiteral("report INVOICE needs --invoice N"));
+    const auto header = store::findInvoiceHeader(db, c.invoice);
+    if (!header)
+        throw Refusal{QStringLiteral("no such invoice: %1").arg(c.invoice)};
+    Request r;
+    r.invoice = header->number;
+    r.client = header->client;
+    return r;
+}
+
+void settleInvoice(store::Database& db, const Choices& c) {
+    if (!c.invoice.isEmpty())
+        store::settleAmounts(db, c.invoice);
 }
 
 } // namespace
@@ -237,6 +256,12 @@ const QList<Source>& sources() {
          QStringLiteral("--invoice N (a credit note)"),
          credited,
          creditNoteData},
+        {QStringLiteral("INVOICE"),
+         {kInvoice},
+         QStringLiteral("--invoice N"),
+         invoiceToSendOf,
+         invoiceToSendReport,
+         settleInvoice},
     };
     return all;
 }

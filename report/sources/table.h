@@ -47,6 +47,10 @@ struct Source {
     // `tempdir` the snapshot the layout's screen would be showing.
     Request (*prepare)(const store::Database& db, const Choices& c, const QString& tempdir);
     Data (*produce)(const store::Database& db, const Request& r);
+    // What must be written before the layout is read, outside the read
+    // (nullptr: nothing): INVOICE stores the VAT of an invoice raised before
+    // it was kept, so every copy agrees with the first.
+    void (*settle)(store::Database& db, const Choices& c) = nullptr;
 };
 
 const QList<Source>& sources();

@@ -1,5 +1,7 @@
 #include "seams/widgets/real.h"
 
+#include "platform/files.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -133,6 +135,8 @@ int SystemProcesses::run(const QString& program, const QStringList& args, const 
     if (!folder.isEmpty())
         p.setWorkingDirectory(folder);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Nobody waits for it once we are gone.
+    p.setChildProcessModifier(platform::endWithParent);
     p.start();
     if (!p.waitForStarted())
         return -1;

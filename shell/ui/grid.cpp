@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 
@@ -306,19 +307,35 @@ int Grid::contentWidth(int column) const {
     return widest;
 }
 
-QSize Grid::sizeHint() const {
-    QSize hint = QTableView::sizeHint();
+int Grid::columnsWidth() const {
     const QAbstractItemModel* m = model();
-    if (!m)
-        return hint;
-    // Every column in view, and a screenful of rows.
     int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < m->columnCount(); ++c)
+    for (int c = 0; m && c < m->columnCount(); ++c)
         if (!isColumnHidden(c))
             width += columnWidth(c);
+    return width;
+}
+
+QSize Grid::sizeHint() const {
+    const QSize hint = QTableView::sizeHint();
+    if (!model())
+        return hint;
+    // Every column in view, and a screenful of rows.
     const int height = 2 * frameWidth() + horizontalHeader()->sizeHint().height() +
                        kRowsShown * verticalHeader()->defaultSectionSize();
-    return {std::max(hint.width(), width), std::max(hint.height(), height)};
+    return {std::max(hint.width(), columnsWidth()), std::max(hint.height(), height)};
+}
+
+// However the screen shares its width out, no column is left outside the
+// view; on a monitor too narrow for them all the grid scrolls instead.
+QSize Grid::minimumSizeHint() const {
+    const QSize least = QTableView::minimumSizeHint();
+    if (!model())
+        return least;
+    int width = columnsWidth();
+    if (const QScreen* monitor = screen())
+        width = std::min(width, monitor->availableGeometry().width() * 3 / 4);
+    return {std::max(least.width(), width), least.height()};
 }
 
 void Grid::showEvent(QShowEvent* e) {

@@ -77,6 +77,7 @@ protected:
 public:
     // Room for every column and a screenful of rows.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // Columns fit the widest of this many first rows.
     static constexpr int kRowsMeasured = 50;
     static constexpr int kRowsShown = 12;
@@ -84,6 +85,7 @@ public:
 private:
     void applyWidths();
     int contentWidth(int column) const;
+    int columnsWidth() const;
     PagedModel* paged() const;
 
     Context& ctx_;

@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QRegularExpression>
@@ -293,8 +294,8 @@ int textWidth(const QWidget* w, const QString& text) {
 
 // What a user cannot read at the screen's default size: a caption cut
 // short, a tab without room for its caption, a grid column narrower than
-// its heading or than the widest value of its first rows, and a column the
-// user changes lying outside the view.
+// its heading or than the widest value of its first rows, or lying outside
+// the view (the columns a user changes among them).
 QStringList unreadable(QDialog& screen) {
     QStringList problems;
     for (QWidget* w : screen.findChildren<QWidget*>()) {
@@ -351,18 +352,52 @@ QStringList unreadable(QDialog& screen) {
                                         .arg(v->columnWidth(c))
                                         .arg(widest)
                                         .arg(want);
-                const bool changed =
-                    rows > 0 && (m->flags(m->index(0, c)) &
-                                 (Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
-                if (changed && v->columnViewportPosition(c) + v->columnWidth(c) >
-                                   v->viewport()->width())
+                if (v->columnViewportPosition(c) + v->columnWidth(c) > v->viewport()->width())
                     problems << describe(v) +
-                                    QStringLiteral(" column \"%1\", which the user changes, is "
-                                                   "outside the view")
-                                        .arg(heading);
+                                    QStringLiteral(" column \"%1\" is outside the view").arg(heading);
             }
         }
     }
+    return problems;
+}
+
+// A screen with a grid or a memo grows by its edges: the grids and memos
+// take the room, every button keeps its size.
+QStringList notGrowing(QDialog& screen) {
+    QList<QWidget*> growing;
+    QList<QAbstractButton*> buttons;
+    for (QWidget* w : screen.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&screen) || insideCompound(w, &screen))
+            continue;
+        if (qobject_cast<QAbstractItemView*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+            qobject_cast<QTextEdit*>(w))
+            growing << w;
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            buttons << b;
+    }
+    if (growing.isEmpty())
+        return {};
+    QStringList problems;
+    if (screen.minimumSize() == screen.maximumSize())
+        return {describe(&screen) + QStringLiteral(" cannot be resized")};
+    QList<QSize> before;
+    for (QWidget* w : growing)
+        before << w->size();
+    QList<QSize> buttonSizes;
+    for (QAbstractButton* b : buttons)
+        buttonSizes << b->size();
+    const QRect room = screen.screen()->availableGeometry();
+    screen.setGeometry(room.adjusted(0, 0, -1, -1));
+    QApplication::processEvents();
+    bool grew = false;
+    for (qsizetype i = 0; i < growing.size(); ++i)
+        grew = grew || growing.at(i)->width() > before.at(i).width() ||
+               growing.at(i)->height() > before.at(i).height();
+    if (!grew)
+        problems << describe(&screen) + QStringLiteral(" gives its grid or memo none of the room");
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        if (buttons.at(i)->size() != buttonSizes.at(i))
+            problems << describe(buttons.at(i)) + QStringLiteral(" changes size with the window");
     return problems;
 }
 
@@ -508,6 +543,7 @@ const QList<Case>& cases() {
              return std::any();
          },
          {}},
+        {"IMPORTSHEET", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"CHANPROJ",
          [](Fx& fx) {
              addProject(fx, makeDataSet(fx));
@@ -536,7 +572,6 @@ const QList<Case>& cases() {
              return std::any(invoicing::screen::EInvoice::Args{store::codeText(2)});
          },
          {}},
-        {"IMPORTSHEET", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"PAYMENTS",
          [](Fx& fx) {
              invoicingData(fx);
@@ -637,6 +672,8 @@ TEST_P(AccessibilityTest, ReadableAtItsDefaultSizeAndHeardAsShown) {
         for (const QString& p : unreadable(screen))
             ADD_FAILURE() << p.toStdString();
         for (const QString& p : picturePressesHeldUp(screen))
+            ADD_FAILURE() << p.toStdString();
+        for (const QString& p : notGrowing(screen))
             ADD_FAILURE() << p.toStdString();
         screen.reject();
     });

@@ -87,9 +87,16 @@ TEST_F(ArchiveScreens, BackUpArchivesTheDataSetRecordsTheDateAndRemembersTheFold
     EXPECT_TRUE(QFileInfo(archive()).isFile());
     EXPECT_EQ(messages.shown.at(0).title, QStringLiteral("Back-Up Data"));
     ASSERT_EQ(processes.calls.size(), 1);
-    EXPECT_EQ(
-        processes.calls.at(0).args.mid(0, 2),
-        (QStringList{QStringLiteral("-a"), data + QStringLiteral("ACME01(Quillon).ZIP.new")}));
+    // Made in a work folder beside the data set's working copy, then renamed.
+    const QStringList args = processes.calls.at(0).args;
+    ASSERT_GE(args.size(), 2);
+    EXPECT_EQ(args.at(0), QStringLiteral("-a"));
+    EXPECT_TRUE(args.at(1).startsWith(data + QStringLiteral(".backup-")) &&
+                args.at(1).endsWith(QStringLiteral("/ACME01(Quillon).ZIP")))
+        << args.at(1).toStdString();
+    EXPECT_TRUE(QFileInfo(data + QStringLiteral("ACME01(Quillon).ZIP")).isFile());
+    EXPECT_TRUE(
+        QDir(data).entryList({QStringLiteral(".backup-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
     EXPECT_EQ(desc(QStringLiteral("BK")).trimmed(), QStringLiteral("22/12/2026"));
     EXPECT_EQ(g.export_path, backups);
     const QStringList ini = shell::splitIniLines(backuptest::readFile(g.inifile));

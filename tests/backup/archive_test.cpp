@@ -21,9 +21,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -325,7 +328,7 @@ TEST_F(ArchiveTest, AnArchiveThatHoldsNoSoundDataSetChangesNothing) {
         {"a newer structure", newerVersion(before), store::ArchiveOutcome::NotADataSet,
          "This copy of the system is out-of-date."},
         {"a tag missing entries", tagMissingEntries(before), store::ArchiveOutcome::NotADataSet,
-         "missing from index"},
+         "does not match its table"},
     };
     for (const auto& c : cases) {
         QDir(content).removeRecursively();
@@ -485,3 +488,82 @@ TEST_F(ArchiveTest, TheCommandLineBacksUpAndRestoresOrRefusesInOneLine) {
 }
 
 } // namespace
+
+// What killed runs leave (a back-up's copy in the temporary folder, its
+// archive beside the data set, a copy's temporary in the back-up folder, a
+// restore's extracted files) is swept by the next back-up; the same leftovers
+// of a run still at work (its lock held by another process) are kept.
+TEST_F(ArchiveTest, LeftoversOfKilledRunsAreSweptAndALiveRunsAreKept) {
+    const QString staging = folder(QStringLiteral("temp"));
+    struct Leftover {
+        QString folder;
+        QString name;
+    };
+    const QList<Leftover> leftovers{
+        {staging, QStringLiteral("backup-KILLED")},
+        {data, QStringLiteral(".backup-KILLED")},
+        {data, QStringLiteral(".restore-KILLED")},
+    };
+    for (const auto& [where, name] : leftovers)
+        for (const QString& run : {name, name + QStringLiteral("LIVE")}) {
+            QDir().mkpath(where + run);
+            writeFile(where + run + QStringLiteral("/.running"), {});
+            writeFile(where + run + QStringLiteral("/Quillon.DBC"), QByteArray(4096, 'x'));
+        }
+    const QString copyTemp = backups + QStringLiteral(".quillon-out-KILLED");
+    const QString liveCopyTemp = backups + QStringLiteral(".quillon-out-LIVE");
+    writeFile(copyTemp, "half an archive");
+    writeFile(liveCopyTemp, "half an archive");
+    std::vector<std::unique_ptr<testsupport::LockHolder>> live;
+    auto holdLive = [&](const QString& file) {
+        live.push_back(std::make_unique<testsupport::LockHolder>());
+        ASSERT_EQ(live.back()->start({QStringLiteral("exclusive"), file}),
+                  QStringLiteral("locked"));
+    };
+    for (const auto& [where, name] : leftovers)
+        holdLive(where + name + QStringLiteral("LIVE/.running"));
+    holdLive(liveCopyTemp);
+
+    ASSERT_EQ(store::backUpDataSet(job()).outcome, store::ArchiveOutcome::Done);
+    for (const auto& [where, name] : leftovers) {
+        EXPECT_FALSE(QFileInfo::exists(where + name)) << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(where + name + QStringLiteral("LIVE/Quillon.DBC")))
+            << name.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(copyTemp));
+    EXPECT_TRUE(QFileInfo::exists(liveCopyTemp));
+    // Nothing of this run's own is left either.
+    EXPECT_EQ(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("backup-KILLEDLIVE")});
+}
+
+// quillon-admin killed while the archiver works leaves no archiver running.
+TEST_F(ArchiveTest, AnArchiverEndsWithTheProgramThatWaitsForIt) {
+    const QString home = folder(QStringLiteral("home"));
+    const QString pidFile = tmp.filePath(QStringLiteral("archiver.pid"));
+    const QString archiver = home + QStringLiteral("parcel");
+    writeFile(archiver,
+              QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 60\n").arg(pidFile).toUtf8());
+    QFile::setPermissions(archiver, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess admin;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLON_HOME"), home);
+    admin.setProcessEnvironment(env);
+    admin.start(QStringLiteral(QUILLON_ADMIN),
+                {QStringLiteral("backup"), data, QStringLiteral("--to"), backups});
+    ASSERT_TRUE(admin.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (readFile(pidFile).trimmed().isEmpty() && waited.elapsed() < 30000)
+        QThread::msleep(20);
+    const pid_t pid = readFile(pidFile).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    admin.kill();
+    admin.waitForFinished();
+    waited.restart();
+    while (::kill(pid, 0) == 0 && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_NE(::kill(pid, 0), 0) << "the archiver still runs";
+    if (::kill(pid, 0) == 0)
+        ::kill(pid, SIGKILL);
+}

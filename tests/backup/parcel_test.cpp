@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -155,3 +156,58 @@ TEST_F(ParcelTest, RefusesADamagedArchiveWithNothingExtracted) {
 }
 
 } // namespace
+
+// Names with letters beyond ASCII come back whole in any locale, and the
+// archive marks them as UTF-8; an archive written inside the folder being
+// packed, reached through a link, never holds its own part file.
+TEST_F(ParcelTest, NonAsciiNamesAnyLocaleAndNeverItsOwnPartFile) {
+    const QString src = made(QStringLiteral("src"));
+    const QStringList names{QStringLiteral("Café"), QStringLiteral("Ærø/Ünïcödé ☃.txt")};
+    QDir().mkpath(src + QStringLiteral("/Ærø"));
+    for (const QString& n : names)
+        if (!n.endsWith(u'é'))
+            backuptest::writeFile(src + u'/' + n, n.toUtf8());
+    backuptest::writeFile(src + QStringLiteral("/Café"), "coffee");
+    for (const char* locale : {"C.UTF-8", "C", ""}) {
+        SCOPED_TRACE(locale);
+        const QString zip = path(QStringLiteral("names.zip"));
+        QFile::remove(zip);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LC_ALL"));
+        env.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PARCEL), {QStringLiteral("-a"), zip, src});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        // Every entry's general-purpose flags carry bit 11: the name is UTF-8.
+        const QByteArray bytes = backuptest::readFile(zip);
+        int headers = 0;
+        for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0;
+             at = bytes.indexOf("PK\x01\x02", at + 4)) {
+            ++headers;
+            const auto flags = quint16(quint8(bytes.at(at + 8)) | quint8(bytes.at(at + 9)) << 8);
+            EXPECT_TRUE(flags & 0x800) << "entry " << headers;
+        }
+        EXPECT_GE(headers, 3);
+        const QString out = tmp.filePath(QStringLiteral("out"));
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        p.start(QStringLiteral(PARCEL), {QStringLiteral("-e"), QStringLiteral("-p"), zip, out});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(contents(out), contents(src));
+        EXPECT_EQ(backuptest::readFile(out + QStringLiteral("/Café")), QByteArray("coffee"));
+    }
+
+    // Packing src through a link to it, the archive written into src itself.
+    const QString link = path(QStringLiteral("alias"));
+    ASSERT_TRUE(QFile::link(src, link));
+    const QString inside = src + QStringLiteral("/self.zip");
+    ASSERT_EQ(parcel({"-a", link + QStringLiteral("/self.zip"), src}), 0);
+    const QString out = made(QStringLiteral("self"));
+    ASSERT_EQ(parcel({"-e", "-p", inside, out}), 0);
+    const QStringList got = contents(out);
+    EXPECT_FALSE(got.contains(QStringLiteral("self.zip.part"))) << got.join(u' ').toStdString();
+    EXPECT_FALSE(got.contains(QStringLiteral("self.zip")));
+}

@@ -175,3 +175,93 @@ TEST_F(AdminOutput, TheDataSetsOwnFilesAreRefusedHoweverNamed) {
     EXPECT_EQ(r.code, 0) << r.err.join(u'\n').toStdString();
     EXPECT_TRUE(QFileInfo(beside).isFile());
 }
+
+namespace {
+
+// A small file system of its own, full; mounted by root only.
+class FullFileSystem {
+public:
+    explicit FullFileSystem(const QString& at) : at_(at) {
+        QDir().mkpath(at_);
+        QProcess mount;
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=256k"), QStringLiteral("tmpfs"), at_});
+        mounted_ = mount.waitForFinished(10000) && mount.exitCode() == 0;
+        if (!mounted_)
+            return;
+        QFile filler(QDir(at_).filePath(QStringLiteral("filler")));
+        if (filler.open(QIODevice::WriteOnly)) {
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size()) {
+            }
+        }
+    }
+    ~FullFileSystem() {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("umount"), {at_});
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QString at_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+// On a full file system the system's words are said in one line of ours (no
+// lines of the workbook library), and nothing is left behind.
+TEST_F(AdminOutput, AFullFileSystemIsSaidInOneLineWithTheSystemsWords) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QString at = tmp.filePath(QStringLiteral("full"));
+    const FullFileSystem full(at);
+    if (!full.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const QString runtime = tmp.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto run = [&](const QStringList& args, const QString& tmpdir) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLON_HOME"), home);
+        env.insert(QStringLiteral("TMPDIR"), tmpdir);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUILLON_ADMIN), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        Result r;
+        r.code = p.exitCode();
+        r.err = QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        r.err.removeIf([](const QString& l) { return l.startsWith(u"QStandardPaths:"); });
+        return r;
+    };
+    const QString elsewhere = tmp.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    struct Case {
+        QString kind;
+        QString out;
+        QString tmpdir;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("csv"), QDir(at).filePath(QStringLiteral("wip.csv")), elsewhere},
+        {QStringLiteral("xlsx"), QDir(at).filePath(QStringLiteral("wip.xlsx")), elsewhere},
+        {QStringLiteral("pdf"), QDir(at).filePath(QStringLiteral("wip.pdf")), elsewhere},
+        // The workbook is made in the temporary folder first: that one is full.
+        {QStringLiteral("xlsx"), QDir(elsewhere).filePath(QStringLiteral("wip.xlsx")), at},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.kind + u' ' + c.out).toStdString());
+        const Result r = run(writing(c.kind, c.out), c.tmpdir);
+        EXPECT_EQ(r.code, 1);
+        ASSERT_EQ(r.err.size(), 1) << r.err.join(u'\n').toStdString();
+        EXPECT_TRUE(r.err.first().contains(QStringLiteral("No space left on device")))
+            << r.err.first().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.out));
+    }
+    EXPECT_EQ(QDir(at).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("filler")});
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}

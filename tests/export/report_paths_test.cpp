@@ -162,11 +162,11 @@ protected:
         screens.open<timerec::screen::AddWorkInProgress>({row->recno});
     }
 
-    void invoiceRegister() {
-        screens.scriptNext(S("INVOICES"), [this](QDialog& s) {
+    void invoiceRegister(const char* button = "PrintBtn") {
+        screens.scriptNext(S("INVOICES"), [this, button](QDialog& s) {
             activate(s);
             testsupport::control<shell::ui::Grid>(s, S("Grid1"))->setCurrentCell(0);
-            click(s, "PrintBtn");
+            click(s, button);
             QTest::keyClick(&s, Qt::Key_Escape);
         });
         screens.open<invoicing::screen::Invoices>();
@@ -222,6 +222,8 @@ TEST_F(ReportPaths, EveryLayoutPrintsTheSamePagesFromItsScreenAndFromTheCommandL
          "Week commencing 11/03/2024"},
         {"INVOICEDETLS", {S("--invoice"), S("12")}, [&] { invoiceRegister(); }, "Amount Billed: 70.00"},
         {"CLNTINVD", {S("--invoice"), S("12")}, [&] { clientInvoice(); }, "Amount Billed: 70.00"},
+        {"INVOICE", {S("--invoice"), S("12")}, [&] { invoiceRegister("PrintInvoice"); },
+         "Total due: EUR 70.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(S(c.layout), c.options.join(u' ')).toStdString());

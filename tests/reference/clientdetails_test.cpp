@@ -49,17 +49,17 @@ TEST_F(ClientDetailsTest, OpenedFromTheListByItsButtonF2AndEnterOnTheCode) {
             return seams::Done{};
         });
     script(QStringLiteral("CLIENTS"), [&](QDialog& s) {
-        shell::ui::Grid* g = grid(s);
-        g->setFocus();
-        g->setCurrentIndex(g->model()->index(1, 0));
+        shell::ui::Grid* list = grid(s);
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(1, 0));
         QTest::mouseClick(child<QPushButton>(s, QStringLiteral("ClientDetails")), Qt::LeftButton);
-        g->setFocus();
-        QTest::keyClick(g, Qt::Key_F2);
-        g->setCurrentIndex(g->model()->index(0, 0));
-        QTest::keyClick(g, Qt::Key_Return);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F2);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Return);
         // Enter on the name edits it in place, as before.
-        g->setCurrentIndex(g->model()->index(0, 1));
-        QTest::keyClick(g, Qt::Key_Return);
+        list->setCurrentIndex(list->model()->index(0, 1));
+        QTest::keyClick(list, Qt::Key_Return);
         EXPECT_EQ(asked.size(), 3);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTest::keyClick(&s, Qt::Key_Escape);

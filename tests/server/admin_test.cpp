@@ -6,6 +6,8 @@
 #include "tests/server/ops_support.h"
 
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace store;
@@ -172,6 +174,96 @@ TEST_F(ServerAdminTest, ExportsAndReportsOfAServerDataSetAreThoseOfItsFolder) {
         EXPECT_EQ(r.code, 0) << report << ": " << qPrintable(r.errors());
         EXPECT_TRUE(QFileInfo(pdf).size() > 1000) << report;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Databases that may never hold a data set, names the connection cannot
+// carry, a database that is not there and a copy cut off: each is said in
+// one line and nothing is made.
+TEST_F(ServerAdminTest, DatabasesThatCannotHoldADataSetAreRefusedBeforeAnythingIsMade) {
+    const QString server = opstest::testServer();
+    auto databaseNames = [&] {
+        QStringList names;
+        const QString sql = QStringLiteral("SELECT datname FROM pg_database ORDER BY datname");
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "list");
+        db.setConnectOptions(server::parse(server).conninfo);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(sql, db);
+        while (q.next())
+            names << q.value(0).toString();
+        q = QSqlQuery();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("list");
+        return names;
+    };
+    auto tablesIn = [&](const QString& database) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "tables");
+        db.setConnectOptions(server::parse(server::withDatabase(server, database)).conninfo);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(QStringLiteral("SELECT count(*) FROM pg_class WHERE relkind = 'r' AND "
+                                   "relnamespace = 'public'::regnamespace"),
+                    db);
+        const int n = q.next() ? q.value(0).toInt() : -1;
+        q = QSqlQuery();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("tables");
+        return n;
+    };
+    const QString unfinished = serverEntry("unfinished");
+    {
+        // What a copy cut off by a server stop leaves: its tables, marked 0.
+        server::createDatabase(server, server::parse(unfinished).database);
+        Database db = Database::createServer(server::parse(unfinished));
+        db.exec(QStringLiteral("UPDATE quillon_meta SET application_id = 0"));
+        db.exec(QStringLiteral("CREATE TABLE \"POPPJ\" (rowid bigint)"));
+    }
+    const QString folder = tmp.filePath(QStringLiteral("DATA"));
+    ASSERT_EQ(admin({QStringLiteral("create"), folder}).code, 0);
+    const QString semicolon =
+        QStringLiteral("postgresql:///ops_a%3Bb?") + server.section(QLatin1Char('?'), 1);
+    const QString missing = serverEntry("missing");
+    struct Case {
+        QStringList args;
+        QString says;
+    };
+    const QList<Case> cases{
+        {{"create", server::withDatabase(server, QStringLiteral("postgres"))},
+         QStringLiteral("maintenance database")},
+        {{"create", server::withDatabase(server, QStringLiteral("template1"))},
+         QStringLiteral("template1 is a template database")},
+        {{"copy", folder, server::withDatabase(server, QStringLiteral("template1"))},
+         QStringLiteral("template1 is a template database")},
+        {{"create", semicolon}, QStringLiteral("holds a semicolon")},
+        {{"copy", folder, semicolon}, QStringLiteral("holds a semicolon")},
+        {{"check", missing}, QStringLiteral("does not exist")},
+        {{"export", missing, "wip", "--format", "csv"}, QStringLiteral("does not exist")},
+        {{"copy", folder, unfinished}, QStringLiteral("unfinished copy")},
+        {{"check", unfinished}, QStringLiteral("unfinished copy")},
+        {{"create", unfinished}, QStringLiteral("unfinished copy")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const Admin r = admin(c.args);
+        EXPECT_EQ(r.code, 1);
+        ASSERT_EQ(r.err.size(), 1) << qPrintable(r.errors());
+        EXPECT_TRUE(r.err.first().contains(c.says)) << qPrintable(r.errors());
+    }
+    EXPECT_TRUE(admin({QStringLiteral("check"), unfinished})
+                    .err.value(0)
+                    .contains(QStringLiteral("DROP DATABASE")));
+    // Other tests make their own meanwhile: only those these names would make.
+    for (const QString& name : databaseNames()) {
+        EXPECT_FALSE(name.startsWith(QStringLiteral("ops_a")) && name.size() <= 7)
+            << qPrintable(name);
+        EXPECT_FALSE(name == server::parse(missing).database) << qPrintable(name);
+    }
+    EXPECT_EQ(tablesIn(QStringLiteral("template1")), 0);
+    EXPECT_EQ(tablesIn(QStringLiteral("postgres")), 0);
 }
 
 } // namespace

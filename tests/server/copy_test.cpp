@@ -152,7 +152,7 @@ TEST_F(CopyTest, RefusedWhenTheDestinationHoldsADataSetAndNothingChanges) {
     EXPECT_FALSE(QFileInfo::exists(back));
     const Admin missing = admin({QStringLiteral("copy"), serverEntry("nothing"), back});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_TRUE(missing.errors().contains(QStringLiteral("holds no Quillon data set")))
+    EXPECT_TRUE(missing.errors().contains(QStringLiteral("does not exist")))
         << qPrintable(missing.errors());
     EXPECT_FALSE(QFileInfo::exists(back));
 
@@ -228,6 +228,55 @@ TEST_F(CopyTest, TheCheckFindsADifferenceAndTheCopyIsRemoved) {
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A text that begins with a byte-order mark moves to the server and back (the
+// server keeps it; its driver reads it without); one holding NUL, which a
+// server cannot keep, stops the copy at once, naming its row, and nothing is
+// left on the server.
+TEST_F(CopyTest, ATextWithALeadingByteOrderMarkMovesAndOneWithNulIsRefusedByRow) {
+    qint64 marked = 0;
+    {
+        Database db = openDataSet(source);
+        marked = Table(db, dataSetTable(QStringLiteral("POPCLNT")))
+                     .append({{QStringLiteral("CODE"), QStringLiteral("BOM")},
+                              {QStringLiteral("DESC"), QStringLiteral("\uFEFFMarked name")}});
+    }
+    const QString to = serverEntry("bom");
+    const Admin there = admin({QStringLiteral("copy"), source, to});
+    ASSERT_EQ(there.code, 0) << qPrintable(there.errors());
+    const Admin returned = admin({QStringLiteral("copy"), to, back});
+    ASSERT_EQ(returned.code, 0) << qPrintable(returned.errors());
+    {
+        const Database db = openDataSet(back);
+        const auto row =
+            Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPCLNT"))).get(marked);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->text(QStringLiteral("DESC")).contains(QStringLiteral("Marked name")));
+    }
+
+    qint64 nul = 0;
+    {
+        Database db = openDataSet(source);
+        nul = Table(db, dataSetTable(QStringLiteral("POPCLNT")))
+                  .append({{QStringLiteral("CODE"), QStringLiteral("NUL")},
+                           {QStringLiteral("DESC"),
+                            QStringLiteral("before") + QChar(0) + QStringLiteral("after")}});
+    }
+    const QString refused = serverEntry("nul");
+    const Admin r = admin({QStringLiteral("copy"), source, refused});
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.err.size(), 1) << qPrintable(r.errors());
+    EXPECT_TRUE(r.err.first().contains(
+        QStringLiteral("POPCLNT: record %1, DESC holds a NUL character").arg(nul)))
+        << qPrintable(r.errors());
+    EXPECT_TRUE(admin({QStringLiteral("check"), refused})
+                    .err.value(0)
+                    .contains(QStringLiteral("does not exist")));
 }
 
 } // namespace

@@ -1,0 +1,429 @@
+// Bringing a firm's data in.
+//
+// 1,000,000 time entries with memos imported from the older program's tables
+// (FoxPro tables with an .FPT memo file) by quillon-admin import-tables,
+// beside the floor: the same files read with plain read() and the same rows
+// inserted from memory with the sqlite3 C API in one transaction, with the
+// same tags. Peak memory in a process of its own, for 200,000 and 1,000,000
+// entries, to show it stays flat.
+//
+// 100,000 time entries from a CSV spreadsheet through quillon-admin import,
+// beside the floor of the same rows inserted with sqlite3.
+#include "admin/commands.h"
+#include "bigdataset.h"
+#include "store/dataset.h"
+#include "store/schema.h"
+#include "store/tables.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+using namespace benchdata;
+
+constexpr int kEntries = 1'000'000;
+constexpr int kSheetEntries = 100'000;
+
+// ---- the older program's tables, written as FoxPro 2 wrote them -------------
+
+struct OldField {
+    const char* name;
+    char type;
+    int width;
+    int decimals = 0;
+};
+
+class FoxWriter {
+public:
+    FoxWriter(const QString& folder, const char* table, const std::vector<OldField>& fields)
+        : fields_(fields) {
+        const QString base = QDir(folder).filePath(QString::fromLatin1(table));
+        dbf_ = std::fopen(QFile::encodeName(base + ".DBF").constData(), "wb");
+        bool memo = false;
+        for (const OldField& f : fields) {
+            memo = memo || f.type == 'M';
+            recordLength_ += f.width;
+        }
+        if (memo) {
+            fpt_ = std::fopen(QFile::encodeName(base + ".FPT").constData(), "wb");
+            unsigned char head[512] = {};
+            head[6] = 0;
+            head[7] = 64; // blocks of 64 bytes
+            std::fwrite(head, 1, sizeof head, fpt_);
+            nextBlock_ = 512 / 64;
+        }
+        header(memo);
+    }
+    ~FoxWriter() {
+        std::fputc(0x1a, dbf_);
+        std::fseek(dbf_, 4, SEEK_SET);
+        const unsigned char n[4] = {uchar(count_), uchar(count_ >> 8), uchar(count_ >> 16), uchar(count_ >> 24)};
+        std::fwrite(n, 1, 4, dbf_);
+        std::fclose(dbf_);
+        if (fpt_) {
+            std::fseek(fpt_, 0, SEEK_SET);
+            const unsigned char b[4] = {uchar(nextBlock_ >> 24), uchar(nextBlock_ >> 16), uchar(nextBlock_ >> 8),
+                                        uchar(nextBlock_)};
+            std::fwrite(b, 1, 4, fpt_);
+            std::fclose(fpt_);
+        }
+    }
+    // Values as the record holds them; a memo field's value is its text.
+    void record(const std::vector<std::string>& values, bool deleted = false) {
+        std::string rec(1, deleted ? '*' : ' ');
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            const OldField& f = fields_[i];
+            std::string v = values[i];
+            if (f.type == 'M') {
+                char ptr[16];
+                std::snprintf(ptr, sizeof ptr, "%10u", v.empty() ? 0u : memo(v));
+                v = ptr;
+            } else if (f.type == 'N') {
+                v.insert(0, size_t(std::max(0, f.width - int(v.size()))), ' ');
+            }
+            v.resize(size_t(f.width), ' ');
+            rec += v;
+        }
+        std::fwrite(rec.data(), 1, rec.size(), dbf_);
+        ++count_;
+    }
+
+private:
+    void header(bool memo) {
+        unsigned char h[32] = {};
+        h[0] = memo ? 0xF5 : 0x03;
+        h[1] = 124;
+        h[2] = 1;
+        h[3] = 1;
+        const int headerLength = 32 + 32 * int(fields_.size()) + 1;
+        h[8] = uchar(headerLength);
+        h[9] = uchar(headerLength >> 8);
+        h[10] = uchar(recordLength_);
+        h[11] = uchar(recordLength_ >> 8);
+        h[29] = 0x03; // 1252
+        std::fwrite(h, 1, 32, dbf_);
+        for (const OldField& f : fields_) {
+            unsigned char d[32] = {};
+            std::memcpy(d, f.name, std::strlen(f.name));
+            d[11] = uchar(f.type);
+            d[16] = uchar(f.width);
+            d[17] = uchar(f.decimals);
+            std::fwrite(d, 1, 32, dbf_);
+        }
+        std::fputc(0x0d, dbf_);
+    }
+    unsigned memo(const std::string& text) {
+        const unsigned block = nextBlock_;
+        const unsigned char h[8] = {0, 0, 0, 1, uchar(text.size() >> 24), uchar(text.size() >> 16),
+                                    uchar(text.size() >> 8), uchar(text.size())};
+        std::fwrite(h, 1, 8, fpt_);
+        std::fwrite(text.data(), 1, text.size(), fpt_);
+        const size_t used = 8 + text.size();
+        const size_t blocks = (used + 63) / 64;
+        for (size_t pad = used; pad < blocks * 64; ++pad)
+            std::fputc(0, fpt_);
+        nextBlock_ += unsigned(blocks);
+        return block;
+    }
+
+    std::vector<OldField> fields_;
+    FILE* dbf_ = nullptr;
+    FILE* fpt_ = nullptr;
+    int recordLength_ = 1;
+    unsigned count_ = 0;
+    unsigned nextBlock_ = 0;
+};
+
+// The fields of each table as the older program kept them.
+std::vector<OldField> oldFields(const TableDef& def) {
+    std::vector<OldField> out;
+    for (const FieldDef& f : def.fields) {
+        const char* name = strdup(f.name.toLatin1().constData()); // lives for the run
+        switch (f.type) {
+        case FieldType::Character:
+            out.push_back({name, 'C', f.width});
+            break;
+        case FieldType::Numeric:
+            out.push_back({name, 'N', f.width, f.decimals});
+            break;
+        case FieldType::Date:
+            out.push_back({name, 'D', 8});
+            break;
+        case FieldType::Logical:
+            out.push_back({name, 'L', 1});
+            break;
+        case FieldType::Memo:
+            out.push_back({name, 'M', 10});
+            break;
+        case FieldType::Picture:
+            break;
+        }
+    }
+    return out;
+}
+
+std::string comment(int n) {
+    return "Advice on the accounts of entry " + std::to_string(n) + "%/C%%/N%and a second line";
+}
+
+// The row the floor inserts and the import must arrive at: one of kEntries.
+struct Entry {
+    std::string code, client, worker, act, date, minutes, invoice, rate, total, memo;
+};
+Entry entry(int n) {
+    char date[16];
+    std::snprintf(date, sizeof date, "2024%02d%02d", n % 12 + 1, n % 28 + 1);
+    return {code10(n), key('C', n % 500, 8), key('W', n % 20, 8), key('A', n % 10, 5), date, "90.00",
+            n % 10 == 0 ? "DELETED" : "", "100.00", "150.00", comment(n)};
+}
+
+struct OldWorld {
+    QTemporaryDir tmp;
+    QString home = tmp.filePath(QStringLiteral("HOME/"));
+    QString old; // the old folder
+
+    explicit OldWorld(int entries) : old(tmp.filePath(QStringLiteral("OLD%1/").arg(entries))) {
+        QDir().mkpath(home);
+        QDir().mkpath(old);
+        for (const TableDef& def : dataSetTables()) {
+            FoxWriter w(old, def.name.toLatin1().constData(), oldFields(def));
+            if (def.name == QLatin1String("POPPM"))
+                w.record({"0", "-1", "", "1.01", "F", "", "", "F", "F", "F", "F", "F", "", "F"});
+            if (def.name != QLatin1String("POPWIP"))
+                continue;
+            for (int n = 1; n <= entries; ++n) {
+                const Entry e = entry(n);
+                w.record({e.code, e.client, e.worker, e.act, e.date, e.minutes, e.invoice, e.rate, e.total, e.memo,
+                          "F"},
+                         n % 10 == 0);
+            }
+        }
+    }
+};
+
+OldWorld& oldWorld(int entries) {
+    if (entries == kEntries) {
+        static OldWorld big(kEntries);
+        return big;
+    }
+    static OldWorld small(entries);
+    return small;
+}
+
+int runAdmin(const QStringList& args, const QString& home) {
+    admin::Environment env;
+    env.whereami = home;
+    env.today = QDate(2024, 3, 11);
+    env.out = [](const QString&) {};
+    env.err = [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); };
+    env.write = [](QByteArrayView) { return true; };
+    return admin::run(args, env);
+}
+
+double peakRssMb(const QStringList& args) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--peak")} + args);
+    p.waitForFinished(1200000);
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble();
+}
+
+void BM_ImportOldTables(benchmark::State& state) {
+    const int entries = int(state.range(0));
+    OldWorld& w = oldWorld(entries);
+    const QString dest = w.tmp.filePath(QStringLiteral("NEW/"));
+    const QStringList args{QStringLiteral("import-tables"), w.old, dest};
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(dest).removeRecursively();
+        state.ResumeTiming();
+        if (runAdmin(args, w.home) != admin::kOk)
+            state.SkipWithError("the import failed");
+    }
+    state.counters["entries"] = entries;
+    QDir(dest).removeRecursively();
+    state.counters["peak_rss_MB"] = peakRssMb(args);
+    QDir(dest).removeRecursively();
+}
+BENCHMARK(BM_ImportOldTables)->Arg(200'000)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The floor: every file read with read(), the rows inserted from memory with
+// the sqlite3 C API in one transaction into the same tables, and their tags.
+void BM_FloorImportOldTables(benchmark::State& state) {
+    OldWorld& w = oldWorld(kEntries);
+    const QString file = w.tmp.filePath(QStringLiteral("floor.DBC"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(file);
+        std::vector<Entry> rows;
+        rows.reserve(kEntries);
+        for (int n = 1; n <= kEntries; ++n)
+            rows.push_back(entry(n));
+        state.ResumeTiming();
+        std::vector<char> buffer(1 << 20);
+        for (const QString& name : QDir(w.old).entryList(QDir::Files)) {
+            const int fd = ::open(QFile::encodeName(QDir(w.old).filePath(name)).constData(), O_RDONLY);
+            while (::read(fd, buffer.data(), buffer.size()) > 0) {
+            }
+            ::close(fd);
+        }
+        sqlite3* db = openRaw(file, false);
+        exec(db, "PRAGMA journal_mode=OFF");
+        exec(db, "BEGIN");
+        for (const TableDef& def : dataSetTables())
+            exec(db, createTableSql(def, kCurrentVersion).toStdString());
+        {
+            Stmt st(db, std::string("INSERT INTO POPWIP (rowid,\"_DELETED\",CODE,CLIENT,WORKER,ACTTYPE,REFDATE,"
+                                    "REFTIME,INVOICENO,CHGRATE,CHGTOTAL,COMMENTS,FLAG) VALUES "
+                                    "(?,?,?,?,?,?,?,?,?,?,?,?,0)"));
+            int n = 0;
+            for (const Entry& e : rows) {
+                ++n;
+                st.integer(1, n);
+                st.integer(2, n % 10 == 0);
+                st.text(3, e.code);
+                st.text(4, e.client);
+                st.text(5, e.worker);
+                st.text(6, e.act);
+                st.text(7, e.date.substr(0, 4) + "-" + e.date.substr(4, 2) + "-" + e.date.substr(6, 2));
+                st.real(8, 90.0);
+                st.text(9, std::string(e.invoice).append(10 - e.invoice.size(), ' '));
+                st.real(10, 100.0);
+                st.real(11, 150.0);
+                st.text(12, e.memo);
+                st.step();
+                st.reset();
+            }
+        }
+        for (const TableDef& def : dataSetTables())
+            for (const TagDef& tag : def.tags)
+                exec(db, createTagSql(def, tag).toStdString());
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+    }
+    state.counters["entries"] = kEntries;
+}
+BENCHMARK(BM_FloorImportOldTables)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- a spreadsheet of time entries ------------------------------------------
+
+struct SheetWorld {
+    QTemporaryDir tmp;
+    QString home = tmp.filePath(QStringLiteral("HOME/"));
+    QString base = tmp.filePath(QStringLiteral("BASE/"));
+    QString sheet = tmp.filePath(QStringLiteral("wip.csv"));
+
+    SheetWorld() {
+        QDir().mkpath(home);
+        if (runAdmin({QStringLiteral("create"), base}, home) != admin::kOk)
+            throw std::runtime_error("cannot create the data set");
+        {
+            Database db = openDataSet(base);
+            db.immediate([&] {
+                Table clients(db, dataSetTable(QStringLiteral("POPCLNT")));
+                for (int i = 0; i < 500; ++i)
+                    clients.append({{QStringLiteral("CODE"), QString::fromStdString(key('C', i, 8))},
+                                    {QStringLiteral("DESC"), QStringLiteral("Client %1").arg(i)}});
+                Table workers(db, dataSetTable(QStringLiteral("POPEMP")));
+                for (int i = 0; i < 20; ++i)
+                    workers.append({{QStringLiteral("CODE"), QString::fromStdString(key('W', i, 8))},
+                                    {QStringLiteral("NAME"), QStringLiteral("Worker %1").arg(i)},
+                                    {QStringLiteral("CHGRATE"), qint64(10000)}});
+                Table acts(db, dataSetTable(QStringLiteral("POPACT")));
+                for (int i = 0; i < 10; ++i)
+                    acts.append({{QStringLiteral("CODE"), QString::fromStdString(key('A', i, 5))},
+                                 {QStringLiteral("DESC"), QStringLiteral("Activity %1").arg(i)},
+                                 {QStringLiteral("CHARGEABLE"), i % 2 == 0}});
+            });
+        }
+        FILE* f = std::fopen(QFile::encodeName(sheet).constData(), "wb");
+        std::fputs("\xEF\xBB\xBF" "Ref. Date,Client,Employee,Activity Type,Comments,hh:mm\r\n", f);
+        for (int n = 1; n <= kSheetEntries; ++n)
+            std::fprintf(f, "%02d/%02d/2024,C%d,W%d,A%d,\"Advice, entry %d\",1:30\r\n", n % 28 + 1, n % 12 + 1,
+                         n % 500, n % 20, n % 10, n);
+        std::fclose(f);
+    }
+};
+
+SheetWorld& sheetWorld() {
+    static SheetWorld w;
+    return w;
+}
+
+void BM_ImportSheetWip(benchmark::State& state) {
+    SheetWorld& w = sheetWorld();
+    const QString data = w.tmp.filePath(QStringLiteral("DATA/"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(data).removeRecursively();
+        QDir().mkpath(data);
+        QFile::copy(containerPath(w.base), containerPath(data));
+        state.ResumeTiming();
+        if (runAdmin({QStringLiteral("import"), data, QStringLiteral("wip"), QStringLiteral("--from"), w.sheet},
+                     w.home) != admin::kOk)
+            state.SkipWithError("the import failed");
+    }
+    state.counters["entries"] = kSheetEntries;
+}
+BENCHMARK(BM_ImportSheetWip)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The floor: the same rows, already read, inserted with sqlite3 in one
+// durable transaction into the data set's tagged table.
+void BM_FloorImportSheetWip(benchmark::State& state) {
+    SheetWorld& w = sheetWorld();
+    const QString data = w.tmp.filePath(QStringLiteral("FLOOR/"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(data).removeRecursively();
+        QDir().mkpath(data);
+        QFile::copy(containerPath(w.base), containerPath(data));
+        state.ResumeTiming();
+        sqlite3* db = openRaw(containerPath(data));
+        exec(db, "BEGIN IMMEDIATE");
+        {
+            Stmt st(db, insertSql("POPWIP"));
+            for (int n = 1; n <= kSheetEntries; ++n) {
+                bindEntry(st, n, false, 5);
+                st.step();
+                st.reset();
+            }
+        }
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+    }
+    state.counters["entries"] = kSheetEntries;
+}
+BENCHMARK(BM_FloorImportSheetWip)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "--peak") == 0) {
+        QStringList args;
+        for (int i = 2; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        QTemporaryDir home;
+        const int code = runAdmin(args, home.path());
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        return code;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
