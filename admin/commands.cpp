@@ -585,7 +585,7 @@ QString usage() {
                "                direction, and compare every row with the source; refused\n"
                "                when DESTINATION holds a data set already; the back-up of a\n"
                "                data set on a server is a copy into a folder\n"
-               "%1"
+               "%1%2"
                "  --help        show this text\n"
                "\n"
                "The default tables come from DEFAULTS/Quillon.DBC in the program folder:\n"
@@ -629,6 +629,10 @@ int run(const QStringList& args, const Environment& given) {
         return reportCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("einvoice"))
         return einvoiceCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("payment"))
+        return paymentCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("credit-note"))
+        return creditNoteCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("demo")) {
         if (const auto code = demo(args.mid(1), env))
             return *code;

@@ -7,6 +7,7 @@
 #include "store/gridmodel.h"
 #include "store/holidays.h"
 #include "store/invoicing.h"
+#include "store/payments.h"
 #include "store/project.h"
 #include "store/reference.h"
 #include "store/schema.h"
@@ -190,6 +191,7 @@ public:
         limit_ = store::weeklyLimit(db_);
         choices_ = store::clientChoices(db_);
         work();
+        payments();
         return summary_;
     }
 
@@ -236,10 +238,11 @@ private:
     // zero-rated, one exempt, two are businesses abroad under the reverse
     // charge and one is outside the scope of VAT.
     void clientDetails() {
-        static const char* streets[] = {"High Street", "Station Road", "Church Lane", "Mill Road",
-                                        "Park Avenue", "Victoria Road", "Queen Street", "King's Way"};
-        static const char* towns[] = {"Oxford", "Reading", "Guildford", "St Albans", "Cambridge",
-                                      "Watford", "Luton", "Slough"};
+        static const char* streets[] = {"High Street",  "Station Road", "Church Lane",
+                                        "Mill Road",    "Park Avenue",  "Victoria Road",
+                                        "Queen Street", "King's Way"};
+        static const char* towns[] = {"Oxford",    "Reading", "Guildford", "St Albans",
+                                      "Cambridge", "Watford", "Luton",     "Slough"};
         for (int n = 0; n < int(clients_.size()); ++n) {
             auto c = store::clientDetails(db_, clients_[n]);
             if (!c)
@@ -280,7 +283,8 @@ private:
                 c->treatment = einvoice::Treatment::OutsideScope;
                 break;
             default:
-                c->vatId = n % 4 == 0 ? QStringLiteral("GB%1").arg(100000000 + n * 7919) : QString();
+                c->vatId =
+                    n % 4 == 0 ? QStringLiteral("GB%1").arg(100000000 + n * 7919) : QString();
                 break;
             }
             if (n % 10 == 3) {
@@ -493,6 +497,28 @@ private:
         store::storeCalculatedCharge(db_, s_.tempdir, number);
         summary_.invoiced += r.actual;
         ++summary_.invoices;
+    }
+
+    // The register's Payments...: most invoices are paid, some late, some in
+    // part; a payment that would fall after the last day is not made yet, so
+    // the latest invoices are still owed.
+    void payments() {
+        db_.immediate([&] {
+            for (const store::Owed& o : store::openInvoices(db_)) {
+                const int kind = draw_.below(100);
+                const QDate paid = o.due.addDays(draw_.between(-20, 10) + (kind < 15 ? 45 : 0));
+                if (kind >= 90 || paid > last_ || o.outstanding().cents() <= 0)
+                    continue;
+                shell::Money amount = o.outstanding();
+                if (kind >= 75) // part paid
+                    amount = shell::Money::fromCents(amount.cents() * draw_.between(3, 7) / 10);
+                const QString reference =
+                    QStringLiteral("BACS %1").arg(100000 + draw_.below(900000));
+                if (store::recordPayment(db_, {o.invoice, paid, amount, reference, false})
+                        .outcome != store::PaymentOutcome::Recorded)
+                    throw std::runtime_error("a payment could not be recorded");
+            }
+        });
     }
 
     // The client list's Stop tick, through the grid's edit in place.

@@ -9,6 +9,8 @@
 #include "report/layout.h"
 #include "report/pdf.h"
 #include "report/sources/invoice.h"
+#include "report/sources/receivables.h"
+#include "store/payments.h"
 #include "report/sources/table.h"
 #include "store/dataset.h"
 #include "store/entry.h"
@@ -305,8 +307,32 @@ Rows readList(const store::Database& db, const Arguments& a, shell::DateOrder or
         });
         return rows;
     }
+    if (what == QLatin1String("receivables")) {
+        takes({});
+        Rows rows({{QStringLiteral("Client"), Type::Text},
+                   {QStringLiteral("Name"), Type::Text},
+                   {QStringLiteral("Invoice No"), Type::Whole},
+                   {QStringLiteral("Ref. Date"), Type::Date},
+                   {QStringLiteral("Due Date"), Type::Date},
+                   {QStringLiteral("Days Late"), Type::Whole},
+                   {QStringLiteral("Age"), Type::Text},
+                   {QStringLiteral("Outstanding"), Type::Money}});
+        const report::Data aged = report::sources::agedDebt(db, QDate::currentDate(), order);
+        for (const report::Row& r : aged.rows) {
+            rows.text(trimmedRight(std::get<QString>(r.at(0)), keep));
+            rows.text(trimmedRight(std::get<QString>(r.at(1)), keep));
+            rows.whole(std::get<QString>(r.at(2)).trimmed().toLongLong());
+            rows.date(std::get<QDate>(r.at(3)));
+            rows.date(std::get<QDate>(r.at(4)));
+            rows.whole(std::get<qint64>(r.at(5)));
+            rows.text(trimmedRight(std::get<QString>(r.at(12)), keep));
+            rows.money(std::get<shell::Money>(r.at(6)));
+            rows.endRow();
+        }
+        return rows;
+    }
     wrongUsage(QStringLiteral("export: %1 is none of wip, invoices, lines, clients, employees, "
-                              "activities")
+                              "activities, receivables")
                    .arg(what));
 }
 
@@ -428,6 +454,9 @@ int runReport(const QStringList& args, const Environment& env) {
             }
         });
     }
+    if (data.project.number.isEmpty())
+        if (const auto p = store::firstProject(db))
+            data.project = {p->number.trimmed(), p->title.trimmed(), p->logo};
     db.close();
     initLayouts();
     report::Chosen chosen = report::chooseLayout(name, env.whereami, data);
@@ -490,6 +519,121 @@ int writeEInvoice(const QStringList& args, const Environment& env) {
     return kOk;
 }
 
+// DIR and then options only: the command's name stands in for NAME.
+Arguments optionsOnly(const QString& command, const QStringList& args, const QStringList& allowed) {
+    if (args.isEmpty())
+        wrongUsage(QStringLiteral("%1 needs a folder").arg(command));
+    return parse(command, QStringList{args.at(0), command} + args.mid(1), allowed);
+}
+
+// An amount as typed: digits with at most two decimals ("12", "12.5", "1234.56").
+shell::Money amountArgument(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^\\d{1,10}(\\.\\d{1,2})?$"));
+    if (!re.match(text).hasMatch())
+        wrongUsage(QStringLiteral("payment: --amount %1 is not an amount such as 120.50").arg(text));
+    const QStringList parts = text.split(QLatin1Char('.'));
+    const qint64 cents = parts.at(0).toLongLong() * 100 +
+                         (parts.size() > 1 ? parts.at(1).leftJustified(2, QLatin1Char('0')).toLongLong() : 0);
+    return shell::Money::fromCents(cents);
+}
+
+int recordPaymentCommand(const QStringList& args, const Environment& env) {
+    const Arguments a = optionsOnly(QStringLiteral("payment"), args,
+                                    {QStringLiteral("--invoice"), QStringLiteral("--amount"),
+                                     QStringLiteral("--date"), QStringLiteral("--reference"),
+                                     QStringLiteral("--overpay")});
+    for (const char* needed : {"--invoice", "--amount", "--date"})
+        if (!a.has(QLatin1String(needed)))
+            wrongUsage(QStringLiteral("payment needs %1").arg(QLatin1String(needed)));
+    const shell::Money amount = amountArgument(a.value(QStringLiteral("--amount")));
+    if (a.has(QStringLiteral("--overpay")) && a.value(QStringLiteral("--overpay")) != QLatin1String("yes"))
+        wrongUsage(QStringLiteral("payment: --overpay takes yes"));
+    store::Database db = openData(a.dir);
+    const QDate date = dateArgument(a, QStringLiteral("--date"), store::readSettings(db).dateOrder);
+    const QString invoice = a.value(QStringLiteral("--invoice"));
+    const store::PaymentResult r = store::recordPayment(
+        db, {invoice, date, amount, a.value(QStringLiteral("--reference")),
+             a.has(QStringLiteral("--overpay"))});
+    switch (r.outcome) {
+    case store::PaymentOutcome::Recorded:
+        env.out(QStringLiteral("Payment of %1 recorded against invoice %2; outstanding %3")
+                    .arg(amount.toString().trimmed(), invoice.trimmed(),
+                         r.outstanding.toString().trimmed()));
+        return kOk;
+    case store::PaymentOutcome::Gone:
+        throw Refused{QStringLiteral("%1: no such invoice: %2").arg(a.dir, invoice)};
+    case store::PaymentOutcome::CreditNote:
+        throw Refused{QStringLiteral("%1: %2 is a credit note, which is not paid").arg(a.dir, invoice)};
+    case store::PaymentOutcome::NotPositive:
+        wrongUsage(QStringLiteral("payment: the amount must be more than 0"));
+    case store::PaymentOutcome::NoDate:
+        wrongUsage(QStringLiteral("payment: --date is not a date"));
+    case store::PaymentOutcome::Overpays:
+        throw Refused{QStringLiteral("%1: the payment of %2 is more than the %3 outstanding on "
+                                     "invoice %4; give --overpay yes to record it")
+                          .arg(a.dir, amount.toString().trimmed(),
+                               r.outstanding.toString().trimmed(), invoice.trimmed())};
+    }
+    return kFailed;
+}
+
+int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
+    const Arguments a = optionsOnly(QStringLiteral("credit-note"), args,
+                                    {QStringLiteral("--invoice"), QStringLiteral("--lines"),
+                                     QStringLiteral("--number"), QStringLiteral("--date"),
+                                     QStringLiteral("--return-to-wip")});
+    if (!a.has(QStringLiteral("--invoice")))
+        wrongUsage(QStringLiteral("credit-note needs --invoice N"));
+    if (a.has(QStringLiteral("--return-to-wip")) &&
+        a.value(QStringLiteral("--return-to-wip")) != QLatin1String("yes"))
+        wrongUsage(QStringLiteral("credit-note: --return-to-wip takes yes"));
+    store::CreditNoteRequest req;
+    req.invoice = a.value(QStringLiteral("--invoice"));
+    req.number = a.value(QStringLiteral("--number"));
+    req.returnToWip = a.has(QStringLiteral("--return-to-wip"));
+    const QString lines = a.value(QStringLiteral("--lines"));
+    if (!lines.isEmpty() && lines != QLatin1String("all"))
+        for (const QString& code : lines.split(QLatin1Char(',')))
+            if (!code.trimmed().isEmpty())
+                req.lines << code.trimmed();
+    store::Database db = openData(a.dir);
+    req.date = a.has(QStringLiteral("--date"))
+                   ? dateArgument(a, QStringLiteral("--date"), store::readSettings(db).dateOrder)
+                   : QDate::currentDate();
+    const store::CreditResult r = store::makeCreditNote(db, req);
+    const QString inv = req.invoice.trimmed();
+    switch (r.outcome) {
+    case store::CreditOutcome::Made:
+        env.out(QStringLiteral("Credit note %1 for invoice %2: %3 lines, %4 credited%5")
+                    .arg(r.number.trimmed(), inv)
+                    .arg(r.lines.size())
+                    .arg(r.gross.toString().trimmed(),
+                         r.returned.isEmpty()
+                             ? QString()
+                             : QStringLiteral("; %1 time entries back in the work in progress")
+                                   .arg(r.returned.size())));
+        return kOk;
+    case store::CreditOutcome::InvoiceGone:
+        throw Refused{QStringLiteral("%1: no such invoice: %2").arg(a.dir, inv)};
+    case store::CreditOutcome::IsCreditNote:
+        throw Refused{QStringLiteral("%1: %2 is a credit note itself").arg(a.dir, inv)};
+    case store::CreditOutcome::NumberTaken:
+        throw Refused{QStringLiteral("%1: the number %2 is taken by another invoice")
+                          .arg(a.dir, r.number.trimmed())};
+    case store::CreditOutcome::NoNumber:
+        wrongUsage(QStringLiteral("credit-note: --number %1 is no invoice number").arg(req.number));
+    case store::CreditOutcome::NotOnInvoice:
+        throw Refused{QStringLiteral("%1: not lines of invoice %2: %3")
+                          .arg(a.dir, inv, r.lines.join(QStringLiteral(", ")))};
+    case store::CreditOutcome::AlreadyCredited:
+        throw Refused{QStringLiteral("%1: already credited on invoice %2: %3")
+                          .arg(a.dir, inv,
+                               r.lines.isEmpty() ? QStringLiteral("every line")
+                                                 : r.lines.join(QStringLiteral(", ")))};
+    }
+    return kFailed;
+}
+
 template <class F> int guarded(const QStringList& args, const Environment& env, F&& command) {
     const QString dir = args.value(0);
     try {
@@ -519,13 +663,22 @@ int einvoiceCommand(const QStringList& args, const Environment& env) {
     return guarded(args, env, writeEInvoice);
 }
 
+int paymentCommand(const QStringList& args, const Environment& env) {
+    return guarded(args, env, recordPaymentCommand);
+}
+
+int creditNoteCommand(const QStringList& args, const Environment& env) {
+    return guarded(args, env, makeCreditNoteCommand);
+}
+
 QString exportUsage() {
     QString text = QStringLiteral(
         "  export DIR WHAT --format csv|xlsx [--out FILE] [--client CODE]\n"
         "         [--employee CODE] [--from DATE] [--to DATE] [--invoice N]\n"
         "                write a list of the data set as CSV (to standard output when\n"
         "                no --out is given) or as an XLSX workbook; WHAT is one of wip,\n"
-        "                invoices, lines, clients, employees, activities; dates as\n"
+        "                invoices, lines, clients, employees, activities, receivables\n"
+        "                (the open invoices by age); dates as\n"
         "                2024-03-31 or in the data set's date order; --invoice: lines only\n"
         "  report DIR NAME --pdf FILE [OPTIONS]\n"
         "                write the report NAME as PDF, laid out as the program's print\n"
@@ -536,7 +689,17 @@ QString exportUsage() {
         "  einvoice DIR --invoice N --format cii|ubl [--out FILE]\n"
         "                write the invoice N as an EN 16931 e-invoice (UN/CEFACT CII or\n"
         "                UBL 2.1; to standard output when no --out is given); refused,\n"
-        "                with every missing detail listed, when it lacks what it needs\n");
+        "                with every missing detail listed, when it lacks what it needs\n"
+        "  payment DIR --invoice N --amount A --date D [--reference R] [--overpay yes]\n"
+        "                record a payment of A (such as 120.50) received on D against\n"
+        "                the invoice N; refused when it is more than is outstanding,\n"
+        "                unless --overpay yes is given\n"
+        "  credit-note DIR --invoice N [--lines all|CODE,...] [--number M] [--date D]\n"
+        "         [--return-to-wip yes]\n"
+        "                credit the invoice N's lines (every line not yet credited by\n"
+        "                default) on a credit note numbered M (the next number by\n"
+        "                default); with --return-to-wip yes the credited time entries\n"
+        "                go back to the work in progress\n");
     return text;
 }
 

@@ -10,6 +10,8 @@ namespace admin {
 int exportCommand(const QStringList& args, const Environment& env);
 int reportCommand(const QStringList& args, const Environment& env);
 int einvoiceCommand(const QStringList& args, const Environment& env);
+int paymentCommand(const QStringList& args, const Environment& env);
+int creditNoteCommand(const QStringList& args, const Environment& env);
 
 // The lines the usage text gives these commands.
 QString exportUsage();

@@ -71,6 +71,11 @@ struct Invoice {
     shell::Money vat;
     shell::Money gross;
 
+    // A credit note (type 381, UBL CreditNote): the invoice it corrects.
+    bool creditNote = false;
+    QString precedingNumber;
+    QDate precedingDate;
+
     QString iban;
     QString bic;
     QString accountName;

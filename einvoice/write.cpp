@@ -117,7 +117,7 @@ public:
         x_.writeEndElement();
         x_.writeStartElement(kRsm, QStringLiteral("ExchangedDocument"));
         text("ID", inv_.number);
-        text("TypeCode", QStringLiteral("380"));
+        text("TypeCode", inv_.creditNote ? QStringLiteral("381") : QStringLiteral("380"));
         dateTime("IssueDateTime", inv_.issueDate);
         x_.writeEndElement();
 
@@ -330,6 +330,19 @@ private:
         text("GrandTotalAmount", amount(inv_.gross));
         text("DuePayableAmount", amount(inv_.gross));
         end();
+        if (inv_.creditNote && !inv_.precedingNumber.isEmpty()) {
+            start("InvoiceReferencedDocument");
+            text("IssuerAssignedID", inv_.precedingNumber);
+            if (inv_.precedingDate.isValid()) {
+                start("FormattedIssueDateTime");
+                x_.writeStartElement(kQdt, QStringLiteral("DateTimeString"));
+                x_.writeAttribute(QStringLiteral("format"), QStringLiteral("102"));
+                x_.writeCharacters(inv_.precedingDate.toString(QStringLiteral("yyyyMMdd")));
+                x_.writeEndElement();
+                end();
+            }
+            end();
+        }
         end();
     }
 
@@ -340,6 +353,8 @@ private:
 // ---- UBL ----------------------------------------------------------------
 
 const QString kInv = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
+const QString kCreditNote =
+    QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2");
 const QString kCac =
     QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
 const QString kCbc =
@@ -351,20 +366,34 @@ public:
 
     void write() {
         x_.writeStartDocument();
-        x_.writeDefaultNamespace(kInv);
+        const bool credit = inv_.creditNote;
+        const QString root = credit ? kCreditNote : kInv;
+        x_.writeDefaultNamespace(root);
         x_.writeNamespace(kCac, QStringLiteral("cac"));
         x_.writeNamespace(kCbc, QStringLiteral("cbc"));
-        x_.writeStartElement(kInv, QStringLiteral("Invoice"));
+        x_.writeStartElement(root, credit ? QStringLiteral("CreditNote") : QStringLiteral("Invoice"));
         text("CustomizationID", QStringLiteral("urn:cen.eu:en16931:2017"));
         text("ID", inv_.number);
         text("IssueDate", inv_.issueDate.toString(Qt::ISODate));
-        text("DueDate", inv_.dueDate.toString(Qt::ISODate));
-        text("InvoiceTypeCode", QStringLiteral("380"));
+        // A credit note has no due date of its own in UBL.
+        if (!credit)
+            text("DueDate", inv_.dueDate.toString(Qt::ISODate));
+        text(credit ? "CreditNoteTypeCode" : "InvoiceTypeCode",
+             credit ? QStringLiteral("381") : QStringLiteral("380"));
         text("DocumentCurrencyCode", inv_.currency);
         if (!inv_.buyerReference.isEmpty())
             text("BuyerReference", inv_.buyerReference);
         if (inv_.periodStart.isValid())
             period(inv_.periodStart, inv_.periodEnd);
+        if (credit && !inv_.precedingNumber.isEmpty()) {
+            start("BillingReference");
+            start("InvoiceDocumentReference");
+            text("ID", inv_.precedingNumber);
+            if (inv_.precedingDate.isValid())
+                text("IssueDate", inv_.precedingDate.toString(Qt::ISODate));
+            end();
+            end();
+        }
         const bool ids = sendsVatIds(inv_.treatment);
         start("AccountingSupplierParty");
         party(inv_.seller, ids);
@@ -512,9 +541,10 @@ private:
         end();
     }
     void line(const Line& l, int n) {
-        start("InvoiceLine");
+        start(inv_.creditNote ? "CreditNoteLine" : "InvoiceLine");
         text("ID", QString::number(n));
-        x_.writeStartElement(kCbc, QStringLiteral("InvoicedQuantity"));
+        x_.writeStartElement(kCbc, inv_.creditNote ? QStringLiteral("CreditedQuantity")
+                                                   : QStringLiteral("InvoicedQuantity"));
         x_.writeAttribute(QStringLiteral("unitCode"), QStringLiteral("HUR"));
         x_.writeCharacters(hours(l.minutes));
         x_.writeEndElement();

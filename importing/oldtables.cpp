@@ -221,7 +221,6 @@ QVariantList FieldMapping::values(const xbase::Table& table) const {
 }
 
 OldTablesResult importOldTables(const OldTablesJob& job) {
-
     OldTablesResult result;
     auto refused = [&](const QString& why) {
         result.outcome = Outcome::Refused;
@@ -351,16 +350,11 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
         builder->finish();
         {
             store::Database db = store::Database::open(building->file);
-            QList<std::pair<QString, qint64>> counts;
-            for (const TableSummary& t : std::as_const(result.tables))
-                counts << std::pair{t.table, t.imported};
-            QStringList findings = store::rowCountProblems(db, counts);
             // As on opening: a missing version row is stored as "1.00" first.
-            if (findings.isEmpty())
-                result.reached =
-                    store::applyUpgradeSteps(db, store::versionRow(db).value_or(QString()), {});
-            if (findings.isEmpty())
-                findings = store::checkBuilt(db);
+            result.reached =
+                store::applyUpgradeSteps(db, store::versionRow(db).value_or(QString()), {});
+            QStringList findings = store::integrityProblems(db);
+            findings << store::checkDataSet(db);
             if (!findings.isEmpty())
                 return refused(QStringLiteral("%1: the imported data set does not pass the check: "
                                               "%2")

@@ -63,6 +63,28 @@ struct EInvoice {
     using Result = seams::Done;
 };
 
+// The payments received against the invoice `invoice` (as held), and a new
+// one recorded.
+struct Payments {
+    static QString name() { return QStringLiteral("PAYMENTS"); }
+    struct Args {
+        QString invoice;
+    };
+    using Result = seams::Done;
+};
+
+// A credit note for the invoice `invoice` (as held). Gives the credit note's
+// number once made.
+struct CreditNote {
+    static QString name() { return QStringLiteral("CREDITNOTE"); }
+    struct Args {
+        QString invoice;
+    };
+    struct Result {
+        QString number;
+    };
+};
+
 // The invoices of the client `client` (the snapshot TMPINV).
 struct ClntInv {
     static QString name() { return QStringLiteral("CLNTINV"); }

@@ -10,8 +10,10 @@
 #include "store/comments.h"
 #include "store/dataset.h"
 #include "store/invoicing.h"
+#include "store/payments.h"
 #include "store/schema.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,8 +44,10 @@ Register::Register(shell::Context& context, QWidget* parent)
          column(QStringLiteral("REFDATE"), QStringLiteral("Ref. Date")),
          column(kClient, QStringLiteral("Client")),
          column(QStringLiteral("CHGCALC"), QStringLiteral("Total WIP")),
-         column(QStringLiteral("CHGACTUAL"), QStringLiteral("Actual Charge"))},
-        {QStringLiteral("COMMENTS")}, this);
+         column(QStringLiteral("CHGACTUAL"), QStringLiteral("Actual Charge")), statusColumn()},
+        {QStringLiteral("COMMENTS"), QStringLiteral("VATTREAT"), QStringLiteral("GROSSAMT"),
+         QStringLiteral("CREDITAMT"), QStringLiteral("CREDITOF"), QStringLiteral("DUEDATE")},
+        this);
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setAccessibleName(QStringLiteral("Invoices"));
@@ -57,7 +61,18 @@ Register::Register(shell::Context& context, QWidget* parent)
     auto* details = button(QStringLiteral("InvoiceDetails"), QStringLiteral("&Invoice Details"));
     auto* print = printButton(this);
     auto* printInvoice = button(QStringLiteral("PrintInvoice"), QStringLiteral("Print In&voice"));
+    auto* payments = button(QStringLiteral("Payments"), QStringLiteral("Pa&yments..."));
+    auto* credit = button(QStringLiteral("CreditNote"), QStringLiteral("Credit &Note..."));
+    unpaid_ = new QCheckBox(QStringLiteral("&Unpaid only"), this);
+    unpaid_->setObjectName(QStringLiteral("UnpaidOnly"));
     auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
+    connect(payments, &QPushButton::clicked, this, [this] { paymentsClicked(); });
+    connect(credit, &QPushButton::clicked, this, [this] { creditNoteClicked(); });
+    connect(unpaid_, &QCheckBox::toggled, this, [this](bool on) {
+        const auto c = current();
+        model_->setCondition(on ? store::unpaidCondition() : QString());
+        refresh(c ? std::optional(c->code) : std::nullopt);
+    });
     connect(printInvoice, &QPushButton::clicked, this, [this] { printInvoiceClicked(); });
     connect(add, &QPushButton::clicked, this, [this] { addClicked(); });
     connect(edit, &QPushButton::clicked, this, [this] { editClicked(); });
@@ -72,20 +87,27 @@ Register::Register(shell::Context& context, QWidget* parent)
     buttons->addWidget(print);
     buttons->addWidget(labelFor(QStringLiteral("Print Preview"), print));
     buttons->addWidget(printInvoice);
+    buttons->addWidget(payments);
+    buttons->addWidget(credit);
     buttons->addStretch();
     buttons->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(unpaid_);
     layout->addWidget(grid_, 1);
     layout->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_));
     layout->addWidget(comments_);
     layout->addLayout(buttons);
+    setTabOrder(unpaid_, grid_);
     setTabOrder(grid_, comments_);
     setTabOrder(comments_, add);
     setTabOrder(add, edit);
     setTabOrder(edit, del);
     setTabOrder(del, details);
     setTabOrder(details, print);
-    setTabOrder(print, quit);
+    setTabOrder(print, printInvoice);
+    setTabOrder(printInvoice, payments);
+    setTabOrder(payments, credit);
+    setTabOrder(credit, quit);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
@@ -93,6 +115,47 @@ Register::Register(shell::Context& context, QWidget* parent)
 }
 
 Register::~Register() = default;
+
+// The invoice's payment status as of the clock's day.
+store::GridColumn Register::statusColumn() {
+    store::GridColumn c = column(QStringLiteral("PAIDAMT"), QStringLiteral("Status"), 11);
+    c.showRow = [this](const store::Row& r) {
+        return store::statusText(store::statusOfRow(r, ctx.clock.now().date()));
+    };
+    return c;
+}
+
+void Register::paymentsClicked() {
+    const auto c = current();
+    if (!c)
+        return;
+    if (store::owedOn(db_, c->code).value_or(store::Owed{}).creditOf.size()) {
+        ctx.messages.ok(QStringLiteral("A credit note is not paid"), QStringLiteral("Payments"),
+                        seams::Icon::Exclamation);
+        return;
+    }
+    openScreen<screen::Payments>({c->code});
+    refresh(c->code);
+}
+
+void Register::creditNoteClicked() {
+    const auto c = current();
+    if (!c)
+        return;
+    const auto owed = store::owedOn(db_, c->code);
+    if (owed && !owed->creditOf.isEmpty()) {
+        ctx.messages.ok(QStringLiteral("A credit note cannot be credited"),
+                        QStringLiteral("Credit Note"), seams::Icon::Exclamation);
+        return;
+    }
+    if (!store::invoiceHasLines(db_, c->code)) {
+        ctx.messages.ok(QStringLiteral("No Invoice Details to credit"), QStringLiteral("No details"),
+                        seams::Icon::Exclamation);
+        return;
+    }
+    const auto made = openScreen<screen::CreditNote>({c->code});
+    refresh(made ? std::optional<QString>(made->number) : std::optional(c->code));
+}
 
 std::optional<Register::Current> Register::current() const {
     const auto row = model_->rowAt(grid_->currentRow());

@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "store/gridmodel.h"
 
+class QCheckBox;
 class QPlainTextEdit;
 
 namespace shell::ui {
@@ -43,11 +44,15 @@ private:
     void detailsClicked();
     void printClicked();
     void printInvoiceClicked();
+    void paymentsClicked();
+    void creditNoteClicked();
+    store::GridColumn statusColumn();
 
     store::Database db_;
     shell::ui::Grid* grid_ = nullptr;
     store::GridModel* model_ = nullptr;
     QPlainTextEdit* comments_ = nullptr;
+    QCheckBox* unpaid_ = nullptr;
     std::optional<QString> commentsOf_; // the invoice the comment box shows
 };
 

@@ -1,5 +1,6 @@
 #include "invoicing/screens.h"
 
+#include "invoicing/getpaid.h"
 #include "invoicing/header.h"
 #include "invoicing/history.h"
 #include "invoicing/kinds.h"
@@ -26,6 +27,12 @@ void registerInvoicingScreens(seams::Screens& screens, shell::Context& ctx) {
     });
     screens.add<screen::EInvoice>([&ctx](const screen::EInvoice::Args& args) {
         return std::make_unique<EInvoiceScreen>(ctx, args.invoice);
+    });
+    screens.add<screen::Payments>([&ctx](const screen::Payments::Args& args) {
+        return std::make_unique<PaymentsScreen>(ctx, args.invoice);
+    });
+    screens.add<screen::CreditNote>([&ctx](const screen::CreditNote::Args& args) {
+        return std::make_unique<CreditNoteScreen>(ctx, args.invoice);
     });
     screens.add<screen::ClntInv>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<History>(ctx); });

@@ -49,6 +49,10 @@ GridModel::GridModel(DatabaseAccess access, const TableDef& def, const QString& 
     }
 }
 
+void GridModel::setCondition(const QString& condition, const QVariantList& binds) {
+    pages_ = KeyPages(pages_.def(), pages_.tag().name, pages_.fields(), condition, binds);
+}
+
 void GridModel::setPageSize(int rows, int pagesKept) {
     pageSize_ = std::max(1, rows);
     pagesKept_ = std::max(2, pagesKept);
@@ -280,6 +284,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         if (f.type == FieldType::Logical && role == Qt::AccessibleTextRole)
             return value().toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+        if (c.showRow)
+            return c.showRow(pages_.toRow(r));
         if (c.show)
             return c.show(value());
         return display(f, value());

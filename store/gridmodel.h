@@ -29,6 +29,9 @@ struct GridColumn {
     // The cell's text from the value in program form, where the field's own
     // display will not do (minutes as hours and minutes, an encoded memo).
     std::function<QString(const QVariant&)> show = {};
+    // The cell's text from the whole row, for a column that several fields
+    // make (an invoice's payment status); they come through `alsoRead`.
+    std::function<QString(const Row&)> showRow = {};
 };
 
 class GridModel : public shell::PagedModel {
@@ -38,6 +41,10 @@ public:
     GridModel(DatabaseAccess access, const TableDef& def, const QString& tag,
               QList<GridColumn> columns, const QStringList& alsoRead = {},
               QObject* parent = nullptr);
+
+    // Shows only the rows that meet an SQL condition of the store's own, with
+    // its values bound; empty: every row. Reload afterwards.
+    void setCondition(const QString& condition, const QVariantList& binds = {});
 
     // Rows read at a time; the window keeps up to `pagesKept` pages.
     void setPageSize(int rows, int pagesKept = 4);

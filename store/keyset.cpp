@@ -33,7 +33,9 @@ const FieldDef& fieldOf(const TableDef& def, const QString& name) {
 
 } // namespace
 
-KeyPages::KeyPages(const TableDef& def, const QString& tag, const QStringList& fields) : def_(def) {
+KeyPages::KeyPages(const TableDef& def, const QString& tag, const QStringList& fields,
+                   const QString& condition, const QVariantList& binds)
+    : def_(def), condition_(condition), conditionBinds_(binds) {
     const TagDef* t = def.tag(tag);
     if (!t)
         throw Error(1, QStringLiteral("Table %1 has no tag %2").arg(def.name, tag));
@@ -55,13 +57,17 @@ KeyPages::KeyPages(const TableDef& def, const QString& tag, const QStringList& f
         QString first, last, after, before, from, prefix, row, count, serverCount;
     };
     static QHash<QString, Texts> built;
-    const QString key = def_.name + u'|' + tag_.name + u'|' + fields_.join(u',');
+    const QString key =
+        def_.name + u'|' + tag_.name + u'|' + fields_.join(u',') + u'|' + condition_;
+    const QString visible = condition_.isEmpty()
+                                ? QString(kVisible)
+                                : QStringLiteral("%1 AND (%2)").arg(kVisible, condition_);
     auto it = built.constFind(key);
     if (it == built.constEnd()) {
         // The tag's own condition is repeated so that SQLite may use its
         // partial index; the order is the index's, with the record number last.
         select_ = QStringLiteral("SELECT rowid AS _RECNO,%1 FROM %2 WHERE %3")
-                      .arg(joined(defs_, QString(), false), quote(def_.name), kVisible);
+                      .arg(joined(defs_, QString(), false), quote(def_.name), visible);
         const QString order = joined(keyDefs_, QString(), true);
         const QString orderDown = joined(keyDefs_, QStringLiteral(" DESC"), true);
         it =
@@ -72,10 +78,10 @@ KeyPages::KeyPages(const TableDef& def, const QString& tag, const QStringList& f
                                    .arg(select_, quote(keyDefs_.first().name), order),
                                select_ + QStringLiteral(" AND rowid = ?"),
                                QStringLiteral("SELECT count(*) AS N FROM %1 INDEXED BY %2 WHERE %3")
-                                   .arg(quote(def_.name), quote(tagIndexName(tag_.name)), kVisible),
+                                   .arg(quote(def_.name), quote(tagIndexName(tag_.name)), visible),
                                // The server's planner picks the partial index itself.
                                QStringLiteral("SELECT count(*) AS N FROM %1 WHERE %2")
-                                   .arg(quote(def_.name), kVisible)});
+                                   .arg(quote(def_.name), visible)});
     }
     firstSql_ = it->first;
     lastSql_ = it->last;
@@ -140,7 +146,9 @@ QByteArrayView segment(const PageRow& row, int index) {
 } // namespace
 
 QList<PageRow> KeyPages::read(const Database& db, const QString& sql,
-                              const QVariantList& binds) const {
+                              const QVariantList& given) const {
+    // The condition's values come first: it stands before the keys in every statement.
+    const QVariantList binds = conditionBinds_.isEmpty() ? given : conditionBinds_ + given;
     QList<PageRow> rows;
     // Page reads end with their row limit.
     if (!binds.isEmpty() && binds.constLast().typeId() == QMetaType::Int)
@@ -231,7 +239,9 @@ std::optional<PageRow> KeyPages::row(const Database& db, qint64 recno) const {
 }
 
 qint64 KeyPages::count(const Database& db) const {
-    return db.scalar(db.engine() == dialect::Engine::Server ? serverCountSql_ : countSql_)
+    return db
+        .scalar(db.engine() == dialect::Engine::Server ? serverCountSql_ : countSql_,
+                conditionBinds_)
         .toLongLong();
 }
 

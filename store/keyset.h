@@ -38,11 +38,16 @@ class KeyPages {
 public:
     // Rows carry `fields` and then the tag's key fields not among them.
     // Throws Error for an unknown tag or field.
-    KeyPages(const TableDef& def, const QString& tag, const QStringList& fields = {});
+    // `condition`, an SQL condition of the store's own with its values bound
+    // (`binds`), narrows the rows to those that meet it.
+    KeyPages(const TableDef& def, const QString& tag, const QStringList& fields = {},
+             const QString& condition = {}, const QVariantList& binds = {});
 
     const TableDef& def() const { return def_; }
     const TagDef& tag() const { return tag_; }
     const QStringList& fields() const { return fields_; }
+    const QString& condition() const { return condition_; }
+    const QVariantList& conditionBinds() const { return conditionBinds_; }
 
     // Pages in tag order; `before` and `last` also come back in tag order.
     QList<PageRow> first(const Database& db, int n) const;
@@ -82,6 +87,8 @@ private:
 
     TableDef def_;
     TagDef tag_;
+    QString condition_;
+    QVariantList conditionBinds_;
     QStringList fields_;      // what rows carry: the fields asked for, then missing keys
     QList<FieldDef> defs_;    // their definitions, in the same order
     QList<FieldDef> keyDefs_; // the tag's key fields

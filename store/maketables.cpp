@@ -232,6 +232,8 @@ void makeOnServer(const DataSetLocation& where, const MakeSettings& s,
     db.immediate([&] {
         const QString version = creationVersion(db, fresh);
         for (const TableDef& def : dataSetTables()) {
+            if (!hasTable(db, def.name) && !belongsTo(def.since, version))
+                continue; // the structure upgrade makes it
             const Plan plan = planFor(def.name);
             if (progress)
                 progress(def.name, QString());
@@ -406,6 +408,9 @@ MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
     // One transaction: the packed copy is complete or it is not used.
     db.immediate([&] {
         for (const TableDef& def : dataSetTables()) {
+            if ((!old || !hasTable(*old, def.name)) &&
+                !belongsTo(def.since, old ? creationVersion(*old, false) : kFirstVersion))
+                continue; // the structure upgrade makes it
             ours << def.name.toUpper();
             const Plan plan = planFor(def.name);
             if (progress)

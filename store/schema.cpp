@@ -57,7 +57,11 @@ QList<FieldDef> clientFields() {
 QList<FieldDef> invoiceFields() {
     return since("1.02", {C("VATTREAT", 2), N("VATRATE", 6, 2), C("VATREASON", 80),
                           N("NETAMT", 12, 2), N("VATAMT", 12, 2), N("GROSSAMT", 12, 2),
-                          D("DUEDATE"), C("CURRENCY", 3)});
+                          D("DUEDATE"), C("CURRENCY", 3)}) +
+           // 1.03: what has been received and credited against an invoice (kept
+           // with the payments and credit notes that change them), and on a
+           // credit note the invoice it corrects.
+           since("1.03", {C("CREDITOF", 10), N("PAIDAMT", 12, 2), N("CREDITAMT", 12, 2)});
 }
 
 // POPWIP and POPINVD share their fields except the width of ACTTYPE.
@@ -112,6 +116,11 @@ QList<TableDef> buildDataSetTables() {
          {T("POPEMP", {"CODE"})}});
     t.append({QStringLiteral("POPWIP"), timeFields(5), timeTags("POPWIP")});
     t.append({QStringLiteral("POPINVD"), timeFields(3), timeTags("POPINVD")});
+    TableDef payments{QStringLiteral("POPPAY"),
+                      {C("INVOICE", 10), D("PAYDATE"), N("AMOUNT", 12, 2), C("REFERENCE", 35)},
+                      {T("POPPAY", {"INVOICE", "PAYDATE"})}};
+    payments.since = QStringLiteral("1.03");
+    t.append(payments);
     return t;
 }
 
@@ -274,6 +283,8 @@ QString addFieldSql(const TableDef& def, const FieldDef& field, const QString& t
 QStringList checkSchema(const Database& db, const QList<TableDef>& tables, const QString& version) {
     QStringList findings;
     for (const TableDef& def : tables) {
+        if (!belongsTo(def.since, version))
+            continue;
         if (!db.selectOne(dialect::tableExistsSql(db.engine()), {def.name})) {
             findings << QStringLiteral("%1: table missing").arg(def.name);
             continue;

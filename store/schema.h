@@ -42,6 +42,7 @@ struct TableDef {
     QString name;
     QList<FieldDef> fields;
     QList<TagDef> tags;
+    QString since = QStringLiteral("1.00"); // the structure version that made the table
 
     const FieldDef* field(const QString& fieldName) const; // nullptr when unknown
     const TagDef* tag(const QString& tagName) const;       // nullptr when unknown
@@ -63,8 +64,9 @@ int compareVersions(const QString& a, const QString& b);
 // True when something introduced in `since` exists in structure `version`.
 bool belongsTo(const QString& since, const QString& version);
 
-// The nine tables of a data set, in the order they are created and packed:
-// POPPJ, POPPM, POPACT, POPINV, POPHOL, POPCLNT, POPEMP, POPWIP, POPINVD.
+// The tables of a data set, in the order they are created and packed:
+// POPPJ, POPPM, POPACT, POPINV, POPHOL, POPCLNT, POPEMP, POPWIP, POPINVD, and
+// since 1.03 POPPAY (payments received against invoices).
 const QList<TableDef>& dataSetTables();
 // One of them by name (case-insensitive); throws store::Error when unknown.
 const TableDef& dataSetTable(const QString& name);

@@ -344,6 +344,8 @@ bool hasTag(const Database& db, const QString& tagName) {
 }
 
 void createTable(Database& db, const TableDef& def, const QString& version) {
+    if (!belongsTo(def.since, version))
+        return; // a later structure step makes it
     db.exec(createTableSql(def, version, {}, db.engine()));
 }
 
@@ -353,6 +355,8 @@ static void rebuildTag(Database& db, const TableDef& def, const TagDef& tag) {
 }
 
 void buildTags(Database& db, const TableDef& def, const QString& version) {
+    if (!belongsTo(def.since, version))
+        return;
     db.immediate([&] {
         for (const TagDef& tag : def.tagsAt(version))
             rebuildTag(db, def, tag);

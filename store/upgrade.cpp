@@ -37,6 +37,21 @@ void addInvoicingDetails(Database& db) {
     }
 }
 
+// 1.02 -> 1.03: payments against invoices, and credit notes. The amounts
+// received and credited are 0 on the invoices already there, which are owed
+// in full until a payment is recorded.
+void addPayments(Database& db) {
+    const TableDef& inv = dataSetTable(QStringLiteral("POPINV"));
+    for (const FieldDef& f : inv.fields)
+        if (f.since == QLatin1String("1.03"))
+            addField(db, inv, f.name);
+    const TableDef& pay = dataSetTable(QStringLiteral("POPPAY"));
+    if (!hasTable(db, pay.name)) {
+        createTable(db, pay, pay.since);
+        buildTags(db, pay, pay.since);
+    }
+}
+
 } // namespace
 
 std::optional<QString> versionRow(const Database& db) {
@@ -79,7 +94,8 @@ QString nextVersion(const QString& version) {
 
 const QList<UpgradeStep>& upgradeSteps() {
     static const QList<UpgradeStep> steps{{QStringLiteral("1.00"), addStopped},
-                                              {QStringLiteral("1.01"), addInvoicingDetails}};
+                                              {QStringLiteral("1.01"), addInvoicingDetails},
+                                              {QStringLiteral("1.02"), addPayments}};
     return steps;
 }
 

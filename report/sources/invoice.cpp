@@ -4,6 +4,7 @@
 #include "store/billing.h"
 #include "store/export.h"
 #include "store/invoicing.h"
+#include "store/payments.h"
 #include "store/schema.h"
 #include "store/tables.h"
 
@@ -55,6 +56,40 @@ QString joined(const QStringList& parts, const QString& sep) {
 
 } // namespace
 
+void fillParties(const store::Database& db, const QString& code, einvoice::Invoice& inv) {
+    const store::FirmDetails firm = store::firmDetails(db);
+    inv.seller.name = firm.name;
+    inv.seller.addressLines = addressLines(firm.address1 + QLatin1Char('\n') + firm.address2);
+    inv.seller.postcode = firm.postcode;
+    inv.seller.town = firm.town;
+    inv.seller.country = firm.country;
+    inv.seller.vatId = firm.vatId;
+    inv.seller.registration = firm.companyNo;
+    inv.seller.telephone = firm.telephone;
+    inv.seller.email = firm.email;
+    inv.iban = firm.iban;
+    inv.bic = firm.bic;
+    inv.accountName = firm.accountName;
+    inv.termsDays = int(firm.termsDays);
+
+    const auto client = store::clientDetails(db, code);
+    inv.buyer.code = code.trimmed();
+    if (client) {
+        inv.buyer.name = client->name;
+        inv.buyer.addressLines = addressLines(client->address);
+        inv.buyer.postcode = client->postcode;
+        inv.buyer.town = client->town;
+        inv.buyer.country = client->country;
+        inv.buyer.vatId = client->vatId;
+        inv.buyer.contact = client->contact;
+        inv.buyer.telephone = client->telephone;
+        inv.buyer.email = client->email;
+        inv.buyerReference = client->buyerRef;
+        if (client->ownTerms)
+            inv.termsDays = int(client->termsDays);
+    }
+}
+
 std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QString& number) {
     store::settleAmounts(db, number);
     return storedInvoiceToSend(db, number);
@@ -81,36 +116,12 @@ std::optional<einvoice::Invoice> storedInvoiceToSend(const store::Database& db,
     inv.vat = amounts->vat;
     inv.gross = amounts->gross;
 
-    const store::FirmDetails firm = store::firmDetails(db);
-    inv.seller.name = firm.name;
-    inv.seller.addressLines = addressLines(firm.address1 + QLatin1Char('\n') + firm.address2);
-    inv.seller.postcode = firm.postcode;
-    inv.seller.town = firm.town;
-    inv.seller.country = firm.country;
-    inv.seller.vatId = firm.vatId;
-    inv.seller.registration = firm.companyNo;
-    inv.seller.telephone = firm.telephone;
-    inv.seller.email = firm.email;
-    inv.iban = firm.iban;
-    inv.bic = firm.bic;
-    inv.accountName = firm.accountName;
-    inv.termsDays = int(firm.termsDays);
-
-    const auto client = store::clientDetails(db, header->client);
-    inv.buyer.code = header->client.trimmed();
-    if (client) {
-        inv.buyer.name = client->name;
-        inv.buyer.addressLines = addressLines(client->address);
-        inv.buyer.postcode = client->postcode;
-        inv.buyer.town = client->town;
-        inv.buyer.country = client->country;
-        inv.buyer.vatId = client->vatId;
-        inv.buyer.contact = client->contact;
-        inv.buyer.telephone = client->telephone;
-        inv.buyer.email = client->email;
-        inv.buyerReference = client->buyerRef;
-        if (client->ownTerms)
-            inv.termsDays = int(client->termsDays);
+    fillParties(db, header->client, inv);
+    if (const auto owed = store::owedOn(db, held); owed && !owed->creditOf.isEmpty()) {
+        inv.creditNote = true;
+        inv.precedingNumber = owed->creditOf;
+        if (const auto corrected = store::findInvoice(db, owed->creditOf))
+            inv.precedingDate = corrected->date;
     }
     if (inv.dueDate.isValid() && inv.issueDate.isValid())
         inv.termsDays = int(inv.issueDate.daysTo(inv.dueDate));

@@ -17,6 +17,9 @@ namespace report::sources {
 // client's treatment in force stored first, so every later copy agrees.
 // nullopt when there is no such invoice.
 std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QString& number);
+// The seller (the firm's details), the buyer (the client's), the bank and the
+// terms, as an invoice to that client carries them.
+void fillParties(const store::Database& db, const QString& client, einvoice::Invoice& inv);
 // The same without writing: nullopt also when no amounts are stored yet.
 std::optional<einvoice::Invoice> storedInvoiceToSend(const store::Database& db,
                                                      const QString& number);

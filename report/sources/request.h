@@ -33,6 +33,7 @@ struct Request {
     QDate begweek;
     QDate endweek;
     QString workerName; // TIMESHEET: the employee's name as the screen shows it
+    QDate today;        // AGEDDEBT, REMINDER: the day amounts are aged to
 };
 
 // The values in force as the globals hold them; the activity filter is the

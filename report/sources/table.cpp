@@ -2,10 +2,12 @@
 
 #include "report/sources/invoice.h"
 #include "report/sources/invoices.h"
+#include "report/sources/receivables.h"
 #include "report/sources/wip.h"
 #include "store/billing.h"
 #include "store/export.h"
 #include "store/invoicing.h"
+#include "store/payments.h"
 #include "store/reference.h"
 
 namespace report::sources {
@@ -110,10 +112,62 @@ Request invoice(const store::Database& db, const Choices& c, const QString& temp
 // The client list opens the client's invoice history (the total of the actual
 // charges of the client's invoices), which opens the invoice's lines.
 Request clientInvoice(const store::Database& db, const Choices& c, const QString& tempdir) {
-    Request r = invoiceLines(db, c, tempdir, QStringLiteral("CLNTINVD"),
-                             store::LinesTag::InvoiceThenCode);
+    Request r =
+        invoiceLines(db, c, tempdir, QStringLiteral("CLNTINVD"), store::LinesTag::InvoiceThenCode);
     r.chgtotal = store::clientInvoiceSnapshot(db, tempdir, r.client).total;
     return r;
+}
+
+// What is owed is aged to today.
+Request aged(const store::Database&, const Choices&, const QString&) {
+    Request r;
+    r.today = QDate::currentDate();
+    return r;
+}
+
+Data agedData(const store::Database& db, const Request& r) {
+    Data d = agedDebt(db, r.today.isValid() ? r.today : QDate::currentDate(), r.dateOrder);
+    d.project = projectRow(db, r);
+    return d;
+}
+
+// The client list's reminder for the client chosen.
+Request reminding(const store::Database& db, const Choices& c, const QString&) {
+    if (c.client.isEmpty())
+        usage(QStringLiteral("report REMINDER needs --client CODE"));
+    const auto client = store::findClient(db, c.client);
+    if (!client)
+        throw Refusal{QStringLiteral("no such client: %1").arg(c.client)};
+    Request r;
+    r.client = client->code;
+    r.today = QDate::currentDate();
+    return r;
+}
+
+Data reminderData(const store::Database& db, const Request& r) {
+    Data d =
+        *reminder(db, r.client, r.today.isValid() ? r.today : QDate::currentDate(), r.dateOrder);
+    d.project = projectRow(db, r);
+    return d;
+}
+
+// A credit note chosen by its number.
+Request credited(const store::Database& db, const Choices& c, const QString&) {
+    if (c.invoice.isEmpty())
+        usage(QStringLiteral("report CREDITNOTE needs --invoice N"));
+    const auto owed = store::owedOn(db, c.invoice);
+    if (!owed || owed->creditOf.isEmpty())
+        throw Refusal{QStringLiteral("no such credit note: %1").arg(c.invoice)};
+    Request r;
+    r.invoice = owed->invoice;
+    return r;
+}
+
+// A credit note's amounts are stored when it is made.
+Data creditNoteData(const store::Database& db, const Request& r) {
+    Data d = *creditNote(db, r.invoice, r.dateOrder);
+    d.project = projectRow(db, r);
+    return d;
 }
 
 // The invoice to send (INVOICE): the invoice chosen, its amounts stored.
@@ -161,23 +215,53 @@ bool Choices::has(const QString& option) const {
 
 const QList<Source>& sources() {
     static const QList<Source> all{
-        {QStringLiteral("ALLWIP"), {kActivity}, QStringLiteral("[--activity CODE]"), wipReport,
+        {QStringLiteral("ALLWIP"),
+         {kActivity},
+         QStringLiteral("[--activity CODE]"),
+         wipReport,
          allWip},
-        {QStringLiteral("SUMMWIP"), {kActivity}, QStringLiteral("[--activity CODE]"), wipReport,
+        {QStringLiteral("SUMMWIP"),
+         {kActivity},
+         QStringLiteral("[--activity CODE]"),
+         wipReport,
          summWip},
         {QStringLiteral("CLNTWIP"),
          {kClient, kEmployee, kActivity},
          QStringLiteral("--client CODE | --employee CODE [--activity CODE]"),
          wipView,
          clientWip},
-        {QStringLiteral("TIMESHEET"), {kEmployee, kWeek},
-         QStringLiteral("--employee CODE --week DATE"), week, timesheet},
-        {QStringLiteral("INVOICEDETLS"), {kInvoice}, QStringLiteral("--invoice N"), invoice,
+        {QStringLiteral("TIMESHEET"),
+         {kEmployee, kWeek},
+         QStringLiteral("--employee CODE --week DATE"),
+         week,
+         timesheet},
+        {QStringLiteral("INVOICEDETLS"),
+         {kInvoice},
+         QStringLiteral("--invoice N"),
+         invoice,
          invoiceDetails},
-        {QStringLiteral("CLNTINVD"), {kInvoice}, QStringLiteral("--invoice N"), clientInvoice,
+        {QStringLiteral("CLNTINVD"),
+         {kInvoice},
+         QStringLiteral("--invoice N"),
+         clientInvoice,
          invoiceDetails},
-        {QStringLiteral("INVOICE"), {kInvoice}, QStringLiteral("--invoice N"), invoiceToSendOf,
-         invoiceToSendReport, settleInvoice},
+        {QStringLiteral("AGEDDEBT"), {}, QString(), aged, agedData},
+        {QStringLiteral("REMINDER"),
+         {kClient},
+         QStringLiteral("--client CODE"),
+         reminding,
+         reminderData},
+        {QStringLiteral("CREDITNOTE"),
+         {kInvoice},
+         QStringLiteral("--invoice N (a credit note)"),
+         credited,
+         creditNoteData},
+        {QStringLiteral("INVOICE"),
+         {kInvoice},
+         QStringLiteral("--invoice N"),
+         invoiceToSendOf,
+         invoiceToSendReport,
+         settleInvoice},
     };
     return all;
 }

@@ -449,6 +449,9 @@ void withReferenceData(testsupport::Fixture& fx) {
 // the snapshots the invoicing screens open, as their openers leave them.
 void invoicingData(testsupport::Fixture& fx) {
     addProject(fx, makeDataSet(fx));
+    // As the data-set loop leaves it before any invoice screen opens.
+    EXPECT_EQ(store::upgradeDataSet(fx.g.datalocation, {}, fx.g.systemname),
+              store::UpgradeOutcome::Done);
     store::Database db = store::openDataSet(fx.g.datalocation, fx.g.systemname);
     store::Table(db, store::dataSetTable(QStringLiteral("POPCLNT")))
         .append({{QStringLiteral("CODE"), QStringLiteral("ACME")},
@@ -568,6 +571,18 @@ const QList<Case>& cases() {
          [](Fx& fx) {
              invoicingData(fx);
              return std::any(invoicing::screen::EInvoice::Args{store::codeText(2)});
+         },
+         {}},
+        {"PAYMENTS",
+         [](Fx& fx) {
+             invoicingData(fx);
+             return std::any(invoicing::screen::Payments::Args{store::codeText(2)});
+         },
+         {}},
+        {"CREDITNOTE",
+         [](Fx& fx) {
+             invoicingData(fx);
+             return std::any(invoicing::screen::CreditNote::Args{store::codeText(2)});
          },
          {}},
         {"ACTTYPES", [](Fx& fx) { return (withReferenceData(fx), std::any()); }, {}},

@@ -55,11 +55,11 @@ TEST_F(AdminTest, CreateBuildsAnUpToDateDataSetAndPrintsEachStep) {
               (QStringList{"Creating Database", "Creating Tables", "POPPJ: Creating...",
                            "POPPJ: Indexing...", "POPPJ: Done:       0 Records"}));
     EXPECT_TRUE(r.out.contains(QStringLiteral("POPPM: Done:       1 Records")));
-    EXPECT_EQ(r.out.mid(r.out.size() - 4),
-              (QStringList{"Updating Database Structure from 1.00 to 1.02",
+    EXPECT_EQ(r.out.mid(r.out.size() - 5),
+              (QStringList{"Updating Database Structure from 1.00 to 1.03",
                            "Updating structure to: 1.01", "Updating structure to: 1.02",
-                           "Update Completed"}));
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.02"));
+                           "Updating structure to: 1.03", "Update Completed"}));
+    EXPECT_EQ(versionRow(data), QStringLiteral("1.03"));
 
     const Result c = admin({QStringLiteral("check"), data});
     EXPECT_EQ(c.code, 0);
@@ -67,7 +67,7 @@ TEST_F(AdminTest, CreateBuildsAnUpToDateDataSetAndPrintsEachStep) {
 
     const Result u = admin({QStringLiteral("upgrade"), data});
     EXPECT_EQ(u.code, 0);
-    EXPECT_EQ(u.out, QStringList{"Structure version 1.02 is up to date"});
+    EXPECT_EQ(u.out, QStringList{"Structure version 1.03 is up to date"});
 }
 
 TEST_F(AdminTest, CreateMakesAMissingFolderWithItsParents) {
@@ -127,9 +127,10 @@ TEST_F(AdminTest, UpgradeRaisesAnOlderDataSet) {
     makeDataSet();
     const Result r = admin({QStringLiteral("upgrade"), data});
     ASSERT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, (QStringList{"Updating Database Structure from 1.00 to 1.02",
+    EXPECT_EQ(r.out, (QStringList{"Updating Database Structure from 1.00 to 1.03",
                                   "Updating structure to: 1.01",
-                                  "Updating structure to: 1.02", "Update Completed"}));
+                                  "Updating structure to: 1.02",
+                                  "Updating structure to: 1.03", "Update Completed"}));
     Database db = openDataSet(data);
     EXPECT_TRUE(checkDataSet(db).isEmpty());
 }
@@ -154,7 +155,7 @@ TEST_F(AdminTest, RefusedCommandsSayWhyInOneLineAndChangeNothing) {
     Database::open(containerPath(data)); // settle any journal files before the snapshot
     {
         Database db = openDataSet(data);
-        updateStpm(db, QStringLiteral("1.03"));
+        updateStpm(db, QStringLiteral("9.99"));
     }
     const QString newer = data;
 

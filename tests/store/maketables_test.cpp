@@ -300,7 +300,7 @@ TEST_F(MakeTablesTest, NewerDataSetIsNotPacked) {
     {
         Database db = open();
         applyUpgradeSteps(db, QStringLiteral("1.00"), {});
-        updateStpm(db, QStringLiteral("1.03"));
+        updateStpm(db, QStringLiteral("9.99"));
     }
     EXPECT_THROW(run(), Error);
     EXPECT_FALSE(markerPresent(data));

@@ -246,13 +246,46 @@ TEST_F(Workstations, CrashInsideTheInvoicingStepResumesThere) {
     Workstation again({QStringLiteral("upgrade"), data});
     EXPECT_EQ(again.finish(), 0);
     Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.02"));
+    EXPECT_EQ(versionRow(db), kCurrentVersion);
     EXPECT_EQ(checkDataSet(db), QStringList{});
     const auto inv = Table(db, dataSetTable(QStringLiteral("POPINV"))).rows();
     ASSERT_EQ(inv.size(), 1);
     EXPECT_EQ(inv[0].values.value("CHGACTUAL").toLongLong(), 12345);
     EXPECT_EQ(inv[0].text(QStringLiteral("VATTREAT")).trimmed(), QString()) << "nothing stored yet";
     EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPCLNT"))).count(), 1);
+}
+
+// The payments step killed half-way: neither the payments table nor the
+// invoice's paid and credited amounts survive, and the next upgrade makes
+// them with every invoice owed in full.
+TEST_F(Workstations, CrashInsideThePaymentsStepResumesThere) {
+    {
+        Database db = openDataSet(data);
+        Table(db, dataSetTable(QStringLiteral("POPINV")))
+            .append({{"CODE", "         7"}, {"CLIENT", "ABLE"}, {"CHGACTUAL", qint64(5000)}});
+    }
+    Workstation w({QStringLiteral("upgrade"), data, QStringLiteral("block"), QStringLiteral("1.03")});
+    ASSERT_TRUE(w.waitFor(QStringLiteral("blocked")));
+    w.crash();
+    {
+        Database db = openDataSet(data);
+        EXPECT_EQ(versionRow(db), QStringLiteral("1.02"));
+        EXPECT_TRUE(columns(db, QStringLiteral("POPINV")).contains(QStringLiteral("NETAMT")));
+        EXPECT_FALSE(columns(db, QStringLiteral("POPINV")).contains(QStringLiteral("PAIDAMT")));
+        EXPECT_FALSE(hasTable(db, QStringLiteral("POPPAY")));
+        EXPECT_EQ(integrityProblems(db), QStringList{});
+    }
+    ASSERT_TRUE(removeStaleMarker(data));
+    Workstation again({QStringLiteral("upgrade"), data});
+    EXPECT_EQ(again.finish(), 0);
+    Database db = openDataSet(data);
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.03"));
+    EXPECT_EQ(checkDataSet(db), QStringList{});
+    const auto inv = Table(db, dataSetTable(QStringLiteral("POPINV"))).rows();
+    ASSERT_EQ(inv.size(), 1);
+    EXPECT_EQ(inv[0].values.value("CHGACTUAL").toLongLong(), 5000);
+    EXPECT_EQ(inv[0].values.value("PAIDAMT").toLongLong(), 0);
+    EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPPAY"))).count(), 0);
 }
 
 // A number change killed at random moments: the tables hold the old number

@@ -45,7 +45,7 @@ TEST(Schema, TablesComeInTheirFixedOrderAndUnknownNamesFail) {
     for (const TableDef& t : dataSetTables())
         names << t.name;
     EXPECT_EQ(names.join(QLatin1Char(',')),
-              QStringLiteral("POPPJ,POPPM,POPACT,POPINV,POPHOL,POPCLNT,POPEMP,POPWIP,POPINVD"));
+              QStringLiteral("POPPJ,POPPM,POPACT,POPINV,POPHOL,POPCLNT,POPEMP,POPWIP,POPINVD,POPPAY"));
     EXPECT_EQ(dataSetTable(QStringLiteral("popwip")).name, QStringLiteral("POPWIP"));
     EXPECT_THROW(dataSetTable(QStringLiteral("POPXYZ")), Error);
     EXPECT_EQ(dataSetTable(QStringLiteral("POPINVD")).field(QStringLiteral("ACTTYPE"))->width, 3);
@@ -75,11 +75,15 @@ TEST_F(SchemaTest, NewContainerReadsPlainlyWithTheDeclaredTypesAndPartialTags) {
                            "REFDATE|DATE|1|''", "CLIENT|CHARACTER(8)|1|'        '",
                            "COMMENTS|MEMO TEXT|1|''", "CHGCALC|NUMERIC(12,2)|1|0",
                            "CHGACTUAL|NUMERIC(12,2)|1|0", "FLAG|LOGICAL|1|0",
+                           // 1.02
                            "VATTREAT|CHARACTER(2)|1|'  '", "VATRATE|NUMERIC(6,2)|1|0",
-                           "VATREASON|CHARACTER(80)|1|'" + QString(80, u' ') + "'",
+                           "VATREASON|CHARACTER(80)|1|'" + QString(80, QLatin1Char(' ')) + "'",
                            "NETAMT|NUMERIC(12,2)|1|0", "VATAMT|NUMERIC(12,2)|1|0",
                            "GROSSAMT|NUMERIC(12,2)|1|0", "DUEDATE|DATE|1|''",
-                           "CURRENCY|CHARACTER(3)|1|'   '"}));
+                           "CURRENCY|CHARACTER(3)|1|'   '",
+                           // 1.03
+                           "CREDITOF|CHARACTER(10)|1|'          '", "PAIDAMT|NUMERIC(12,2)|1|0",
+                           "CREDITAMT|NUMERIC(12,2)|1|0"}));
     EXPECT_EQ(plain.column(QStringLiteral("SELECT type, dflt_value FROM pragma_table_info('POPPJ') "
                                           "WHERE name = 'LOGO'")),
               QStringList{"PICTURE|x''"});
@@ -94,9 +98,9 @@ TEST_F(SchemaTest, NewContainerReadsPlainlyWithTheDeclaredTypesAndPartialTags) {
               QStringList{QString::number(Database::kApplicationId)});
     // Every table and tag of the definition is there, and nothing else.
     EXPECT_EQ(plain.column(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'")),
-              QStringList{"9"});
+              QStringList{"10"});
     EXPECT_EQ(plain.column(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index'")),
-              QStringList{"21"});
+              QStringList{"22"});
 }
 
 TEST_F(SchemaTest, FirstVersionHasNoStoppedFieldNorSecondClientTag) {
@@ -115,6 +119,11 @@ TEST_F(SchemaTest, FirstVersionHasNoStoppedFieldNorSecondClientTag) {
     EXPECT_TRUE(now.contains(QStringLiteral("POPCLNT: column VATTREAT missing")));
     EXPECT_TRUE(now.contains(QStringLiteral("POPINV: column DUEDATE missing")));
     EXPECT_EQ(now.size(), 2 + 17 + 9 + 8) << now.join(u'\n').toStdString();
+    // Against the current version, the payments table and fields as well.
+    const QStringList lacking = checkSchema(db, dataSetTables(), kCurrentVersion);
+    EXPECT_TRUE(lacking.contains(QStringLiteral("POPINV: column PAIDAMT missing")));
+    EXPECT_TRUE(lacking.contains(QStringLiteral("POPPAY: table missing")));
+    EXPECT_EQ(lacking.size(), now.size() + 3 + 1) << lacking.join(u'\n').toStdString();
 }
 
 TEST_F(SchemaTest, MemoKeepsNumberLikeTextAsText) {
@@ -132,15 +141,15 @@ TEST_F(SchemaTest, MemoKeepsNumberLikeTextAsText) {
 
 TEST_F(SchemaTest, CheckReportsDamageAndVersion) {
     Database db = makeDataSet(folder);
-    const QStringList taken = checkDataSet(db);
-    ASSERT_FALSE(taken.isEmpty());
-    EXPECT_EQ(taken.first(), QStringLiteral("POPPM: no structure version row; taken as 1.00"));
-    EXPECT_TRUE(taken.contains(QStringLiteral("POPCLNT: unexpected column STOPPED")));
-    EXPECT_TRUE(taken.contains(QStringLiteral("POPINV: unexpected column NETAMT")));
+    const QStringList unversioned = checkDataSet(db);
+    ASSERT_FALSE(unversioned.isEmpty());
+    EXPECT_EQ(unversioned.first(), QStringLiteral("POPPM: no structure version row; taken as 1.00"));
+    EXPECT_TRUE(unversioned.contains(QStringLiteral("POPCLNT: unexpected column STOPPED")));
+    EXPECT_TRUE(unversioned.contains(QStringLiteral("POPINV: unexpected column CREDITOF")));
     Table(db, dataSetTable(QStringLiteral("POPPM")))
         .append({{"DESIGNATOR", QStringLiteral("0")},
                  {"CODE", QStringLiteral("-1")},
-                 {"DESCRIP", QStringLiteral("1.02")}});
+                 {"DESCRIP", kCurrentVersion}});
     EXPECT_TRUE(checkDataSet(db).isEmpty())
         << checkDataSet(db).join(QLatin1Char('\n')).toStdString();
 
@@ -161,9 +170,9 @@ TEST_F(SchemaTest, CheckReportsDamageAndVersion) {
                            "POPWIP: tag POPWIP3 on CODE, expected WORKER+CODE",
                            "POPWIP: tag POPWIP3 also covers deleted rows"}));
 
-    db.exec(QStringLiteral("UPDATE \"POPPM\" SET \"DESCRIP\" = '1.03'"));
+    db.exec(QStringLiteral("UPDATE \"POPPM\" SET \"DESCRIP\" = '9.99'"));
     EXPECT_TRUE(checkDataSet(db).contains(
-        QStringLiteral("structure version 1.03 is newer than the program's 1.02")));
+        QStringLiteral("structure version 9.99 is newer than the program's ") + kCurrentVersion));
 }
 
 } // namespace

@@ -1,0 +1,214 @@
+// Getting paid on 100,000 invoices with 200,000 payments, built once per run
+// in a temporary folder: the invoice register with its status column shown,
+// and the aged debt to its first page. Each beside a floor written against
+// the sqlite3 C API: the register's last page read with the fields the status
+// needs and the status worked out; the open invoices read in client order with
+// their amounts summed into the age bands.
+#include "invoicing/register.h"
+#include "rawsqlite.h"
+#include "report/document.h"
+#include "report/run.h"
+#include "report/sources/receivables.h"
+#include "store/dataset.h"
+#include "store/maketables.h"
+#include "store/payments.h"
+#include "store/upgrade.h"
+
+#include "tests/support/fixture.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPageSize>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+using namespace store;
+
+namespace {
+
+constexpr int kInvoices = 100'000;
+constexpr int kPayments = 200'000;
+const QDate kToday(2024, 12, 31);
+
+using benchdata::exec;
+using benchdata::openRaw;
+using benchdata::Stmt;
+
+std::string code10(long long n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%10lld", n);
+    return buf;
+}
+
+// Invoices of 300.00 gross over 500 clients, dated through 2024; two payments
+// on each, of 150.00 for two in three invoices and of 50.00 for the rest, so
+// a third stay part paid and open.
+struct World {
+    QTemporaryDir tmp;
+    QString data = tmp.filePath(QStringLiteral("DATA/"));
+
+    World() {
+        QDir().mkpath(data);
+        const QString home = tmp.filePath(QStringLiteral("HOME/"));
+        QDir().mkpath(home);
+        if (makeTables({data, home, kToday}, {}) != MakeOutcome::Done)
+            throw std::runtime_error("cannot create the data set");
+        upgradeDataSet(data, {});
+        sqlite3* db = openRaw(containerPath(data), false);
+        exec(db, "BEGIN");
+        {
+            Stmt c(db, "INSERT INTO POPCLNT (CODE, \"DESC\") VALUES (?, ?)");
+            for (int n = 0; n < 500; ++n) {
+                char code[16];
+                std::snprintf(code, sizeof code, "C%04d   ", n);
+                c.text(1, code);
+                c.text(2, std::string("Client ") + code);
+                c.once();
+            }
+            Stmt h(db, "INSERT INTO POPINV (_DELETED,CODE,REFDATE,CLIENT,CHGCALC,CHGACTUAL,"
+                       "VATTREAT,VATRATE,NETAMT,VATAMT,GROSSAMT,DUEDATE,PAIDAMT) "
+                       "VALUES (0,?,?,?,250,250,'S ',20,250,50,300,?,?)");
+            Stmt p(db, "INSERT INTO POPPAY (_DELETED,INVOICE,PAYDATE,AMOUNT,REFERENCE) "
+                       "VALUES (0,?,?,?,'BANK')");
+            for (long long n = 1; n <= kInvoices; ++n) {
+                const QDate date = QDate(2024, 1, 1).addDays(n % 360);
+                const double each = n % 3 ? 150 : 50;
+                char client[16];
+                std::snprintf(client, sizeof client, "C%04lld   ", n % 500);
+                h.text(1, code10(n));
+                h.text(2, date.toString(Qt::ISODate).toStdString());
+                h.text(3, client);
+                h.text(4, date.addDays(30).toString(Qt::ISODate).toStdString());
+                h.real(5, 2 * each);
+                h.once();
+                for (int k = 0; k < kPayments / kInvoices; ++k) {
+                    p.text(1, code10(n));
+                    p.text(2, date.addDays(20 + k).toString(Qt::ISODate).toStdString());
+                    p.real(3, each);
+                    p.once();
+                }
+            }
+        }
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+        QFile file(containerPath(data));
+        if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
+            throw std::runtime_error("cannot flush the data set");
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+// --- The register with its status column, on the last of 100,000 invoices -------
+
+void BM_RegisterWithStatusShown(benchmark::State& state) {
+    testsupport::Fixture fx;
+    fx.g.datalocation = world().data;
+    fx.clock.set(kToday);
+    for (auto _ : state) {
+        invoicing::Register screen(fx.ctx);
+        screen.show();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RegisterWithStatusShown)->Unit(benchmark::kMillisecond);
+
+// The page the register shows first: the last 50 invoices with the fields of
+// its columns and of the status, and the status of each.
+void BM_RegisterWithStatusFloor(benchmark::State& state) {
+    sqlite3* db = openRaw(containerPath(world().data));
+    {
+        Stmt page(db, "SELECT rowid,CODE,REFDATE,CLIENT,CHGCALC,CHGACTUAL,PAIDAMT,COMMENTS,"
+                      "VATTREAT,GROSSAMT,CREDITAMT,CREDITOF,DUEDATE FROM POPINV "
+                      "WHERE _DELETED = 0 ORDER BY CODE DESC, rowid DESC LIMIT 50");
+        const std::string today = kToday.toString(Qt::ISODate).toStdString();
+        for (auto _ : state) {
+            int open = 0;
+            while (page.step() == SQLITE_ROW) {
+                const double owed = sqlite3_column_double(page.s, 9) -
+                                    sqlite3_column_double(page.s, 6) -
+                                    sqlite3_column_double(page.s, 10);
+                const char* due = reinterpret_cast<const char*>(sqlite3_column_text(page.s, 12));
+                open += owed > 0.005 && today > due;
+            }
+            page.reset();
+            benchmark::DoNotOptimize(open);
+        }
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_RegisterWithStatusFloor)->Unit(benchmark::kMillisecond);
+
+// --- AGEDDEBT to its first page -----------------------------------------------------
+
+void BM_AgedDebtFirstPage(benchmark::State& state) {
+    testsupport::Fixture fx;
+    fx.g.datalocation = world().data;
+    const Database db = openDataSet(world().data);
+    int pages = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        report::Data data = report::sources::agedDebt(db, kToday, shell::DateOrder::DayFirst);
+        rows = data.rows.size();
+        const auto doc = report::prepare(fx.ctx, QStringLiteral("AGEDDEBT"), std::move(data));
+        doc->paginate(doc->pageLayout(QPageSize(QPageSize::A4)));
+        benchmark::DoNotOptimize(doc->text(0));
+        pages = doc->count();
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_AgedDebtFirstPage)->Unit(benchmark::kMillisecond);
+
+// The open invoices in client order, each amount summed into its band.
+void BM_AgedDebtFloor(benchmark::State& state) {
+    sqlite3* db = openRaw(containerPath(world().data));
+    {
+        Stmt open(db, "SELECT CODE,REFDATE,CLIENT,DUEDATE,GROSSAMT - PAIDAMT - CREDITAMT "
+                      "FROM POPINV WHERE _DELETED = 0 AND trim(CREDITOF) = '' AND "
+                      "GROSSAMT - PAIDAMT - CREDITAMT > 0.005 ORDER BY CLIENT, CODE, rowid");
+        for (auto _ : state) {
+            long long bands[5] = {};
+            while (open.step() == SQLITE_ROW) {
+                const QDate due = QDate::fromString(QString::fromUtf8(reinterpret_cast<const char*>(
+                                                        sqlite3_column_text(open.s, 3))),
+                                                    Qt::ISODate);
+                const qint64 late = due.daysTo(kToday);
+                const int band = late <= 0    ? 0
+                                 : late <= 30 ? 1
+                                 : late <= 60 ? 2
+                                 : late <= 90 ? 3
+                                              : 4;
+                bands[band] += static_cast<long long>(sqlite3_column_double(open.s, 4) * 100 + 0.5);
+            }
+            open.reset();
+            benchmark::DoNotOptimize(bands);
+        }
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_AgedDebtFloor)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    world();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,121 @@
+// quillon-admin payment, credit-note, export receivables and the reports of
+// what is owed, run as programs on a small data set: invoice 57 of 70.00
+// (two lines) to ACME and 58 of 2.50 (one line) to =CMD, no VAT kept.
+#include "tests/export/support.h"
+
+#include <QDir>
+
+using namespace exporttest;
+
+namespace {
+
+class AdminGetPaid : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString home = tmp.filePath(QStringLiteral("HOME"));
+    QString data = tmp.filePath(QStringLiteral("DATA"));
+
+    void SetUp() override {
+        QDir().mkpath(home);
+        fill(data);
+    }
+    Result admin(const QStringList& args) {
+        return runProgram(QStringLiteral(QUILLON_ADMIN), args, home);
+    }
+    Result pay(const QString& invoice, const QString& amount, const QStringList& more = {}) {
+        return admin(QStringList{S("payment"), data, S("--invoice"), invoice, S("--amount"), amount,
+                                 S("--date"), S("2024-04-30")} +
+                     more);
+    }
+    QString pdf(const QStringList& report) {
+        const QString file = tmp.filePath(report.first() + S(".pdf"));
+        const Result r =
+            admin(QStringList{S("report"), data} + report + QStringList{S("--pdf"), file});
+        EXPECT_EQ(r.code, 0) << r.err.join(u'\n').toStdString();
+        return pdfText(file);
+    }
+};
+
+TEST_F(AdminGetPaid, PaymentsAreRecordedRefusedOrConfirmedToTheCent) {
+    struct Case {
+        QString invoice;
+        QString amount;
+        QStringList more;
+        int code;
+        const char* says;
+    } cases[] = {
+        {S("57"), S("20"), {S("--reference"), S("BANK 1")}, 0, "outstanding 50.00"},
+        {S("57"), S("50.01"), {}, 1, "more than the 50.00 outstanding"},
+        {S("57"), S("60.5"), {S("--overpay"), S("yes")}, 0, "outstanding -10.50"},
+        {S("57"), S("12,50"), {}, 2, "not an amount"},
+        {S("57"), S("1.234"), {}, 2, "not an amount"},
+        {S("57"), S("0"), {}, 2, "more than 0"},
+        {S("99"), S("1"), {}, 1, "no such invoice: 99"},
+        {S("58"), S("1"), {S("--overpay"), S("maybe")}, 2, "--overpay takes yes"},
+    };
+    for (const Case& c : cases) {
+        const Result r = pay(c.invoice, c.amount, c.more);
+        const QString all = QString::fromUtf8(r.out) + r.err.join(u'\n');
+        EXPECT_EQ(r.code, c.code) << c.amount.toStdString() << ": " << all.toStdString();
+        EXPECT_TRUE(all.contains(QString::fromUtf8(c.says))) << all.toStdString();
+    }
+    EXPECT_EQ(admin({S("payment"), data, S("--invoice"), S("57"), S("--amount"), S("1")}).code, 2)
+        << "a date is needed";
+
+    // 57 is overpaid, so only 58 is open, long overdue.
+    const QString out = tmp.filePath(S("owed.csv"));
+    ASSERT_EQ(
+        admin({S("export"), data, S("receivables"), S("--format"), S("csv"), S("--out"), out}).code,
+        0);
+    const QJsonArray rows = readBack(S("csv"), out)[S("rows")].toArray();
+    ASSERT_EQ(rows.size(), 2);
+    const QJsonArray row = rows.at(1).toArray();
+    EXPECT_EQ(row.at(2).toString(), S("58"));
+    EXPECT_EQ(row.at(6).toString(), S("Over 90 days"));
+    EXPECT_EQ(row.at(7).toString(), S("2.50"));
+
+    const QString aged = pdf({S("AGEDDEBT")});
+    EXPECT_TRUE(aged.contains(S("Aged Debt"))) << aged.toStdString();
+    EXPECT_TRUE(aged.contains(S("2.50")));
+    EXPECT_FALSE(aged.contains(S("70.00"))) << "a paid invoice is not owed";
+    const QString reminder = pdf({S("REMINDER"), S("--client"), S("=CMD")});
+    EXPECT_TRUE(reminder.contains(S("58"))) << reminder.toStdString();
+}
+
+TEST_F(AdminGetPaid, CreditNotesOfChosenOrAllLines) {
+    struct Case {
+        QStringList more;
+        int code;
+        const char* says;
+    } cases[] = {
+        {{S("--lines"), S("6")}, 1, "not lines of invoice 57: 6"},
+        {{S("--number"), S("58")}, 1, "the number 58 is taken"},
+        {{S("--return-to-wip"), S("no")}, 2, "--return-to-wip takes yes"},
+        {{S("--lines"), S("5"), S("--date"), S("2024-04-30")},
+         0,
+         "Credit note 59 for invoice 57: 1 lines, 22.75 credited"},
+        {{S("--lines"), S("5")}, 1, "already credited on invoice 57: 5"},
+        {{S("--return-to-wip"), S("yes")},
+         0,
+         "Credit note 60 for invoice 57: 1 lines, 47.25 credited; 1 time entries back"},
+        {{}, 1, "already credited on invoice 57: every line"},
+    };
+    for (const Case& c : cases) {
+        const Result r =
+            admin(QStringList{S("credit-note"), data, S("--invoice"), S("57")} + c.more);
+        const QString all = QString::fromUtf8(r.out) + r.err.join(u'\n');
+        EXPECT_EQ(r.code, c.code) << all.toStdString();
+        EXPECT_TRUE(all.contains(QString::fromUtf8(c.says))) << all.toStdString();
+    }
+    EXPECT_EQ(pay(S("57"), S("0.01")).code, 1) << "nothing is owed once all is credited";
+    EXPECT_EQ(pay(S("59"), S("1")).code, 1) << "a credit note is not paid";
+    const QString note = pdf({S("CREDITNOTE"), S("--invoice"), S("59")});
+    EXPECT_TRUE(note.contains(S("Credit Note"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(S("Corrects invoice 57")));
+    EXPECT_TRUE(note.contains(S("22.75")));
+    const Result notANote = admin({S("report"), data, S("CREDITNOTE"), S("--invoice"), S("57"),
+                                   S("--pdf"), tmp.filePath(S("x.pdf"))});
+    EXPECT_EQ(notANote.code, 1);
+}
+
+} // namespace

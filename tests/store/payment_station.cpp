@@ -1,0 +1,59 @@
+// payment_station COMMAND FOLDER ...: one workstation getting paid on a data
+// folder, for the races between workstations and a crash in the middle.
+//   pay FOLDER INVOICE CENTS COUNT
+//                             waits for a line, then records COUNT payments
+//                             of CENTS each ("paid N" for those recorded)
+//   credit FOLDER INVOICE [inside]
+//                             credits every line of the invoice, the entries
+//                             back in the work in progress ("crediting" just
+//                             before); with inside, waits ("inside") before
+//                             the credit note commits; then "made NUMBER"
+#include "store/dataset.h"
+#include "store/payments.h"
+#include "tests/support/helper.h"
+
+using namespace store;
+using testsupport::helper::say;
+using testsupport::helper::waitForLine;
+
+namespace {
+
+int run(const QStringList& args) {
+    const QString command = args.value(1);
+    Database db = openDataSet(args.value(2));
+    const QString invoice = args.value(3);
+    if (command == QLatin1String("pay")) {
+        const qint64 cents = args.value(4).toLongLong();
+        const int count = args.value(5).toInt();
+        waitForLine();
+        int paid = 0;
+        for (int i = 0; i < count; ++i)
+            if (recordPayment(db, {invoice, QDate(2024, 5, 1), shell::Money::fromCents(cents),
+                                   QStringLiteral("BANK %1").arg(i), false})
+                    .outcome == PaymentOutcome::Recorded)
+                ++paid;
+        say(QStringLiteral("paid %1").arg(paid));
+        return 0;
+    }
+    if (command != QLatin1String("credit"))
+        return 2;
+    say(QStringLiteral("crediting"));
+    CreditResult r;
+    // The outer transaction makes the credit's own a part of it, so the test
+    // can stop it after every write and before the commit.
+    db.immediate([&] {
+        r = makeCreditNote(db, {invoice, {}, QDate(2024, 5, 2), {}, true});
+        if (args.value(4) == QLatin1String("inside")) {
+            say(QStringLiteral("inside"));
+            waitForLine();
+        }
+    });
+    say(QStringLiteral("made ") + r.number.trimmed());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return testsupport::helper::run(argc, argv, 3, run);
+}

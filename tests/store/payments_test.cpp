@@ -1,0 +1,298 @@
+// Getting paid in the store: payments and what is still owed, statuses at the
+// due date, credit notes; and the same across workstations, each a process of
+// its own.
+#include "store/billing.h"
+#include "store/invoicing.h"
+#include "store/maketables.h"
+#include "store/nextcode.h"
+#include "store/payments.h"
+#include "store/tables.h"
+#include "store_support.h"
+#include "tests/support/child.h"
+
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace store;
+using shell::Money;
+using storetest::makeDataSet;
+using storetest::S;
+
+namespace {
+
+QString num(int n) {
+    return codeText(n);
+}
+
+Money cents(qint64 c) {
+    return Money::fromCents(c);
+}
+
+// A firm charging VAT at 20 % with 30 days to pay, and invoices raised from
+// time entries through the wizard as the screens raise them.
+struct PaymentsTest : ::testing::Test {
+    QTemporaryDir tmp;
+    QString folder = tmp.filePath(S("DATA/"));
+    QString tempdir = tmp.filePath(S("TEMP/"));
+    Database db = makeDataSet(folder);
+    Table wip{db, dataSetTable(S("POPWIP"))};
+    Table lines{db, dataSetTable(S("POPINVD"))};
+    Table invoices{db, dataSetTable(S("POPINV"))};
+    int nextEntry = 1;
+
+    void SetUp() override {
+        QDir().mkpath(tempdir);
+        Table(db, dataSetTable(S("POPPJ")))
+            .append({{"PROJECTNO", S("P1")}, {"PROJTITLE", S("Firm")}});
+        FirmDetails firm = firmDetails(db);
+        firm.vatRegistered = true;
+        firm.vatRate = 2000;
+        firm.termsDays = 30;
+        ASSERT_TRUE(saveFirmDetails(db, firm));
+        Table(db, dataSetTable(S("POPCLNT"))).append({{"CODE", S("ACME")}, {"DESC", S("Acme")}});
+    }
+
+    // An invoice dated 2024-03-11 (due 2024-04-10) of entries with these charges.
+    void raise(int invoice, const QList<qint64>& charges, std::optional<qint64> billed = {}) {
+        ASSERT_EQ(addInvoice(db, {num(invoice), QDate(2024, 3, 11), S("ACME"), Money(), {}}),
+                  InvoiceSaveOutcome::Saved);
+        qint64 sum = 0;
+        db.immediate([&] {
+            for (qint64 c : charges) {
+                wip.append({{"CODE", num(nextEntry)},
+                            {"CLIENT", S("ACME")},
+                            {"WORKER", S("ANN")},
+                            {"ACTTYPE", S("LEGAL")},
+                            {"REFDATE", QDate(2024, 3, 1)},
+                            {"REFTIME", qint64(6000)},
+                            {"CHGRATE", qint64(6000)},
+                            {"CHGTOTAL", c},
+                            {"COMMENTS", S("entry %1").arg(nextEntry)}});
+                ++nextEntry;
+                sum += c;
+            }
+        });
+        unbilledSnapshot(db, tempdir, S("ACME"));
+        Database snap = openSnapshot(tempdir, S("TMPWIP"));
+        acceptWizard(db, snap, num(invoice), cents(billed.value_or(sum)), false);
+    }
+    PaymentOutcome pay(int invoice, qint64 amount, bool confirmed = false,
+                       QDate date = QDate(2024, 4, 1)) {
+        return recordPayment(db, {num(invoice), date, cents(amount), S("REF"), confirmed}).outcome;
+    }
+    Money outstanding(int invoice) { return owedOn(db, num(invoice))->outstanding(); }
+};
+
+TEST_F(PaymentsTest, PaymentsComeOffTheGrossAmountToTheCent) {
+    raise(1, {10001, 2333}); // net 123.34, VAT 24.67 (24.668 rounded), gross 148.01
+    ASSERT_EQ(owedOn(db, num(1))->total, cents(14801));
+    struct Step {
+        qint64 amount;
+        bool confirmed;
+        PaymentOutcome outcome;
+        qint64 left;
+    } steps[] = {
+        {5000, false, PaymentOutcome::Recorded, 9801}, // part payment
+        {0, false, PaymentOutcome::NotPositive, 9801},
+        {-100, true, PaymentOutcome::NotPositive, 9801},
+        {9802, false, PaymentOutcome::Overpays, 9801}, // a cent too much, refused
+        {9800, false, PaymentOutcome::Recorded, 1},
+        {1, false, PaymentOutcome::Recorded, 0},       // exactly what is left
+        {1, false, PaymentOutcome::Overpays, 0},       // nothing is owed any more
+        {2500, true, PaymentOutcome::Recorded, -2500}, // confirmed overpayment
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(pay(1, s.amount, s.confirmed), s.outcome) << s.amount;
+        EXPECT_EQ(outstanding(1), cents(s.left)) << s.amount;
+    }
+    const QList<Payment> made = paymentsOf(db, num(1));
+    ASSERT_EQ(made.size(), 4);
+    qint64 sum = 0;
+    for (const Payment& p : made)
+        sum += p.amount.cents();
+    EXPECT_EQ(sum, 14801 + 2500);
+    EXPECT_EQ(pay(99, 100), PaymentOutcome::Gone);
+
+    // A payment taken back is owed again.
+    ASSERT_TRUE(deletePayment(db, made.last().recno));
+    EXPECT_EQ(outstanding(1), cents(0));
+    EXPECT_FALSE(deletePayment(db, made.last().recno));
+}
+
+TEST_F(PaymentsTest, StatusFollowsPaymentsAndTheDueDate) {
+    raise(1, {10000}); // gross 120.00, due 2024-04-10
+    const QDate due(2024, 4, 10);
+    ASSERT_EQ(owedOn(db, num(1))->due, due);
+    auto status = [&](QDate today) { return statusOf(*owedOn(db, num(1)), today); };
+    EXPECT_EQ(status(due), PaymentStatus::Unpaid);
+    EXPECT_EQ(status(due.addDays(1)), PaymentStatus::Overdue);
+    pay(1, 2000);
+    EXPECT_EQ(status(due), PaymentStatus::PartPaid);
+    EXPECT_EQ(status(due.addDays(1)), PaymentStatus::Overdue) << "part paid and late";
+    pay(1, 10000);
+    EXPECT_EQ(status(due.addDays(400)), PaymentStatus::Paid);
+    EXPECT_EQ(statusText(PaymentStatus::PartPaid), S("Part paid"));
+
+    // An invoice raised before due dates were kept is due on its date.
+    invoices.append({{"CODE", num(2)},
+                     {"REFDATE", QDate(2024, 1, 5)},
+                     {"CLIENT", S("ACME")},
+                     {"CHGACTUAL", qint64(700)}});
+    const Owed old = *owedOn(db, num(2));
+    EXPECT_EQ(old.total, cents(700)) << "no VAT stored: the amount billed";
+    EXPECT_EQ(statusOf(old, QDate(2024, 1, 5)), PaymentStatus::Unpaid);
+    EXPECT_EQ(statusOf(old, QDate(2024, 1, 6)), PaymentStatus::Overdue);
+}
+
+TEST_F(PaymentsTest, OpenInvoicesAreThoseWithSomethingOwed) {
+    raise(1, {10000});
+    raise(2, {5000});
+    raise(3, {3333});
+    pay(1, 12000); // paid in full
+    pay(2, 1000);  // part paid
+    const QList<Owed> open = openInvoices(db);
+    ASSERT_EQ(open.size(), 2);
+    EXPECT_EQ(open[0].invoice, num(2));
+    EXPECT_EQ(open[0].outstanding(), cents(6000 - 1000));
+    EXPECT_EQ(open[1].outstanding(), cents(4000)); // 33.33 + 6.67 (6.666 rounded)
+    EXPECT_TRUE(openInvoices(db, S("OTHER")).isEmpty());
+}
+
+TEST_F(PaymentsTest, CreditNoteOfChosenLinesThenTheRest) {
+    raise(1, {1001, 1001, 1001}); // net 30.03, VAT 6.01 (6.006), gross 36.04
+    pay(1, 1000);
+    const QStringList codes{S("1"), S("2"), S("3")};
+
+    CreditResult first = makeCreditNote(db, {num(1), {}, QDate(2024, 4, 2), {S("2")}, false});
+    ASSERT_EQ(first.outcome, CreditOutcome::Made);
+    EXPECT_EQ(first.number, num(2)) << "the next number in the invoice numbering";
+    EXPECT_EQ(first.net, cents(1001));
+    EXPECT_EQ(first.vat, cents(200)) << "20 % of 10.01, rounded once";
+    EXPECT_EQ(outstanding(1), cents(3604 - 1000 - 1201));
+    EXPECT_EQ(owedOn(db, num(2))->creditOf, S("1"));
+    EXPECT_EQ(statusOf(*owedOn(db, num(2)), QDate(2024, 4, 2)), PaymentStatus::CreditNote);
+    EXPECT_TRUE(wip.rows().isEmpty()) << "not asked to go back";
+
+    // Refusals change nothing.
+    EXPECT_EQ(makeCreditNote(db, {num(1), {}, QDate(2024, 4, 2), {S("2")}, false}).outcome,
+              CreditOutcome::AlreadyCredited);
+    const CreditResult stray = makeCreditNote(db, {num(1), {}, QDate(2024, 4, 2), {S("9")}, false});
+    EXPECT_EQ(stray.outcome, CreditOutcome::NotOnInvoice);
+    EXPECT_EQ(stray.lines, QStringList{S("9")});
+    EXPECT_EQ(makeCreditNote(db, {num(1), S("1"), QDate(2024, 4, 2), {}, false}).outcome,
+              CreditOutcome::NumberTaken);
+    EXPECT_EQ(makeCreditNote(db, {num(2), {}, QDate(2024, 4, 2), {}, false}).outcome,
+              CreditOutcome::IsCreditNote);
+    EXPECT_EQ(pay(2, 100), PaymentOutcome::CreditNote);
+    EXPECT_EQ(invoices.count(), 2);
+
+    // The rest, with the entries back in the work in progress as they were:
+    // the invoice's VAT is taken whole, so nothing is left owed but what was paid.
+    CreditResult rest = makeCreditNote(db, {num(1), S("50"), QDate(2024, 4, 3), {}, true});
+    ASSERT_EQ(rest.outcome, CreditOutcome::Made);
+    EXPECT_EQ(rest.number, num(50));
+    EXPECT_EQ(rest.lines, (QStringList{S("1"), S("3")}));
+    EXPECT_EQ(rest.net + first.net, cents(3003));
+    EXPECT_EQ(rest.vat + first.vat, cents(601));
+    EXPECT_EQ(outstanding(1), cents(-1000)) << "the payment is now owed back";
+    EXPECT_EQ(lines.matching(S("POPINVD4"), {num(50)}).size(), 2);
+    EXPECT_EQ(lines.matching(S("POPINVD4"), {num(1)}).size(), 3) << "the invoice is untouched";
+    const QList<Row> back = wip.rows(S("POPWIP1"));
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[0].text(S("ACTTYPE")).trimmed(), S("LEGAL")) << "as before it was billed";
+    EXPECT_EQ(back[0].text(S("INVOICENO")).trimmed(), QString());
+    EXPECT_EQ(back[1].text(S("COMMENTS")), S("entry 3"));
+    EXPECT_EQ(makeCreditNote(db, {num(1), {}, QDate(2024, 4, 3), {}, false}).outcome,
+              CreditOutcome::AlreadyCredited);
+    EXPECT_EQ(integrityProblems(db), QStringList{});
+}
+
+TEST_F(PaymentsTest, CreditNoteOfAnAmountBilledOffTheLinesTakesItWhole) {
+    raise(1, {5000, 5000}, 9000); // billed 90.00 against lines of 100.00
+    const CreditResult all = makeCreditNote(db, {num(1), {}, QDate(2024, 4, 2), {}, false});
+    ASSERT_EQ(all.outcome, CreditOutcome::Made);
+    EXPECT_EQ(all.net, cents(9000));
+    EXPECT_EQ(all.gross, cents(10800));
+    EXPECT_EQ(outstanding(1), cents(0));
+}
+
+// payment_station running as another workstation.
+class Station : public testsupport::Child {
+public:
+    explicit Station(const QStringList& args) {
+        EXPECT_TRUE(start(QStringLiteral(PAYMENT_STATION), args));
+    }
+};
+
+TEST_F(PaymentsTest, TwoWorkstationsPayingOneInvoiceAtOnceLoseNothing) {
+    raise(1, {100000}); // gross 1,200.00
+    Station a({S("pay"), testsupport::entry(folder), S("1"), S("300"), S("100")});
+    Station b({S("pay"), testsupport::entry(folder), S("1"), S("700"), S("100")});
+    a.send();
+    b.send();
+    EXPECT_EQ(a.line(60000), S("paid 100"));
+    EXPECT_EQ(b.line(60000), S("paid 100"));
+    EXPECT_EQ(a.finish(), 0);
+    EXPECT_EQ(b.finish(), 0);
+    EXPECT_EQ(paymentsOf(db, num(1)).size(), 200);
+    EXPECT_EQ(outstanding(1), cents(120000 - 100 * 300 - 100 * 700));
+}
+
+TEST_F(PaymentsTest, TheLastCentIsPaidOnceWhenTwoRaceForIt) {
+    raise(1, {100}); // gross 1.20: room for 120 payments of a cent
+    Station a({S("pay"), testsupport::entry(folder), S("1"), S("1"), S("100")});
+    Station b({S("pay"), testsupport::entry(folder), S("1"), S("1"), S("100")});
+    a.send();
+    b.send();
+    const QString la = a.line(60000), lb = b.line(60000);
+    EXPECT_EQ(la.mid(5).toInt() + lb.mid(5).toInt(), 120) << qPrintable(la + S(" / ") + lb);
+    EXPECT_EQ(a.finish(), 0);
+    EXPECT_EQ(b.finish(), 0);
+    EXPECT_EQ(outstanding(1), cents(0)) << "no unconfirmed overpayment";
+}
+
+// A credit note killed at random moments is there whole, with its entries
+// back in the work in progress and the invoice's outstanding amount reduced,
+// or not at all.
+TEST_F(PaymentsTest, ACreditNoteKilledAtRandomIsWholeOrNotThere) {
+    QList<qint64> charges;
+    for (int i = 0; i < 2000; ++i)
+        charges << 100 + i % 7;
+    raise(1, charges);
+    const Money owed = outstanding(1);
+    auto check = [&]() -> bool {
+        const qint64 back = wip.count();
+        const bool made = owedOn(db, num(2)).has_value();
+        EXPECT_EQ(integrityProblems(db), QStringList{});
+        if (!made) {
+            EXPECT_EQ(back, 0);
+            EXPECT_EQ(outstanding(1), owed);
+            EXPECT_EQ(lines.count(), 2000);
+        } else {
+            EXPECT_EQ(back, 2000);
+            EXPECT_EQ(outstanding(1), Money());
+            EXPECT_EQ(lines.matching(S("POPINVD4"), {num(2)}).size(), 2000);
+        }
+        return made;
+    };
+    {
+        Station s({S("credit"), testsupport::entry(folder), S("1"), S("inside")});
+        ASSERT_EQ(s.line(), S("crediting"));
+        ASSERT_EQ(s.line(60000), S("inside"));
+        s.kill();
+        EXPECT_FALSE(check()) << "every write made, none committed";
+    }
+    std::mt19937 draw(24);
+    for (int round = 0; round < 6; ++round) {
+        Station s({S("credit"), testsupport::entry(folder), S("1")});
+        ASSERT_EQ(s.line(60000), S("crediting"));
+        QThread::msleep(std::uniform_int_distribution<int>(0, 150)(draw));
+        s.kill();
+        if (check())
+            return; // it committed before the kill
+    }
+}
+
+} // namespace
