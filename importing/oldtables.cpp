@@ -232,7 +232,9 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
     QStringList files;
     for (const store::TableDef& def : store::dataSetTables()) {
         const QString file = oldTableFile(job.oldFolder, def.name);
-        if (file.isEmpty())
+        // The older program's tables must all be there; a table of a later
+        // structure (payments) may be missing and is then made empty.
+        if (file.isEmpty() && def.since == store::kFirstVersion)
             return refused(
                 QStringLiteral("%1: the table %2.DBF is missing").arg(job.oldFolder, def.name));
         files << file;
@@ -296,6 +298,14 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
 
         for (int i = 0; i < store::dataSetTables().size(); ++i) {
             const store::TableDef& def = store::dataSetTables().at(i);
+            if (!store::belongsTo(def.since, structure))
+                continue; // made by the upgrade step that brings it
+            if (files.at(i).isEmpty()) {
+                // Not among the old tables: made empty.
+                if (builder)
+                    builder->createTable(def, structure, {});
+                continue;
+            }
             xbase::Table old(files.at(i), job.read);
             // Fields of later structures that the old table has already come
             // along (a client list restored from an upgraded data set).

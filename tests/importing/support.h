@@ -101,6 +101,8 @@ inline QJsonObject specOf(const store::Database& db, const QString& folder, cons
                           const QString& codepage = QStringLiteral("cp1252")) {
     QJsonArray tables;
     for (const store::TableDef& def : store::dataSetTables()) {
+        if (def.since != store::kFirstVersion) // the older program had only the first nine
+            continue;
         const store::Table t(const_cast<store::Database&>(db), def);
         QList<store::FieldDef> fields = t.presentFields();
         if (!holdsPictures(kind))
