@@ -25,13 +25,13 @@ inline bool holdsPictures(const QString& kind) {
     return kind == QLatin1String("fp") || kind == QLatin1String("vfp");
 }
 
-// Writes the tables; the spec's "folder", "kind" and "codepage" say where and how.
+// Writes the tables; the description's "folder", "kind" and "codepage" say where and how.
 inline ::testing::AssertionResult writeTables(const QJsonObject& spec) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("spec.json"));
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly))
-        return ::testing::AssertionFailure() << "cannot write the spec";
+        return ::testing::AssertionFailure() << "cannot write the tables' description";
     f.write(QJsonDocument(spec).toJson());
     f.close();
     QProcess p;
