@@ -4,6 +4,8 @@
 #include "menus/imports.h"
 #include "menus/kinds.h"
 #include "menus/menuproj.h"
+#include "report/run.h"
+#include "report/sources/receivables.h"
 #include "seams/widgets/screens.h"
 #include "shell/inifile.h"
 #include "shell/printer.h"
@@ -11,6 +13,8 @@
 #include "store/archive.h"
 #include "store/dataset.h"
 #include "store/defaults.h"
+#include "store/project.h"
+#include "store/settings.h"
 #include "store/tables.h"
 
 #include <QDir>
@@ -65,6 +69,8 @@ OthUtils::OthUtils(shell::Context& context, QWidget* parent)
     // Without a start date the calendar edits the holidays.
     connect(calendar, &QPushButton::clicked, this,
             [this] { openScreen(QStringLiteral("CALENDAR")); });
+    auto* agedDebt = action(advanced_, QStringLiteral("AgedDebt"), QStringLiteral("Aged &Debt"));
+    connect(agedDebt, &QPushButton::clicked, this, &OthUtils::printAgedDebt);
 
     restore_ = action(importExport_, QStringLiteral("Restore"), QStringLiteral("&Restore Data"),
                       QStringLiteral("RESTORE"));
@@ -95,6 +101,18 @@ OthUtils::OthUtils(shell::Context& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pf1_);
     layout->addLayout(bottom);
+}
+
+// What is owed, aged to today, in the preview.
+void OthUtils::printAgedDebt() {
+    report::Data aged;
+    {
+        const store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+        aged = report::sources::agedDebt(db, ctx.clock.today(), store::readSettings(db).dateOrder);
+        if (const auto p = store::firstProject(db))
+            aged.project = {p->number.trimmed(), p->title.trimmed(), p->logo};
+    }
+    report::run(ctx, QStringLiteral("AGEDDEBT"), std::move(aged));
 }
 
 QPushButton* OthUtils::action(QWidget* page, const QString& name, const QString& caption,

@@ -29,6 +29,7 @@ private:
     // The archiver's flow (backup/archiver.h), this screen active again after it.
     void archiverFlow(void (*flow)(shell::Context&));
     void saveDefaults();
+    void printAgedDebt();
 
     QTabWidget* pf1_ = nullptr;
     QWidget* advanced_ = nullptr;

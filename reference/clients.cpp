@@ -1,6 +1,10 @@
 #include "reference/clients.h"
 
 #include "reference/kinds.h"
+#include "report/run.h"
+#include "report/sources/receivables.h"
+#include "store/project.h"
+#include "store/settings.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -108,15 +112,17 @@ Clients::Clients(shell::Context& context) : ClientList(context, screen::Clients:
     QPushButton* details = viewButton(QStringLiteral("ClientDetails"),
                                       QStringLiteral("Client De&tails"),
                                       QStringLiteral("CLIENTDETAILS"));
+    QPushButton* reminder = button(QStringLiteral("Reminder"), QStringLiteral("&Reminder"));
     QToolButton* quit = closeButton(QStringLiteral("Quit"));
     connect(details, &QPushButton::clicked, this, [this] { this->details(); });
+    connect(reminder, &QPushButton::clicked, this, [this] { remind(); });
     grid_->installEventFilter(this);
     connect(add, &QPushButton::clicked, this, [this] { this->add(); });
     connect(del, &QPushButton::clicked, this, [this] { remove(); });
     connect(wip, &QPushButton::clicked, this, [this] { workInProgress(); });
     connect(inv, &QPushButton::clicked, this, [this] { invoices(); });
 
-    layOut({add, del, wip, inv, details}, quit, findsLayout(), {findCode(), findDesc()});
+    layOut({add, del, wip, inv, details, reminder}, quit, findsLayout(), {findCode(), findDesc()});
     resize(560, 460);
 
     makeCurrent(std::nullopt);
@@ -145,6 +151,29 @@ void Clients::details() {
         return;
     const QString code = store::clientOf(*r).code;
     openScreen<screen::ClientDetails>({code});
+    grid_->setFocus();
+}
+
+// The current client's overdue invoices as a reminder, in the preview.
+void Clients::remind() {
+    const std::optional<store::Row> r = current();
+    if (!r)
+        return;
+    const QString code = store::clientOf(*r).code;
+    std::optional<report::Data> owed = report::sources::reminder(
+        db_, code, ctx.clock.today(), store::readSettings(db_).dateOrder);
+    if (!owed) {
+        showRefusal(ctx, QStringLiteral("Sorry - Client has vanished"));
+        return;
+    }
+    if (owed->rows.isEmpty()) {
+        ctx.messages.ok(QStringLiteral("The client %1 has no overdue invoices").arg(code.trimmed()),
+                        QStringLiteral("Reminder"), seams::Icon::Information);
+        return;
+    }
+    if (const auto p = store::firstProject(db_))
+        owed->project = {p->number.trimmed(), p->title.trimmed(), p->logo};
+    report::run(ctx, QStringLiteral("REMINDER"), std::move(*owed));
     grid_->setFocus();
 }
 

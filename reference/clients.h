@@ -48,6 +48,7 @@ protected:
 
 private:
     void details();
+    void remind();
     void remove();
     void workInProgress();
     void invoices();

@@ -166,3 +166,15 @@ TEST_F(OthUtilsTest, BackUpAndRestoreFindTheArchiverFirst) {
 }
 
 } // namespace
+
+namespace {
+
+// Aged Debt shows what is owed in the preview, aged to the clock's day.
+TEST_F(OthUtilsTest, AgedDebtShowsWhatIsOwedAgedToToday) {
+    clock.set(QDate(2024, 5, 20));
+    open([&](QDialog& s) { press(s, "AgedDebt"); });
+    ASSERT_EQ(reports.runs.size(), 1u);
+    EXPECT_EQ(reports.runs.at(0).name, QStringLiteral("AGEDDEBT"));
+}
+
+} // namespace

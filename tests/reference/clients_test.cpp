@@ -1,7 +1,12 @@
 // The client list, its searches and the client picker, driven headless.
 #include "tests/reference/reference_support.h"
 
+#include "store/billing.h"
+#include "store/invoicing.h"
+#include "store/nextcode.h"
 #include "store/snapshot.h"
+
+#include <QDir>
 
 #include <QPushButton>
 
@@ -258,3 +263,47 @@ TEST_F(ClientsTest, ClientAddedFromThePickerIsChosenBySelect) {
 }
 
 } // namespace
+
+// Reminder prints the current client's overdue invoices, or says there are none.
+class ClientReminderTest : public ClientsTest {
+protected:
+    // An invoice of 2024-03-11 at 30 days (due 2024-04-10) for one entry of 120.00.
+    void raiseInvoice(const char* clientCode) {
+        store::Database d = db();
+        store::Table(d, store::dataSetTable(QStringLiteral("POPPJ")))
+            .append({{"PROJECTNO", QStringLiteral("P1")}, {"PROJTITLE", QStringLiteral("Firm")}});
+        store::FirmDetails firm = store::firmDetails(d);
+        firm.termsDays = 30;
+        ASSERT_TRUE(store::saveFirmDetails(d, firm));
+        const QString number = store::codeText(1);
+        ASSERT_EQ(store::addInvoice(d, {number, QDate(2024, 3, 11), QString::fromLatin1(clientCode),
+                                        Money(), {}}),
+                  store::InvoiceSaveOutcome::Saved);
+        d.close();
+        entry("POPWIP", 1, clientCode, "ANN", "LEGAL", 12000);
+        const QString temp = path(QStringLiteral("SNAP"));
+        QDir().mkpath(temp);
+        store::Database again = db();
+        store::unbilledSnapshot(again, temp, QString::fromLatin1(clientCode));
+        store::Database snap = store::openSnapshot(temp, QStringLiteral("TMPWIP"));
+        store::acceptWizard(again, snap, number, Money::fromCents(12000), false);
+    }
+};
+
+TEST_F(ClientReminderTest, PrintsTheOverdueInvoicesOfTheCurrentClientOrSaysThereAreNone) {
+    client("ACME", "Acme & Co");
+    client("BETA", "Beta Ltd");
+    raiseInvoice("ACME");
+    clock.set(QDate(2024, 5, 20));
+    open([&](QDialog& s) {
+        press(s, "Reminder"); // ACME, the first row
+        ASSERT_EQ(reports.runs.size(), 1u);
+        EXPECT_EQ(reports.runs.at(0).name, QStringLiteral("REMINDER"));
+        EXPECT_TRUE(reports.runs.at(0).text.at(0).join(QLatin1Char(' ')).contains(QStringLiteral("Acme")));
+        QTest::keyClick(grid(s), Qt::Key_Down);
+        messages.expect(QStringLiteral("The client BETA has no overdue invoices"), Button::Ok);
+        press(s, "Reminder");
+        EXPECT_EQ(reports.runs.size(), 1u);
+        leave(s);
+    });
+}
