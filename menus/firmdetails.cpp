@@ -9,12 +9,9 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace menus {
 
@@ -91,19 +88,7 @@ FirmDetails::FirmDetails(shell::Context& context, QWidget* parent)
             form_->bind(QStringLiteral("VatReg"), reg);
         }
     }
-    QPushButton* saveButton = button(QStringLiteral("Save"), QStringLiteral("&Save"));
-    saveButton->setDefault(true);
-    QToolButton* quit = closeButton(QStringLiteral("Quit"));
-    form_->setButtons(saveButton);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(saveButton);
-    buttons->addStretch(1);
-    buttons->addWidget(quit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading(kTitle));
-    layout->addLayout(fields);
-    layout->addLayout(buttons);
+    form_->setButtons(layOutDetails(kTitle, fields));
 
     // The checks, in the order of the fields.
     form_->require([](const RecordForm& f) { return !f.text(QStringLiteral("FirmName")).trimmed().isEmpty(); },

@@ -8,12 +8,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace reference {
 
@@ -111,18 +108,7 @@ ClientDetails::ClientDetails(shell::Context& context, const QString& code, QWidg
     form_->bind(QStringLiteral("VatTreat"), vat);
     text("VatReason", "E&xemption Reason", 80, Field::Case::AsTyped);
 
-    QPushButton* saveButton = button(QStringLiteral("Save"), QStringLiteral("&Save"));
-    saveButton->setDefault(true);
-    QToolButton* quit = closeButton(QStringLiteral("Quit"));
-    form_->setButtons(saveButton);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(saveButton);
-    buttons->addStretch(1);
-    buttons->addWidget(quit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading(kTitle));
-    layout->addLayout(fields, 1);
-    layout->addLayout(buttons);
+    form_->setButtons(layOutDetails(kTitle, fields, 1));
 
     form_->check(shell::ui::checkWith(QStringLiteral("Country"), kTitle, [](const RecordForm& f) {
         return einvoice::countryRefusal(f.text(QStringLiteral("Country")).trimmed());

@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -26,6 +27,7 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QValidator>
 
 namespace shell::ui {
@@ -433,6 +435,21 @@ QToolButton* Screen::closeButton(const QString& name, const QString& accessibleN
     connect(b, &QToolButton::clicked, this, [this] { closeClicked(); });
     escButton_ = b;
     return b;
+}
+
+QPushButton* Screen::layOutDetails(const QString& title, QLayout* fields, int stretch) {
+    QPushButton* save = button(QStringLiteral("Save"), QStringLiteral("&Save"));
+    save->setDefault(true);
+    QToolButton* quit = closeButton(QStringLiteral("Quit"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(save);
+    buttons->addStretch(1);
+    buttons->addWidget(quit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading(title));
+    layout->addLayout(fields, stretch);
+    layout->addLayout(buttons);
+    return save;
 }
 
 QLabel* Screen::labelFor(const QString& text, QWidget* buddy) {

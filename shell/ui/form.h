@@ -96,6 +96,10 @@ protected:
     // Clicking it calls closeClicked().
     QToolButton* closeButton(const QString& name = QStringLiteral("Quit"),
                              const QString& accessibleName = QStringLiteral("Close"));
+    // A details screen's layout: its heading, the fields (given `stretch`),
+    // then Save (the default button) on the left and the close button on the
+    // right. Gives the Save button.
+    QPushButton* layOutDetails(const QString& title, QLayout* fields, int stretch = 0);
     // What the close button (and so Esc) does: rejects the screen unless a
     // screen overrides it with its own leaving logic.
     virtual void closeClicked() { reject(); }
