@@ -1,19 +1,19 @@
 #include "admin/demo.h"
 
-#include "store/billing.h"
+#include "store/domain/billing.h"
 
-#include "calendar/dates.h"
-#include "shell/pagedmodel.h"
-#include "store/gridmodel.h"
-#include "store/holidays.h"
-#include "store/invoicing.h"
-#include "store/payments.h"
-#include "store/project.h"
-#include "store/reference.h"
-#include "store/schema.h"
-#include "store/settings.h"
-#include "store/snapshot.h"
-#include "store/timerec.h"
+#include "calendar/dates/dates.h"
+#include "shell/core/pagedmodel.h"
+#include "store/grid/gridmodel.h"
+#include "store/domain/holidays.h"
+#include "store/domain/invoicing.h"
+#include "store/domain/payments.h"
+#include "store/domain/project.h"
+#include "store/domain/reference.h"
+#include "store/engine/schema.h"
+#include "store/domain/settings.h"
+#include "store/engine/snapshot.h"
+#include "store/domain/timerec.h"
 
 #include <QBuffer>
 #include <QImage>

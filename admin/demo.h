@@ -3,8 +3,8 @@
 // procedures as the screens (reference lists, time entry, invoice header and
 // wizard, holidays, project details), so every rule they keep holds in it.
 
-#include "shell/money.h"
-#include "store/database.h"
+#include "shell/core/money.h"
+#include "store/engine/database.h"
 
 #include <QByteArray>
 #include <QDate>

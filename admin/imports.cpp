@@ -2,10 +2,10 @@
 
 #include "importing/oldtables.h"
 #include "importing/spreadsheet.h"
-#include "platform/paths.h"
-#include "store/dataset.h"
-#include "store/entry.h"
-#include "store/server.h"
+#include "platform/os/paths.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/entry.h"
+#include "store/datasets/server.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // quillon-admin: maintenance of Quillon data sets from the command line.
 #include "admin/commands.h"
-#include "platform/paths.h"
-#include "platform/terminal.h"
+#include "platform/os/paths.h"
+#include "platform/os/terminal.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // locked by another workstation, creates or upgrades its tables and opens the
 // main menu; when the main menu closes the list is shown again.
 
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 #include <QString>
 

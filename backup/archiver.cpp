@@ -1,9 +1,9 @@
 #include "backup/archiver.h"
 
 #include "backup/kinds.h"
-#include "platform/paths.h"
+#include "platform/os/paths.h"
 #include "seams/widgets/screens.h"
-#include "store/archive.h"
+#include "store/maintenance/archive.h"
 
 #include <QDir>
 #include <QFileInfo>

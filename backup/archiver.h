@@ -3,7 +3,7 @@
 // program, else the one installed beside the program, else the user is asked
 // for it in ZIPLOC.
 
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 namespace backup {
 

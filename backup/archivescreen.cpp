@@ -1,11 +1,11 @@
 #include "backup/archivescreen.h"
 
-#include "platform/paths.h"
-#include "shell/inifile.h"
-#include "shell/usual.h"
-#include "store/archive.h"
-#include "store/dataset.h"
-#include "store/server.h"
+#include "platform/os/paths.h"
+#include "shell/core/inifile.h"
+#include "shell/core/usual.h"
+#include "store/maintenance/archive.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/server.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // What the back-up screens take and give back (see seams/widgets/screens.h);
 // plain types, no widgets.
 
-#include "seams/screenkind.h"
+#include "seams/interfaces/screenkind.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // Registers the back-up screens by name.
 
 #include "seams/widgets/screens.h"
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 namespace backup {
 

@@ -1,8 +1,8 @@
 #include "backup/warnback.h"
 
 #include "backup/warning.h"
-#include "store/dataset.h"
-#include "store/settings.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/settings.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #include "backup/warning.h"
 
-#include "calendar/dates.h"
-#include "store/server.h"
+#include "calendar/dates/dates.h"
+#include "store/datasets/server.h"
 
 namespace backup {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The back-up warning rule, applied when a project is selected.
 
-#include "shell/globals.h"
+#include "shell/core/globals.h"
 
 #include <QDate>
 #include <QString>

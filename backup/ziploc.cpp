@@ -1,9 +1,9 @@
 #include "backup/ziploc.h"
 
-#include "platform/paths.h"
-#include "shell/inifile.h"
-#include "shell/procedures.h"
-#include "shell/usual.h"
+#include "platform/os/paths.h"
+#include "shell/core/inifile.h"
+#include "shell/core/procedures.h"
+#include "shell/core/usual.h"
 
 #include <QDir>
 #include <QFileInfo>

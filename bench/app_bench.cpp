@@ -8,12 +8,12 @@
 #include "shell/ui/form.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/startup.h"
-#include "store/dataset.h"
-#include "store/maketables.h"
-#include "store/project.h"
-#include "store/schema.h"
-#include "store/tables.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/project.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
+#include "store/maintenance/upgrade.h"
 #include "tests/support/fixture.h"
 
 #include <QAbstractButton>

@@ -4,7 +4,7 @@
 // `unzip` of the same archive: what a user would otherwise run by hand.
 #include "bigdataset.h"
 
-#include "store/archive.h"
+#include "store/maintenance/archive.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,10 +3,10 @@
 // and 100,000 invoice lines, built once per run in a temporary folder with
 // the sqlite3 helpers of rawsqlite.h; the helpers that fill it, for the
 // benchmarks' own data sets; and data sets of 10^4 to 10^6 entries.
-#include "store/dataset.h"
-#include "store/maketables.h"
-#include "store/schema.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/maketables.h"
+#include "store/engine/schema.h"
+#include "store/maintenance/upgrade.h"
 
 #include "rawsqlite.h"
 

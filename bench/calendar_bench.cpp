@@ -5,10 +5,10 @@
 #include "calendar/ui/calendar.h"
 #include "seams/testing/scripted.h"
 #include "seams/widgets/screens.h"
-#include "store/dataset.h"
-#include "store/holidays.h"
-#include "store/schema.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/holidays.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,12 +2,12 @@
 // procedures, beside the floor of writing as many entries and invoice lines
 // with sqlite3 in the same weekly transactions, without any of the look-ups.
 #include "admin/demo.h"
-#include "platform/paths.h"
+#include "platform/os/paths.h"
 #include "rawsqlite.h"
-#include "store/dataset.h"
-#include "store/location.h"
-#include "store/maketables.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/location.h"
+#include "store/maintenance/maketables.h"
+#include "store/maintenance/upgrade.h"
 
 #include <QDir>
 #include <QGuiApplication>

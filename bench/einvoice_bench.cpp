@@ -5,13 +5,13 @@
 #include "rawsqlite.h"
 
 #include "einvoice/write.h"
-#include "report/document.h"
-#include "report/layout.h"
-#include "report/pdf.h"
+#include "report/layout/document.h"
+#include "report/layout/layout.h"
+#include "report/layout/pdf.h"
 #include "report/sources/invoice.h"
-#include "store/dataset.h"
-#include "store/maketables.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/maketables.h"
+#include "store/maintenance/upgrade.h"
 
 #include <QBuffer>
 #include <QDir>

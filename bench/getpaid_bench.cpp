@@ -6,13 +6,13 @@
 // their amounts summed into the age bands.
 #include "invoicing/register.h"
 #include "rawsqlite.h"
-#include "report/document.h"
-#include "report/run.h"
+#include "report/layout/document.h"
+#include "report/layout/run.h"
 #include "report/sources/receivables.h"
-#include "store/dataset.h"
-#include "store/maketables.h"
-#include "store/payments.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/payments.h"
+#include "store/maintenance/upgrade.h"
 
 #include "tests/support/fixture.h"
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "bigdataset.h"
 
 #include "shell/ui/grid.h"
-#include "store/gridmodel.h"
+#include "store/grid/gridmodel.h"
 #include "tests/support/fixture.h"
 
 #include <QApplication>

@@ -11,9 +11,9 @@
 // beside the floor of the same rows inserted with sqlite3.
 #include "admin/commands.h"
 #include "bigdataset.h"
-#include "store/dataset.h"
-#include "store/schema.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 
 #include <QCoreApplication>
 #include <QDir>

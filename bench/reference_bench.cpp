@@ -4,11 +4,11 @@
 // benchmark has a twin "Floor": the same work written directly against the
 // sqlite3 C API with the same durability (journal DELETE, synchronous FULL).
 #include "rawsqlite.h"
-#include "store/dataset.h"
-#include "store/gridmodel.h"
-#include "store/maketables.h"
-#include "store/reference.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/grid/gridmodel.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/reference.h"
+#include "store/maintenance/upgrade.h"
 
 #include "reference/clientdetails.h"
 #include "reference/clients.h"

@@ -5,7 +5,7 @@
 // Peak memory is measured in a process of its own: the benchmark runs this
 // program again as `report_bench --pdf-peak ROWS FILE`, which writes the
 // report once and prints its peak resident set.
-#include "report/document.h"
+#include "report/layout/document.h"
 #include "report/ui/preview.h"
 
 #include <QApplication>

@@ -18,9 +18,9 @@
 #include "rawpq.h"
 #include "stations.h"
 
-#include "store/gridmodel.h"
-#include "store/server.h"
-#include "store/timerec.h"
+#include "store/grid/gridmodel.h"
+#include "store/datasets/server.h"
+#include "store/domain/timerec.h"
 
 #include <QCoreApplication>
 #include <QProcess>

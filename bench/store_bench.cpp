@@ -8,12 +8,12 @@
 // benchmark runs this program again as `store_bench --pack-peak FOLDER`,
 // which packs the data set and prints its peak resident set.
 #include "bigdataset.h"
-#include "store/dataset.h"
-#include "store/maketables.h"
-#include "store/nextcode.h"
-#include "store/schema.h"
-#include "store/tables.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/nextcode.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
+#include "store/maintenance/upgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>

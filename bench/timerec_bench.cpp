@@ -4,12 +4,12 @@
 // written directly against the sqlite3 C API with the same durability (journal DELETE, synchronous
 // FULL).
 #include "bigdataset.h"
-#include "store/dataset.h"
-#include "store/maketables.h"
-#include "store/reference.h"
-#include "store/snapshot.h"
-#include "store/timerec.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/reference.h"
+#include "store/engine/snapshot.h"
+#include "store/domain/timerec.h"
+#include "store/maintenance/upgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>

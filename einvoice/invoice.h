@@ -2,7 +2,7 @@
 // An invoice as it is sent to a client, in plain values: the one description
 // that the printed invoice and the e-invoice are both made from.
 
-#include "shell/money.h"
+#include "shell/core/money.h"
 
 #include <QDate>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "export/rows.h"
 
 #include "export/text.h"
-#include "seams/failure.h"
+#include "seams/interfaces/failure.h"
 
 namespace exporting {
 

@@ -7,7 +7,7 @@
 // transaction and written to the file after it, so the data set is held only
 // for as long as reading takes.
 
-#include "shell/money.h"
+#include "shell/core/money.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,10 +1,10 @@
 #include "export/write.h"
 
 #include "export/text.h"
-#include "platform/filelock.h"
-#include "platform/files.h"
-#include "platform/output.h"
-#include "platform/workfolder.h"
+#include "platform/os/filelock.h"
+#include "platform/os/files.h"
+#include "platform/os/output.h"
+#include "platform/os/workfolder.h"
 
 #include <QDir>
 #include <QFile>

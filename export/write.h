@@ -18,7 +18,7 @@
 // typed over would be).
 
 #include "export/rows.h"
-#include "shell/dateorder.h"
+#include "shell/core/dateorder.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -61,7 +61,7 @@ Written writeXlsx(const Rows& rows, const QString& path, const Options& options,
 
 // Checked before any row is read: why `file` cannot be written (no such
 // folder, a folder, a file of a data set, no right to write there); nullopt
-// when it can (platform/output.h).
+// when it can (platform/os/output.h).
 std::optional<QString> unwritable(const QString& file);
 
 // The rows to `file` through platform::OutputFile: a regular file whole or

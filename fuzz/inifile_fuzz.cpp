@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the configuration-file line reader: it must always
 // give thirteen lines of at most 255 characters without any line break.
 
-#include "shell/inifile.h"
+#include "shell/core/inifile.h"
 
 #include <QByteArray>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Typed text that reaches the date, time and comment procedures: none may
 // crash, and a stored comment must always decode to its trimmed form.
-#include "calendar/dates.h"
-#include "shell/money.h"
-#include "store/comments.h"
+#include "calendar/dates/dates.h"
+#include "shell/core/money.h"
+#include "store/domain/comments.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
 #include "importing/oldtables.h"
 
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "store/dataset.h"
-#include "store/datasetlist.h"
-#include "store/importing.h"
-#include "store/location.h"
-#include "store/maketables.h"
-#include "store/upgrade.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/datasetlist.h"
+#include "store/maintenance/importing.h"
+#include "store/datasets/location.h"
+#include "store/maintenance/maketables.h"
+#include "store/maintenance/upgrade.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,7 +14,7 @@
 // same reader: list entries with their folders mapped to this workstation's,
 // and the defaults for new data sets.
 
-#include "store/schema.h"
+#include "store/engine/schema.h"
 #include "xbase/table.h"
 
 #include <QList>
@@ -71,7 +71,7 @@ QString oldTableFile(const QString& folder, const QString& table);
 OldTablesResult importOldTables(const OldTablesJob& job);
 
 // One table's field values converted to a table definition's fields, as the
-// import converts them: the program form of store/tables.h, in the order of
+// import converts them: the program form of store/engine/tables.h, in the order of
 // `fields`. Throws xbase::Error naming the record and field.
 class FieldMapping {
 public:

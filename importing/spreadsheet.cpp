@@ -1,12 +1,12 @@
 #include "importing/spreadsheet.h"
 
-#include "calendar/dates.h"
-#include "shell/money.h"
-#include "store/reference.h"
-#include "store/schema.h"
-#include "store/settings.h"
-#include "store/tables.h"
-#include "store/timerec.h"
+#include "calendar/dates/dates.h"
+#include "shell/core/money.h"
+#include "store/domain/reference.h"
+#include "store/engine/schema.h"
+#include "store/domain/settings.h"
+#include "store/engine/tables.h"
+#include "store/domain/timerec.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

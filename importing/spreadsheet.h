@@ -13,7 +13,7 @@
 // adds nothing.
 
 #include "importing/sheets.h"
-#include "store/database.h"
+#include "store/engine/database.h"
 
 #include <QList>
 #include <QString>

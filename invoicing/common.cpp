@@ -1,9 +1,9 @@
 #include "invoicing/common.h"
 
-#include "calendar/dates.h"
+#include "calendar/dates/dates.h"
 #include "report/sources/invoices.h"
-#include "shell/money.h"
-#include "store/comments.h"
+#include "shell/core/money.h"
+#include "store/domain/comments.h"
 
 #include "shell/ui/grid.h"
 

@@ -2,8 +2,8 @@
 // Pieces the invoicing screens share: the print-preview picture button, the
 // minutes and comment cells of their grids, and the comment box.
 
-#include "shell/money.h"
-#include "store/gridmodel.h"
+#include "shell/core/money.h"
+#include "store/grid/gridmodel.h"
 
 #include <QString>
 #include <optional>

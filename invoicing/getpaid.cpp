@@ -1,19 +1,19 @@
 #include "invoicing/getpaid.h"
 
-#include "calendar/dates.h"
+#include "calendar/dates/dates.h"
 #include "calendar/ui/datefield.h"
 #include "invoicing/common.h"
 #include "invoicing/kinds.h"
-#include "report/run.h"
+#include "report/layout/run.h"
 #include "report/sources/receivables.h"
 #include "shell/ui/grid.h"
-#include "store/dataset.h"
-#include "store/gridmodel.h"
-#include "store/invoicing.h"
-#include "store/payments.h"
-#include "store/project.h"
-#include "store/schema.h"
-#include "store/settings.h"
+#include "store/datasets/dataset.h"
+#include "store/grid/gridmodel.h"
+#include "store/domain/invoicing.h"
+#include "store/domain/payments.h"
+#include "store/domain/project.h"
+#include "store/engine/schema.h"
+#include "store/domain/settings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // and a credit note that corrects an invoice ("Credit Note...").
 
 #include "shell/ui/form.h"
-#include "store/database.h"
+#include "store/engine/database.h"
 
 class QCheckBox;
 class QLabel;

@@ -3,10 +3,10 @@
 #include "calendar/ui/datefield.h"
 #include "invoicing/common.h"
 #include "invoicing/kinds.h"
-#include "store/dataset.h"
-#include "store/invoicing.h"
-#include "store/nextcode.h"
-#include "store/reference.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/invoicing.h"
+#include "store/domain/nextcode.h"
+#include "store/domain/reference.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -3,8 +3,8 @@
 // Review Details opens the lines of one of them (CLNTINVD).
 
 #include "shell/ui/form.h"
-#include "store/database.h"
-#include "store/gridmodel.h"
+#include "store/engine/database.h"
+#include "store/grid/gridmodel.h"
 
 class QPlainTextEdit;
 

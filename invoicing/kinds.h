@@ -4,7 +4,7 @@
 // globals the register or the client list sets (invoice, client, chgtotal,
 // picked, carrychg) and from the snapshots in the temporary folder.
 
-#include "seams/screenkind.h"
+#include "seams/interfaces/screenkind.h"
 
 #include <QString>
 

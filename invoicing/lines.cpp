@@ -6,12 +6,12 @@
 
 #include "invoicing/common.h"
 #include "report/sources/invoices.h"
-#include "report/run.h"
+#include "report/layout/run.h"
 #include "shell/ui/grid.h"
-#include "store/comments.h"
-#include "store/dataset.h"
-#include "store/invoicing.h"
-#include "store/snapshot.h"
+#include "store/domain/comments.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/invoicing.h"
+#include "store/engine/snapshot.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

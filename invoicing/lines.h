@@ -4,8 +4,8 @@
 // calculated charge; printing from INVOICEDETLS does too.
 
 #include "shell/ui/form.h"
-#include "store/database.h"
-#include "store/gridmodel.h"
+#include "store/engine/database.h"
+#include "store/grid/gridmodel.h"
 
 class QPlainTextEdit;
 

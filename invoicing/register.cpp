@@ -5,13 +5,13 @@
 #include "invoicing/common.h"
 #include "invoicing/kinds.h"
 #include "report/sources/invoices.h"
-#include "report/run.h"
+#include "report/layout/run.h"
 #include "shell/ui/grid.h"
-#include "store/comments.h"
-#include "store/dataset.h"
-#include "store/invoicing.h"
-#include "store/payments.h"
-#include "store/schema.h"
+#include "store/domain/comments.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/invoicing.h"
+#include "store/domain/payments.h"
+#include "store/engine/schema.h"
 
 #include <QCheckBox>
 #include <QEvent>

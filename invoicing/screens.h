@@ -2,7 +2,7 @@
 // Registers the invoicing screens by kind.
 
 #include "seams/widgets/screens.h"
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 namespace invoicing {
 

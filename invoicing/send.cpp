@@ -3,12 +3,12 @@
 #include "einvoice/write.h"
 #include "invoicing/common.h"
 #include "invoicing/kinds.h"
-#include "platform/output.h"
-#include "report/run.h"
+#include "platform/os/output.h"
+#include "report/layout/run.h"
 #include "report/sources/invoice.h"
-#include "store/dataset.h"
-#include "store/project.h"
-#include "store/settings.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/project.h"
+#include "store/domain/settings.h"
 
 #include <QButtonGroup>
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "invoicing/common.h"
 #include "shell/ui/grid.h"
-#include "store/dataset.h"
-#include "store/invoicing.h"
-#include "store/snapshot.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/invoicing.h"
+#include "store/engine/snapshot.h"
 
 #include <QEvent>
 #include <QGridLayout>

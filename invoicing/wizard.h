@@ -2,10 +2,10 @@
 // INVOICEWIZARD: the client's unbilled entries (the snapshot TMPWIP, all
 // ticked at first) moved onto the invoice in one step on Accept.
 
-#include "shell/money.h"
+#include "shell/core/money.h"
 #include "shell/ui/form.h"
-#include "store/database.h"
-#include "store/gridmodel.h"
+#include "store/engine/database.h"
+#include "store/grid/gridmodel.h"
 
 #include <QHash>
 

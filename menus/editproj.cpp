@@ -1,10 +1,10 @@
 #include "menus/editproj.h"
 
-#include "calendar/dates.h"
-#include "shell/numval.h"
-#include "store/dataset.h"
-#include "store/project.h"
-#include "store/settings.h"
+#include "calendar/dates/dates.h"
+#include "shell/core/numval.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/project.h"
+#include "store/domain/settings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "einvoice/codes.h"
 #include "einvoice/invoice.h"
 #include "menus/kinds.h"
-#include "store/billing.h"
-#include "store/dataset.h"
+#include "store/domain/billing.h"
+#include "store/datasets/dataset.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -2,8 +2,8 @@
 
 #include "importing/oldtables.h"
 #include "importing/spreadsheet.h"
-#include "seams/choosers.h"
-#include "store/dataset.h"
+#include "seams/interfaces/choosers.h"
+#include "store/datasets/dataset.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
 #include "menus/menumain.h"
 
-#include "calendar/dates.h"
+#include "calendar/dates/dates.h"
 #include "menus/kinds.h"
 #include "seams/widgets/screens.h"
-#include "shell/usual.h"
-#include "store/dataset.h"
-#include "store/doclogged.h"
-#include "store/server.h"
-#include "store/settings.h"
+#include "shell/core/usual.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/doclogged.h"
+#include "store/datasets/server.h"
+#include "store/domain/settings.h"
 
 #include <QApplication>
 #include <QDir>

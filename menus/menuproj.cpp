@@ -2,13 +2,13 @@
 
 #include "backup/kinds.h"
 #include "backup/warning.h"
-#include "calendar/dates.h"
+#include "calendar/dates/dates.h"
 #include "menus/kinds.h"
 #include "seams/widgets/screens.h"
-#include "store/dataset.h"
-#include "store/project.h"
-#include "store/server.h"
-#include "store/settings.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/project.h"
+#include "store/datasets/server.h"
+#include "store/domain/settings.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

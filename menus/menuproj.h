@@ -4,7 +4,7 @@
 
 #include "shell/ui/form.h"
 
-#include "platform/paths.h"
+#include "platform/os/paths.h"
 
 class QLabel;
 class QLineEdit;

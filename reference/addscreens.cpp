@@ -1,6 +1,6 @@
 #include "reference/addscreens.h"
 
-#include "store/dataset.h"
+#include "store/datasets/dataset.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

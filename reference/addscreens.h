@@ -3,7 +3,7 @@
 // record current in their list; Save appends a record with a code not on file
 // and closes, or refuses the code and stays open with the values typed.
 
-#include "reference/kinds.h"
+#include "reference/kinds/kinds.h"
 #include "reference/lists.h"
 #include "shell/ui/form.h"
 #include "shell/ui/recordform.h"

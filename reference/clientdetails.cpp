@@ -1,9 +1,9 @@
 #include "reference/clientdetails.h"
 
 #include "einvoice/codes.h"
-#include "reference/kinds.h"
-#include "store/billing.h"
-#include "store/dataset.h"
+#include "reference/kinds/kinds.h"
+#include "store/domain/billing.h"
+#include "store/datasets/dataset.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "reference/clients.h"
 
-#include "reference/kinds.h"
-#include "report/run.h"
+#include "reference/kinds/kinds.h"
+#include "report/layout/run.h"
 #include "report/sources/receivables.h"
-#include "store/project.h"
-#include "store/settings.h"
+#include "store/domain/project.h"
+#include "store/domain/settings.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

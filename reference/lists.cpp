@@ -1,8 +1,8 @@
 #include "reference/lists.h"
 
 #include "seams/widgets/screens.h"
-#include "store/dataset.h"
-#include "store/schema.h"
+#include "store/datasets/dataset.h"
+#include "store/engine/schema.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>

@@ -3,12 +3,12 @@
 // the data set held open while the screen is, the house grid over one table in
 // a tag's order, and the steps of deleting the current record.
 
-#include "shell/procedures.h"
+#include "shell/core/procedures.h"
 #include "shell/ui/form.h"
 #include "shell/ui/grid.h"
-#include "store/database.h"
-#include "store/gridmodel.h"
-#include "store/reference.h"
+#include "store/engine/database.h"
+#include "store/grid/gridmodel.h"
+#include "store/domain/reference.h"
 
 #include <functional>
 #include <optional>

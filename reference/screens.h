@@ -1,7 +1,7 @@
 #pragma once
 // Registers the reference screens with the Screens service.
 
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 namespace seams {
 class Screens;

@@ -1,6 +1,6 @@
 #include "reference/workers.h"
 
-#include "reference/kinds.h"
+#include "reference/kinds/kinds.h"
 
 #include <QPushButton>
 #include <QToolButton>

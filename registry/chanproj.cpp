@@ -1,11 +1,11 @@
 #include "registry/chanproj.h"
 
-#include "platform/paths.h"
-#include "shell/procedures.h"
-#include "shell/usual.h"
-#include "store/dataset.h"
-#include "store/project.h"
-#include "store/renumber.h"
+#include "platform/os/paths.h"
+#include "shell/core/procedures.h"
+#include "shell/core/usual.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/project.h"
+#include "store/maintenance/renumber.h"
 
 #include <QDir>
 #include <QFileInfo>

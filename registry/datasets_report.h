@@ -1,8 +1,8 @@
 #pragma once
 // The data-set list as a report: description and data path of each entry.
 
-#include "report/data.h"
-#include "store/datasetlist.h"
+#include "report/layout/data.h"
+#include "store/datasets/datasetlist.h"
 
 namespace registry {
 

@@ -1,8 +1,8 @@
 #include "registry/finddata.h"
 
 #include "registry/kinds.h"
-#include "shell/procedures.h"
-#include "store/datasetlist.h"
+#include "shell/core/procedures.h"
+#include "store/datasets/datasetlist.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

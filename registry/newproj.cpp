@@ -2,9 +2,9 @@
 
 #include "registry/kinds.h"
 #include "registry/pickdata.h"
-#include "shell/procedures.h"
-#include "shell/usual.h"
-#include "store/datasetlist.h"
+#include "shell/core/procedures.h"
+#include "shell/core/usual.h"
+#include "store/datasets/datasetlist.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>

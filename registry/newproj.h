@@ -4,7 +4,7 @@
 // gives the way chosen and the new entry (registry/kinds.h); the outcome is
 // also left in `option`.
 
-#include "platform/paths.h"
+#include "platform/os/paths.h"
 #include "shell/ui/form.h"
 #include "shell/ui/recordform.h"
 

@@ -1,10 +1,10 @@
 #include "registry/pickdata.h"
 
 #include "registry/kinds.h"
-#include "shell/procedures.h"
-#include "shell/usual.h"
-#include "store/entry.h"
-#include "store/server.h"
+#include "shell/core/procedures.h"
+#include "shell/core/usual.h"
+#include "store/datasets/entry.h"
+#include "store/datasets/server.h"
 
 #include <QDir>
 #include <QFileInfo>

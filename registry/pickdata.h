@@ -2,12 +2,12 @@
 // PICKDATA, "Pick Database": the workstation's list of data sets. Its only
 // result is `datalocation`, the folder to open (empty: leave the program).
 
-#include "platform/paths.h"
+#include "platform/os/paths.h"
 #include "shell/ui/form.h"
 #include "shell/ui/grid.h"
 #include "shell/ui/recordform.h"
-#include "store/datasetlist.h"
-#include "store/gridmodel.h"
+#include "store/datasets/datasetlist.h"
+#include "store/grid/gridmodel.h"
 
 #include <QList>
 #include <memory>

@@ -8,7 +8,13 @@ CMake writes libraries.txt when it configures (one line per library: name,
 folder, the libraries of ours it links). The document's list stands between
 the lines "<!-- libraries: begin -->" and "<!-- libraries: end -->". The check
 fails, saying how to redraw it, when the two differ.
+
+The check also holds the folders to their rules: each library has a folder of
+its own, and no code includes a header from a folder above its own (a parent
+folder holds only the folders of the libraries below it).
 """
+import os
+import re
 import sys
 
 BEGIN = '<!-- libraries: begin -->'
@@ -55,6 +61,32 @@ def draw(graph):
     return '\n'.join(lines) + '\n'
 
 
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def folder_faults(graph, root):
+    faults = []
+    owners = {}
+    for name, (folder, _) in graph.items():
+        owners.setdefault(folder, []).append(name)
+    for folder, names in sorted(owners.items()):
+        if len(names) > 1:
+            faults.append(f'{folder}/ holds {len(names)} libraries: {", ".join(sorted(names))}')
+    for folder in sorted(owners):
+        base = os.path.join(root, folder)
+        for entry in sorted(os.listdir(base)) if os.path.isdir(base) else []:
+            if not entry.endswith(('.cpp', '.h')):
+                continue
+            with open(os.path.join(base, entry), encoding='utf-8', errors='replace') as f:
+                text = f.read()
+            for target in INCLUDE.findall(text):
+                above = os.path.dirname(target)
+                if above and folder != above and folder.startswith(above + '/') \
+                        and os.path.isfile(os.path.join(root, target)):
+                    faults.append(f'{folder}/{entry} includes {target}, from a folder above its own')
+    return faults
+
+
 def main():
     if len(sys.argv) not in (3, 4) or (len(sys.argv) == 4 and sys.argv[3] != '--write'):
         raise SystemExit(__doc__)
@@ -66,6 +98,12 @@ def main():
         raise SystemExit(f'libgraph: {doc_file} has no {BEGIN} ... {END} block')
     before, rest = doc.split(BEGIN, 1)
     current, after = rest.split(END, 1)
+    root = os.path.dirname(os.path.dirname(os.path.abspath(doc_file)))
+    faults = folder_faults(read_graph(graph_file), root)
+    if faults:
+        print('libgraph: the folders break their rules:\n  ' + '\n  '.join(faults),
+              file=sys.stderr)
+        return 1
     if current.strip('\n') + '\n' == drawn:
         return 0
     if len(sys.argv) == 4:

@@ -2,7 +2,7 @@
 // Run when the picture or the version changes:
 //   cmake --build build --target make_splash
 //   QT_QPA_PLATFORM=offscreen build/make_splash shell/ui/QUILLON.BMP
-#include "shell/version.h"
+#include "shell/core/version.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "timerec/entrymodel.h"
 
-#include "calendar/dates.h"
-#include "shell/pagedmodel.h"
+#include "calendar/dates/dates.h"
+#include "shell/core/pagedmodel.h"
 #include "report/sources/wip.h"
 
 namespace timerec {

@@ -3,8 +3,8 @@
 // snapshot view of one client or employee) for the house grid: read-only
 // cells, dates in the data set's order, times as hours and minutes.
 
-#include "shell/globals.h"
-#include "store/timerec.h"
+#include "shell/core/globals.h"
+#include "store/domain/timerec.h"
 
 #include <QAbstractTableModel>
 

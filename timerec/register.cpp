@@ -1,11 +1,11 @@
 #include "timerec/register.h"
 
-#include "calendar/dates.h"
+#include "calendar/dates/dates.h"
 #include "shell/ui/grid.h"
-#include "store/comments.h"
-#include "store/dataset.h"
-#include "store/gridmodel.h"
-#include "store/timerec.h"
+#include "store/domain/comments.h"
+#include "store/datasets/dataset.h"
+#include "store/grid/gridmodel.h"
+#include "store/domain/timerec.h"
 #include "timerec/kinds.h"
 #include "report/sources/wip.h"
 

@@ -4,7 +4,7 @@
 // guarded delete and the report screen.
 
 #include "shell/ui/form.h"
-#include "store/database.h"
+#include "store/engine/database.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -2,7 +2,7 @@
 // Registers the time-recording screens with the screens service.
 
 #include "seams/widgets/screens.h"
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 namespace timerec {
 

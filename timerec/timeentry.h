@@ -5,8 +5,8 @@
 
 #include "shell/ui/form.h"
 #include "shell/ui/recordform.h"
-#include "store/database.h"
-#include "store/timerec.h"
+#include "store/engine/database.h"
+#include "store/domain/timerec.h"
 #include "timerec/kinds.h"
 
 #include <functional>

@@ -4,8 +4,8 @@
 // list has just made, filtered by activity in the view alone.
 
 #include "shell/ui/form.h"
-#include "store/database.h"
-#include "store/timerec.h"
+#include "store/engine/database.h"
+#include "store/domain/timerec.h"
 
 class QCheckBox;
 class QPlainTextEdit;

@@ -1,10 +1,10 @@
 #include "calendar/ui/calendar.h"
 
-#include "calendar/dates.h"
+#include "calendar/dates/dates.h"
 #include "calendar/ui/kinds.h"
 #include "seams/widgets/screens.h"
-#include "store/dataset.h"
-#include "store/holidays.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/holidays.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

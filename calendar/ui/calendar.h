@@ -4,7 +4,7 @@
 // date chosen is left in `date` when the screen closes).
 
 #include "shell/ui/form.h"
-#include "store/database.h"
+#include "store/engine/database.h"
 
 #include <QDate>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "calendar/ui/datefield.h"
 
-#include "calendar/dates.h"
+#include "calendar/dates/dates.h"
 #include "calendar/ui/calendar.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 // opens CALENDAR on the field's date and writes the date chosen back into the
 // field in the display order (an empty date leaves the field empty).
 
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 class QAbstractButton;
 class QLineEdit;

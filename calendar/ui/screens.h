@@ -2,7 +2,7 @@
 // Registers the calendar screen by name.
 
 #include "seams/widgets/screens.h"
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 namespace calendar::ui {
 

@@ -1,12 +1,12 @@
 #include "report/sources/invoice.h"
 
 #include "report/sources/table.h"
-#include "store/billing.h"
-#include "store/export.h"
-#include "store/invoicing.h"
-#include "store/payments.h"
-#include "store/schema.h"
-#include "store/tables.h"
+#include "store/domain/billing.h"
+#include "store/domain/export.h"
+#include "store/domain/invoicing.h"
+#include "store/domain/payments.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 
 #include <QHash>
 

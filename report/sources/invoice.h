@@ -3,9 +3,9 @@
 // INVOICE and for the e-invoice, so both say the same.
 
 #include "einvoice/invoice.h"
-#include "report/data.h"
+#include "report/layout/data.h"
 #include "report/sources/request.h"
-#include "store/database.h"
+#include "store/engine/database.h"
 
 #include <optional>
 

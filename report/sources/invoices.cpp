@@ -1,7 +1,7 @@
 #include "report/sources/invoices.h"
 
-#include "store/invoicing.h"
-#include "store/reference.h"
+#include "store/domain/invoicing.h"
+#include "store/domain/reference.h"
 
 #include <QRegularExpression>
 

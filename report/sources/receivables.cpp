@@ -1,11 +1,11 @@
 #include "report/sources/receivables.h"
 
 #include "report/sources/invoice.h"
-#include "store/invoicing.h"
-#include "store/payments.h"
-#include "store/reference.h"
-#include "store/schema.h"
-#include "store/tables.h"
+#include "store/domain/invoicing.h"
+#include "store/domain/payments.h"
+#include "store/domain/reference.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 
 #include <QHash>
 

@@ -2,8 +2,8 @@
 // What a firm is owed: the aged debt (AGEDDEBT), a client's reminder of its
 // overdue invoices (REMINDER), and a credit note as it is sent (CREDITNOTE).
 
-#include "report/data.h"
-#include "store/database.h"
+#include "report/layout/data.h"
+#include "store/engine/database.h"
 
 #include <QDate>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "report/sources/request.h"
 
-#include "store/project.h"
+#include "store/domain/project.h"
 
 namespace report::sources {
 

@@ -4,11 +4,11 @@
 // global variables (fromGlobals); quillon-admin fills it from its options after
 // doing what the screen's opener does (see table.h).
 
-#include "report/data.h"
-#include "shell/dateorder.h"
-#include "shell/globals.h"
-#include "shell/money.h"
-#include "store/database.h"
+#include "report/layout/data.h"
+#include "shell/core/dateorder.h"
+#include "shell/core/globals.h"
+#include "shell/core/money.h"
+#include "store/engine/database.h"
 
 #include <QDate>
 #include <QString>

@@ -4,11 +4,11 @@
 #include "report/sources/invoices.h"
 #include "report/sources/receivables.h"
 #include "report/sources/wip.h"
-#include "store/billing.h"
-#include "store/export.h"
-#include "store/invoicing.h"
-#include "store/payments.h"
-#include "store/reference.h"
+#include "store/domain/billing.h"
+#include "store/domain/export.h"
+#include "store/domain/invoicing.h"
+#include "store/domain/payments.h"
+#include "store/domain/reference.h"
 
 namespace report::sources {
 

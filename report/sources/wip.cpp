@@ -1,8 +1,8 @@
 #include "report/sources/wip.h"
 
-#include "calendar/dates.h"
-#include "store/comments.h"
-#include "store/params.h"
+#include "calendar/dates/dates.h"
+#include "store/domain/comments.h"
+#include "store/domain/params.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // time entries in one row shape.
 
 #include "report/sources/request.h"
-#include "store/timerec.h"
+#include "store/domain/timerec.h"
 
 #include <QHash>
 

@@ -1,8 +1,8 @@
 #include "report/ui/preview.h"
 
-#include "platform/output.h"
-#include "report/pdf.h"
-#include "shell/usual.h"
+#include "platform/os/output.h"
+#include "report/layout/pdf.h"
+#include "shell/core/usual.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,8 +3,8 @@
 // (a report of thousands of pages opens at once), with printing and "Save as
 // PDF".
 
-#include "seams/reports.h"
-#include "shell/context.h"
+#include "seams/interfaces/reports.h"
+#include "shell/core/context.h"
 
 #include <QDialog>
 #include <QImage>
@@ -23,7 +23,7 @@ namespace report::ui {
 // and false; the preview stays open.
 bool printPages(shell::Context& ctx, seams::ReportPages& pages, QPrinter& printer);
 
-// Writes the pages as a PDF file on that page layout (platform/output.h: a
+// Writes the pages as a PDF file on that page layout (platform/os/output.h: a
 // device or FIFO directly, never a data set's own file); false, with `why`,
 // when the file cannot be written.
 bool writePdf(seams::ReportPages& pages, const QPageLayout& layout, const QString& file,

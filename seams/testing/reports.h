@@ -2,7 +2,7 @@
 // Reports recorded instead of previewed: each page as a picture, with the
 // texts drawn on it.
 
-#include "seams/reports.h"
+#include "seams/interfaces/reports.h"
 
 #include <QImage>
 #include <QList>

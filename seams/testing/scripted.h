@@ -3,11 +3,11 @@
 // a clock the test sets, choosers that return prepared answers, a recording
 // program runner, and an end-of-program request that is recorded, not obeyed.
 
-#include "seams/app.h"
-#include "seams/choosers.h"
-#include "seams/clock.h"
-#include "seams/messages.h"
-#include "seams/processes.h"
+#include "seams/interfaces/app.h"
+#include "seams/interfaces/choosers.h"
+#include "seams/interfaces/clock.h"
+#include "seams/interfaces/messages.h"
+#include "seams/interfaces/processes.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "seams/widgets/real.h"
 
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -2,10 +2,10 @@
 // The seams as the product uses them: standard message boxes, the system's
 // choosers and printers, real processes, and a real end of the program.
 
-#include "seams/app.h"
-#include "seams/choosers.h"
-#include "seams/messages.h"
-#include "seams/processes.h"
+#include "seams/interfaces/app.h"
+#include "seams/interfaces/choosers.h"
+#include "seams/interfaces/messages.h"
+#include "seams/interfaces/processes.h"
 
 #include <functional>
 

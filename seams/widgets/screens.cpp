@@ -1,6 +1,6 @@
 #include "seams/widgets/screens.h"
 
-#include "seams/failure.h"
+#include "seams/interfaces/failure.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -14,7 +14,7 @@
 // left without one (cancelled). A kind whose Result is an empty struct gives it
 // whenever the screen is accepted. Opening by name alone uses default Args.
 
-#include "seams/screenkind.h"
+#include "seams/interfaces/screenkind.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "shell/ui/application.h"
 
-#include "shell/usual.h"
-#include "shell/version.h"
+#include "shell/core/usual.h"
+#include "shell/core/version.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // general error handler, which reports it in the one usual form and ends the
 // program.
 
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 #include <QApplication>
 

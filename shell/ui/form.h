@@ -6,7 +6,7 @@
 // nested screen closes.
 
 #include "seams/widgets/screens.h"
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 #include <QColor>
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "export/rows.h"
 #include "export/write.h"
-#include "shell/pagedmodel.h"
+#include "shell/core/pagedmodel.h"
 #include "shell/ui/form.h"
 
 #include <QAction>

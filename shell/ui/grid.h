@@ -1,13 +1,13 @@
 #pragma once
 // The house grid: a table view over any model that describes its cells with
-// the roles of shell/pagedmodel.h. Column widths come in characters; editable
+// the roles of shell/core/pagedmodel.h. Column widths come in characters; editable
 // cells are light cyan, code cells white; tick-box cells toggle with a click or
 // Space; Enter edits an editable cell and otherwise goes to the screen (its
 // default button). Over a PagedModel, Home and End go to the ends of the whole
 // list and the window is extended as the cursor or the scroll bar nears
 // either end.
 
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 #include <QColor>
 #include <QStyledItemDelegate>

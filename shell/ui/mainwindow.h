@@ -4,7 +4,7 @@
 // the task bar while a screen is open) or the session ending ends the program
 // at once (GOODBYE).
 
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 #include <QMainWindow>
 #include <QPointer>

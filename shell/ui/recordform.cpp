@@ -1,8 +1,8 @@
 #include "shell/ui/recordform.h"
 
-#include "calendar/dates.h"
-#include "seams/failure.h"
-#include "shell/numval.h"
+#include "calendar/dates/dates.h"
+#include "seams/interfaces/failure.h"
+#include "shell/core/numval.h"
 
 #include <QAbstractButton>
 #include <QApplication>

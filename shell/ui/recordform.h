@@ -12,9 +12,9 @@
 // Abandon only while editing, the browsing controls disabled meanwhile, and
 // Esc abandons the edit instead of leaving the screen.
 
-#include "seams/messages.h"
-#include "shell/context.h"
-#include "shell/money.h"
+#include "seams/interfaces/messages.h"
+#include "shell/core/context.h"
+#include "shell/core/money.h"
 
 #include <QDate>
 #include <QList>

@@ -1,12 +1,12 @@
 #include "shell/ui/startup.h"
 
-#include "platform/paths.h"
-#include "shell/cmdline.h"
-#include "shell/inifile.h"
-#include "shell/startup_values.h"
+#include "platform/os/paths.h"
+#include "shell/core/cmdline.h"
+#include "shell/core/inifile.h"
+#include "shell/core/startup_values.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/splash.h"
-#include "shell/usual.h"
+#include "shell/core/usual.h"
 
 #include <QDir>
 

@@ -3,8 +3,8 @@
 // start-up values, the configuration file, the printer, the single-instance
 // guard and the main window with its splash and Edit menu.
 
-#include "platform/filelock.h"
-#include "shell/context.h"
+#include "platform/os/filelock.h"
+#include "shell/core/context.h"
 
 #include <QString>
 #include <QStringList>

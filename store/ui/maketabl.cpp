@@ -1,9 +1,9 @@
 #include "store/ui/maketabl.h"
 
-#include "platform/paths.h"
-#include "shell/usual.h"
-#include "store/entry.h"
-#include "store/maketables.h"
+#include "platform/os/paths.h"
+#include "shell/core/usual.h"
+#include "store/datasets/entry.h"
+#include "store/maintenance/maketables.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "store/ui/structur.h"
 
-#include "platform/paths.h"
+#include "platform/os/paths.h"
 #include "seams/widgets/screens.h"
-#include "store/entry.h"
+#include "store/datasets/entry.h"
 #include "store/ui/kinds.h"
-#include "store/upgrade.h"
+#include "store/maintenance/upgrade.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

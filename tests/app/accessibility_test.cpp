@@ -6,19 +6,19 @@
 #include "app/screens.h"
 #include "invoicing/kinds.h"
 #include "menus/kinds.h"
-#include "reference/kinds.h"
+#include "reference/kinds/kinds.h"
 #include "registry/kinds.h"
-#include "store/dataset.h"
-#include "store/datasetlist.h"
-#include "store/invoicing.h"
-#include "store/maketables.h"
-#include "store/nextcode.h"
-#include "store/project.h"
-#include "store/reference.h"
-#include "store/tables.h"
-#include "store/timerec.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/datasetlist.h"
+#include "store/domain/invoicing.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/nextcode.h"
+#include "store/domain/project.h"
+#include "store/domain/reference.h"
+#include "store/engine/tables.h"
+#include "store/domain/timerec.h"
 #include "store/ui/kinds.h"
-#include "store/upgrade.h"
+#include "store/maintenance/upgrade.h"
 #include "tests/support/fixture.h"
 #include "timerec/kinds.h"
 
@@ -473,7 +473,7 @@ void invoicingData(testsupport::Fixture& fx) {
     const store::Snapshot offered =
         store::unbilledSnapshot(db, fx.g.tempdir, QStringLiteral("ACME"));
     store::invoiceLinesSnapshot(db, fx.g.tempdir, store::codeText(2));
-    // The client list's Invoices button (store/reference.h, whose names meet
+    // The client list's Invoices button (store/domain/reference.h, whose names meet
     // the data-set list's in this file).
     store::makeSnapshot(db, QStringLiteral("POPINV"), QStringLiteral("POPINV2"),
                         {QStringLiteral("ACME")}, fx.g.tempdir, QStringLiteral("TMPINV"),

@@ -2,7 +2,7 @@
 // application object and prints what the general error handler showed.
 //   failure  a seams::Failure      printer  a printer driver error
 //   other    a plain std::exception
-#include "seams/failure.h"
+#include "seams/interfaces/failure.h"
 #include "seams/testing/scripted.h"
 #include "shell/ui/application.h"
 

@@ -2,10 +2,10 @@
 // to a new data set's main menu and back to the list.
 #include "app/loop.h"
 #include "app/screens.h"
-#include "store/dataset.h"
-#include "store/datasetlist.h"
-#include "store/params.h"
-#include "store/project.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/datasetlist.h"
+#include "store/domain/params.h"
+#include "store/domain/project.h"
 #include "tests/support/fixture.h"
 
 #include <QAbstractButton>

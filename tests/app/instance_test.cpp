@@ -1,7 +1,7 @@
 // Start-up and the single-instance guard, with other copies of the program in
 // other processes.
 #include "app/loop.h"
-#include "platform/filelock.h"
+#include "platform/os/filelock.h"
 #include "registry/kinds.h"
 #include "shell/ui/startup.h"
 #include "tests/support/child.h"

@@ -2,8 +2,8 @@
 // data set's: its holds would not guard the file really opened.
 #include "app/loop.h"
 #include "registry/kinds.h"
-#include "store/dataset.h"
-#include "store/maketables.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/maketables.h"
 #include "tests/support/fixture.h"
 
 #include <QDir>

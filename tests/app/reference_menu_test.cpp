@@ -1,9 +1,9 @@
 // The main menu reaches the client and employee lists of the program.
 #include "app/screens.h"
-#include "store/dataset.h"
-#include "store/maketables.h"
-#include "store/project.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/project.h"
+#include "store/maintenance/upgrade.h"
 #include "tests/support/fixture.h"
 
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "app/screens.h"
 #include "seams/testing/scripted.h"
 #include "seams/widgets/screens.h"
-#include "shell/context.h"
+#include "shell/core/context.h"
 #include "shell/ui/application.h"
 #include "shell/ui/form.h"
 #include "shell/ui/mainwindow.h"

@@ -3,14 +3,14 @@
 // as it was backed up, a copy taken while another workstation writes is
 // sound, and a restore that is refused, fails or is killed leaves the data set
 // whole.
-#include "store/archive.h"
+#include "store/maintenance/archive.h"
 
-#include "store/dataset.h"
-#include "store/holidays.h"
-#include "store/locks.h"
-#include "store/maketables.h"
-#include "store/params.h"
-#include "store/settings.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/holidays.h"
+#include "store/datasets/locks.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/params.h"
+#include "store/domain/settings.h"
 #include "tests/backup/archive_support.h"
 #include "tests/support/child.h"
 #include "tests/support/dataset.h"

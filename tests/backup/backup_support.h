@@ -3,11 +3,11 @@
 // short ways to read and write its parameters and project.
 
 #include "backup/screens.h"
-#include "store/dataset.h"
-#include "store/params.h"
-#include "store/project.h"
-#include "store/schema.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/params.h"
+#include "store/domain/project.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
 

@@ -4,10 +4,10 @@
 #include "calendar/ui/datefield.h"
 #include "calendar/ui/kinds.h"
 #include "calendar/ui/screens.h"
-#include "store/dataset.h"
-#include "store/holidays.h"
-#include "store/schema.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/holidays.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 #include "tests/support/fixture.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "calendar/dates.h"
+#include "calendar/dates/dates.h"
 
-#include "shell/numval.h"
+#include "shell/core/numval.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>

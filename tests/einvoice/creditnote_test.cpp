@@ -5,9 +5,9 @@
 #include "einvoice/write.h"
 #include "report/sources/invoice.h"
 #include "report/sources/receivables.h"
-#include "store/dataset.h"
-#include "store/payments.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/payments.h"
+#include "store/engine/tables.h"
 #include "tests/einvoice/validator.h"
 #include "tests/support/admin.h"
 

@@ -1,9 +1,9 @@
 // export_station FOLDER: another workstation recording time while an export
 // reads. Prints "ready"; on a line appends one time entry in its own
 // transaction (its commit waits for readers) and prints "committed".
-#include "store/dataset.h"
-#include "store/schema.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 #include "tests/support/helper.h"
 
 using namespace testsupport::helper;

@@ -2,8 +2,8 @@
 // Edit menu write the whole list, not only the rows the grid holds.
 #include "shell/ui/grid.h"
 #include "shell/ui/mainwindow.h"
-#include "store/dataset.h"
-#include "store/gridmodel.h"
+#include "store/datasets/dataset.h"
+#include "store/grid/gridmodel.h"
 #include "tests/export/support.h"
 #include "tests/support/fifo.h"
 #include "tests/support/fixture.h"

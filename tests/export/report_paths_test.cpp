@@ -2,10 +2,10 @@
 // the preview as a user would, and by quillon-admin from the command line.
 // pdftotext must read the same pages from both.
 #include "invoicing/kinds.h"
-#include "report/pdf.h"
+#include "report/layout/pdf.h"
 #include "shell/ui/grid.h"
-#include "store/invoicing.h"
-#include "store/project.h"
+#include "store/domain/invoicing.h"
+#include "store/domain/project.h"
 #include "tests/export/support.h"
 #include "tests/timerec/timerec_support.h"
 #include "timerec/kinds.h"

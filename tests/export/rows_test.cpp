@@ -1,7 +1,7 @@
 // Export rows kept packed and written as CSV and XLSX; one read transaction
 // for a consistent picture while another workstation writes.
 #include "export/write.h"
-#include "store/export.h"
+#include "store/domain/export.h"
 #include "tests/export/support.h"
 #include "tests/support/child.h"
 

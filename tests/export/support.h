@@ -2,9 +2,9 @@
 // A small data set of every list an export reads, quillon-admin run as a
 // program, and its files read back by Python (csv, openpyxl) and pdftotext.
 
-#include "shell/money.h"
-#include "store/comments.h"
-#include "store/tables.h"
+#include "shell/core/money.h"
+#include "store/domain/comments.h"
+#include "store/engine/tables.h"
 #include "tests/support/dataset.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 // python3-dbf in each of its dialects, into a new data set; damaged tables;
 // an import killed midway; the old list and defaults.
 #include "importing/oldtables.h"
-#include "store/copy.h"
-#include "store/dataset.h"
-#include "store/datasetlist.h"
-#include "store/upgrade.h"
+#include "store/maintenance/copy.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/datasetlist.h"
+#include "store/maintenance/upgrade.h"
 #include "tests/importing/support.h"
 #include "tests/support/admin.h"
 #include "tests/support/child.h"

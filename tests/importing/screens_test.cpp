@@ -2,9 +2,9 @@
 // of Other Utilities, driven headless through the choosers and messages.
 #include "app/screens.h"
 #include "menus/kinds.h"
-#include "store/copy.h"
-#include "store/dataset.h"
-#include "store/reference.h"
+#include "store/maintenance/copy.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/reference.h"
 #include "tests/importing/support.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"

@@ -1,10 +1,10 @@
 // quillon-admin import: spreadsheets into the lists of a data set, through
 // the procedures the add screens and time entry use.
-#include "store/comments.h"
-#include "store/dataset.h"
-#include "store/reference.h"
-#include "store/tables.h"
-#include "store/timerec.h"
+#include "store/domain/comments.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/reference.h"
+#include "store/engine/tables.h"
+#include "store/domain/timerec.h"
 #include "tests/support/admin.h"
 
 #include <QFile>

@@ -3,10 +3,10 @@
 // (Debian's python3-dbf, so the system's Python), from a description the test
 // builds: a data set's rows, or rows of its own.
 
-#include "store/database.h"
-#include "store/schema.h"
-#include "store/tables.h"
-#include "shell/money.h"
+#include "store/engine/database.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
+#include "shell/core/money.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // clock's day, the unpaid ones alone, payments recorded (an overpayment only
 // when confirmed) and taken back, and a credit note made from the register.
 #include "invoicing_support.h"
-#include "store/payments.h"
+#include "store/domain/payments.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Adding and editing invoice headers: the number typed, the date questions,
 // the checks of Save in their order, and what the add hands to the wizard.
-#include "calendar/dates.h"
+#include "calendar/dates/dates.h"
 #include "invoicing/common.h"
 #include "invoicing_support.h"
 

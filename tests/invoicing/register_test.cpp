@@ -2,7 +2,7 @@
 // wizard, deleting, the lines and their calculated charge, printing; and the
 // client's invoice history.
 #include "invoicing_support.h"
-#include "store/reference.h"
+#include "store/domain/reference.h"
 
 #include <QLabel>
 

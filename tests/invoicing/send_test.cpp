@@ -3,7 +3,7 @@
 // writes the file in the syntax chosen or lists what is missing.
 #include "tests/invoicing/invoicing_support.h"
 
-#include "store/billing.h"
+#include "store/domain/billing.h"
 
 #include <QFile>
 #include <QPushButton>

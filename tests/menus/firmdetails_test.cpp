@@ -2,7 +2,7 @@
 // the rate as typed.
 #include "menus/firmdetails.h"
 #include "menus/kinds.h"
-#include "store/billing.h"
+#include "store/domain/billing.h"
 #include "tests/menus/menus_support.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "menus/kinds.h"
 #include "menus/menumain.h"
-#include "store/doclogged.h"
+#include "store/maintenance/doclogged.h"
 #include "tests/menus/menus_support.h"
 
 #include <QDir>

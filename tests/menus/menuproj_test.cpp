@@ -1,4 +1,4 @@
-#include "calendar/dates.h"
+#include "calendar/dates/dates.h"
 #include "menus/menuproj.h"
 #include "tests/menus/menus_support.h"
 #include "tests/support/child.h"

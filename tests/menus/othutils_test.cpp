@@ -2,8 +2,8 @@
 // screen it opens, the view-only rules, the printer and the defaults.
 #include "menus/kinds.h"
 #include "menus/othutils.h"
-#include "store/archive.h"
-#include "store/defaults.h"
+#include "store/maintenance/archive.h"
+#include "store/datasets/defaults.h"
 #include "tests/menus/menus_support.h"
 
 #include <QFile>

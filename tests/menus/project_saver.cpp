@@ -3,8 +3,8 @@
 // ("created", "exists" or "other").
 // Usage: menus_project_saver <data folder> <number> <title>
 
-#include "store/dataset.h"
-#include "store/project.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/project.h"
 #include "tests/support/helper.h"
 
 using testsupport::helper::say;

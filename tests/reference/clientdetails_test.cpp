@@ -3,7 +3,7 @@
 // stored.
 #include "tests/reference/reference_support.h"
 
-#include "store/billing.h"
+#include "store/domain/billing.h"
 
 #include <QCheckBox>
 #include <QComboBox>

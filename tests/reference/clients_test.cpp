@@ -1,10 +1,10 @@
 // The client list, its searches and the client picker, driven headless.
 #include "tests/reference/reference_support.h"
 
-#include "store/billing.h"
-#include "store/invoicing.h"
-#include "store/nextcode.h"
-#include "store/snapshot.h"
+#include "store/domain/billing.h"
+#include "store/domain/invoicing.h"
+#include "store/domain/nextcode.h"
+#include "store/engine/snapshot.h"
 
 #include <QDir>
 

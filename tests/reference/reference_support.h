@@ -2,14 +2,14 @@
 // A data set in a temporary folder with the reference screens registered,
 // records put straight into its tables, and short ways to drive the lists.
 
-#include "reference/kinds.h"
+#include "reference/kinds/kinds.h"
 #include "reference/lists.h"
 #include "reference/screens.h"
 #include "shell/ui/grid.h"
-#include "store/dataset.h"
-#include "store/reference.h"
-#include "store/schema.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/reference.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
 

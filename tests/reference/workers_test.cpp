@@ -1,7 +1,7 @@
 // The employee list and the add-employee screen, driven headless.
 #include "tests/reference/reference_support.h"
 
-#include "store/snapshot.h"
+#include "store/engine/snapshot.h"
 
 #include <QPushButton>
 

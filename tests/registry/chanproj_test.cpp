@@ -1,9 +1,9 @@
 // Changing the database number: the refusals, the number in the tables, the
 // offer to rename the data folder and the end of the program.
 #include "registry/chanproj.h"
-#include "store/dataset.h"
-#include "store/schema.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 #include "tests/registry/registry_support.h"
 #include "tests/support/child.h"
 #include "tests/support/dataset.h"

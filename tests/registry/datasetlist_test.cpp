@@ -1,6 +1,6 @@
 // The data-set list store: uniqueness, single-row changes, maintenance only
 // while nobody else has the list open, and two workstations writing at once.
-#include "store/datasetlist.h"
+#include "store/datasets/datasetlist.h"
 #include "tests/support/child.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The data-set list printed through the DATASETS layout.
 #include "registry/datasets_report.h"
-#include "report/run.h"
+#include "report/layout/run.h"
 #include "tests/support/fixture.h"
 
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 //                               "NAME i" and "COMMON i" (both workstations try
 //                               the common ones), moves every third own row to
 //                               a new path and deletes every fifth; prints "done"
-#include "store/datasetlist.h"
+#include "store/datasets/datasetlist.h"
 #include "tests/support/helper.h"
 
 using testsupport::helper::say;

@@ -2,7 +2,7 @@
 // adding through NEWPROJ and searching through FINDDATA.
 #include "registry/pickdata.h"
 #include "registry_support.h"
-#include "store/location.h"
+#include "store/datasets/location.h"
 
 #include <QDir>
 #include <QFile>

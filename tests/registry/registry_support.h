@@ -4,7 +4,7 @@
 
 #include "registry/kinds.h"
 #include "registry/screens.h"
-#include "store/datasetlist.h"
+#include "store/datasets/datasetlist.h"
 #include "tests/support/fixture.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 // Charts on report pages and groups printed as one line each: what they show,
 // in which order, and that they are painted like the rest of the page.
-#include "report/document.h"
+#include "report/layout/document.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // Laying rows out on pages: page breaks and numbers, repeated headings,
 // groups with exact subtotals, values in force, the logo and the paper.
-#include "report/document.h"
+#include "report/layout/document.h"
 
 #include <QBuffer>
 #include <QImage>

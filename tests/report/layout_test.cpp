@@ -1,7 +1,7 @@
 // Reading layouts, and choosing between the shipped layout and a firm's own.
-#include "report/layout.h"
-#include "report/run.h"
-#include "seams/failure.h"
+#include "report/layout/layout.h"
+#include "report/layout/run.h"
+#include "seams/interfaces/failure.h"
 #include "tests/support/fixture.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // The product's preview: printing, a printer that cannot be reached, and
 // "Save as PDF" through the file chooser.
-#include "platform/output.h"
-#include "report/run.h"
+#include "platform/os/output.h"
+#include "report/layout/run.h"
 #include "report/ui/preview.h"
-#include "shell/usual.h"
+#include "shell/core/usual.h"
 #include "tests/support/fifo.h"
 #include "tests/support/fixture.h"
 

@@ -1,8 +1,8 @@
 // quillon-admin create, pack, upgrade and check on a server entry.
-#include "store/dataset.h"
-#include "store/schema.h"
-#include "store/tables.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
+#include "store/maintenance/upgrade.h"
 #include "tests/server/ops_support.h"
 
 #include <QFileInfo>

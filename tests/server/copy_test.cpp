@@ -1,10 +1,10 @@
 // quillon-admin copy between folders and the test server, and the check that
 // follows every copy.
-#include "store/copy.h"
-#include "store/dataset.h"
-#include "store/locks.h"
-#include "store/tables.h"
-#include "store/upgrade.h"
+#include "store/maintenance/copy.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/locks.h"
+#include "store/engine/tables.h"
+#include "store/maintenance/upgrade.h"
 #include "tests/server/ops_support.h"
 
 #include <QCryptographicHash>

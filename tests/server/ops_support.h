@@ -3,7 +3,7 @@
 // temporary folder, databases of the test's own on the test server (named
 // after the test and this process, dropped at its end), and quillon-admin
 // run as a program.
-#include "store/server.h"
+#include "store/datasets/server.h"
 #include "tests/support/admin.h"
 
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 // MESSAGE" (MS: how long the failing save took); then opens the data set again
 // every tenth of a second until it can ("reconnected") and saves AFTER more
 // batches. Ends with 4 when no failure came within a minute.
-#include "store/dataset.h"
-#include "store/timerec.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/timerec.h"
 #include "tests/support/helper.h"
 
 #include <QDate>

@@ -2,11 +2,11 @@
 // workstation that is saving: the workstation gets a clear error within the
 // wait limit, no save is left half-written, and it saves again afterwards.
 // The test runs a server of its own, so that the others' stays up.
-#include "store/dataset.h"
-#include "store/maketables.h"
-#include "store/schema.h"
-#include "store/tables.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/maketables.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
+#include "store/maintenance/upgrade.h"
 #include "tests/server/ops_support.h"
 #include "tests/support/child.h"
 

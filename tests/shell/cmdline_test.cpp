@@ -1,6 +1,6 @@
 // The command line: -P list folder, -I fixed weekdays, everything else ignored.
 
-#include "shell/cmdline.h"
+#include "shell/core/cmdline.h"
 
 #include <gtest/gtest.h>
 

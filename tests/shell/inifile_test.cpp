@@ -1,9 +1,9 @@
 // The configuration file: reading, validation on reading, rewriting, and a
 // line reader that takes any bytes.
 
-#include "seams/failure.h"
-#include "shell/inifile.h"
-#include "shell/usual.h"
+#include "seams/interfaces/failure.h"
+#include "shell/core/inifile.h"
+#include "shell/core/usual.h"
 #include "tests/support/fixture.h"
 
 #include <QFile>

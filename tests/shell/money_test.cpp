@@ -1,5 +1,5 @@
-#include "shell/money.h"
-#include "shell/numval.h"
+#include "shell/core/money.h"
+#include "shell/core/numval.h"
 
 #include <gtest/gtest.h>
 

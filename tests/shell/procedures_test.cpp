@@ -1,7 +1,7 @@
 // Path, file and text procedures.
 
-#include "platform/paths.h"
-#include "shell/procedures.h"
+#include "platform/os/paths.h"
+#include "shell/core/procedures.h"
 #include "tests/support/fixture.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The record form driven through a small list-and-edit screen: edit mode,
 // leaving rules, checks in order, the save and abandoning.
-#include "seams/failure.h"
+#include "seams/interfaces/failure.h"
 #include "shell/ui/form.h"
 #include "shell/ui/recordform.h"
 #include "tests/support/fixture.h"

@@ -1,10 +1,10 @@
 // The platform folders, start-up values from the machine, and moving an old
 // configuration file.
 
-#include "platform/paths.h"
-#include "seams/failure.h"
-#include "shell/cmdline.h"
-#include "shell/startup_values.h"
+#include "platform/os/paths.h"
+#include "seams/interfaces/failure.h"
+#include "shell/core/cmdline.h"
+#include "shell/core/startup_values.h"
 #include "tests/support/fixture.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // Screens opened by kind: arguments in, results out, through real screens and stubs.
-#include "seams/failure.h"
+#include "seams/interfaces/failure.h"
 #include "shell/ui/form.h"
 #include "tests/support/fixture.h"
 

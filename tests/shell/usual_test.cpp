@@ -1,6 +1,6 @@
 // The general error handler, the printing message and tolerated failures.
 
-#include "shell/usual.h"
+#include "shell/core/usual.h"
 #include "tests/support/fixture.h"
 
 #include <stdexcept>

@@ -1,11 +1,11 @@
 // quillon-admin run as a program, as an administrator would run it.
-#include "store/dataset.h"
-#include "store/locks.h"
-#include "store/maketables.h"
-#include "store/params.h"
-#include "store/schema.h"
-#include "store/tables.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/locks.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/params.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
+#include "store/maintenance/upgrade.h"
 #include "tests/store/store_support.h"
 #include "tests/support/admin.h"
 

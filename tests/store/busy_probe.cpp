@@ -4,8 +4,8 @@
 // asked to end, and whether the next event still ran.
 #include "seams/testing/scripted.h"
 #include "shell/ui/application.h"
-#include "store/dataset.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/engine/tables.h"
 
 #include <QTimer>
 #include <cstdio>

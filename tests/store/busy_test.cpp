@@ -1,9 +1,9 @@
 // Reads while other workstations hold the data set: a long reader, and a
 // writer waiting to commit behind it that keeps new readers out.
-#include "shell/usual.h"
-#include "store/dataset.h"
-#include "store/maketables.h"
-#include "store/tables.h"
+#include "shell/core/usual.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/maketables.h"
+#include "store/engine/tables.h"
 #include "tests/store/store_support.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "store/comments.h"
+#include "store/domain/comments.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

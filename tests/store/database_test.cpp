@@ -1,4 +1,4 @@
-#include "store/database.h"
+#include "store/engine/database.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "store/dataset.h"
+#include "store/datasets/dataset.h"
 #include "store_support.h"
 
 #include <QCryptographicHash>

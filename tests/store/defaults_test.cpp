@@ -1,12 +1,12 @@
 // Saving a data set's settings as the defaults for new data sets.
-#include "store/defaults.h"
+#include "store/datasets/defaults.h"
 
-#include "store/dataset.h"
-#include "store/maketables.h"
-#include "store/params.h"
-#include "store/project.h"
-#include "store/schema.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/params.h"
+#include "store/domain/project.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 #include "tests/store/store_support.h"
 
 #include <QDir>

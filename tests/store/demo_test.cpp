@@ -2,16 +2,16 @@
 // agrees between the work in progress, the invoice lines and the headers, and
 // every entry keeps the time entry screen's rules.
 #include "admin/commands.h"
-#include "shell/money.h"
-#include "store/dataset.h"
-#include "store/datasetlist.h"
-#include "store/export.h"
-#include "store/holidays.h"
-#include "store/project.h"
-#include "store/reference.h"
-#include "store/schema.h"
-#include "store/tables.h"
-#include "store/timerec.h"
+#include "shell/core/money.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/datasetlist.h"
+#include "store/domain/export.h"
+#include "store/domain/holidays.h"
+#include "store/domain/project.h"
+#include "store/domain/reference.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
+#include "store/domain/timerec.h"
 #include "tests/support/admin.h"
 
 #include <QCryptographicHash>

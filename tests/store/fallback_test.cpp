@@ -1,8 +1,8 @@
 // Where open-file-description locks are refused, the classic process locks
 // stand in with the same meaning; and mounts whose locks stay on one machine.
-#include "platform/filelock.h"
-#include "platform/files.h"
-#include "store/dataset.h"
+#include "platform/os/filelock.h"
+#include "platform/os/files.h"
+#include "store/datasets/dataset.h"
 #include "store_support.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // Files of other programs at the container's name are refused and left
 // exactly as they were, byte for byte, whatever journal they keep.
-#include "store/dataset.h"
+#include "store/datasets/dataset.h"
 #include "tests/store/store_support.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 // Page reads in tag order from a key position, and the grid model's window
 // over them: what a grid shows while it scrolls, seeks and edits in place.
-#include "store/gridmodel.h"
-#include "store/keyset.h"
+#include "store/grid/gridmodel.h"
+#include "store/grid/keyset.h"
 #include "store_support.h"
 
 #include "shell/ui/grid.h"

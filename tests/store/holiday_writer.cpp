@@ -3,8 +3,8 @@
 //   hold FOLDER DATE      marks the day inside a write transaction, prints
 //                         "locked", and on a line commits 300 ms later
 //   race FOLDER DATE...   prints "ready", and on a line marks every day
-#include "store/dataset.h"
-#include "store/holidays.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/holidays.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,6 +1,6 @@
 // Marking and clearing holidays: free slots taken over before rows are added,
 // and workstations marking days at the same moment.
-#include "store/holidays.h"
+#include "store/domain/holidays.h"
 #include "store_support.h"
 
 #include <QProcess>

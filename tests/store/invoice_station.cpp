@@ -9,8 +9,8 @@
 //                             "moved N", then "missing CODE" for each left
 //                             out; with inside, waits ("inside") before the
 //                             accept commits
-#include "store/dataset.h"
-#include "store/invoicing.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/invoicing.h"
 #include "tests/support/helper.h"
 
 using namespace store;

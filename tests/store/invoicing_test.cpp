@@ -1,11 +1,11 @@
 // Invoices in the store: numbers and dates of new invoices, saving, editing
 // and deleting headers, moving unbilled time onto an invoice, the calculated
 // charge; and the same across workstations, each a process of its own.
-#include "store/invoicing.h"
-#include "store/maketables.h"
-#include "store/nextcode.h"
-#include "store/reference.h"
-#include "store/tables.h"
+#include "store/domain/invoicing.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/nextcode.h"
+#include "store/domain/reference.h"
+#include "store/engine/tables.h"
 #include "store_support.h"
 
 #include <QSet>

@@ -1,9 +1,9 @@
 // Where a data set lives: links at or around the container, names that are
 // not what they should be, and new containers moved into place.
-#include "platform/files.h"
-#include "store/datasetlist.h"
-#include "store/locks.h"
-#include "store/maketables.h"
+#include "platform/os/files.h"
+#include "store/datasets/datasetlist.h"
+#include "store/datasets/locks.h"
+#include "store/maintenance/maketables.h"
 #include "tests/store/store_support.h"
 
 #include <QFile>

@@ -11,10 +11,10 @@
 //   setdesc FOLDER DESIGNATOR CODE TEXT   writes the parameter inside a write
 //                                     transaction, prints "locked", and on a
 //                                     line commits 300 ms later
-#include "platform/filelock.h"
-#include "store/dataset.h"
-#include "store/locks.h"
-#include "store/params.h"
+#include "platform/os/filelock.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/locks.h"
+#include "store/domain/params.h"
 #include "tests/support/helper.h"
 
 #include <QThread>

@@ -1,6 +1,6 @@
-#include "platform/filelock.h"
-#include "store/dataset.h"
-#include "store/locks.h"
+#include "platform/os/filelock.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/locks.h"
 #include "store_support.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "store/holidays.h"
-#include "store/params.h"
-#include "store/settings.h"
+#include "store/domain/holidays.h"
+#include "store/domain/params.h"
+#include "store/domain/settings.h"
 #include "store_support.h"
 
 #include <QTemporaryDir>

@@ -8,8 +8,8 @@
 //                             back in the work in progress ("crediting" just
 //                             before); with inside, waits ("inside") before
 //                             the credit note commits; then "made NUMBER"
-#include "store/dataset.h"
-#include "store/payments.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/payments.h"
 #include "tests/support/helper.h"
 
 using namespace store;

@@ -1,12 +1,12 @@
 // Getting paid in the store: payments and what is still owed, statuses at the
 // due date, credit notes; and the same across workstations, each a process of
 // its own.
-#include "store/billing.h"
-#include "store/invoicing.h"
-#include "store/maketables.h"
-#include "store/nextcode.h"
-#include "store/payments.h"
-#include "store/tables.h"
+#include "store/domain/billing.h"
+#include "store/domain/invoicing.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/nextcode.h"
+#include "store/domain/payments.h"
+#include "store/engine/tables.h"
 #include "store_support.h"
 #include "tests/support/child.h"
 

@@ -2,8 +2,8 @@
 // reference list (employees, clients or activities) of a data folder. Prints
 // "ready", then for each code waits for a line, adds it and prints "CODE
 // added" or "CODE exists": a test releases two of them at once, code by code.
-#include "store/dataset.h"
-#include "store/reference.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/reference.h"
 #include "tests/support/helper.h"
 
 using namespace store;

@@ -1,8 +1,8 @@
 // Employees, clients and activity types in the store: uniqueness, the delete
 // rules and the history snapshots.
-#include "store/reference.h"
-#include "store/snapshot.h"
-#include "store/tables.h"
+#include "store/domain/reference.h"
+#include "store/engine/snapshot.h"
+#include "store/engine/tables.h"
 #include "store_support.h"
 #include "tests/support/child.h"
 

@@ -1,12 +1,12 @@
 // Changing a data set's number in every table, and moving its folder with this
 // workstation's data-set list following.
-#include "store/renumber.h"
+#include "store/maintenance/renumber.h"
 
-#include "store/dataset.h"
-#include "store/datasetlist.h"
-#include "store/locks.h"
-#include "store/schema.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/datasetlist.h"
+#include "store/datasets/locks.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 #include "tests/store/store_support.h"
 
 #include <QDir>

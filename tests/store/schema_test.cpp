@@ -1,5 +1,5 @@
-#include "store/schema.h"
-#include "store/tables.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 #include "store_support.h"
 
 #include <QTemporaryDir>

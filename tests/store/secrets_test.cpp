@@ -1,9 +1,9 @@
 // A password typed into a server entry is never shown back: not in the
 // program's texts, not in a server's or libpq's message, not in any line
 // quillon-admin prints, whatever form the entry takes and whether it parses.
-#include "store/entry.h"
-#include "store/location.h"
-#include "store/server.h"
+#include "store/datasets/entry.h"
+#include "store/datasets/location.h"
+#include "store/datasets/server.h"
 #include "tests/support/admin.h"
 
 #include <QDir>

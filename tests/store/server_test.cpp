@@ -2,9 +2,9 @@
 // when the server cannot serve one, and a connection lost in the middle of a
 // change. The entry tests need no server; the others run against the one the
 // store suite runs on (QUILLON_TEST_STORE_SERVER).
-#include "store/locks.h"
-#include "store/server.h"
-#include "store/tables.h"
+#include "store/datasets/locks.h"
+#include "store/datasets/server.h"
+#include "store/engine/tables.h"
 #include "tests/store/store_support.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "store/tables.h"
+#include "store/engine/tables.h"
 #include "store_support.h"
 
-#include "shell/money.h"
+#include "shell/core/money.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

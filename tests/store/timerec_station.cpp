@@ -1,8 +1,8 @@
 // timerec_station FOLDER COUNT: one workstation saving time entries through
 // the save of the time-entry screen. Prints "ready", waits for a line, then
 // saves COUNT entries as fast as it can, printing "CODE RECNO" for each.
-#include "store/dataset.h"
-#include "store/timerec.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/timerec.h"
 #include "tests/support/helper.h"
 
 #include <QDate>

@@ -2,11 +2,11 @@
 // charge), the week of an employee, the weekly limit, deleting an entry and
 // its comment, the report rows and the week list; and workstations saving at
 // the same moment.
-#include "store/dialect.h"
-#include "store/params.h"
-#include "store/reference.h"
-#include "store/tables.h"
-#include "store/timerec.h"
+#include "store/engine/dialect.h"
+#include "store/domain/params.h"
+#include "store/domain/reference.h"
+#include "store/engine/tables.h"
+#include "store/domain/timerec.h"
 #include "store_support.h"
 
 #include <QProcess>

@@ -1,12 +1,12 @@
-#include "store/upgrade.h"
+#include "store/maintenance/upgrade.h"
 
-#include "shell/globals.h"
-#include "store/dataset.h"
-#include "store/locks.h"
-#include "store/maketables.h"
-#include "store/params.h"
-#include "store/schema.h"
-#include "store/tables.h"
+#include "shell/core/globals.h"
+#include "store/datasets/dataset.h"
+#include "store/datasets/locks.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/params.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 #include "tests/store/store_support.h"
 
 #include <QDir>

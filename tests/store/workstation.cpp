@@ -22,13 +22,13 @@
 //                             answering "done": "add CODE", "delete RECNO",
 //                             "set RECNO FIELD TEXT"
 // Exit status: 0 done; 10 + outcome when a pack or upgrade was refused.
-#include "store/dataset.h"
-#include "store/maketables.h"
-#include "store/nextcode.h"
-#include "store/renumber.h"
-#include "store/schema.h"
-#include "store/tables.h"
-#include "store/upgrade.h"
+#include "store/datasets/dataset.h"
+#include "store/maintenance/maketables.h"
+#include "store/domain/nextcode.h"
+#include "store/maintenance/renumber.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
+#include "store/maintenance/upgrade.h"
 #include "tests/support/helper.h"
 
 #include <iostream>

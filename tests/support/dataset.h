@@ -6,10 +6,10 @@
 // data-set list would hold for it. Tests about servers themselves find the
 // server in QUILLON_TEST_SERVER and make their data sets in folders.
 
-#include "store/dataset.h"
-#include "store/schema.h"
-#include "store/server.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/engine/schema.h"
+#include "store/datasets/server.h"
+#include "store/engine/tables.h"
 
 #include <QCryptographicHash>
 #include <QDir>

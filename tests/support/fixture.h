@@ -6,7 +6,7 @@
 #include "seams/testing/reports.h"
 #include "seams/testing/scripted.h"
 #include "seams/widgets/screens.h"
-#include "shell/context.h"
+#include "shell/core/context.h"
 
 #include <QTemporaryDir>
 #include <QWidget>

@@ -2,8 +2,8 @@
 // comment stored on leaving its box, the typed confirmation and the delete;
 // PRNWIP, CLNTWIP and WORKERWIP with the reports they run.
 #include "shell/ui/grid.h"
-#include "store/reference.h"
-#include "store/timerec.h"
+#include "store/domain/reference.h"
+#include "store/domain/timerec.h"
 #include "shell/ui/form.h"
 #include "timerec/confirm.h"
 #include "timerec/kinds.h"

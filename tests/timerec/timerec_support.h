@@ -4,11 +4,11 @@
 // clock on Wednesday 13 March 2024.
 
 #include "app/screens.h"
-#include "store/dataset.h"
-#include "store/holidays.h"
-#include "store/params.h"
-#include "store/reference.h"
-#include "store/tables.h"
+#include "store/datasets/dataset.h"
+#include "store/domain/holidays.h"
+#include "store/domain/params.h"
+#include "store/domain/reference.h"
+#include "store/engine/tables.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
 

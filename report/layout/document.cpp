@@ -1,0 +1,727 @@
+#include "report/layout/document.h"
+
+#include "calendar/dates/dates.h"
+#include "seams/interfaces/failure.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QLocale>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QRegularExpression>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace report {
+
+namespace {
+
+bool isEmptyOrZero(const Value& v) {
+    if (const auto* s = std::get_if<QString>(&v))
+        return s->trimmed().isEmpty();
+    if (const auto* n = std::get_if<qint64>(&v))
+        return *n == 0;
+    if (const auto* m = std::get_if<shell::Money>(&v))
+        return m->cents() == 0;
+    return !std::get<QDate>(v).isValid();
+}
+
+constexpr double kPad = 2;    // points between a cell's text and its edges
+constexpr double kLogoH = 48; // points, the most a logo may stand
+constexpr double kLogoW = 144;
+constexpr qsizetype kMostElided = 100'000; // texts kept elided, a few megabytes
+
+Qt::Alignment qtAlign(Align a) {
+    switch (a) {
+    case Align::Right:
+        return Qt::AlignRight;
+    case Align::Center:
+        return Qt::AlignHCenter;
+    case Align::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+// One line of text as drawText lays it out in a box of that width: the line
+// drawn again costs no shaping.
+std::shared_ptr<QTextLayout> laidOut(const QString& text, const QFont& font, QPaintDevice* device,
+                                     double width, Align align) {
+    auto layout = std::make_shared<QTextLayout>(text, font, device);
+    QTextOption option(qtAlign(align));
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    return layout;
+}
+
+bool mentionsPages(const QString& text) {
+    return text.contains(QLatin1String("{page}")) || text.contains(QLatin1String("{pages}"));
+}
+
+// A filled line that holds line breaks (an address) is that many lines; a
+// trailing break adds none.
+QStringList printedLines(const QString& filled) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList out = filled.split(breaks);
+    while (out.size() > 1 && out.back().trimmed().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+} // namespace
+
+struct Document::Totals {
+    enum class Kind : quint8 { None, Whole, Money };
+    explicit Totals(qsizetype columns)
+        : kind(columns, Kind::None), whole(columns, 0), money(columns) {}
+    QList<Kind> kind;
+    QList<qint64> whole;
+    QList<shell::Money> money;
+    qint64 rows = 0;
+};
+
+Document::Document(QString name, Layout layout, Data data)
+    : name_(std::move(name)), layout_(std::move(layout)), data_(std::move(data)) {
+    // Rows that do not match their field names are the calling screen's fault.
+    const QString unfit = mismatch(layout_, data_);
+    if (!unfit.isEmpty())
+        throw seams::Failure(0, QStringLiteral("Report %1: %2").arg(name_, unfit));
+    for (const Row& row : data_.rows) {
+        if (row.size() != data_.fields.size())
+            throw seams::Failure(0, QStringLiteral("Report %1: a row of %2 values for %3 fields")
+                                        .arg(name_)
+                                        .arg(row.size())
+                                        .arg(data_.fields.size()));
+    }
+    if (!layout_.rowsWhen.isEmpty()) {
+        const qsizetype f = data_.fields.indexOf(layout_.rowsWhen);
+        data_.rows.removeIf([f](const Row& row) { return isEmptyOrZero(row[f]); });
+    }
+    for (Column& c : layout_.columns) {
+        fieldOf_ << static_cast<int>(data_.fields.indexOf(c.field));
+        // A column whose format is left to its values: amounts and numbers right.
+        if (!c.alignGiven && c.format == Format::Auto && !data_.rows.isEmpty()) {
+            const Value& v = data_.rows.constFirst()[fieldOf_.back()];
+            if (std::holds_alternative<shell::Money>(v) || std::holds_alternative<qint64>(v))
+                c.align = Align::Right;
+        }
+    }
+    if (!data_.project.logo.isEmpty())
+        logo_ = QImage::fromData(data_.project.logo);
+    paginate(pageLayout(QPageSize(QPageSize::A4)));
+}
+
+QPageLayout Document::pageLayout(const QPageSize& paper) const {
+    const double m = layout_.marginMm;
+    return QPageLayout(paper, layout_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(m, m, m, m), QPageLayout::Millimeter);
+}
+
+QString Document::show(const Value& v, Format format) const {
+    if (const auto* s = std::get_if<QString>(&v))
+        return s->trimmed();
+    if (const auto* n = std::get_if<qint64>(&v))
+        return format == Format::Minutes ? calendar::min2time(*n).trimmed() : QString::number(*n);
+    if (const auto* m = std::get_if<shell::Money>(&v))
+        return moneyText(*m);
+    const QDate d = std::get<QDate>(v);
+    if (!d.isValid())
+        return {};
+    const bool monthFirst = data_.dateOrder == shell::DateOrder::MonthFirst;
+    if (d.year() < 1000 || d.year() > 9999)
+        return d.toString(monthFirst ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("dd/MM/yyyy"));
+    // Digits put in place: every row prints dates, and a format string is
+    // read afresh each time it is used.
+    const int first = monthFirst ? d.month() : d.day();
+    const int second = monthFirst ? d.day() : d.month();
+    const int year = d.year();
+    const std::array<char16_t, 10> digits{char16_t(u'0' + first / 10),
+                                          char16_t(u'0' + first % 10),
+                                          u'/',
+                                          char16_t(u'0' + second / 10),
+                                          char16_t(u'0' + second % 10),
+                                          u'/',
+                                          char16_t(u'0' + year / 1000),
+                                          char16_t(u'0' + year / 100 % 10),
+                                          char16_t(u'0' + year / 10 % 10),
+                                          char16_t(u'0' + year % 10)};
+    return QString(reinterpret_cast<const QChar*>(digits.data()), digits.size());
+}
+
+bool Document::present(const QString& name) const {
+    if (name.isEmpty())
+        return true;
+    const auto v = data_.values.constFind(name);
+    if (v == data_.values.cend())
+        return false;
+    return !isEmptyOrZero(*v);
+}
+
+QString Document::fill(const QString& text, const Row* groupRow, int page, int pages,
+                       qint64 count) const {
+    static const QRegularExpression re(QStringLiteral("\\{([^{}]*)\\}"));
+    if (!text.contains(u'{'))
+        return text;
+    QString out;
+    qsizetype from = 0;
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        const QString token = m.captured(1);
+        const qsizetype colon = token.indexOf(u':');
+        const QString key = colon < 0 ? token : token.left(colon);
+        const Format format =
+            colon < 0 ? Format::Auto
+                      : formatNamed(QStringView(token).mid(colon + 1)).value_or(Format::Auto);
+        if (key == u"page" && page > 0)
+            out += QString::number(page);
+        else if (key == u"pages" && pages > 0)
+            out += QString::number(pages);
+        else if (key == u"count")
+            out += QString::number(count);
+        else if (key == u"title")
+            out += layout_.title;
+        else if (key == u"project.number")
+            out += data_.project.number.trimmed();
+        else if (key == u"project.title")
+            out += data_.project.title.trimmed();
+        else if (const qsizetype f = data_.fields.indexOf(key); groupRow && f >= 0)
+            out += show((*groupRow)[f], format);
+        else if (auto v = data_.values.constFind(key); v != data_.values.cend())
+            out += show(*v, format);
+        else
+            out += m.captured(0);
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+void Document::cells(const QStringList& texts, double y, Font font) {
+    const double lh = layout_.fontSize * 1.5;
+    Page& page = pages_.back();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (texts[i].isEmpty())
+            continue;
+        page.append({Kind::Text, font, layout_.columns[i].align,
+                     QRectF(columnX_[i] + kPad, y, columnW_[i] - 2 * kPad, lh), texts[i]});
+    }
+}
+
+QString Document::moneyText(shell::Money m) const {
+    return layout_.thousands ? m.grouped() : m.toString();
+}
+
+QString Document::cellText(const Row& row, qsizetype column) const {
+    return show(row[fieldOf_[column]], layout_.columns[column].format);
+}
+
+QStringList Document::totalsLine(const Totals& t, const QString& label) const {
+    QStringList out;
+    bool labelled = label.isEmpty();
+    for (qsizetype i = 0; i < layout_.columns.size(); ++i) {
+        const Column& c = layout_.columns[i];
+        if (!c.total) {
+            out << (labelled ? QString() : label);
+            labelled = true;
+        } else if (t.kind[i] == Totals::Kind::Money) {
+            out << moneyText(t.money[i]);
+        } else if (t.kind[i] == Totals::Kind::Whole) {
+            out << show(Value(t.whole[i]), c.format);
+        } else {
+            out << QString();
+        }
+    }
+    return out;
+}
+
+void Document::startPage(double width) {
+    pages_.append(Page());
+    Page& page = pages_.back();
+    const double f = layout_.fontSize;
+    double x = 0;
+    double logoH = 0;
+    if (!logo_.isNull()) {
+        QSizeF size = QSizeF(logo_.size()).scaled(kLogoW, kLogoH, Qt::KeepAspectRatio);
+        page.append({Kind::Logo, Font::Body, Align::Left, QRectF(QPointF(0, 0), size), {}});
+        x = size.width() + 8;
+        logoH = size.height();
+    }
+    double y = 0;
+    auto line = [&](const QString& text, Font font, double height, bool layoutText) {
+        const qint64 rows = data_.rows.size();
+        if (layoutText && mentionsPages(text)) {
+            page.append({Kind::Text, font, Align::Left, QRectF(x, y, width - x, height),
+                         fill(text, nullptr, -1, -1, rows), &text, nullptr, rows});
+            y += height;
+            return;
+        }
+        for (const QString& l :
+             printedLines(layoutText ? fill(text, nullptr, -1, -1, rows) : text)) {
+            if (!l.isEmpty())
+                page.append({Kind::Text, font, Align::Left, QRectF(x, y, width - x, height), l});
+            y += height;
+        }
+    };
+    line(data_.project.title.trimmed(), Font::Title, f * 1.6 * 1.4, false);
+    line(layout_.title, Font::Subtitle, f * 1.2 * 1.5, true);
+    for (const QString& h : layout_.heading)
+        line(h, Font::Body, f * 1.5, true);
+    y = std::max(y, logoH) + f;
+
+    QStringList headings;
+    for (const Column& c : layout_.columns)
+        headings << c.heading;
+    cells(headings, y, Font::Bold);
+    y += f * 1.5;
+    page.append({Kind::Rule, Font::Body, Align::Left, QRectF(0, y, width, 0), {}});
+}
+
+void Document::paginate(const QPageLayout& pl) {
+    pageLayout_ = pl;
+    pages_.clear();
+    const QRectF area = pl.paintRect(QPageLayout::Point);
+    const double width = area.width();
+    const double lh = layout_.fontSize * 1.5;
+    const double bottom = area.height() - lh * 1.5; // room kept for the page footer
+
+    double shares = 0;
+    for (const Column& c : layout_.columns)
+        shares += c.width;
+    columnX_.clear();
+    columnW_.clear();
+    double x = 0;
+    for (const Column& c : layout_.columns) {
+        columnX_ << x;
+        columnW_ << width * c.width / shares;
+        x += columnW_.back();
+    }
+
+    double y = 0;
+    bool bodyOnPage = false;
+    auto newPage = [&] {
+        startPage(width);
+        y = pages_.back().back().rect.bottom() + 3;
+        bodyOnPage = false;
+    };
+    // Breaks the page unless `height` still fits; a page always takes one line.
+    auto room = [&](double height) {
+        if (bodyOnPage && y + height > bottom)
+            newPage();
+        bodyOnPage = true;
+    };
+    auto wide = [&](const QString& text, Font font, const Row* groupRow, qint64 count) {
+        if (!text.isEmpty())
+            pages_.back().append({Kind::Text, font, Align::Left,
+                                  QRectF(kPad, y, width - 2 * kPad, lh),
+                                  fill(text, groupRow, static_cast<int>(pages_.size()), -1, count),
+                                  mentionsPages(text) ? &text : nullptr, groupRow, count});
+        y += lh;
+    };
+    auto filledLine = [&](const QString& text) { // already filled: printed as it is
+        if (!text.isEmpty())
+            pages_.back().append(
+                {Kind::Text, Font::Body, Align::Left, QRectF(kPad, y, width - 2 * kPad, lh), text});
+        y += lh;
+    };
+    auto add = [&](Totals& t, const Row& row) {
+        ++t.rows;
+        for (qsizetype i = 0; i < layout_.columns.size(); ++i) {
+            if (!layout_.columns[i].total)
+                continue;
+            const Value& v = row[fieldOf_[i]];
+            if (const auto* m = std::get_if<shell::Money>(&v)) {
+                t.money[i] += *m;
+                t.kind[i] = Totals::Kind::Money;
+            } else if (const auto* n = std::get_if<qint64>(&v)) {
+                t.whole[i] += *n;
+                t.kind[i] = Totals::Kind::Whole;
+            }
+        }
+    };
+
+    newPage();
+    const qsizetype columns = layout_.columns.size();
+    Totals grand(columns);
+    Totals sub(columns);
+    const int groupField =
+        layout_.group ? static_cast<int>(data_.fields.indexOf(layout_.group->field)) : -1;
+    const Row* groupRow = nullptr;
+    QString groupKey;
+    auto closeGroup = [&] {
+        room(lh);
+        const QString label =
+            fill(layout_.group->footer, groupRow, static_cast<int>(pages_.size()), -1, sub.rows);
+        cells(totalsLine(sub, label), y, Font::Bold);
+        y += layout_.group->details ? lh * 1.5 : lh;
+    };
+
+    for (const Row& row : std::as_const(data_.rows)) {
+        if (groupField >= 0) {
+            const QString key = show(row[groupField], Format::Auto);
+            if (!groupRow || key != groupKey) {
+                if (groupRow)
+                    closeGroup();
+                groupRow = &row;
+                groupKey = key;
+                sub = Totals(columns);
+                if (layout_.group->details) {
+                    room(2 * lh); // a group header keeps its first row with it
+                    wide(layout_.group->header, Font::Bold, groupRow, 0);
+                }
+            }
+        }
+        if (layout_.group && !layout_.group->details) {
+            add(grand, row);
+            add(sub, row);
+            continue;
+        }
+        room(lh);
+        pages_.back().append(
+            {Kind::Cells, Font::Body, Align::Left, QRectF(0, y, width, lh), {}, nullptr, &row});
+        y += lh;
+        add(grand, row);
+        add(sub, row);
+    }
+    if (groupRow)
+        closeGroup();
+    if (!layout_.totals.isEmpty()) {
+        room(lh + 3);
+        pages_.back().append({Kind::Rule, Font::Body, Align::Left, QRectF(0, y + 1, width, 0), {}});
+        y += 3;
+        cells(totalsLine(grand, fill(layout_.totals, nullptr, -1, -1, grand.rows)), y, Font::Bold);
+        y += lh;
+    }
+    if (layout_.chart) {
+        QList<Item> chart;
+        // Room for the title block on the page the chart may move to.
+        const double h = chartItems(chart, width, bottom * 0.6);
+        room(h + lh);
+        y += lh;
+        for (Item& item : chart) {
+            item.rect.translate(0, y);
+            pages_.back().append(item);
+        }
+        y += h;
+    }
+    if (!layout_.summary.isEmpty())
+        y += lh / 2;
+    for (qsizetype i = 0; i < layout_.summary.size(); ++i) {
+        if (!present(layout_.summaryWhen.value(i)))
+            continue;
+        const QString& s = layout_.summary[i];
+        if (mentionsPages(s)) {
+            room(lh);
+            wide(s, Font::Body, nullptr, grand.rows);
+            continue;
+        }
+        for (const QString& l : printedLines(fill(s, nullptr, -1, -1, grand.rows))) {
+            room(lh);
+            filledLine(l);
+        }
+    }
+
+    // Now that the number of pages is known: the page footers, and any title
+    // or heading line that names the page.
+    const int pages = static_cast<int>(pages_.size());
+    for (int p = 0; p < pages; ++p) {
+        Page& page = pages_[p];
+        for (Item& item : page) {
+            if (item.source)
+                item.text = fill(*item.source, item.row, p + 1, pages, item.count);
+        }
+        if (!layout_.footer.isEmpty())
+            page.append({Kind::Text, Font::Body, Align::Center,
+                         QRectF(0, area.height() - lh, width, lh),
+                         fill(layout_.footer, nullptr, p + 1, pages, data_.rows.size())});
+    }
+}
+
+// --- Charts ------------------------------------------------------------------
+
+double Document::chartItems(QList<Item>& out, double width, double height) const {
+    return layout_.chart->type == Chart::Type::Bars ? barChart(out, width, height)
+                                                    : weekChart(out, width, height);
+}
+
+namespace {
+
+// A value summed by a chart: cents or minutes.
+qint64 amountOf(const Value& v) {
+    if (const auto* m = std::get_if<shell::Money>(&v))
+        return m->cents();
+    if (const auto* n = std::get_if<qint64>(&v))
+        return *n;
+    return 0;
+}
+
+} // namespace
+
+double Document::barChart(QList<Item>& out, double width, double height) const {
+    const Chart& c = *layout_.chart;
+    const int category = static_cast<int>(data_.fields.indexOf(c.category));
+    const int value = static_cast<int>(data_.fields.indexOf(c.value));
+    bool money = false;
+    QHash<QString, qint64> sums;
+    QStringList order; // first appearance, so equal sums keep the rows' order
+    for (const Row& row : data_.rows) {
+        const QString key = show(row[category], Format::Auto);
+        money = money || std::holds_alternative<shell::Money>(row[value]);
+        auto it = sums.find(key);
+        if (it == sums.end()) {
+            order << key;
+            it = sums.insert(key, 0);
+        }
+        *it += amountOf(row[value]);
+    }
+    QList<std::pair<QString, qint64>> bars;
+    for (const QString& key : order)
+        bars.append({key, sums.value(key)});
+    std::stable_sort(bars.begin(), bars.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (bars.size() > c.most) {
+        qint64 rest = 0;
+        for (qsizetype i = c.most - 1; i < bars.size(); ++i)
+            rest += bars[i].second;
+        bars.resize(c.most - 1);
+        bars.append({QStringLiteral("Others"), rest});
+    }
+    auto label = [&](qint64 v) {
+        return money ? shell::Money::fromCents(v).toString() : show(Value(v), Format::Minutes);
+    };
+
+    const double lh = layout_.fontSize * 1.5;
+    double y = 0;
+    if (!c.title.isEmpty()) {
+        out.append({Kind::Text, Font::Bold, Align::Left, QRectF(kPad, y, width, lh), c.title});
+        y += lh * 1.3;
+    }
+    if (bars.isEmpty())
+        return y;
+    const double barH = std::min(lh, (height - y) / static_cast<double>(bars.size()));
+    const double nameW = width * 0.22;
+    const double figureW = width * 0.16;
+    const double plotW = width - nameW - figureW;
+    qint64 most = 1;
+    for (const auto& b : bars)
+        most = std::max(most, b.second);
+    for (const auto& [name, sum] : bars) {
+        out.append(
+            {Kind::Text, Font::Body, Align::Left, QRectF(kPad, y, nameW - kPad, barH), name});
+        const double w = sum > 0 ? plotW * static_cast<double>(sum) / static_cast<double>(most) : 0;
+        out.append({Kind::Box,
+                    Font::Body,
+                    Align::Left,
+                    QRectF(nameW, y + barH * 0.15, std::max(w, 0.5), barH * 0.7),
+                    {}});
+        out.append({Kind::Text, Font::Body, Align::Left, QRectF(nameW + w + kPad, y, figureW, barH),
+                    label(sum)});
+        y += barH;
+    }
+    out.append({Kind::Segment,
+                Font::Body,
+                Align::Left,
+                QRectF(QPointF(nameW, out.constFirst().rect.top()), QPointF(nameW, y)),
+                {}});
+    return y;
+}
+
+double Document::weekChart(QList<Item>& out, double width, double height) const {
+    const Chart& c = *layout_.chart;
+    const int dateField = static_cast<int>(data_.fields.indexOf(c.date));
+    const int value = static_cast<int>(data_.fields.indexOf(c.value));
+    const Value* from = &*data_.values.constFind(c.from);
+    const QDate monday = std::holds_alternative<QDate>(*from) ? std::get<QDate>(*from) : QDate();
+    const qint64 limit = c.limit.isEmpty() ? 0 : amountOf(data_.values.value(c.limit));
+    std::array<qint64, 7> day{};
+    for (const Row& row : data_.rows) {
+        const QDate* d = std::get_if<QDate>(&row[dateField]);
+        const qint64 i = d && d->isValid() && monday.isValid() ? monday.daysTo(*d) : -1;
+        if (i >= 0 && i < 7)
+            day[static_cast<std::size_t>(i)] += amountOf(row[value]);
+    }
+    qint64 running = 0;
+    std::array<qint64, 7> upTo{};
+    for (std::size_t i = 0; i < day.size(); ++i)
+        upTo[i] = running += day[i];
+    const qint64 top = std::max<qint64>({limit, running, 60});
+
+    const double lh = layout_.fontSize * 1.5;
+    double y = 0;
+    if (!c.title.isEmpty()) {
+        out.append({Kind::Text, Font::Bold, Align::Left, QRectF(kPad, y, width, lh), c.title});
+        y += lh * 1.3;
+    }
+    const double plotH = std::max(lh * 4, std::min(height - y - 3 * lh, 170.0));
+    const double axisW = width * 0.1;
+    const double slot = (width - axisW) / 7;
+    const double base = y + lh + plotH; // the axis; one line above for the figures
+    auto yOf = [&](qint64 minutes) {
+        return base - plotH * static_cast<double>(minutes) / static_cast<double>(top);
+    };
+    out.append({Kind::Text, Font::Body, Align::Right,
+                QRectF(0, yOf(top) - lh / 2, axisW - kPad, lh), show(Value(top), Format::Minutes)});
+    out.append({Kind::Text, Font::Body, Align::Right, QRectF(0, base - lh / 2, axisW - kPad, lh),
+                QStringLiteral("0:00")});
+    QPointF last(axisW, base);
+    for (std::size_t i = 0; i < day.size(); ++i) {
+        const double x = axisW + slot * static_cast<double>(i);
+        const double h = base - yOf(day[i]);
+        out.append({Kind::Box,
+                    Font::Body,
+                    Align::Left,
+                    QRectF(x + slot * 0.2, base - h, slot * 0.6, std::max(h, 0.5)),
+                    {}});
+        out.append({Kind::Text, Font::Body, Align::Center, QRectF(x, base - h - lh, slot, lh),
+                    show(Value(day[i]), Format::Minutes)});
+        const QDate d = monday.isValid() ? monday.addDays(static_cast<qint64>(i)) : QDate();
+        out.append({Kind::Text, Font::Body, Align::Center, QRectF(x, base + 2, slot, lh),
+                    d.isValid() ? QLocale::c().dayName(d.dayOfWeek(), QLocale::ShortFormat) + u' ' +
+                                      show(Value(d), Format::Date).left(5)
+                                : QString()});
+        const QPointF next(x + slot, yOf(upTo[i]));
+        out.append({Kind::Segment, Font::Body, Align::Left, QRectF(last, next), {}});
+        last = next;
+    }
+    out.append({Kind::Rule, Font::Body, Align::Left, QRectF(axisW, base, width - axisW, 0), {}});
+    if (limit > 0)
+        out.append({Kind::Dashed,
+                    Font::Body,
+                    Align::Left,
+                    QRectF(axisW, yOf(limit), width - axisW, 0),
+                    {}});
+    const double legend = base + 2 + lh * 1.2;
+    out.append({Kind::Text, Font::Body, Align::Left, QRectF(kPad, legend, width, lh),
+                QStringLiteral("Bars: hours each day. Line: running total %1. %2")
+                    .arg(show(Value(running), Format::Minutes),
+                         limit > 0 ? QStringLiteral("Dashes: weekly limit %1.")
+                                         .arg(show(Value(limit), Format::Minutes))
+                                   : QStringLiteral("No weekly limit set."))});
+    return legend + lh;
+}
+
+void Document::paint(QPainter& painter, int page) const {
+    if (page < 0 || page >= count())
+        return;
+    QPaintDevice* device = painter.device();
+    const double kx = device->logicalDpiX() / 72.0;
+    const double ky = device->logicalDpiY() / 72.0;
+    auto scaled = [&](const QRectF& r) {
+        return QRectF(r.x() * kx, r.y() * ky, r.width() * kx, r.height() * ky);
+    };
+
+    if (elidedDpi_ != std::pair(device->logicalDpiX(), device->logicalDpiY())) {
+        elided_.clear();
+        elidedDpi_ = {device->logicalDpiX(), device->logicalDpiY()};
+    }
+    std::array<QFont, 4> fonts;
+    const double f = layout_.fontSize;
+    const std::array<double, 4> sizes{f, f, f * 1.6, f * 1.2};
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        if (!layout_.font.isEmpty())
+            fonts[i].setFamily(layout_.font);
+        fonts[i].setPointSizeF(sizes[i]);
+        fonts[i].setBold(i != static_cast<std::size_t>(Font::Body));
+    }
+    std::array<std::optional<QFontMetricsF>, 4> metrics;
+
+    painter.save();
+    QPen pen(Qt::black);
+    pen.setWidthF(0.5 * kx);
+    painter.setPen(pen);
+    int current = -1;
+    auto drawText = [&](const QRectF& r, Font font, Align align, const QString& text) {
+        const int i = static_cast<int>(font);
+        if (i != current) {
+            painter.setFont(fonts[i]);
+            current = i;
+        }
+        if (!metrics[i])
+            metrics[i].emplace(fonts[i], device);
+        auto known = elided_.find({font, r.width(), text});
+        if (known == elided_.end()) {
+            if (elided_.size() >= kMostElided)
+                elided_.clear();
+            known = elided_.insert({font, r.width(), text},
+                                   {metrics[i]->elidedText(text, Qt::ElideRight, r.width()), {}});
+            painter.drawText(r, static_cast<int>(qtAlign(align) | Qt::AlignVCenter), known->text);
+            return;
+        }
+        if (!known->layout)
+            known->layout = laidOut(known->text, fonts[i], device, r.width(), align);
+        const QTextLine line = known->layout->lineAt(0);
+        known->layout->draw(&painter, QPointF(r.x(), r.y() + (r.height() - line.height()) / 2));
+    };
+    for (const Item& item : pages_[page]) {
+        const QRectF r = scaled(item.rect);
+        switch (item.kind) {
+        case Kind::Rule:
+            painter.drawLine(r.topLeft(), r.topRight());
+            break;
+        case Kind::Logo:
+            painter.drawImage(r, logo_);
+            break;
+        case Kind::Box:
+            painter.fillRect(r, QColor(70, 110, 160));
+            break;
+        case Kind::Segment: {
+            QPen thick = pen;
+            thick.setWidthF(1.5 * kx);
+            painter.setPen(thick);
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            painter.setPen(pen);
+            break;
+        }
+        case Kind::Dashed: {
+            QPen dashed = pen;
+            dashed.setWidthF(1 * kx);
+            dashed.setStyle(Qt::DashLine);
+            painter.setPen(dashed);
+            painter.drawLine(r.topLeft(), r.topRight());
+            painter.setPen(pen);
+            break;
+        }
+        case Kind::Text:
+            drawText(r, item.font, item.align, item.text);
+            break;
+        case Kind::Cells:
+            for (qsizetype i = 0; i < layout_.columns.size(); ++i) {
+                const QString cell = cellText(*item.row, i);
+                if (!cell.isEmpty())
+                    drawText(scaled(QRectF(columnX_[i] + kPad, item.rect.y(),
+                                           columnW_[i] - 2 * kPad, item.rect.height())),
+                             Font::Body, layout_.columns[i].align, cell);
+            }
+            break;
+        }
+    }
+    painter.restore();
+}
+
+QStringList Document::text(int page) const {
+    QStringList out;
+    if (page < 0 || page >= count())
+        return out;
+    for (const Item& item : pages_[page]) {
+        if (item.kind == Kind::Text) {
+            out << item.text;
+        } else if (item.kind == Kind::Cells) {
+            for (qsizetype i = 0; i < layout_.columns.size(); ++i) {
+                if (QString cell = cellText(*item.row, i); !cell.isEmpty())
+                    out << std::move(cell);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace report

@@ -1,0 +1,23 @@
+#include "shell/core/printer.h"
+
+#include "shell/core/inifile.h"
+
+namespace shell {
+
+void useDefaultPrinter(Context& ctx) {
+    ctx.choosers.usePrinter(kDefaultPrinter);
+    ctx.g.printername = kDefaultPrinter;
+    updateIniFile(ctx.g);
+}
+
+bool setPrinter(Context& ctx) {
+    const std::optional<QString> chosen = ctx.choosers.choosePrinter(ctx.g.printername);
+    if (!chosen)
+        return true;
+    ctx.choosers.usePrinter(*chosen);
+    ctx.g.printername = *chosen;
+    updateIniFile(ctx.g);
+    return true;
+}
+
+} // namespace shell

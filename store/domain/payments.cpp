@@ -1,0 +1,363 @@
+#include "store/domain/payments.h"
+
+#include "einvoice/invoice.h"
+#include "store/domain/billing.h"
+#include "store/engine/dialect.h"
+#include "store/domain/invoicing.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
+
+#include <algorithm>
+
+namespace store {
+
+namespace {
+
+const QString kInv = QStringLiteral("POPINV");
+const QString kInv1 = QStringLiteral("POPINV1");
+const QString kPay = QStringLiteral("POPPAY");
+const QString kLines = QStringLiteral("POPINVD");
+const QString kLines4 = QStringLiteral("POPINVD4");
+const QString kWip = QStringLiteral("POPWIP");
+const QString kPaid = QStringLiteral("PAIDAMT");
+const QString kCredited = QStringLiteral("CREDITAMT");
+const QString kCreditOf = QStringLiteral("CREDITOF");
+
+Table table(const Database& db, const QString& name) {
+    return Table(const_cast<Database&>(db), dataSetTable(name));
+}
+
+shell::Money money(const Row& r, const QString& field) {
+    return shell::Money::fromCents(r.values.value(field).toLongLong());
+}
+
+QString q(const char* name) {
+    return dialect::quote(QLatin1String(name));
+}
+
+// The gross amount once VAT is stored with the invoice; before that the
+// amount billed, which is what the client was asked for.
+shell::Money totalOf(const Row& r) {
+    return r.text(QStringLiteral("VATTREAT")).trimmed().isEmpty()
+               ? money(r, QStringLiteral("CHGACTUAL"))
+               : money(r, QStringLiteral("GROSSAMT"));
+}
+
+Owed toOwed(const Row& r) {
+    Owed o;
+    o.invoice = r.text(QStringLiteral("CODE"));
+    o.client = r.text(QStringLiteral("CLIENT"));
+    o.date = r[QStringLiteral("REFDATE")].toDate();
+    o.due = r[QStringLiteral("DUEDATE")].toDate();
+    if (!o.due.isValid())
+        o.due = o.date;
+    o.total = totalOf(r);
+    o.paid = money(r, kPaid);
+    o.credited = money(r, kCredited);
+    o.creditOf = r.text(kCreditOf).trimmed();
+    return o;
+}
+
+// The SQL of the amount an invoice row is owed in all (see totalOf).
+QString totalSql() {
+    return QStringLiteral("(CASE WHEN trim(%1) <> '' THEN %2 ELSE %3 END)")
+        .arg(q("VATTREAT"), q("GROSSAMT"), q("CHGACTUAL"));
+}
+
+} // namespace
+
+QString statusText(PaymentStatus status) {
+    switch (status) {
+    case PaymentStatus::Unpaid:
+        return QStringLiteral("Unpaid");
+    case PaymentStatus::PartPaid:
+        return QStringLiteral("Part paid");
+    case PaymentStatus::Paid:
+        return QStringLiteral("Paid");
+    case PaymentStatus::Overdue:
+        return QStringLiteral("Overdue");
+    case PaymentStatus::CreditNote:
+        return QStringLiteral("Credit note");
+    }
+    return {};
+}
+
+PaymentStatus statusOf(const Owed& owed, QDate today) {
+    if (!owed.creditOf.isEmpty())
+        return PaymentStatus::CreditNote;
+    if (owed.outstanding().cents() <= 0)
+        return PaymentStatus::Paid;
+    if (owed.due.isValid() && today > owed.due)
+        return PaymentStatus::Overdue;
+    if (owed.paid.cents() != 0 || owed.credited.cents() != 0)
+        return PaymentStatus::PartPaid;
+    return PaymentStatus::Unpaid;
+}
+
+PaymentStatus statusOfRow(const Row& invoice, QDate today) {
+    return statusOf(toOwed(invoice), today);
+}
+
+std::optional<Owed> owedOn(const Database& db, const QString& invoice) {
+    const auto r = table(db, kInv).seek(kInv1, {invoiceNumber(invoice)});
+    return r ? std::optional<Owed>(toOwed(*r)) : std::nullopt;
+}
+
+QList<Payment> paymentsOf(const Database& db, const QString& invoice) {
+    QList<Payment> out;
+    for (const Row& r : table(db, kPay).matching(kPay, {invoiceNumber(invoice)}))
+        out.append({r.recno, r[QStringLiteral("PAYDATE")].toDate(),
+                    money(r, QStringLiteral("AMOUNT")),
+                    r.text(QStringLiteral("REFERENCE")).trimmed()});
+    return out;
+}
+
+PaymentResult recordPayment(Database& db, const PaymentEntry& entry) {
+    PaymentResult result;
+    const QString held = invoiceNumber(entry.invoice);
+    db.immediate([&] {
+        result = {};
+        Table invoices(db, dataSetTable(kInv));
+        const auto r = invoices.seek(kInv1, {held});
+        if (!r) {
+            result.outcome = PaymentOutcome::Gone;
+            return;
+        }
+        const Owed owed = toOwed(*r);
+        result.outstanding = owed.outstanding();
+        if (!owed.creditOf.isEmpty()) {
+            result.outcome = PaymentOutcome::CreditNote;
+            return;
+        }
+        if (entry.amount.cents() <= 0) {
+            result.outcome = PaymentOutcome::NotPositive;
+            return;
+        }
+        if (!entry.date.isValid()) {
+            result.outcome = PaymentOutcome::NoDate;
+            return;
+        }
+        if (entry.amount > owed.outstanding() && !entry.overpaymentAllowed) {
+            result.outcome = PaymentOutcome::Overpays;
+            return;
+        }
+        Table(db, dataSetTable(kPay))
+            .append({{QStringLiteral("INVOICE"), held},
+                     {QStringLiteral("PAYDATE"), entry.date},
+                     {QStringLiteral("AMOUNT"), qint64(entry.amount.cents())},
+                     {QStringLiteral("REFERENCE"), entry.reference.trimmed()}});
+        invoices.replace(r->recno, {{kPaid, qint64((owed.paid + entry.amount).cents())}});
+        result.outstanding = owed.outstanding() - entry.amount;
+    });
+    return result;
+}
+
+bool deletePayment(Database& db, qint64 recno) {
+    bool done = false;
+    db.immediate([&] {
+        done = false;
+        Table payments(db, dataSetTable(kPay));
+        const auto p = payments.get(recno);
+        if (!p)
+            return;
+        payments.markDeleted(recno);
+        Table invoices(db, dataSetTable(kInv));
+        if (const auto r = invoices.seek(kInv1, {p->text(QStringLiteral("INVOICE"))}))
+            invoices.replace(
+                r->recno,
+                {{kPaid,
+                  qint64((money(*r, kPaid) - money(*p, QStringLiteral("AMOUNT"))).cents())}});
+        done = true;
+    });
+    return done;
+}
+
+QString unpaidCondition() {
+    // Amounts are kept as numbers with two decimals: the difference is
+    // compared with half a cent so that no rounding residue counts as owed.
+    return QStringLiteral("trim(%1) = '' AND %2 - %3 - %4 > 0.005")
+        .arg(q("CREDITOF"), totalSql(), q("PAIDAMT"), q("CREDITAMT"));
+}
+
+QList<Owed> openInvoices(const Database& db, const QString& client) {
+    QList<Owed> out;
+    QString where = q("_DELETED") + QStringLiteral(" = 0 AND ") + unpaidCondition();
+    QVariantList binds;
+    if (!client.trimmed().isEmpty()) {
+        where += QStringLiteral(" AND %1 = ?").arg(q("CLIENT"));
+        binds << client.leftJustified(8, QLatin1Char(' '), true);
+    }
+    auto text = [](const RawRow& row, int i) { return QString::fromUtf8(row.utf8(i)); };
+    db.read([&] {
+        out.clear();
+        db.selectEach(QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7, %8 FROM %9 WHERE %10 "
+                                     "ORDER BY %3, %1, rowid")
+                          .arg(q("CODE"), q("REFDATE"), q("CLIENT"), q("DUEDATE"), totalSql(),
+                               q("PAIDAMT"), q("CREDITAMT"), q("CREDITOF"), dialect::quote(kInv),
+                               where),
+                      binds, [&](const RawRow& row) {
+                          Owed o;
+                          o.invoice = text(row, 0);
+                          o.date = QDate::fromString(text(row, 1), Qt::ISODate);
+                          o.client = text(row, 2);
+                          o.due = QDate::fromString(text(row, 3), Qt::ISODate);
+                          if (!o.due.isValid())
+                              o.due = o.date;
+                          o.total = shell::Money::fromStorage(row.real(4));
+                          o.paid = shell::Money::fromStorage(row.real(5));
+                          o.credited = shell::Money::fromStorage(row.real(6));
+                          out.append(o);
+                      });
+    });
+    return out;
+}
+
+CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request) {
+    const QString held = invoiceNumber(request.invoice);
+    CreditResult result;
+    db.immediate([&] {
+        result = {};
+        Table invoices(db, dataSetTable(kInv));
+        const auto header = invoices.seek(kInv1, {held});
+        if (!header) {
+            result.outcome = CreditOutcome::InvoiceGone;
+            return;
+        }
+        if (!header->text(kCreditOf).trimmed().isEmpty()) {
+            result.outcome = CreditOutcome::IsCreditNote;
+            return;
+        }
+        // The number, checked unique as an invoice's is.
+        if (request.number.trimmed().isEmpty()) {
+            const auto last = lastInvoice(db);
+            result.number =
+                invoiceNumber(QString::number((last ? last->code.trimmed().toLongLong() : 0) + 1));
+        } else {
+            result.number = invoiceNumber(request.number);
+            if (isNoInvoiceNumber(result.number)) {
+                result.outcome = CreditOutcome::NoNumber;
+                return;
+            }
+        }
+        if (invoices.seek(kInv1, {result.number})) {
+            result.outcome = CreditOutcome::NumberTaken;
+            return;
+        }
+
+        // The invoice's lines, and those its earlier credit notes took.
+        Table lines(db, dataSetTable(kLines));
+        const QList<Row> invoiceLines = lines.matching(kLines4, {held});
+        QStringList creditedBefore;
+        shell::Money netBefore, vatBefore;
+        const QList<Row> notes = db.select(
+            QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = 0 AND %6 = ? ORDER BY rowid")
+                .arg(q("CODE"), q("NETAMT"), q("VATAMT"), dialect::quote(kInv), q("_DELETED"),
+                     q("CREDITOF")),
+            {held});
+        for (const Row& note : notes) {
+            netBefore += shell::Money::fromStorage(note[QStringLiteral("NETAMT")].toDouble());
+            vatBefore += shell::Money::fromStorage(note[QStringLiteral("VATAMT")].toDouble());
+            for (const Row& l : lines.matching(kLines4, {note.text(QStringLiteral("CODE"))}))
+                creditedBefore << l.text(QStringLiteral("CODE")).trimmed();
+        }
+        QList<Row> chosen;
+        if (request.lines.isEmpty()) {
+            for (const Row& l : invoiceLines)
+                if (!creditedBefore.contains(l.text(QStringLiteral("CODE")).trimmed()))
+                    chosen << l;
+            if (chosen.isEmpty() && !invoiceLines.isEmpty()) {
+                result.outcome = CreditOutcome::AlreadyCredited;
+                return;
+            }
+        } else {
+            for (const QString& want : request.lines) {
+                auto it = std::find_if(invoiceLines.begin(), invoiceLines.end(), [&](const Row& l) {
+                    return l.text(QStringLiteral("CODE")).trimmed() == want.trimmed();
+                });
+                if (it == invoiceLines.end()) {
+                    result.outcome = CreditOutcome::NotOnInvoice;
+                    result.lines << want.trimmed();
+                } else if (creditedBefore.contains(want.trimmed())) {
+                    result.outcome = CreditOutcome::AlreadyCredited;
+                    result.lines << want.trimmed();
+                } else if (std::none_of(chosen.begin(), chosen.end(),
+                                        [&](const Row& c) { return c.recno == it->recno; })) {
+                    chosen << *it;
+                }
+            }
+            if (result.outcome != CreditOutcome::Made)
+                return;
+            std::sort(chosen.begin(), chosen.end(), [](const Row& a, const Row& b) {
+                return a.text(QStringLiteral("CODE")) < b.text(QStringLiteral("CODE"));
+            });
+        }
+
+        // The VAT as it was stored with the invoice (stored now, for an
+        // invoice raised before it was kept).
+        std::optional<InvoiceAmounts> amounts = storedAmounts(db, held);
+        if (!amounts)
+            amounts = detail::storeAmounts(db, *header);
+        const bool last = creditedBefore.size() + chosen.size() >= invoiceLines.size();
+        shell::Money linesNet;
+        for (const Row& l : chosen)
+            linesNet += money(l, QStringLiteral("CHGTOTAL"));
+        if (last) {
+            result.net = amounts->net - netBefore;
+            result.vat = amounts->vat - vatBefore;
+        } else {
+            result.net = linesNet;
+            result.vat = einvoice::vatOn(linesNet, amounts->rate);
+        }
+        result.gross = result.net + result.vat;
+
+        const qint64 note = invoices.append(
+            {{QStringLiteral("CODE"), result.number},
+             {QStringLiteral("REFDATE"), request.date},
+             {QStringLiteral("CLIENT"), header->text(QStringLiteral("CLIENT"))},
+             {QStringLiteral("CHGCALC"), qint64(linesNet.cents())},
+             {QStringLiteral("CHGACTUAL"), qint64(result.net.cents())},
+             {QStringLiteral("VATTREAT"), einvoice::treatmentCode(amounts->treatment)},
+             {QStringLiteral("VATRATE"), amounts->rate},
+             {QStringLiteral("VATREASON"), amounts->exemptionReason},
+             {QStringLiteral("NETAMT"), qint64(result.net.cents())},
+             {QStringLiteral("VATAMT"), qint64(result.vat.cents())},
+             {QStringLiteral("GROSSAMT"), qint64(result.gross.cents())},
+             {QStringLiteral("DUEDATE"), request.date},
+             {QStringLiteral("CURRENCY"), amounts->currency},
+             {kCreditOf, held}});
+        Q_UNUSED(note);
+        Table wip(db, dataSetTable(kWip));
+        for (const Row& l : chosen) {
+            Values copy = l.values;
+            copy.insert(QStringLiteral("INVOICENO"), result.number);
+            lines.append(copy);
+            const QString code = l.text(QStringLiteral("CODE"));
+            result.lines << code.trimmed();
+            if (!request.returnToWip)
+                continue;
+            // The entry as it was before it was billed is still there, marked
+            // deleted, unless its slot was taken since or the data set was
+            // packed; then it is made again from the line.
+            const QVariant was =
+                db.scalar(QStringLiteral("SELECT rowid FROM %1 WHERE %2 <> 0 AND %3 = ? AND %4 = ? "
+                                         "ORDER BY rowid DESC LIMIT 1")
+                              .arg(dialect::quote(kWip), q("_DELETED"), q("CODE"), q("INVOICENO")),
+                          {code, held});
+            if (was.isValid() && !was.isNull()) {
+                wip.recall(was.toLongLong());
+                wip.replace(was.toLongLong(), {{QStringLiteral("INVOICENO"), QString()}});
+            } else {
+                Values entry = l.values;
+                entry.insert(QStringLiteral("INVOICENO"), QString());
+                entry.insert(QStringLiteral("FLAG"), false);
+                wip.append(entry);
+            }
+            result.returned << code.trimmed();
+        }
+        invoices.replace(header->recno,
+                         {{kCredited, qint64((money(*header, kCredited) + result.gross).cents())}});
+    });
+    return result;
+}
+
+} // namespace store

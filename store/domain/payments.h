@@ -1,0 +1,124 @@
+#pragma once
+// Getting paid: payments received against invoices (POPPAY), what each
+// invoice still owes, and credit notes that correct an invoice. An invoice
+// keeps what has been received (PAIDAMT) and credited (CREDITAMT) beside its
+// gross amount; both change only in the immediate transaction that records a
+// payment or makes a credit note, which re-reads them first, so two
+// workstations paying one invoice at once both land and neither is lost.
+
+#include "shell/core/money.h"
+#include "store/engine/database.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace store {
+
+enum class PaymentStatus { Unpaid, PartPaid, Paid, Overdue, CreditNote };
+// "Unpaid", "Part paid", "Paid", "Overdue", "Credit note".
+QString statusText(PaymentStatus status);
+
+// What an invoice is owed, as stored with it.
+struct Owed {
+    QString invoice; // as held
+    QString client;  // blank-filled
+    QDate date;
+    QDate due;             // the stored due date; the invoice date when none is stored
+    shell::Money total;    // the gross amount; the amount billed when no VAT is stored yet
+    shell::Money paid;     // received so far
+    shell::Money credited; // the credit notes' gross amounts
+    QString creditOf;      // a credit note: the invoice it corrects (trimmed); else empty
+    shell::Money outstanding() const { return total - paid - credited; }
+};
+
+// Paid once nothing is outstanding; overdue when something is and the due
+// date has passed; part paid when something came in; else unpaid.
+PaymentStatus statusOf(const Owed& owed, QDate today);
+// The status from the stored fields of an invoice row (POPINV), as a grid
+// holds them.
+PaymentStatus statusOfRow(const struct Row& invoice, QDate today);
+
+std::optional<Owed> owedOn(const Database& db, const QString& invoice);
+
+struct Payment {
+    qint64 recno = 0;
+    QDate date;
+    shell::Money amount;
+    QString reference; // trimmed
+};
+// The payments of an invoice in date order.
+QList<Payment> paymentsOf(const Database& db, const QString& invoice);
+
+struct PaymentEntry {
+    QString invoice;
+    QDate date;
+    shell::Money amount;
+    QString reference;
+    bool overpaymentAllowed = false; // the user confirmed paying more than is owed
+};
+
+enum class PaymentOutcome {
+    Recorded,
+    Gone,        // no such invoice (deleted meanwhile)
+    CreditNote,  // a credit note is not paid
+    NotPositive, // an amount of 0 or less
+    NoDate,
+    Overpays, // more than is outstanding, not confirmed: nothing written
+};
+struct PaymentResult {
+    PaymentOutcome outcome = PaymentOutcome::Recorded;
+    shell::Money outstanding; // after the payment; as it stands when refused
+};
+// Records the payment in one immediate transaction that reads again what the
+// invoice owes, so the overpayment check sees every other workstation's
+// payments.
+PaymentResult recordPayment(Database& db, const PaymentEntry& entry);
+// Takes a payment back (a mistyped one); false when it is gone already.
+bool deletePayment(Database& db, qint64 recno);
+
+// Open invoices (something outstanding, not credit notes), in client then
+// invoice number order, read in one read transaction.
+QList<Owed> openInvoices(const Database& db, const QString& client = {});
+
+// The SQL condition on POPINV for an invoice with something outstanding.
+QString unpaidCondition();
+
+// A credit note: its own number in the invoice numbering, its date, the
+// invoice it corrects, and which of that invoice's lines it credits.
+struct CreditNoteRequest {
+    QString invoice;
+    QString number; // empty: the number after the highest one in use
+    QDate date;
+    QStringList lines; // line codes; empty: every line not yet credited
+    bool returnToWip = false;
+};
+
+enum class CreditOutcome {
+    Made,
+    InvoiceGone,
+    IsCreditNote,    // a credit note cannot be credited
+    NumberTaken,     // an invoice or credit note holds the number
+    NoNumber,        // the number given stands for no number
+    NotOnInvoice,    // a line code named is not one of the invoice's lines
+    AlreadyCredited, // a line named (or every line) is credited already
+};
+struct CreditResult {
+    CreditOutcome outcome = CreditOutcome::Made;
+    QString number;       // as held
+    QStringList lines;    // the codes credited, in code order; on a refusal the ones at fault
+    QStringList returned; // the codes put back in the work in progress
+    shell::Money net, vat, gross;
+};
+// One immediate transaction: the credit note's header (the invoice's client,
+// its VAT treatment and rate), its lines copied from the invoice's, the
+// invoice's credited amount raised by the credit's gross, and, when asked,
+// the credited time entries back in the work in progress as they were before
+// they were billed. The credit's net is the chosen lines' charges; the credit
+// that takes the invoice's last lines takes the rest of its net and VAT, so
+// that crediting every line leaves nothing owed, to the cent.
+CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request);
+
+} // namespace store

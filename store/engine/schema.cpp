@@ -1,0 +1,389 @@
+#include "store/engine/schema.h"
+
+#include "store/engine/database.h"
+#include "store/engine/dialect.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace store {
+
+namespace {
+
+FieldDef C(const char* name, int width) {
+    return {QLatin1String(name), FieldType::Character, width, 0};
+}
+FieldDef N(const char* name, int width, int decimals) {
+    return {QLatin1String(name), FieldType::Numeric, width, decimals};
+}
+FieldDef D(const char* name) {
+    return {QLatin1String(name), FieldType::Date, 8, 0};
+}
+FieldDef L(const char* name) {
+    return {QLatin1String(name), FieldType::Logical, 1, 0};
+}
+FieldDef M(const char* name) {
+    return {QLatin1String(name), FieldType::Memo, 0, 0};
+}
+FieldDef P(const char* name) {
+    return {QLatin1String(name), FieldType::Picture, 0, 0};
+}
+TagDef T(const char* name, QStringList keys) {
+    return {QLatin1String(name), std::move(keys)};
+}
+
+// Fields that a structure step adds after the table's last field.
+QList<FieldDef> since(const char* version, QList<FieldDef> fields) {
+    for (FieldDef& f : fields)
+        f.since = QLatin1String(version);
+    return fields;
+}
+
+// 1.02: the firm's own details (kept on the data set's one project row), what
+// an invoice to a client needs to know about the client, and what is stored
+// with an invoice when it is raised (its VAT as it stood then, its due date).
+QList<FieldDef> firmFields() {
+    return since("1.02", {C("FIRMNAME", 80), C("ADDRESS1", 60), C("ADDRESS2", 60),
+                          C("POSTCODE", 10), C("TOWN", 40), C("COUNTRY", 2), C("VATID", 20),
+                          C("COMPANYNO", 30), C("TELNO", 20), C("EMAIL", 80), C("IBAN", 34),
+                          C("BIC", 11), C("ACCTNAME", 60), N("TERMS", 4, 0), C("CURRENCY", 3),
+                          L("VATREG"), N("VATRATE", 6, 2)});
+}
+QList<FieldDef> clientFields() {
+    return since("1.02", {C("EMAIL", 80), C("TOWN", 40), C("COUNTRY", 2), C("VATID", 20),
+                          C("BUYERREF", 40), L("OWNTERMS"), N("TERMS", 4, 0), C("VATTREAT", 2),
+                          C("VATREASON", 80)});
+}
+QList<FieldDef> invoiceFields() {
+    return since("1.02", {C("VATTREAT", 2), N("VATRATE", 6, 2), C("VATREASON", 80),
+                          N("NETAMT", 12, 2), N("VATAMT", 12, 2), N("GROSSAMT", 12, 2),
+                          D("DUEDATE"), C("CURRENCY", 3)}) +
+           // 1.03: what has been received and credited against an invoice (kept
+           // with the payments and credit notes that change them), and on a
+           // credit note the invoice it corrects.
+           since("1.03", {C("CREDITOF", 10), N("PAIDAMT", 12, 2), N("CREDITAMT", 12, 2)});
+}
+
+// POPWIP and POPINVD share their fields except the width of ACTTYPE.
+QList<FieldDef> timeFields(int actWidth) {
+    return {C("CODE", 10),        C("CLIENT", 8),      C("WORKER", 8),     C("ACTTYPE", actWidth),
+            D("REFDATE"),         N("REFTIME", 12, 2), C("INVOICENO", 10), N("CHGRATE", 12, 2),
+            N("CHGTOTAL", 12, 2), M("COMMENTS"),       L("FLAG")};
+}
+
+QList<TagDef> timeTags(const char* base) {
+    const QString b = QLatin1String(base);
+    auto t = [&](int n, QStringList keys) {
+        return TagDef{b + QString::number(n), std::move(keys)};
+    };
+    return {t(1, {"CODE"}), t(2, {"CLIENT", "CODE"}), t(3, {"WORKER", "CODE"}),
+            t(4, {"INVOICENO", "CODE"}), t(5, {"ACTTYPE", "CODE"})};
+}
+
+QList<TableDef> buildDataSetTables() {
+    QList<TableDef> t;
+    t.append({QStringLiteral("POPPJ"),
+              QList<FieldDef>{C("PROJECTNO", 10), C("PROJTITLE", 80), P("LOGO"), L("FLAG")} + firmFields(),
+              {T("POPPJ", {"PROJECTNO"})}});
+    t.append({QStringLiteral("POPPM"),
+              {C("DESIGNATOR", 1), C("CODE", 2), C("MAPPEDTO", 2), C("DESCRIP", 30), L("DEFAULT"),
+               M("COMMENT"), M("NOTES"), L("REVIEW"), L("APPROVE"), L("RESUB"), L("REJECT"),
+               L("RETURN"), C("TITLE", 30), L("FLAG")},
+              {T("POPPM", {"DESIGNATOR", "CODE"})}});
+    t.append({QStringLiteral("POPACT"),
+              {C("CODE", 5), C("DESC", 30), L("CHARGEABLE"), L("FLAG")},
+              {T("POPACT", {"CODE"})}});
+    t.append({QStringLiteral("POPINV"),
+              QList<FieldDef>{C("CODE", 10), D("REFDATE"), C("CLIENT", 8), M("COMMENTS"), N("CHGCALC", 12, 2),
+               N("CHGACTUAL", 12, 2), L("FLAG")} +
+                  invoiceFields(),
+              {T("POPINV1", {"CODE"}), T("POPINV2", {"CLIENT", "CODE"}),
+               T("POPINV3", {"CLIENT", "REFDATE"}), T("POPINV4", {"REFDATE", "CODE"})}});
+    t.append({QStringLiteral("POPHOL"), {D("HDATE")}, {T("POPHOL", {"HDATE"})}});
+    TableDef clients{QStringLiteral("POPCLNT"),
+                     {C("CODE", 8), C("DESC", 30), C("CONTACT", 30), C("TELNO", 15), C("FAXNO", 15),
+                      C("MOBNO", 15), M("ADDRESS"), C("POSTCODE", 7), C("MANAGER", 8), L("FLAG"),
+                      L("STOPPED")},
+                     {T("POPCLNT", {"CODE"}), T("POPCLNT2", {"DESC"})}};
+    clients.fields.last().since = QStringLiteral("1.01");
+    clients.tags.last().since = QStringLiteral("1.01");
+    clients.fields += clientFields();
+    t.append(clients);
+    t.append(
+        {QStringLiteral("POPEMP"),
+         {C("CODE", 8), C("NAME", 30), C("TELNO", 15), C("FAXNO", 15), C("MOBNO", 15), M("ADDRESS"),
+          C("POSTCODE", 7), C("MANAGER", 8), N("CHGRATE", 12, 2), C("RATEBASIS", 1), L("FLAG")},
+         {T("POPEMP", {"CODE"})}});
+    t.append({QStringLiteral("POPWIP"), timeFields(5), timeTags("POPWIP")});
+    t.append({QStringLiteral("POPINVD"), timeFields(3), timeTags("POPINVD")});
+    TableDef payments{QStringLiteral("POPPAY"),
+                      {C("INVOICE", 10), D("PAYDATE"), N("AMOUNT", 12, 2), C("REFERENCE", 35)},
+                      {T("POPPAY", {"INVOICE", "PAYDATE"})}};
+    payments.since = QStringLiteral("1.03");
+    t.append(payments);
+    return t;
+}
+
+// A version text as a whole number of ten-thousandths, exactly.
+qint64 versionValue(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d+)(?:\\.(\\d*))?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return 0;
+    QString fraction = m.captured(2).left(4);
+    fraction = fraction.leftJustified(4, QLatin1Char('0'));
+    return m.captured(1).toLongLong() * 10000 + fraction.toLongLong();
+}
+
+QString nameOr(const QString& tableName, const TableDef& def) {
+    return tableName.isEmpty() ? def.name : tableName;
+}
+
+} // namespace
+
+const FieldDef* TableDef::field(const QString& fieldName) const {
+    for (const FieldDef& f : fields)
+        if (f.name.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+const TagDef* TableDef::tag(const QString& tagName) const {
+    for (const TagDef& t : tags)
+        if (t.name.compare(tagName, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QList<FieldDef> TableDef::fieldsAt(const QString& version) const {
+    QList<FieldDef> out;
+    for (const FieldDef& f : fields)
+        if (belongsTo(f.since, version))
+            out.append(f);
+    return out;
+}
+
+QList<TagDef> TableDef::tagsAt(const QString& version) const {
+    QList<TagDef> out;
+    for (const TagDef& t : tags)
+        if (belongsTo(t.since, version))
+            out.append(t);
+    return out;
+}
+
+TableDef TableDef::renamed(const QString& newName, const QList<TagDef>& newTags) const {
+    return {newName, fields, newTags};
+}
+
+int compareVersions(const QString& a, const QString& b) {
+    const qint64 x = versionValue(a);
+    const qint64 y = versionValue(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+bool belongsTo(const QString& since, const QString& version) {
+    return compareVersions(since, version) <= 0;
+}
+
+const QList<TableDef>& dataSetTables() {
+    static const QList<TableDef> tables = buildDataSetTables();
+    return tables;
+}
+
+const TableDef& dataSetTable(const QString& name) {
+    for (const TableDef& t : dataSetTables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    throw Error(1, QStringLiteral("No table %1 in a data set").arg(name));
+}
+
+const TableDef& listTable() {
+    static const TableDef table{
+        QStringLiteral("DTAFILES"), {C("DESC", 60), C("PATH", 250)}, {T("DTAFILES", {"DESC"})}};
+    return table;
+}
+
+QString tagIndexName(const QString& tagName) {
+    return QStringLiteral("TAG_") + tagName;
+}
+
+QString declaredType(const FieldDef& field) {
+    switch (field.type) {
+    case FieldType::Character:
+        return QStringLiteral("CHARACTER(%1)").arg(field.width);
+    case FieldType::Numeric:
+        return QStringLiteral("NUMERIC(%1,%2)").arg(field.width).arg(field.decimals);
+    case FieldType::Date:
+        return QStringLiteral("DATE");
+    case FieldType::Logical:
+        return QStringLiteral("LOGICAL");
+    case FieldType::Memo:
+        // Plain MEMO would have numeric affinity and turn a memo "1.50" into 1.5.
+        return QStringLiteral("MEMO TEXT");
+    case FieldType::Picture:
+        return QStringLiteral("PICTURE");
+    }
+    return {};
+}
+
+QVariant blankValue(const FieldDef& field) {
+    switch (field.type) {
+    case FieldType::Character:
+        return QString(field.width, QLatin1Char(' '));
+    case FieldType::Numeric:
+        return qint64(0);
+    case FieldType::Date:
+        return QDate();
+    case FieldType::Logical:
+        return false;
+    case FieldType::Memo:
+        return QString();
+    case FieldType::Picture:
+        return QByteArray();
+    }
+    return {};
+}
+
+QString createTableSql(const TableDef& def, const QString& version, const QString& tableName,
+                       dialect::Engine engine) {
+    const QString table = nameOr(tableName, def);
+    QStringList columns{dialect::leadingColumnsDecl(engine)};
+    const QList<FieldDef> fields = def.fieldsAt(version);
+    for (const FieldDef& f : fields)
+        columns << dialect::columnDecl(engine, f);
+    QStringList statements{QStringLiteral("CREATE TABLE %1 (%2)")
+                               .arg(dialect::quote(table), columns.join(QStringLiteral(", ")))};
+    statements << dialect::columnNotes(engine, table, fields);
+    return statements.join(QStringLiteral("; "));
+}
+
+QString createTagSql(const TableDef& def, const TagDef& tag, const QString& tableName,
+                     dialect::Engine engine) {
+    return dialect::createPartialIndexSql(engine, tagIndexName(tag.name), nameOr(tableName, def),
+                                          tag.keys,
+                                          dialect::quote(kDeletedColumn) + QStringLiteral(" = 0"));
+}
+
+QString dropTagSql(const TagDef& tag) {
+    return dialect::dropIndexSql(tagIndexName(tag.name));
+}
+
+QString addFieldSql(const TableDef& def, const FieldDef& field, const QString& tableName,
+                    dialect::Engine engine) {
+    const QString table = nameOr(tableName, def);
+    QStringList statements{QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                               .arg(dialect::quote(table), dialect::columnDecl(engine, field))};
+    // The mark's note is already there.
+    const QStringList notes = dialect::columnNotes(engine, table, {field});
+    if (!notes.isEmpty())
+        statements << notes.last();
+    return statements.join(QStringLiteral("; "));
+}
+
+QStringList checkSchema(const Database& db, const QList<TableDef>& tables, const QString& version) {
+    QStringList findings;
+    for (const TableDef& def : tables) {
+        if (!belongsTo(def.since, version))
+            continue;
+        if (!db.selectOne(dialect::tableExistsSql(db.engine()), {def.name})) {
+            findings << QStringLiteral("%1: table missing").arg(def.name);
+            continue;
+        }
+        QStringList haveNames;
+        QHash<QString, QString> haveTypes;
+        for (const Row& r : db.select(dialect::columnsSql(db.engine()), {def.name})) {
+            haveNames << r.text(QStringLiteral("name"));
+            haveTypes.insert(r.text(QStringLiteral("name")).toUpper(),
+                             r.text(QStringLiteral("type")));
+        }
+        QStringList wantNames{kDeletedColumn};
+        QHash<QString, QString> wantTypes{{kDeletedColumn, QStringLiteral("LOGICAL")}};
+        for (const FieldDef& f : def.fieldsAt(version)) {
+            wantNames << f.name;
+            wantTypes.insert(f.name, declaredType(f));
+        }
+        QStringList haveUpper;
+        for (const QString& n : haveNames)
+            haveUpper << n.toUpper();
+        for (const QString& n : wantNames)
+            if (!haveUpper.contains(n))
+                findings << QStringLiteral("%1: column %2 missing").arg(def.name, n);
+        for (const QString& n : haveUpper)
+            if (!wantNames.contains(n))
+                findings << QStringLiteral("%1: unexpected column %2").arg(def.name, n);
+        for (const QString& n : wantNames) {
+            if (!haveTypes.contains(n))
+                continue;
+            const QString have = haveTypes.value(n).toUpper();
+            if (have != wantTypes.value(n))
+                findings << QStringLiteral("%1.%2: type %3, expected %4")
+                                .arg(def.name, n, have, wantTypes.value(n));
+        }
+        QStringList common;
+        for (const QString& n : haveUpper)
+            if (wantNames.contains(n))
+                common << n;
+        QStringList wantCommon;
+        for (const QString& n : wantNames)
+            if (haveUpper.contains(n))
+                wantCommon << n;
+        if (common != wantCommon)
+            findings << QStringLiteral("%1: columns in order %2, expected %3")
+                            .arg(def.name, common.join(QLatin1Char(',')),
+                                 wantCommon.join(QLatin1Char(',')));
+
+        QStringList indexes;
+        for (const Row& r : db.select(dialect::indexesSql(db.engine()), {def.name}))
+            indexes << r.text(QStringLiteral("name"));
+        for (const TagDef& tag : def.tagsAt(version)) {
+            const QString index = tagIndexName(tag.name);
+            if (!indexes.contains(index)) {
+                findings << QStringLiteral("%1: tag %2 missing").arg(def.name, tag.name);
+                continue;
+            }
+            QStringList keys;
+            for (const Row& r : db.select(dialect::indexColumnsSql(db.engine()), {index}))
+                keys << r.text(QStringLiteral("name")).toUpper();
+            if (keys != tag.keys)
+                findings << QStringLiteral("%1: tag %2 on %3, expected %4")
+                                .arg(def.name, tag.name, keys.join(QLatin1Char('+')),
+                                     tag.keys.join(QLatin1Char('+')));
+            if (db.scalar(dialect::indexIsPartialSql(db.engine()), {def.name, index}).toInt() != 1)
+                findings << QStringLiteral("%1: tag %2 also covers deleted rows")
+                                .arg(def.name, tag.name);
+        }
+    }
+    return findings;
+}
+
+QStringList checkDataSet(const Database& db) {
+    QStringList findings;
+    if (db.scalar(dialect::applicationIdSql(db.engine())).toInt() != Database::kApplicationId)
+        findings << QStringLiteral("not a Quillon container (application id)");
+    QString version = kFirstVersion;
+    if (db.selectOne(dialect::tableExistsSql(db.engine()), {QStringLiteral("POPPM")})) {
+        const auto row = db.selectOne(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 0 AND %4 = ? AND %5 = ? ORDER BY rowid")
+                .arg(dialect::quote(QStringLiteral("DESCRIP")),
+                     dialect::quote(QStringLiteral("POPPM")), dialect::quote(kDeletedColumn),
+                     dialect::quote(QStringLiteral("DESIGNATOR")),
+                     dialect::quote(QStringLiteral("CODE"))),
+            {QStringLiteral("0"), QStringLiteral("-1")});
+        const QString stored = row ? row->text(QStringLiteral("DESCRIP")).trimmed() : QString();
+        if (stored.isEmpty())
+            findings << QStringLiteral("POPPM: no structure version row; taken as %1")
+                            .arg(kFirstVersion);
+        else if (compareVersions(stored, kCurrentVersion) > 0)
+            findings << QStringLiteral("structure version %1 is newer than the program's %2")
+                            .arg(stored, kCurrentVersion);
+        else if (compareVersions(stored, kFirstVersion) < 0)
+            findings << QStringLiteral("structure version %1 is older than any known").arg(stored);
+        if (!stored.isEmpty())
+            version =
+                compareVersions(stored, kCurrentVersion) >= 0 ? kCurrentVersion : kFirstVersion;
+    }
+    findings << checkSchema(db, dataSetTables(), version);
+    return findings;
+}
+
+} // namespace store

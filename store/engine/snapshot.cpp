@@ -1,0 +1,67 @@
+#include "store/engine/snapshot.h"
+
+#include "store/engine/tables.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace store {
+
+namespace {
+
+TagDef snapshotTag(const QString& name, const QStringList& keys) {
+    return TagDef{name, keys.isEmpty() ? QStringList{QStringLiteral("CODE")} : keys};
+}
+
+// A snapshot is private to this workstation and made afresh before every use,
+// so a write need not wait for the disk: a copy lost in a crash is made again.
+Database withoutFlushes(Database db) {
+    db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    return db;
+}
+
+// A journal left by a run that ended inside a write would be rolled back into
+// the new file: it goes with the old copy.
+Database freshContainer(const QString& file) {
+    QFile::remove(file + QStringLiteral("-journal"));
+    QFile::remove(file);
+    return withoutFlushes(Database::create(file));
+}
+
+} // namespace
+
+QString snapshotFile(const QString& tempdir, const QString& name) {
+    return QDir(tempdir).filePath(name + QStringLiteral(".DBC"));
+}
+
+Snapshot makeSnapshot(const Database& from, const QString& table, const QString& tag,
+                      const QVariantList& keys, const QString& tempdir, const QString& name,
+                      const QString& sumField, const QStringList& tagKeys,
+                      const QVariantMap& setEvery) {
+    const TableDef& source = dataSetTable(table);
+    Snapshot out{snapshotFile(tempdir, name), 0, {}};
+    Database to = freshContainer(out.file);
+    const TableDef def = copyStructure(from, source, to, name, {snapshotTag(name, tagKeys)});
+    const Copied copied = copyRows(from, source, tag, keys, to, def, {setEvery, sumField});
+    out.rows = copied.rows;
+    out.total = shell::Money::fromCents(copied.totalCents);
+    return out;
+}
+
+Snapshot makeEmptySnapshot(const Database& from, const QString& table, const QString& tempdir,
+                           const QString& name) {
+    Snapshot out{snapshotFile(tempdir, name), 0, {}};
+    Database to = freshContainer(out.file);
+    copyStructure(from, dataSetTable(table), to, name, {snapshotTag(name, {})});
+    return out;
+}
+
+TableDef snapshotDef(const QString& table, const QString& name, const QStringList& tagKeys) {
+    return dataSetTable(table).renamed(name, {snapshotTag(name, tagKeys)});
+}
+
+Database openSnapshot(const QString& tempdir, const QString& name) {
+    return withoutFlushes(Database::open(snapshotFile(tempdir, name)));
+}
+
+} // namespace store
