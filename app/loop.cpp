@@ -8,7 +8,7 @@
 #include "shell/core/procedures.h"
 #include "shell/core/usual.h"
 #include "store/datasets/dataset.h"
-#include "store/datasets/entry.h"
+#include "store/datasets/handle.h"
 #include "store/datasets/locks.h"
 #include "store/datasets/server.h"
 #include "store/ui/kinds.h"
@@ -66,12 +66,13 @@ void refuse(shell::Context& ctx, const QString& why) {
                     QStringLiteral("Error"), seams::Icon::Exclamation);
 }
 
-// The folder as chosen, resolved once for every step that follows; a folder
+// The folder as chosen, resolved once for every step that follows (the
+// screens reach the same resolution through the context's handle); a folder
 // whose container cannot be trusted to be the file opened is refused with a
 // message and left as it is.
-std::optional<store::DataSetLocation> resolved(shell::Context& ctx, const QString& folder) {
+std::optional<store::DataSetLocation> resolved(shell::Context& ctx) {
     try {
-        return store::DataSetLocation::resolve(folder, ctx.g.systemname);
+        return ctx.dataset->location();
     } catch (const store::LocationError& e) {
         refuse(ctx, e.message());
         return std::nullopt;
@@ -119,9 +120,9 @@ bool onePass(shell::Context& ctx) {
             ctx.app.endProgram(0);
         return false;
     }
-    const bool onServer = store::server::isEntry(g.datalocation);
-    const QString folder = store::dataSetEntry(g.datalocation);
-    const std::optional<store::DataSetLocation> where = resolved(ctx, folder);
+    const bool onServer = ctx.dataset->isServer();
+    const QString folder = ctx.dataset->entry();
+    const std::optional<store::DataSetLocation> where = resolved(ctx);
     if (!where || (onServer && !usableServer(ctx, *where))) {
         g.datalocation = kMultiple;
         g.project.clear();

@@ -9,6 +9,7 @@
 #include "shell/ui/form.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/startup.h"
+#include "store/datasets/handle.h"
 
 namespace app {
 
@@ -33,7 +34,9 @@ int run(int& argc, char** argv) {
     seams::SystemProcesses processes;
     seams::ExitApp exitApp;
     seams::Screens screens;
+    store::DataSetHandle dataset(g.datalocation, g.systemname);
     shell::Context ctx{g, messages, clock, choosers, processes, exitApp, &screens};
+    ctx.dataset = &dataset;
     report::ui::PreviewReports reports(ctx);
     ctx.reports = &reports;
     application.setContext(&ctx);

@@ -6,6 +6,7 @@
 #include "seams/testing/scripted.h"
 #include "seams/widgets/screens.h"
 #include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/holidays.h"
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
@@ -173,7 +174,9 @@ void BM_CalendarNextMonth(benchmark::State& state) {
     seams::testing::RecordingProcesses processes;
     seams::testing::RecordingApp app;
     seams::Screens screens;
+    store::DataSetHandle dataset(g.datalocation, g.systemname);
     shell::Context ctx{g, messages, clock, choosers, processes, app, &screens};
+    ctx.dataset = &dataset;
     calendar::ui::CalendarScreen screen(ctx, QVariant::fromValue(kMonthFirst));
     screen.show();
     auto* next = screen.findChild<QPushButton*>(QStringLiteral("NextMonth"));

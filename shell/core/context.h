@@ -1,6 +1,7 @@
 #pragma once
 // What every screen and procedure reaches the outside through: the global
-// variables and the seams. Tests build one of their own with scripted seams.
+// variables, the seams and the data set open. Tests build one of their own
+// with scripted seams.
 
 #include "seams/interfaces/app.h"
 #include "seams/interfaces/choosers.h"
@@ -14,6 +15,10 @@ class Reports;
 class Screens;
 }
 
+namespace store {
+class DataSetHandle;
+}
+
 namespace shell {
 
 struct Context {
@@ -25,6 +30,9 @@ struct Context {
     seams::App& app;
     seams::Screens* screens = nullptr; // set where widgets exist
     seams::Reports* reports = nullptr; // set where reports can be shown
+    // The data set g.datalocation names (store/datasets/handle.h): what
+    // screens open and ask whether it has a folder. Set where screens open one.
+    store::DataSetHandle* dataset = nullptr;
 };
 
 } // namespace shell

@@ -16,6 +16,7 @@
 #include "shell/ui/form.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/startup.h"
+#include "store/datasets/handle.h"
 
 #include "shell/ui/grid.h"
 #include <QAbstractButton>
@@ -268,7 +269,9 @@ int main(int argc, char** argv) {
     seams::testing::RecordingApp app;
     seams::Screens screens;
     screens.setStrict(report);
+    store::DataSetHandle dataset(g.datalocation, g.systemname);
     shell::Context ctx{g, messages, clock, choosers, processes, app, &screens};
+    ctx.dataset = &dataset;
 
     application.setContext(&ctx);
     shell::ui::installFormBehaviours(application, g);

@@ -2,6 +2,7 @@
 // not what they should be, and new containers moved into place.
 #include "platform/os/files.h"
 #include "store/datasets/datasetlist.h"
+#include "store/datasets/handle.h"
 #include "store/datasets/locks.h"
 #include "store/maintenance/maketables.h"
 #include "tests/store/store_support.h"
@@ -203,6 +204,50 @@ TEST_F(LocationTest, ANameTakenDuringTheMoveIsNeverReplaced) {
         EXPECT_TRUE(DataSetLocation::resolve(folder).hasContainer());
         EXPECT_EQ(platform::otherNames(container), 0);
     }
+}
+
+// The handle reads the two names at every call: changing them is what
+// changes the data set, while the same names keep the folder they were first
+// resolved to (the one the loop holds), even when a link on the way is moved.
+TEST_F(LocationTest, AHandleFollowsItsNamesAndKeepsWhatTheyFirstResolvedTo) {
+    makeDataSet(a);
+    makeDataSet(b);
+    const QString canonicalA = QFileInfo(a).canonicalFilePath() + u'/';
+    const QString canonicalB = QFileInfo(b).canonicalFilePath() + u'/';
+    const QString link = tmp.filePath(QStringLiteral("L"));
+    ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("A")), link));
+
+    QString datalocation = link;
+    QString systemname = QStringLiteral("Quillon");
+    const DataSetHandle handle(datalocation, systemname);
+    EXPECT_TRUE(handle.hasFolder());
+    EXPECT_EQ(handle.entry(), link + u'/');
+    EXPECT_EQ(handle.location().folder(), canonicalA);
+
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("B")), link));
+    EXPECT_EQ(handle.location().folder(), canonicalA);
+
+    datalocation = b;
+    EXPECT_EQ(handle.location().folder(), canonicalB);
+    EXPECT_NO_THROW(handle.open());
+    systemname = QStringLiteral("Other");
+    EXPECT_EQ(handle.location().container(), canonicalB + QStringLiteral("Other.DBC"));
+    EXPECT_THROW(handle.open(), Error) << "no Other.DBC in B";
+}
+
+// A folder not made yet is only made absolute: it is resolved again once it
+// exists, so a link on its way is followed then.
+TEST_F(LocationTest, AHandleResolvesAFolderAgainUntilItExists) {
+    const QString link = tmp.filePath(QStringLiteral("L"));
+    ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("A")), link));
+    const QString datalocation = link + QStringLiteral("/NEW");
+    const QString systemname = QStringLiteral("Quillon");
+    const DataSetHandle handle(datalocation, systemname);
+    EXPECT_EQ(handle.location().folder(), datalocation + u'/');
+    ASSERT_TRUE(QDir().mkpath(a + QStringLiteral("NEW")));
+    EXPECT_EQ(handle.location().folder(),
+              QFileInfo(a).canonicalFilePath() + QStringLiteral("/NEW/"));
 }
 
 } // namespace

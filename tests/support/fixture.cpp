@@ -4,7 +4,7 @@
 
 namespace testsupport {
 
-Fixture::Fixture() : ctx{g, messages, clock, choosers, processes, app, &screens, &reports} {
+Fixture::Fixture() : ctx{g, messages, clock, choosers, processes, app, &screens, &reports, &dataset} {
     auto report = [](const QString& problem) { ADD_FAILURE() << problem.toStdString(); };
     messages.setReport(report);
     screens.setStrict(report);

@@ -1,12 +1,14 @@
 #pragma once
 // A run of the program in a temporary folder: its own globals, scripted
 // messages and screens (anything unscripted fails the test), a fixed clock,
-// scripted choosers, recorded processes and a recorded end of the program.
+// scripted choosers, recorded processes, a recorded end of the program, and
+// the handle on the data set its globals name.
 
 #include "seams/testing/reports.h"
 #include "seams/testing/scripted.h"
 #include "seams/widgets/screens.h"
 #include "shell/core/context.h"
+#include "store/datasets/handle.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -33,6 +35,7 @@ public:
     seams::testing::RecordingApp app;
     seams::Screens screens;
     seams::testing::RecordingReports reports;
+    store::DataSetHandle dataset{g.datalocation, g.systemname};
     shell::Context ctx;
 };
 

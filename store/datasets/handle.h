@@ -1,0 +1,49 @@
+#pragma once
+// The data set the program has open, as screens reach it (the context's
+// `dataset`). It is named by the globals datalocation and systemname, which
+// the data-set loop, the screens that make, move or restore a data set, and
+// tests set; the handle reads them rather than being set beside them, so it
+// can never name a data set the program has left. The resolution is kept for
+// as long as the two names stay the same.
+
+#include "store/datasets/dataset.h"
+#include "store/datasets/location.h"
+
+#include <QString>
+#include <optional>
+
+namespace store {
+
+class DataSetHandle {
+public:
+    // Both strings are read at every call: they must outlive the handle.
+    DataSetHandle(const QString& datalocation, const QString& systemname)
+        : datalocation_(datalocation), systemname_(systemname) {}
+    DataSetHandle(const DataSetHandle&) = delete;
+    DataSetHandle& operator=(const DataSetHandle&) = delete;
+
+    // Where the data set named now lives. A folder that does not exist yet is
+    // resolved again at the next call (it is only made absolute until it
+    // exists). Throws LocationError.
+    DataSetLocation location() const;
+    // Opens it (openDataSet). Throws store::Error.
+    Database open() const { return openDataSet(location()); }
+
+    // Told by the entry alone: nothing is resolved, nothing is thrown.
+    bool isServer() const;
+    // A folder of its own to work in, back up and restore into.
+    bool hasFolder() const { return !isServer(); }
+    // The folder with its closing separator, or the server entry: the
+    // location as the store's procedures take it.
+    QString entry() const;
+
+private:
+    const QString& datalocation_;
+    const QString& systemname_;
+    // The last resolution kept, and the two names it was made from.
+    mutable std::optional<DataSetLocation> kept_;
+    mutable QString keptFrom_;
+    mutable QString keptAs_;
+};
+
+} // namespace store
