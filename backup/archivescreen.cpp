@@ -5,7 +5,7 @@
 #include "shell/core/usual.h"
 #include "store/maintenance/archive.h"
 #include "store/datasets/dataset.h"
-#include "store/datasets/server.h"
+#include "store/datasets/handle.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,15 +115,14 @@ bool ArchiveScreen::pathsAllowed(const QString& backupFolder) {
 // server's own back-up keeps it, and quillon-admin copies it to and from a
 // folder, row by row, checked afterwards. The user is told so; nothing is done.
 bool ArchiveScreen::onServer() {
-    const QString entry = ctx.g.datalocation.trimmed();
-    if (!store::server::isEntry(entry))
+    if (ctx.dataset->hasFolder())
         return false;
     const QString br = ctx.g.crlf;
     ctx.messages.ok(
         use_ == Use::BackUp
             ? QStringLiteral("This data set is kept on a server: it is backed up there, or "
                              "copied into a folder with") +
-                  br + QStringLiteral("quillon-admin copy \"%1\" FOLDER").arg(entry)
+                  br + QStringLiteral("quillon-admin copy \"%1\" FOLDER").arg(ctx.dataset->entry())
             : QStringLiteral("This data set is kept on a server: it is restored there, or a "
                              "copy in a folder is copied into a new database with") +
                   br + QStringLiteral("quillon-admin copy FOLDER \"NEW ENTRY\""),

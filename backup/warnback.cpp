@@ -1,7 +1,7 @@
 #include "backup/warnback.h"
 
 #include "backup/warning.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/settings.h"
 
 #include <QCheckBox>
@@ -15,7 +15,7 @@ WarnBack::WarnBack(shell::Context& context, QWidget* parent)
     : Screen(context, QStringLiteral("WARNBACK"), QStringLiteral("Back Up Not Done"), parent) {
     QString lastBackup;
     {
-        const store::Database db = store::openDataSet(ctx.g.datalocation);
+        const store::Database db = ctx.dataset->open();
         lastBackup = store::readSettings(db).lastBackup;
     }
 
@@ -47,7 +47,7 @@ WarnBack::WarnBack(shell::Context& context, QWidget* parent)
 
 void WarnBack::okClicked() {
     if (backUpWarning_->isChecked()) {
-        store::Database db = store::openDataSet(ctx.g.datalocation);
+        store::Database db = ctx.dataset->open();
         store::setBackupWarning(db, false);
         ctx.g.backupwarning = false;
     }

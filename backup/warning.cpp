@@ -1,7 +1,6 @@
 #include "backup/warning.h"
 
 #include "calendar/dates/dates.h"
-#include "store/datasets/server.h"
 
 namespace backup {
 
@@ -13,8 +12,8 @@ bool backupWarningDue(bool flag, const QString& lastBackupText, shell::DateOrder
     return !last.isValid() || last < today.addDays(-7);
 }
 
-bool backupWarningApplies(const QString& datalocation) {
-    return !store::server::isEntry(datalocation.trimmed());
+bool backupWarningApplies(const store::DataSetHandle& dataset) {
+    return dataset.hasFolder();
 }
 
 QString backupWarningText(const QString& lastBackupText, const QString& lineBreak) {

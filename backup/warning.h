@@ -2,6 +2,7 @@
 // The back-up warning rule, applied when a project is selected.
 
 #include "shell/core/globals.h"
+#include "store/datasets/handle.h"
 
 #include <QDate>
 #include <QString>
@@ -17,7 +18,7 @@ bool backupWarningDue(bool flag, const QString& lastBackupText, shell::DateOrder
 // Whether the rule applies to the data set at all. A data set on a server is
 // backed up by the server's own means, which the program never sees (its
 // back-up screen only says so): warning about it would never end.
-bool backupWarningApplies(const QString& datalocation);
+bool backupWarningApplies(const store::DataSetHandle& dataset);
 
 // The text WARNBACK shows; `lastBackupText` without its filling blanks, lines
 // broken with `lineBreak`.

@@ -7,7 +7,7 @@
 #include "report/layout/run.h"
 #include "report/sources/receivables.h"
 #include "shell/ui/grid.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/grid/gridmodel.h"
 #include "store/domain/invoicing.h"
 #include "store/domain/payments.h"
@@ -51,7 +51,7 @@ QToolButton* calendarButton(QWidget* parent) {
 PaymentsScreen::PaymentsScreen(shell::Context& context, const QString& invoice, QWidget* parent)
     : Screen(context, screen::Payments::name(), QStringLiteral("Payments"), parent),
       invoice_(store::invoiceNumber(invoice)),
-      db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+      db_(context.dataset->open()) {
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
     model_ = new store::GridModel(
@@ -221,7 +221,7 @@ void PaymentsScreen::deleteClicked() {
 // ---- Credit notes -----------------------------------------------------------
 
 void printCreditNote(shell::Context& ctx, const QString& number) {
-    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    store::Database db = ctx.dataset->open();
     auto data = report::sources::creditNote(db, number, store::readSettings(db).dateOrder);
     if (!data)
         return;
@@ -317,7 +317,7 @@ void CreditNoteScreen::makeClicked() {
         return refuse(QStringLiteral("Enter the credit note's date"), date_);
     if (some_->isChecked() && req.lines.isEmpty())
         return refuse(QStringLiteral("Enter the codes of the lines to credit"), lines_);
-    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    store::Database db = ctx.dataset->open();
     const store::CreditResult r = store::makeCreditNote(db, req);
     db.close();
     switch (r.outcome) {

@@ -3,7 +3,7 @@
 #include "calendar/ui/datefield.h"
 #include "invoicing/common.h"
 #include "invoicing/kinds.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/domain/nextcode.h"
 #include "store/domain/reference.h"
@@ -133,7 +133,7 @@ void InvoiceHeader::build() {
 }
 
 void InvoiceHeader::loadClients() {
-    const store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    const store::Database db = ctx.dataset->open();
     auto* model = new QStandardItemModel(0, 2, client_);
     for (const store::Client& c : store::invoiceClientChoices(db))
         model->appendRow(
@@ -191,7 +191,7 @@ void InvoiceHeader::bindForm() {
                        Refusal(QString(), kDate));
         form_->onSave([this](const RecordForm& f) { return saveAdd(f); });
     } else {
-        const store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+        const store::Database db = ctx.dataset->open();
         const auto invoice = store::findInvoice(db, start_);
         row = {{kCode, invoice ? invoice->code : start_},
                {kDate, invoice ? invoice->date : QDate()},
@@ -239,7 +239,7 @@ void InvoiceHeader::dateLeft(RecordForm& f) {
 
 std::optional<Refusal> InvoiceHeader::saveAdd(const RecordForm& f) {
     const QString code = store::invoiceNumber(f.text(kCode));
-    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    store::Database db = ctx.dataset->open();
     const Refusal taken(QStringLiteral("Sorry - Invoice Already exists"), kCode);
     // A taken number is refused before anything else is looked at.
     if (store::findInvoice(db, code))
@@ -274,7 +274,7 @@ std::optional<Refusal> InvoiceHeader::saveAdd(const RecordForm& f) {
 
 std::optional<Refusal> InvoiceHeader::saveEdit(const RecordForm& f) {
     const QString code = store::invoiceNumber(f.text(kCode));
-    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    store::Database db = ctx.dataset->open();
     const Refusal gone(QStringLiteral("Sorry - Invoice has vanished"));
     if (!store::findInvoice(db, code))
         return gone;

@@ -4,7 +4,7 @@
 #include "invoicing/kinds.h"
 #include "shell/ui/grid.h"
 #include "store/domain/comments.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/engine/snapshot.h"
 
@@ -74,7 +74,7 @@ void History::reviewClicked() {
         return;
     ctx.g.invoice = row->text(QStringLiteral("CODE"));
     {
-        const store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+        const store::Database db = ctx.dataset->open();
         store::invoiceLinesSnapshot(db, ctx.g.tempdir, ctx.g.invoice,
                                     store::LinesTag::InvoiceThenCode);
     }

@@ -9,7 +9,7 @@
 #include "report/layout/run.h"
 #include "shell/ui/grid.h"
 #include "store/domain/comments.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/engine/snapshot.h"
 
@@ -115,7 +115,7 @@ void LinesView::rowChanged() {
 }
 
 void LinesView::print() {
-    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    store::Database db = ctx.dataset->open();
     if (use_ == Use::Invoice) {
         ctx.g.chgtotal = store::storeCalculatedCharge(db, ctx.g.tempdir, ctx.g.invoice);
         report::run(ctx, QStringLiteral("INVOICEDETLS"), report::sources::invoiceDetails(db, report::sources::fromGlobals(ctx.g)));
@@ -125,7 +125,7 @@ void LinesView::print() {
 }
 
 void LinesView::closeClicked() {
-    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    store::Database db = ctx.dataset->open();
     store::storeCalculatedCharge(db, ctx.g.tempdir, ctx.g.invoice, use_ == Use::History);
     reject();
 }

@@ -8,7 +8,7 @@
 #include "report/layout/run.h"
 #include "shell/ui/grid.h"
 #include "store/domain/comments.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/domain/payments.h"
 #include "store/engine/schema.h"
@@ -33,7 +33,7 @@ const QString kClient = QStringLiteral("CLIENT");
 
 Register::Register(shell::Context& context, QWidget* parent)
     : Screen(context, QStringLiteral("INVOICES"), QStringLiteral("Invoices"), parent),
-      db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+      db_(context.dataset->open()) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));

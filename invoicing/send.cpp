@@ -6,7 +6,7 @@
 #include "platform/os/output.h"
 #include "report/layout/run.h"
 #include "report/sources/invoice.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/project.h"
 #include "store/domain/settings.h"
 
@@ -28,7 +28,7 @@ namespace {
 const QString kTitle = QStringLiteral("E-Invoice");
 
 store::Database dataSet(const shell::Context& ctx) {
-    return store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    return ctx.dataset->open();
 }
 
 } // namespace

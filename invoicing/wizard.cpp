@@ -2,7 +2,7 @@
 
 #include "invoicing/common.h"
 #include "shell/ui/grid.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/engine/snapshot.h"
 
@@ -101,7 +101,7 @@ Wizard::Wizard(shell::Context& context, QWidget* parent)
     calculated_ = g.chgtotal;
     shell::Money actual = g.chgtotal;
     if (g.carrychg) {
-        const store::Database db = store::openDataSet(g.datalocation, g.systemname);
+        const store::Database db = ctx.dataset->open();
         const auto invoice = store::findInvoice(db, g.invoice);
         actual = invoice ? invoice->actual : shell::Money();
     }
@@ -183,7 +183,7 @@ void Wizard::acceptClicked() {
     }
     if (commentsOf_) // an edit not yet stored by leaving the box
         store::setWizardComments(snapshot_, *commentsOf_, comments_->toPlainText());
-    store::Database db = store::openDataSet(g.datalocation, g.systemname);
+    store::Database db = ctx.dataset->open();
     const store::AcceptResult r =
         store::acceptWizard(db, snapshot_, g.invoice, *amount, !g.carrychg);
     const QString number = shownNumber(g.invoice);

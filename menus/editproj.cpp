@@ -2,7 +2,7 @@
 
 #include "calendar/dates/dates.h"
 #include "shell/core/numval.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/project.h"
 #include "store/domain/settings.h"
 
@@ -176,7 +176,7 @@ EditProj::EditProj(shell::Context& context, const QString& project, QWidget* par
     setTabOrder(save_, quit_);
 
     // Opening.
-    const store::Database db = store::openDataSet(g.datalocation, g.systemname);
+    const store::Database db = ctx.dataset->open();
     const auto row = store::findProject(db, project);
     number_ = row ? row->number : project;
     projectNo_->setText(number_);
@@ -243,7 +243,7 @@ void EditProj::changeLogoClicked() {
                         QStringLiteral("Change Report Logo"), seams::Icon::Exclamation);
         return;
     }
-    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    store::Database db = ctx.dataset->open();
     if (store::setProjectLogo(db, number_, picture))
         showLogo(picture);
 }
@@ -302,7 +302,7 @@ std::optional<shell::ui::Refusal> EditProj::saveSettings(const shell::ui::Record
     s.backupWarning = f.flag(QStringLiteral("BACKUPWARNING"));
     s.dateFormat = f.text(QStringLiteral("DATEFORMAT"));
     s.maxHours = maxHoursText(int(f.number(QStringLiteral("HRS"))));
-    store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    store::Database db = ctx.dataset->open();
     if (!store::saveProjectSettings(db, number_, s))
         return shell::ui::Refusal(QStringLiteral("Database Has Vanished"));
     return std::nullopt;

@@ -4,7 +4,7 @@
 #include "einvoice/invoice.h"
 #include "menus/kinds.h"
 #include "store/domain/billing.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -24,7 +24,7 @@ namespace {
 const QString kTitle = QStringLiteral("Firm Details");
 
 store::Database dataSet(const shell::Context& ctx) {
-    return store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    return ctx.dataset->open();
 }
 
 Refusal refusal(const QString& text, const QString& field) {

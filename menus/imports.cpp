@@ -3,7 +3,7 @@
 #include "importing/oldtables.h"
 #include "importing/spreadsheet.h"
 #include "seams/interfaces/choosers.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -197,7 +197,7 @@ void ImportSheet::run() {
     job.dryRun = dryRun_->isChecked();
     importing::SheetResult r;
     try {
-        store::Database db = store::openDataSet(g.datalocation, g.systemname);
+        store::Database db = ctx.dataset->open();
         Progress progress(this, kSheetTitle, QStringLiteral("Reading %1...").arg(QFileInfo(file).fileName()));
         job.progress = [&](qint64 done) { return progress.done(done); };
         r = importing::importSheet(db, job);

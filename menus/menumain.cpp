@@ -4,9 +4,8 @@
 #include "menus/kinds.h"
 #include "seams/widgets/screens.h"
 #include "shell/core/usual.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/maintenance/doclogged.h"
-#include "store/datasets/server.h"
 #include "store/domain/settings.h"
 
 #include <QApplication>
@@ -161,15 +160,15 @@ void MenuMain::activated() {
 
     say(QStringLiteral("Opening Tables ..."));
     // A server data set has no folder of its own to work in.
-    if (!store::server::isEntry(g.datalocation)) {
-        shell::tolerate([&] { return QDir::setCurrent(g.datalocation); });
-        shell::tolerate(
-            [&] { return QDir(g.datalocation).mkpath(QStringLiteral("QuillonDatabase")); });
+    if (ctx.dataset->hasFolder()) {
+        const QString folder = ctx.dataset->entry();
+        shell::tolerate([&] { return QDir::setCurrent(folder); });
+        shell::tolerate([&] { return QDir(folder).mkpath(QStringLiteral("QuillonDatabase")); });
     }
 
     say(QStringLiteral("Opening Tables POPPM"));
     {
-        const store::Database db = store::openDataSet(g.datalocation, g.systemname);
+        const store::Database db = ctx.dataset->open();
         g.inhibitdays = calendar::resolveInhibitDays(
             g.fixdays, store::readSettings(db).nonWorkingDays, calendar::kDefaultDaysMenu);
     }
@@ -194,7 +193,7 @@ void MenuMain::closeClicked() {
     if (!ctx.messages.yes(QStringLiteral("Quit System"), QStringLiteral("Exit Now")))
         return;
     {
-        store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+        store::Database db = ctx.dataset->open();
         store::blankLogOn(db, store::networkIdentification());
     }
     ctx.app.endProgram();

@@ -5,7 +5,7 @@
 #include "calendar/dates/dates.h"
 #include "menus/kinds.h"
 #include "seams/widgets/screens.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/project.h"
 #include "store/datasets/server.h"
 #include "store/domain/settings.h"
@@ -69,7 +69,7 @@ bool reloadProject(shell::Context& ctx, const QString& number) {
     shell::Globals& g = ctx.g;
     QString lastBackup;
     {
-        const store::Database db = store::openDataSet(g.datalocation, g.systemname);
+        const store::Database db = ctx.dataset->open();
         const auto row = projectRow(db, number);
         g.project = row ? row->number : QString();
         g.projtitle = row ? row->title : QString();
@@ -77,7 +77,7 @@ bool reloadProject(shell::Context& ctx, const QString& number) {
         applyDataSetSettings(ctx, settings);
         lastBackup = settings.lastBackup;
     }
-    if (backup::backupWarningApplies(g.datalocation) &&
+    if (backup::backupWarningApplies(*ctx.dataset) &&
         backup::backupWarningDue(g.backupwarning, lastBackup, g.dateOrder, ctx.clock.today()) &&
         ctx.screens)
         ctx.screens->open<backup::screen::WarnBack>();
@@ -136,7 +136,7 @@ MenuProj::MenuProj(shell::Context& context, QWidget* parent)
 void MenuProj::activated() {
     std::optional<store::Project> row;
     {
-        const store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+        const store::Database db = ctx.dataset->open();
         row = projectRow(db, ctx.g.project);
     }
     projectNo_->setMaxLength(store::kProjectNoWidth);
@@ -202,7 +202,7 @@ void MenuProj::addClicked() {
     }
     store::CreateOutcome outcome;
     {
-        store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+        store::Database db = ctx.dataset->open();
         outcome = store::createProject(
             db, number, projTitle_->text(),
             store::defaultsContainerPath(ctx.g.whereami, ctx.g.systemname), ctx.g.backupwarning);
@@ -243,7 +243,7 @@ void MenuProj::closeClicked() {
         ctx.messages.yes(QStringLiteral("You May Have Modified The Database Details.") + g.crlf +
                              QStringLiteral("Do you want to apply them from Now"),
                          QStringLiteral("Modified Details"))) {
-        const store::Database db = store::openDataSet(g.datalocation, g.systemname);
+        const store::Database db = ctx.dataset->open();
         const auto row =
             current_.trimmed().isEmpty() ? std::nullopt : store::findProject(db, current_);
         g.project = row ? row->number : QString();

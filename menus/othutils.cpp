@@ -11,7 +11,7 @@
 #include "shell/core/printer.h"
 #include "shell/core/usual.h"
 #include "store/maintenance/archive.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/datasets/defaults.h"
 #include "store/domain/project.h"
 #include "store/domain/settings.h"
@@ -107,7 +107,7 @@ OthUtils::OthUtils(shell::Context& context, QWidget* parent)
 void OthUtils::printAgedDebt() {
     report::Data aged;
     {
-        const store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+        const store::Database db = ctx.dataset->open();
         aged = report::sources::agedDebt(db, ctx.clock.today(), store::readSettings(db).dateOrder);
         if (const auto p = store::firstProject(db))
             aged.project = {p->number.trimmed(), p->title.trimmed(), p->logo};
@@ -176,7 +176,7 @@ void OthUtils::saveDefaults() {
         return;
     bool saved = false;
     shell::tolerate([&] {
-        const store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+        const store::Database db = ctx.dataset->open();
         saved =
             store::saveDefaults(db, ctx.g.whereami + QStringLiteral("DEFAULTS"), ctx.g.systemname);
     });

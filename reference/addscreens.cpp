@@ -1,6 +1,6 @@
 #include "reference/addscreens.h"
 
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -32,7 +32,7 @@ QValidator* rateValidator(QObject* parent) {
 }
 
 store::Database dataSet(const shell::Context& ctx) {
-    return store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    return ctx.dataset->open();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "einvoice/codes.h"
 #include "reference/kinds/kinds.h"
 #include "store/domain/billing.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +36,7 @@ const QList<std::pair<Treatment, QString>>& treatments() {
 }
 
 store::Database dataSet(const shell::Context& ctx) {
-    return store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
+    return ctx.dataset->open();
 }
 
 Refusal refusal(const QString& text, const QString& field) {

@@ -1,7 +1,7 @@
 #include "reference/lists.h"
 
 #include "seams/widgets/screens.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/engine/schema.h"
 
 #include <QHBoxLayout>
@@ -19,7 +19,7 @@ void showRefusal(shell::Context& ctx, const QString& text, Icon icon) {
 
 ListScreen::ListScreen(shell::Context& context, const QString& name, const QString& title)
     : Screen(context, name, title),
-      db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+      db_(context.dataset->open()) {
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
     grid_->setAccessibleName(title);

@@ -3,7 +3,7 @@
 #include "calendar/dates/dates.h"
 #include "shell/ui/grid.h"
 #include "store/domain/comments.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/grid/gridmodel.h"
 #include "store/domain/timerec.h"
 #include "timerec/kinds.h"
@@ -81,7 +81,7 @@ private:
 
 Register::Register(shell::Context& context, QWidget* parent)
     : Screen(context, QStringLiteral("WORKINPROGRESS"), QStringLiteral("Work In Progress"), parent),
-      db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+      db_(context.dataset->open()) {
     auto* heading = Screen::heading(QStringLiteral("Work In Progress"));
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));

@@ -6,7 +6,7 @@
 #include "report/layout/run.h"
 #include "seams/widgets/screens.h"
 #include "shell/ui/grid.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/holidays.h"
 #include "store/domain/reference.h"
 #include "timerec/entrymodel.h"
@@ -71,7 +71,7 @@ TimeEntryScreen::Minutes TimeEntryScreen::minutesRule(qint64 typed) {
 TimeEntryScreen::TimeEntryScreen(shell::Context& context, Args args, QWidget* parent)
     : Screen(context, QStringLiteral("ADDWORKINPROGRESS"), QStringLiteral("Add Work In Progress"),
              parent),
-      db_(store::openDataSet(context.g.datalocation, context.g.systemname)),
+      db_(context.dataset->open()),
       onSaved_(std::move(args.saved)) {
     store::prepareTimeEntry(db_);
     makeControls();

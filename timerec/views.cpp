@@ -3,7 +3,7 @@
 #include "report/layout/run.h"
 #include "shell/ui/grid.h"
 #include "store/domain/comments.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/params.h"
 #include "store/domain/reference.h"
 #include "timerec/entrymodel.h"
@@ -38,7 +38,7 @@ QString total12(shell::Money m) {
 
 PrnWip::PrnWip(shell::Context& context, QWidget* parent)
     : Screen(context, QStringLiteral("PRNWIP"), QStringLiteral("Work In Progress Report"), parent),
-      db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+      db_(context.dataset->open()) {
     auto* heading = Screen::heading(QStringLiteral("Work In Progress Report"));
     actType_ = new PickList(QStringLiteral("ActType"), store::kTimeEntryActivityWidth, this);
     actType_->setChoices(store::activityChoices(db_));
@@ -82,7 +82,7 @@ void PrnWip::preview() {
 WipView::WipView(shell::Context& context, Of of, QWidget* parent)
     : Screen(context, of == Of::Client ? QStringLiteral("CLNTWIP") : QStringLiteral("WORKERWIP"),
              QStringLiteral("Work In Progress"), parent),
-      of_(of), db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+      of_(of), db_(context.dataset->open()) {
     shell::Globals& g = ctx.g;
     auto* heading = Screen::heading(QStringLiteral("Work In Progress"));
     message_ = messageLine(QStringLiteral("MESSAGE"), QStringLiteral("Work In Progress for"));

@@ -3,7 +3,7 @@
 #include "calendar/dates/dates.h"
 #include "calendar/ui/kinds.h"
 #include "seams/widgets/screens.h"
-#include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/holidays.h"
 
 #include <QGridLayout>
@@ -174,7 +174,7 @@ void DayCell::focusInEvent(QFocusEvent* e) {
 
 CalendarScreen::CalendarScreen(shell::Context& context, const QVariant& arg, QWidget* parent)
     : Screen(context, kCalendarScreen, QStringLiteral("Calendar"), parent),
-      db_(store::openDataSet(context.g.datalocation, context.g.systemname)) {
+      db_(context.dataset->open()) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     const Opening opening = openingFor(arg, ctx.clock.today(), ctx.g.dateOrder);
     date_ = opening.selected;

@@ -3,6 +3,7 @@
 #include "platform/os/paths.h"
 #include "shell/core/usual.h"
 #include "store/datasets/entry.h"
+#include "store/datasets/handle.h"
 #include "store/maintenance/maketables.h"
 
 #include <QCloseEvent>
@@ -151,7 +152,7 @@ void MakeTablScreen::doIt() {
         accept();
         return;
     }
-    const QString folder = store::dataSetEntry(ctx.g.datalocation);
+    const QString folder = ctx.dataset->entry();
     const store::MakeOutcome outcome =
         store::makeTables({folder, ctx.g.whereami, ctx.clock.today(), ctx.g.systemname, !startup_},
                           [this](const QString& box, const QString& text) { display(box, text); });
@@ -183,8 +184,7 @@ void MakeTablScreen::doIt() {
         doit_->show();
         quit_->show();
         doit_->setFocus();
-        ctx.messages.ok(store::noSpaceText(folder, store::packSpace(store::DataSetLocation::resolve(
-                                                       folder, ctx.g.systemname))),
+        ctx.messages.ok(store::noSpaceText(folder, store::packSpace(ctx.dataset->location())),
                         QStringLiteral("Problem"), seams::Icon::Exclamation);
         return;
     case store::MakeOutcome::Done:

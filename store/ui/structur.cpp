@@ -2,7 +2,7 @@
 
 #include "platform/os/paths.h"
 #include "seams/widgets/screens.h"
-#include "store/datasets/entry.h"
+#include "store/datasets/handle.h"
 #include "store/ui/kinds.h"
 #include "store/maintenance/upgrade.h"
 
@@ -25,8 +25,7 @@ QString programVersion(const shell::Context& ctx) {
 } // namespace
 
 bool updateStru(shell::Context& ctx) {
-    const QString folder = store::dataSetEntry(ctx.g.datalocation);
-    const std::optional<QString> stored = store::versionRow(folder, ctx.g.systemname);
+    const std::optional<QString> stored = store::versionRow(ctx.dataset->open());
     if (store::versionDiffers(stored, ctx.g.version) && ctx.screens)
         ctx.screens->open<screen::Structur>();
     return true;
@@ -79,7 +78,7 @@ StructurScreen::StructurScreen(shell::Context& c, QWidget* parent)
 }
 
 QString StructurScreen::folder() const {
-    return store::dataSetEntry(ctx.g.datalocation);
+    return ctx.dataset->entry();
 }
 
 void StructurScreen::setLog(const QString& text) {
@@ -97,7 +96,7 @@ void StructurScreen::appendLog(const QString& text) {
 }
 
 void StructurScreen::activated() {
-    const QString stored = store::versionRow(folder(), ctx.g.systemname).value_or(QString());
+    const QString stored = store::versionRow(ctx.dataset->open()).value_or(QString());
     message_->setText(
         QStringLiteral("System Version: %1  Database Version:%2").arg(programVersion(ctx), stored));
     message2_->setText(folder());
@@ -121,8 +120,7 @@ void StructurScreen::activated() {
 }
 
 void StructurScreen::doIt() {
-    const QString here = folder();
-    const QString stored = store::versionRow(here, ctx.g.systemname).value_or(QString());
+    const QString stored = store::versionRow(ctx.dataset->open()).value_or(QString());
     done_->setEnabled(false);
 
     store::UpgradeProgress progress;
@@ -134,7 +132,7 @@ void StructurScreen::doIt() {
     progress.step = [this](const QString& version) {
         appendLog(QStringLiteral("Updating structure to: %1\r").arg(version));
     };
-    switch (store::upgradeDataSet(here, progress, ctx.g.systemname)) {
+    switch (store::upgradeDataSet(ctx.dataset->location(), progress)) {
     case store::UpgradeOutcome::MarkerPresent:
     case store::UpgradeOutcome::MarkerNotCreatable:
         ctx.messages.ok(QStringLiteral("Unable to Lock System"), QStringLiteral("Error"));

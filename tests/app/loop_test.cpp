@@ -1,9 +1,12 @@
 // The data-set loop, driven headless with the screens it opens stubbed by name.
 #include "app/loop.h"
+#include "menus/firmdetails.h"
 #include "platform/os/filelock.h"
 #include "registry/kinds.h"
 #include "store/datasets/dataset.h"
 #include "store/datasets/locks.h"
+#include "store/domain/billing.h"
+#include "store/domain/project.h"
 #include "store/maintenance/maketables.h"
 #include "store/engine/schema.h"
 #include "store/ui/kinds.h"
@@ -15,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -157,6 +161,35 @@ TEST_F(LoopTest, AnExistingDataSetOnAServerGoesStraightToTheMainMenu) {
     EXPECT_TRUE(screens.opened().contains(QStringLiteral("MENUMAIN")));
     EXPECT_TRUE(heldMeanwhile);
     store::server::dropDatabase(server, name);
+}
+
+// Screens open the data set through the context, which follows the folder
+// each pass of the loop was given: the second pass's screens never reach the
+// first data set.
+TEST_F(LoopTest, ScreensReachTheDataSetPickedOnEachPass) {
+    const QString other = folder(QStringLiteral("Data/SET2"));
+    for (const auto& [where, firm] : {std::pair{data, QStringLiteral("Alpha Ltd")},
+                                      std::pair{other, QStringLiteral("Beta Ltd")}}) {
+        store::Database db = testsupport::makeDataSet(where);
+        ASSERT_EQ(store::createProject(db, QStringLiteral("P1"), QStringLiteral("Project"), {},
+                                       false),
+                  store::CreateOutcome::Created);
+        store::FirmDetails details = store::firmDetails(db);
+        details.name = firm;
+        ASSERT_TRUE(store::saveFirmDetails(db, details));
+    }
+    picks({data, other});
+    QStringList firms;
+    for (int pass = 0; pass < 2; ++pass) {
+        screens.stubNext(QStringLiteral("STRUCTUR"), [] { return true; });
+        screens.stubNext(QStringLiteral("MENUMAIN"), [&] {
+            menus::FirmDetails screen(ctx);
+            firms << testsupport::control<QLineEdit>(screen, QStringLiteral("FirmName"))->text();
+            return false;
+        });
+    }
+    app::runDataSetLoop(ctx);
+    EXPECT_EQ(firms, (QStringList{QStringLiteral("Alpha Ltd"), QStringLiteral("Beta Ltd")}));
 }
 
 TEST_F(LoopTest, QuitFromTheMainMenuEndsTheLoop) {

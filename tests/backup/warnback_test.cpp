@@ -36,12 +36,17 @@ TEST(BackupWarningRule, SevenDaysIsFineEightWarnsNoDateWarnsNoFlagNeverWarns) {
 }
 
 TEST(BackupWarningRule, AppliesToFoldersNotToServerDataSets) {
+    const QString systemname = QStringLiteral("Quillon");
+    auto applies = [&](const char* datalocation) {
+        const QString text = QString::fromLatin1(datalocation);
+        return backup::backupWarningApplies(store::DataSetHandle(text, systemname));
+    };
     for (const char* folder :
          {"/srv/quillon/HARROW/", "C:\\QLONDATA\\ACME\\", "relative/DATA", "/srv/service=odd/"})
-        EXPECT_TRUE(backup::backupWarningApplies(QString::fromLatin1(folder))) << folder;
+        EXPECT_TRUE(applies(folder)) << folder;
     for (const char* entry : {"postgresql://db.example/harrow", "postgres://localhost/acme",
                               " service=harrow ", "postgresql:///harrow?host=/run/postgresql"})
-        EXPECT_FALSE(backup::backupWarningApplies(QString::fromLatin1(entry))) << entry;
+        EXPECT_FALSE(applies(entry)) << entry;
 }
 
 TEST(BackupWarningRule, TextNamesTheLastBackUpWhenThereIsOne) {
