@@ -174,7 +174,7 @@ void BM_CalendarNextMonth(benchmark::State& state) {
     seams::testing::RecordingApp app;
     seams::Screens screens;
     shell::Context ctx{g, messages, clock, choosers, processes, app, &screens};
-    calendar::ui::CalendarScreen screen(ctx, QVariant::fromValue(kMonthFirst));
+    calendar::ui::CalendarScreen screen(ctx, kMonthFirst);
     screen.show();
     auto* next = screen.findChild<QPushButton*>(QStringLiteral("NextMonth"));
     for (auto _ : state)
