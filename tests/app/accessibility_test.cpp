@@ -20,7 +20,7 @@
 #include "store/ui/kinds.h"
 #include "store/maintenance/upgrade.h"
 #include "tests/support/fixture.h"
-#include "timerec/kinds.h"
+#include "timerec/kinds/kinds.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -3,6 +3,7 @@
 // seams/widgets/screens.h); plain types, no widgets.
 
 #include "seams/interfaces/screenkind.h"
+#include "shell/core/money.h"
 
 #include <QString>
 #include <functional>
@@ -48,15 +49,23 @@ struct PrnWip {
 };
 
 // The views of the TMPWIP snapshot the client list or the employee list has
-// just made; they read `client` or `worker` and `chgtotal`.
+// just made: the client's or employee's code and the snapshot's total charge.
+// Globals: reads tempdir (TMPWIP); sets acttype, hrstotal.
 struct ClntWip {
     static QString name() { return QStringLiteral("CLNTWIP"); }
-    using Args = seams::NoArgs;
+    struct Args {
+        QString client;
+        shell::Money chgtotal;
+    };
     using Result = seams::Done;
 };
+// Globals: reads tempdir (TMPWIP); sets acttype.
 struct WorkerWip {
     static QString name() { return QStringLiteral("WORKERWIP"); }
-    using Args = seams::NoArgs;
+    struct Args {
+        QString worker;
+        shell::Money chgtotal;
+    };
     using Result = seams::Done;
 };
 
