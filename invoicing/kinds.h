@@ -1,10 +1,10 @@
 #pragma once
 // What the invoicing screens take and give back (see seams/widgets/screens.h);
-// plain types, no widgets. The wizard and the three line views work from the
-// globals the register or the client list sets (invoice, client, chgtotal,
-// picked, carrychg) and from the snapshots in the temporary folder.
+// plain types, no widgets. The wizard and the line views read the snapshot
+// their opener has just made in the temporary folder.
 
 #include "seams/interfaces/screenkind.h"
+#include "shell/core/money.h"
 
 #include <QString>
 
@@ -39,18 +39,30 @@ struct EditInvoice {
     };
 };
 
-// The client's unbilled time moved onto the invoice (`invoice`, `client`,
-// `picked`, `chgtotal`, `carrychg`; the snapshot TMPWIP).
+// The client's unbilled time moved onto the invoice: the snapshot TMPWIP of
+// the client's entries the register has just made, all ticked, with their
+// count and total. Accepted once Accept has run.
+// Globals: reads tempdir (TMPWIP); sets none.
 struct InvoiceWizard {
     static QString name() { return QStringLiteral("INVOICEWIZARD"); }
-    using Args = seams::NoArgs;
+    struct Args {
+        QString invoice;       // as held
+        int picked = 0;        // the entries offered
+        shell::Money chgtotal; // their charges
+        bool carrychg = false; // an amount was typed on the header: it stays to bill
+    };
     using Result = seams::Done;
 };
 
-// The lines of the invoice `invoice` (the snapshot TMPINVD).
+// The lines of an invoice, from the snapshot TMPINVD the register has just
+// made of them. Printing stores their sum in `chgtotal`.
+// Globals: reads tempdir (TMPINVD); sets chgtotal.
 struct InvoiceDetls {
     static QString name() { return QStringLiteral("INVOICEDETLS"); }
-    using Args = seams::NoArgs;
+    struct Args {
+        QString invoice; // as held
+        QString client;
+    };
     using Result = seams::Done;
 };
 
@@ -92,10 +104,16 @@ struct ClntInv {
     using Result = seams::Done;
 };
 
-// The lines of one of them (`invoice`; the snapshot TMPINVD).
+// The lines of one of them, from the snapshot TMPINVD the client's invoice
+// list has just made of them; leaving stores their sum in TMPINV too.
+// Globals: reads tempdir (TMPINVD, TMPINV); sets none.
 struct ClntInvD {
     static QString name() { return QStringLiteral("CLNTINVD"); }
-    using Args = seams::NoArgs;
+    struct Args {
+        QString invoice; // as held
+        QString client;
+        shell::Money chgtotal; // the actual charges of all the client's invoices, for the print
+    };
     using Result = seams::Done;
 };
 
