@@ -11,6 +11,7 @@
 namespace invoicing::screen {
 
 // The invoice register, from the main menu.
+// Globals: reads tempdir, invoice, carrychg; sets invoice, client, picked, chgtotal.
 struct Invoices {
     static QString name() { return QStringLiteral("INVOICES"); }
     using Args = seams::NoArgs;
@@ -18,6 +19,7 @@ struct Invoices {
 };
 
 // A new invoice header. Gives the new invoice's number (as held) once saved.
+// Globals: reads none; sets invoice (cleared when left unsaved), carrychg.
 struct AddInvoice {
     static QString name() { return QStringLiteral("ADDINVOICE"); }
     struct Args {
@@ -29,6 +31,7 @@ struct AddInvoice {
 };
 
 // An invoice header changed. Gives its number once saved.
+// Globals: reads none; sets invoice (cleared when left unsaved).
 struct EditInvoice {
     static QString name() { return QStringLiteral("EDITINVOICE"); }
     struct Args {
@@ -67,6 +70,7 @@ struct InvoiceDetls {
 };
 
 // The invoice `invoice` (as held) written as an e-invoice; accepted once written.
+// Globals: none.
 struct EInvoice {
     static QString name() { return QStringLiteral("EINVOICE"); }
     struct Args {
@@ -77,6 +81,7 @@ struct EInvoice {
 
 // The payments received against the invoice `invoice` (as held), and a new
 // one recorded.
+// Globals: none.
 struct Payments {
     static QString name() { return QStringLiteral("PAYMENTS"); }
     struct Args {
@@ -87,6 +92,7 @@ struct Payments {
 
 // A credit note for the invoice `invoice` (as held). Gives the credit note's
 // number once made.
+// Globals: none.
 struct CreditNote {
     static QString name() { return QStringLiteral("CREDITNOTE"); }
     struct Args {
@@ -98,6 +104,7 @@ struct CreditNote {
 };
 
 // The invoices of the client `client` (the snapshot TMPINV).
+// Globals: reads client, chgtotal, tempdir (TMPINV); sets invoice.
 struct ClntInv {
     static QString name() { return QStringLiteral("CLNTINV"); }
     using Args = seams::NoArgs;

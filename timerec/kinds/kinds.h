@@ -12,6 +12,7 @@
 namespace timerec::screen {
 
 // The register of work in progress.
+// Globals: reads tempdir, okflg (after CONFIRM); sets okflg.
 struct WorkInProgress {
     static QString name() { return QStringLiteral("WORKINPROGRESS"); }
     using Args = seams::NoArgs;
@@ -20,6 +21,7 @@ struct WorkInProgress {
 
 // The typed confirmation that guards the register's delete. Accepted only by
 // a correct entry (okflg true).
+// Globals: reads none; sets okflg.
 struct Confirm {
     static QString name() { return QStringLiteral("CONFIRM"); }
     using Args = seams::NoArgs;
@@ -30,6 +32,7 @@ struct Confirm {
 // `saved` of each entry as it is saved (so the register behind it shows it at
 // once) and gives the record of the last entry saved (none when nothing was
 // saved).
+// Globals: reads inhibitdays, tempdir; sets client, worker, begweek, endweek, hrstotal, chgtotal.
 struct AddWorkInProgress {
     static QString name() { return QStringLiteral("ADDWORKINPROGRESS"); }
     struct Args {
@@ -42,6 +45,7 @@ struct AddWorkInProgress {
 };
 
 // The W.I.P. report screen.
+// Globals: reads none; sets acttype.
 struct PrnWip {
     static QString name() { return QStringLiteral("PRNWIP"); }
     using Args = seams::NoArgs;
