@@ -24,8 +24,7 @@ void registerInvoicingScreens(seams::Screens& screens, shell::Context& ctx) {
         return std::make_unique<Wizard>(ctx, args);
     });
     screens.add<screen::InvoiceDetls>([&ctx](const screen::InvoiceDetls::Args& args) {
-        return std::make_unique<LinesView>(ctx, LinesView::Use::Invoice, args.invoice,
-                                           args.client);
+        return std::make_unique<LinesView>(ctx, LinesView::Use::Invoice, args.invoice, args.client);
     });
     screens.add<screen::EInvoice>([&ctx](const screen::EInvoice::Args& args) {
         return std::make_unique<EInvoiceScreen>(ctx, args.invoice);
@@ -39,8 +38,8 @@ void registerInvoicingScreens(seams::Screens& screens, shell::Context& ctx) {
     screens.add<screen::ClntInv>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<History>(ctx); });
     screens.add<screen::ClntInvD>([&ctx](const screen::ClntInvD::Args& args) {
-        return std::make_unique<LinesView>(ctx, LinesView::Use::History, args.invoice,
-                                           args.client, args.chgtotal);
+        return std::make_unique<LinesView>(ctx, LinesView::Use::History, args.invoice, args.client,
+                                           args.chgtotal);
     });
 }
 

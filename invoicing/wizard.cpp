@@ -25,16 +25,14 @@ constexpr int kFlagColumn = 7;
 
 } // namespace
 
-Wizard::Wizard(shell::Context& context, const screen::InvoiceWizard::Args& args,
-               QWidget* parent)
+Wizard::Wizard(shell::Context& context, const screen::InvoiceWizard::Args& args, QWidget* parent)
     : Screen(context, QStringLiteral("INVOICEWIZARD"), QStringLiteral("Invoice Wizard"), parent),
       snapshot_(store::openSnapshot(context.g.tempdir, kSnapshot)), invoice_(args.invoice),
       carrychg_(args.carrychg) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     shell::Globals& g = ctx.g;
     auto* message = messageLine(QStringLiteral("MESSAGE"));
-    message->setText(
-        QStringLiteral("Available W.I.P. for Invoice: %1").arg(shownNumber(invoice_)));
+    message->setText(QStringLiteral("Available W.I.P. for Invoice: %1").arg(shownNumber(invoice_)));
 
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
@@ -186,8 +184,7 @@ void Wizard::acceptClicked() {
     if (commentsOf_) // an edit not yet stored by leaving the box
         store::setWizardComments(snapshot_, *commentsOf_, comments_->toPlainText());
     store::Database db = store::openDataSet(g.datalocation, g.systemname);
-    const store::AcceptResult r =
-        store::acceptWizard(db, snapshot_, invoice_, *amount, !carrychg_);
+    const store::AcceptResult r = store::acceptWizard(db, snapshot_, invoice_, *amount, !carrychg_);
     const QString number = shownNumber(invoice_);
     switch (r.outcome) {
     case store::AcceptOutcome::InvoiceGone:

@@ -219,9 +219,7 @@ void Clients::history(const std::function<store::Snapshot(const QString&)>& make
 
 void Clients::workInProgress() {
     history(
-        [this](const QString& code) {
-            return store::clientWipSnapshot(db_, ctx.g.tempdir, code);
-        },
+        [this](const QString& code) { return store::clientWipSnapshot(db_, ctx.g.tempdir, code); },
         [this](const QString& code, shell::Money total) {
             openScreen<timerec::screen::ClntWip>({code, total});
         });

@@ -116,8 +116,7 @@ QDate pickDate(shell::Context& ctx, const QDate& start, shell::ui::Screen* from)
 }
 
 QDate pickDate(shell::Context& ctx, const QString& fieldText, shell::ui::Screen* from) {
-    return openCalendar(ctx, fieldText, from)
-        .value_or(readDate(fieldText, ctx.g.dateOrder));
+    return openCalendar(ctx, fieldText, from).value_or(readDate(fieldText, ctx.g.dateOrder));
 }
 
 // ---- DayCell

@@ -619,8 +619,8 @@ const QList<Case>& cases() {
         {"CLNTINVD",
          [](Fx& fx) {
              invoicingData(fx);
-             return std::any(invoicing::screen::ClntInvD::Args{fx.g.invoice, fx.g.client,
-                                                               fx.g.chgtotal});
+             return std::any(
+                 invoicing::screen::ClntInvD::Args{fx.g.invoice, fx.g.client, fx.g.chgtotal});
          },
          {}},
         {"WORKINPROGRESS", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},

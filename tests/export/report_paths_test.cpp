@@ -130,9 +130,9 @@ protected:
     // As the client list and the employee list open their views.
     void wipView(bool ofClient, const char* code, const char* activity) {
         store::Database d = db();
-        const shell::Money total =
-            ofClient ? store::clientWipSnapshot(d, g.tempdir, S(code)).total
-                     : store::employeeWipSnapshot(d, g.tempdir, S(code)).total;
+        const shell::Money total = ofClient
+                                       ? store::clientWipSnapshot(d, g.tempdir, S(code)).total
+                                       : store::employeeWipSnapshot(d, g.tempdir, S(code)).total;
         screens.scriptNext(S(ofClient ? "CLNTWIP" : "WORKERWIP"), [=, this](QDialog& v) {
             activate(v);
             testsupport::control<QComboBox>(v, S("ActType"))->setEditText(S(activity));

@@ -231,20 +231,20 @@ TEST_F(WorkersTest, WorkInProgressSnapshotsTheEmployeesEntriesForItsView) {
         grid(s)->setCurrentCell(1, 0);
         bool shown = false;
         using WorkerWip = timerec::screen::WorkerWip;
-        screens.stubNext<WorkerWip>([&](const WorkerWip::Args& a)
-                                        -> std::optional<WorkerWip::Result> {
-            shown = true;
-            EXPECT_EQ(a.worker, QStringLiteral("BOB     "));
-            EXPECT_EQ(a.chgtotal, Money::fromCents(1057));
-            EXPECT_EQ(g.worker, a.worker);
-            EXPECT_EQ(g.chgtotal, a.chgtotal);
-            store::Database snap = store::openSnapshot(g.tempdir, QStringLiteral("TMPWIP"));
-            EXPECT_EQ(store::Table(snap, store::snapshotDef(QStringLiteral("POPWIP"),
-                                                            QStringLiteral("TMPWIP")))
-                          .count(),
-                      2);
-            return seams::Done{};
-        });
+        screens.stubNext<WorkerWip>(
+            [&](const WorkerWip::Args& a) -> std::optional<WorkerWip::Result> {
+                shown = true;
+                EXPECT_EQ(a.worker, QStringLiteral("BOB     "));
+                EXPECT_EQ(a.chgtotal, Money::fromCents(1057));
+                EXPECT_EQ(g.worker, a.worker);
+                EXPECT_EQ(g.chgtotal, a.chgtotal);
+                store::Database snap = store::openSnapshot(g.tempdir, QStringLiteral("TMPWIP"));
+                EXPECT_EQ(store::Table(snap, store::snapshotDef(QStringLiteral("POPWIP"),
+                                                                QStringLiteral("TMPWIP")))
+                              .count(),
+                          2);
+                return seams::Done{};
+            });
         ASSERT_TRUE(child<QPushButton>(s, "WorkInProgress")->isEnabled());
         press(s, "WorkInProgress");
         EXPECT_TRUE(shown);
