@@ -9,6 +9,7 @@
 namespace backup::screen {
 
 // Warns that the data set has not been backed up for a week.
+// Globals: reads none; sets backupwarning.
 struct WarnBack {
     static QString name() { return QStringLiteral("WARNBACK"); }
     using Args = seams::NoArgs;
@@ -16,6 +17,7 @@ struct WarnBack {
 };
 
 // Where the archiver program is.
+// Globals: reads zippath, zipexe and the rest of the configuration file's; sets zippath, zipexe.
 struct ZipLoc {
     static QString name() { return QStringLiteral("ZIPLOC"); }
     using Args = seams::NoArgs;
@@ -23,6 +25,7 @@ struct ZipLoc {
 };
 
 // Backs the current data set up into a chosen folder.
+// Globals: reads project, export_path, zippath, zipexe, tempdir; sets export_path.
 struct BackUp {
     static QString name() { return QStringLiteral("BACKUP"); }
     using Args = seams::NoArgs;
@@ -31,6 +34,7 @@ struct BackUp {
 
 // Restores the current data set from a chosen folder; on success the program
 // ends, as the data set under the main menu is no longer the one it opened.
+// Globals: reads project, export_path, zippath, zipexe; sets export_path.
 struct Restore {
     static QString name() { return QStringLiteral("RESTORE"); }
     using Args = seams::NoArgs;

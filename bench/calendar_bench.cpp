@@ -177,7 +177,7 @@ void BM_CalendarNextMonth(benchmark::State& state) {
     store::DataSetHandle dataset(g.datalocation, g.systemname);
     shell::Context ctx{g, messages, clock, choosers, processes, app, &screens};
     ctx.dataset = &dataset;
-    calendar::ui::CalendarScreen screen(ctx, QVariant::fromValue(kMonthFirst));
+    calendar::ui::CalendarScreen screen(ctx, kMonthFirst);
     screen.show();
     auto* next = screen.findChild<QPushButton*>(QStringLiteral("NextMonth"));
     for (auto _ : state)

@@ -290,7 +290,7 @@ void BM_WizardShown(benchmark::State& state) {
         const Snapshot s = unbilledSnapshot(db, fx->g.tempdir, fx->g.client);
         fx->g.picked = int(s.rows);
         fx->g.chgtotal = s.total;
-        invoicing::Wizard wizard(fx->ctx);
+        invoicing::Wizard wizard(fx->ctx, {fx->g.invoice, fx->g.picked, fx->g.chgtotal, false});
         shown(wizard);
     }
 }

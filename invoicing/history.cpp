@@ -78,7 +78,7 @@ void History::reviewClicked() {
         store::invoiceLinesSnapshot(db, ctx.g.tempdir, ctx.g.invoice,
                                     store::LinesTag::InvoiceThenCode);
     }
-    openScreen<screen::ClntInvD>();
+    openScreen<screen::ClntInvD>({ctx.g.invoice, ctx.g.client, ctx.g.chgtotal});
     // The calculated charge shows as recomputed.
     {
         const QSignalBlocker quiet(grid_->selectionModel());

@@ -1,16 +1,17 @@
 #pragma once
 // What the invoicing screens take and give back (see seams/widgets/screens.h);
-// plain types, no widgets. The wizard and the three line views work from the
-// globals the register or the client list sets (invoice, client, chgtotal,
-// picked, carrychg) and from the snapshots in the temporary folder.
+// plain types, no widgets. The wizard and the line views read the snapshot
+// their opener has just made in the temporary folder.
 
 #include "seams/interfaces/screenkind.h"
+#include "shell/core/money.h"
 
 #include <QString>
 
 namespace invoicing::screen {
 
 // The invoice register, from the main menu.
+// Globals: reads tempdir, invoice, carrychg; sets invoice, client, picked, chgtotal.
 struct Invoices {
     static QString name() { return QStringLiteral("INVOICES"); }
     using Args = seams::NoArgs;
@@ -18,6 +19,7 @@ struct Invoices {
 };
 
 // A new invoice header. Gives the new invoice's number (as held) once saved.
+// Globals: reads none; sets invoice (cleared when left unsaved), carrychg.
 struct AddInvoice {
     static QString name() { return QStringLiteral("ADDINVOICE"); }
     struct Args {
@@ -29,6 +31,7 @@ struct AddInvoice {
 };
 
 // An invoice header changed. Gives its number once saved.
+// Globals: reads none; sets invoice (cleared when left unsaved).
 struct EditInvoice {
     static QString name() { return QStringLiteral("EDITINVOICE"); }
     struct Args {
@@ -39,22 +42,35 @@ struct EditInvoice {
     };
 };
 
-// The client's unbilled time moved onto the invoice (`invoice`, `client`,
-// `picked`, `chgtotal`, `carrychg`; the snapshot TMPWIP).
+// The client's unbilled time moved onto the invoice: the snapshot TMPWIP of
+// the client's entries the register has just made, all ticked, with their
+// count and total. Accepted once Accept has run.
+// Globals: reads tempdir (TMPWIP); sets none.
 struct InvoiceWizard {
     static QString name() { return QStringLiteral("INVOICEWIZARD"); }
-    using Args = seams::NoArgs;
+    struct Args {
+        QString invoice;       // as held
+        int picked = 0;        // the entries offered
+        shell::Money chgtotal; // their charges
+        bool carrychg = false; // an amount was typed on the header: it stays to bill
+    };
     using Result = seams::Done;
 };
 
-// The lines of the invoice `invoice` (the snapshot TMPINVD).
+// The lines of an invoice, from the snapshot TMPINVD the register has just
+// made of them. Printing stores their sum in `chgtotal`.
+// Globals: reads tempdir (TMPINVD); sets chgtotal.
 struct InvoiceDetls {
     static QString name() { return QStringLiteral("INVOICEDETLS"); }
-    using Args = seams::NoArgs;
+    struct Args {
+        QString invoice; // as held
+        QString client;
+    };
     using Result = seams::Done;
 };
 
 // The invoice `invoice` (as held) written as an e-invoice; accepted once written.
+// Globals: none.
 struct EInvoice {
     static QString name() { return QStringLiteral("EINVOICE"); }
     struct Args {
@@ -65,6 +81,7 @@ struct EInvoice {
 
 // The payments received against the invoice `invoice` (as held), and a new
 // one recorded.
+// Globals: none.
 struct Payments {
     static QString name() { return QStringLiteral("PAYMENTS"); }
     struct Args {
@@ -75,6 +92,7 @@ struct Payments {
 
 // A credit note for the invoice `invoice` (as held). Gives the credit note's
 // number once made.
+// Globals: none.
 struct CreditNote {
     static QString name() { return QStringLiteral("CREDITNOTE"); }
     struct Args {
@@ -86,16 +104,23 @@ struct CreditNote {
 };
 
 // The invoices of the client `client` (the snapshot TMPINV).
+// Globals: reads client, chgtotal, tempdir (TMPINV); sets invoice.
 struct ClntInv {
     static QString name() { return QStringLiteral("CLNTINV"); }
     using Args = seams::NoArgs;
     using Result = seams::Done;
 };
 
-// The lines of one of them (`invoice`; the snapshot TMPINVD).
+// The lines of one of them, from the snapshot TMPINVD the client's invoice
+// list has just made of them; leaving stores their sum in TMPINV too.
+// Globals: reads tempdir (TMPINVD, TMPINV); sets none.
 struct ClntInvD {
     static QString name() { return QStringLiteral("CLNTINVD"); }
-    using Args = seams::NoArgs;
+    struct Args {
+        QString invoice; // as held
+        QString client;
+        shell::Money chgtotal; // the actual charges of all the client's invoices, for the print
+    };
     using Result = seams::Done;
 };
 

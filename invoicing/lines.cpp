@@ -53,15 +53,17 @@ QList<store::GridColumn> columns(LinesView::Use use) {
 
 } // namespace
 
-LinesView::LinesView(shell::Context& context, Use use, QWidget* parent)
+LinesView::LinesView(shell::Context& context, Use use, const QString& invoice,
+                     const QString& client, shell::Money chgtotal, QWidget* parent)
     : Screen(context,
              use == Use::Invoice ? QStringLiteral("INVOICEDETLS") : QStringLiteral("CLNTINVD"),
              use == Use::Invoice ? QStringLiteral("InvoiceDetails")
                                  : QStringLiteral("W.I.P History"),
              parent),
-      use_(use), snapshot_(store::openSnapshot(context.g.tempdir, kLines)) {
+      use_(use), snapshot_(store::openSnapshot(context.g.tempdir, kLines)), invoice_(invoice),
+      client_(client), chgtotal_(chgtotal) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    const QString number = shownNumber(ctx.g.invoice);
+    const QString number = shownNumber(invoice_);
     auto* message = messageLine(QStringLiteral("MESSAGE"));
     message->setText(use == Use::Invoice
                          ? QStringLiteral("Invoice Details for: %1").arg(number)
@@ -91,9 +93,9 @@ LinesView::LinesView(shell::Context& context, Use use, QWidget* parent)
         auto* printInvoice = button(QStringLiteral("PrintInvoice"), QStringLiteral("Print In&voice"));
         auto* eInvoice = button(QStringLiteral("EInvoice"), QStringLiteral("&E-Invoice..."));
         connect(printInvoice, &QPushButton::clicked, this,
-                [this] { invoicing::printInvoice(ctx, ctx.g.invoice); });
+                [this] { invoicing::printInvoice(ctx, invoice_); });
         connect(eInvoice, &QPushButton::clicked, this,
-                [this] { openScreen<screen::EInvoice>({ctx.g.invoice}); });
+                [this] { openScreen<screen::EInvoice>({invoice_}); });
         buttons << printInvoice << eInvoice;
     }
     layOutView(this, message, grid_, labelFor(QStringLiteral("Comments / Notes:"), comments_),
@@ -116,17 +118,22 @@ void LinesView::rowChanged() {
 
 void LinesView::print() {
     store::Database db = ctx.dataset->open();
+    report::sources::Request r = report::sources::fromGlobals(ctx.g);
+    r.invoice = invoice_;
+    r.client = client_;
     if (use_ == Use::Invoice) {
-        ctx.g.chgtotal = store::storeCalculatedCharge(db, ctx.g.tempdir, ctx.g.invoice);
-        report::run(ctx, QStringLiteral("INVOICEDETLS"), report::sources::invoiceDetails(db, report::sources::fromGlobals(ctx.g)));
+        ctx.g.chgtotal = store::storeCalculatedCharge(db, ctx.g.tempdir, invoice_);
+        r.chgtotal = ctx.g.chgtotal;
+        report::run(ctx, QStringLiteral("INVOICEDETLS"), report::sources::invoiceDetails(db, r));
     } else {
-        report::run(ctx, QStringLiteral("CLNTINVD"), report::sources::invoiceDetails(db, report::sources::fromGlobals(ctx.g)));
+        r.chgtotal = chgtotal_;
+        report::run(ctx, QStringLiteral("CLNTINVD"), report::sources::invoiceDetails(db, r));
     }
 }
 
 void LinesView::closeClicked() {
     store::Database db = ctx.dataset->open();
-    store::storeCalculatedCharge(db, ctx.g.tempdir, ctx.g.invoice, use_ == Use::History);
+    store::storeCalculatedCharge(db, ctx.g.tempdir, invoice_, use_ == Use::History);
     reject();
 }
 

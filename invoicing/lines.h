@@ -3,6 +3,7 @@
 // TMPINVD, read-only. Leaving either stores the lines' sum as the invoice's
 // calculated charge; printing from INVOICEDETLS does too.
 
+#include "shell/core/money.h"
 #include "shell/ui/form.h"
 #include "store/engine/database.h"
 #include "store/grid/gridmodel.h"
@@ -19,7 +20,9 @@ class LinesView : public shell::ui::Screen {
     Q_OBJECT
 public:
     enum class Use { Invoice, History };
-    LinesView(shell::Context& ctx, Use use, QWidget* parent = nullptr);
+    // `chgtotal`: what the history's print shows as the client's total.
+    LinesView(shell::Context& ctx, Use use, const QString& invoice, const QString& client,
+              shell::Money chgtotal = {}, QWidget* parent = nullptr);
     ~LinesView() override;
 
 protected:
@@ -31,6 +34,9 @@ private:
 
     Use use_;
     store::Database snapshot_;
+    QString invoice_;
+    QString client_;
+    shell::Money chgtotal_;
     shell::ui::Grid* grid_ = nullptr;
     store::GridModel* model_ = nullptr;
     QPlainTextEdit* comments_ = nullptr;

@@ -261,11 +261,11 @@ void Register::detailsClicked() {
         const store::Snapshot s = store::unbilledSnapshot(db_, g.tempdir, g.client);
         g.picked = int(s.rows);
         g.chgtotal = s.total;
-        openScreen<screen::InvoiceWizard>();
+        openScreen<screen::InvoiceWizard>({c->code, g.picked, g.chgtotal, g.carrychg});
     }
     if (store::invoiceHasLines(db_, c->code)) {
         store::invoiceLinesSnapshot(db_, g.tempdir, c->code);
-        openScreen<screen::InvoiceDetls>();
+        openScreen<screen::InvoiceDetls>({c->code, c->client});
     }
     refresh(c->code);
 }

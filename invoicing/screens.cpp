@@ -20,10 +20,11 @@ void registerInvoicingScreens(seams::Screens& screens, shell::Context& ctx) {
     screens.add<screen::EditInvoice>([&ctx](const screen::EditInvoice::Args& args) {
         return std::make_unique<InvoiceHeader>(ctx, InvoiceHeader::Use::Edit, args.invoice);
     });
-    screens.add<screen::InvoiceWizard>(
-        [&ctx](const seams::NoArgs&) { return std::make_unique<Wizard>(ctx); });
-    screens.add<screen::InvoiceDetls>([&ctx](const seams::NoArgs&) {
-        return std::make_unique<LinesView>(ctx, LinesView::Use::Invoice);
+    screens.add<screen::InvoiceWizard>([&ctx](const screen::InvoiceWizard::Args& args) {
+        return std::make_unique<Wizard>(ctx, args);
+    });
+    screens.add<screen::InvoiceDetls>([&ctx](const screen::InvoiceDetls::Args& args) {
+        return std::make_unique<LinesView>(ctx, LinesView::Use::Invoice, args.invoice, args.client);
     });
     screens.add<screen::EInvoice>([&ctx](const screen::EInvoice::Args& args) {
         return std::make_unique<EInvoiceScreen>(ctx, args.invoice);
@@ -36,8 +37,9 @@ void registerInvoicingScreens(seams::Screens& screens, shell::Context& ctx) {
     });
     screens.add<screen::ClntInv>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<History>(ctx); });
-    screens.add<screen::ClntInvD>([&ctx](const seams::NoArgs&) {
-        return std::make_unique<LinesView>(ctx, LinesView::Use::History);
+    screens.add<screen::ClntInvD>([&ctx](const screen::ClntInvD::Args& args) {
+        return std::make_unique<LinesView>(ctx, LinesView::Use::History, args.invoice, args.client,
+                                           args.chgtotal);
     });
 }
 

@@ -25,14 +25,14 @@ constexpr int kFlagColumn = 7;
 
 } // namespace
 
-Wizard::Wizard(shell::Context& context, QWidget* parent)
+Wizard::Wizard(shell::Context& context, const screen::InvoiceWizard::Args& args, QWidget* parent)
     : Screen(context, QStringLiteral("INVOICEWIZARD"), QStringLiteral("Invoice Wizard"), parent),
-      snapshot_(store::openSnapshot(context.g.tempdir, kSnapshot)) {
+      snapshot_(store::openSnapshot(context.g.tempdir, kSnapshot)), invoice_(args.invoice),
+      carrychg_(args.carrychg) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     shell::Globals& g = ctx.g;
     auto* message = messageLine(QStringLiteral("MESSAGE"));
-    message->setText(
-        QStringLiteral("Available W.I.P. for Invoice: %1").arg(shownNumber(g.invoice)));
+    message->setText(QStringLiteral("Available W.I.P. for Invoice: %1").arg(shownNumber(invoice_)));
 
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
@@ -97,12 +97,12 @@ Wizard::Wizard(shell::Context& context, QWidget* parent)
     setTabOrder(accept_, quit);
 
     // Opening: every offered entry is ticked.
-    count_ = g.picked;
-    calculated_ = g.chgtotal;
-    shell::Money actual = g.chgtotal;
-    if (g.carrychg) {
+    count_ = args.picked;
+    calculated_ = args.chgtotal;
+    shell::Money actual = args.chgtotal;
+    if (carrychg_) {
         const store::Database db = ctx.dataset->open();
-        const auto invoice = store::findInvoice(db, g.invoice);
+        const auto invoice = store::findInvoice(db, invoice_);
         actual = invoice ? invoice->actual : shell::Money();
     }
     chgActual_->setText(actual.toString());
@@ -131,7 +131,7 @@ void Wizard::showTotals() {
 // A tick changes only through the grid, so each change the model reports is
 // the user's: the totals follow it.
 void Wizard::ticksChanged(int first, int last) {
-    const bool follows = !ctx.g.carrychg;
+    const bool follows = !carrychg_;
     shell::Money actual = amountOf(chgActual_->text()).value_or(shell::Money());
     for (int row = first; row <= last; ++row) {
         const auto r = model_->rowAt(row);
@@ -184,9 +184,8 @@ void Wizard::acceptClicked() {
     if (commentsOf_) // an edit not yet stored by leaving the box
         store::setWizardComments(snapshot_, *commentsOf_, comments_->toPlainText());
     store::Database db = ctx.dataset->open();
-    const store::AcceptResult r =
-        store::acceptWizard(db, snapshot_, g.invoice, *amount, !g.carrychg);
-    const QString number = shownNumber(g.invoice);
+    const store::AcceptResult r = store::acceptWizard(db, snapshot_, invoice_, *amount, !carrychg_);
+    const QString number = shownNumber(invoice_);
     switch (r.outcome) {
     case store::AcceptOutcome::InvoiceGone:
         ctx.messages.ok(QStringLiteral("Invoice %1 has been deleted at another workstation; "

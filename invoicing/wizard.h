@@ -2,6 +2,7 @@
 // INVOICEWIZARD: the client's unbilled entries (the snapshot TMPWIP, all
 // ticked at first) moved onto the invoice in one step on Accept.
 
+#include "invoicing/kinds.h"
 #include "shell/core/money.h"
 #include "shell/ui/form.h"
 #include "store/engine/database.h"
@@ -20,7 +21,8 @@ namespace invoicing {
 class Wizard : public shell::ui::Screen {
     Q_OBJECT
 public:
-    explicit Wizard(shell::Context& ctx, QWidget* parent = nullptr);
+    Wizard(shell::Context& ctx, const screen::InvoiceWizard::Args& args,
+           QWidget* parent = nullptr);
     ~Wizard() override;
 
 protected:
@@ -33,6 +35,8 @@ private:
     void acceptClicked();
 
     store::Database snapshot_;
+    QString invoice_;
+    bool carrychg_ = false;
     shell::ui::Grid* grid_ = nullptr;
     store::GridModel* model_ = nullptr;
     QPlainTextEdit* comments_ = nullptr;

@@ -10,6 +10,7 @@ namespace menus::screen {
 
 // The main menu. Accepted: the user switches to another data set; otherwise
 // the program has ended.
+// Globals: reads fixdays, project, projtitle, version, subver; sets date, inhibitdays.
 struct MenuMain {
     static QString name() { return QStringLiteral("MENUMAIN"); }
     using Args = seams::NoArgs;
@@ -18,6 +19,8 @@ struct MenuMain {
 
 // Project selection. Gives the project current when it closes (empty: none,
 // and the main menu ends the program).
+// Globals: reads fixdays, userid, whereami; reads and sets project, projtitle, backupwarning;
+//   sets inhibitdays.
 struct MenuProj {
     static QString name() { return QStringLiteral("MENUPROJ"); }
     using Args = seams::NoArgs;
@@ -27,6 +30,7 @@ struct MenuProj {
 };
 
 // The settings of one data set's project. Accepted: they were saved.
+// Globals: reads fixdays, inhibitdays; sets project, projtitle, inhibitdays.
 struct EditProj {
     static QString name() { return QStringLiteral("EDITPROJ"); }
     struct Args {
@@ -36,6 +40,7 @@ struct EditProj {
 };
 
 // The firm's own details for its invoices. Accepted: they were saved.
+// Globals: none.
 struct FirmDetails {
     static QString name() { return QStringLiteral("FIRMDETAILS"); }
     using Args = seams::NoArgs;
@@ -43,6 +48,8 @@ struct FirmDetails {
 };
 
 // The maintenance functions of the current data set, on two pages.
+// Globals: reads project, userid, whereami; sets printername, zippath, zipexe, and after
+//   EDITPROJ what loading the project sets (as MENUPROJ).
 struct OthUtils {
     static QString name() { return QStringLiteral("OTHUTILS"); }
     using Args = seams::NoArgs;
@@ -50,6 +57,7 @@ struct OthUtils {
 };
 
 // A spreadsheet into a list of the current data set. Accepted: rows were added.
+// Globals: none.
 struct ImportSheet {
     static QString name() { return QStringLiteral("IMPORTSHEET"); }
     using Args = seams::NoArgs;

@@ -5,6 +5,7 @@
 #include "report/sources/receivables.h"
 #include "store/domain/project.h"
 #include "store/domain/settings.h"
+#include "timerec/kinds/kinds.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -203,29 +204,33 @@ void Clients::remove() {
          }});
 }
 
-void Clients::history(const QString& view,
-                      const std::function<store::Snapshot(const QString&)>& make) {
+void Clients::history(const std::function<store::Snapshot(const QString&)>& make,
+                      const std::function<void(const QString&, shell::Money)>& view) {
     const std::optional<store::Row> r = current();
     if (!r)
         return;
     const QString code = store::clientOf(*r).code;
     ctx.g.client = code;
     ctx.g.chgtotal = make(code).total;
-    openScreen(view);
+    view(code, ctx.g.chgtotal);
     toCodeOrder(recnoOf(store::findClient(db_, code)));
     grid_->setFocus();
 }
 
 void Clients::workInProgress() {
-    history(QStringLiteral("CLNTWIP"), [this](const QString& code) {
-        return store::clientWipSnapshot(db_, ctx.g.tempdir, code);
-    });
+    history(
+        [this](const QString& code) { return store::clientWipSnapshot(db_, ctx.g.tempdir, code); },
+        [this](const QString& code, shell::Money total) {
+            openScreen<timerec::screen::ClntWip>({code, total});
+        });
 }
 
 void Clients::invoices() {
-    history(QStringLiteral("CLNTINV"), [this](const QString& code) {
-        return store::clientInvoiceSnapshot(db_, ctx.g.tempdir, code);
-    });
+    history(
+        [this](const QString& code) {
+            return store::clientInvoiceSnapshot(db_, ctx.g.tempdir, code);
+        },
+        [this](const QString&, shell::Money) { openScreen(QStringLiteral("CLNTINV")); });
 }
 
 // ---- Companies

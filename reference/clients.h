@@ -53,7 +53,8 @@ private:
     void workInProgress();
     void invoices();
     // Both history buttons: a snapshot, its view, then code order again.
-    void history(const QString& view, const std::function<store::Snapshot(const QString&)>& make);
+    void history(const std::function<store::Snapshot(const QString&)>& make,
+                 const std::function<void(const QString& code, shell::Money total)>& view);
 };
 
 class Companies : public ClientList {

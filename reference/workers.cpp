@@ -1,6 +1,7 @@
 #include "reference/workers.h"
 
 #include "reference/kinds/kinds.h"
+#include "timerec/kinds/kinds.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -67,7 +68,7 @@ void Workers::workInProgress() {
     const store::Employee e = store::employeeOf(*r);
     ctx.g.worker = e.code;
     ctx.g.chgtotal = store::employeeWipSnapshot(db_, ctx.g.tempdir, e.code).total;
-    openScreen(QStringLiteral("WORKERWIP"));
+    openScreen<timerec::screen::WorkerWip>({e.code, ctx.g.chgtotal});
     makeCurrent(recnoOf(store::findEmployee(db_, e.code)));
     grid_->setFocus();
 }

@@ -11,6 +11,8 @@ namespace registry::screen {
 
 // The workstation's list of data sets. Gives the data folder picked (without
 // trailing blanks); left without one, the program is to end.
+// Globals: reads doclocation, docdefault, dtafile, base_path, version, subver; reads and sets
+//   lastproject; sets datalocation, projtitle, option.
 struct PickData {
     static QString name() { return QStringLiteral("PICKDATA"); }
     using Args = seams::NoArgs;
@@ -20,6 +22,7 @@ struct PickData {
 };
 
 // Searches the list by description, from the picker's current row.
+// Globals: reads doclocation, dtafile; sets none.
 struct FindData {
     static QString name() { return QStringLiteral("FINDDATA"); }
     struct Args {
@@ -31,6 +34,7 @@ struct FindData {
 };
 
 // Registers a new data set in the list, or sends the user back to enter one by hand.
+// Globals: reads base_path, doclocation, dtafile; sets datalocation, option.
 struct NewProj {
     static QString name() { return QStringLiteral("NEWPROJ"); }
     using Args = seams::NoArgs;
@@ -42,6 +46,7 @@ struct NewProj {
 };
 
 // Asks whether to create a database in a folder that holds none; accepted: create.
+// Globals: reads none; sets warning.
 struct DataMake {
     static QString name() { return QStringLiteral("DATAMAKE"); }
     struct Args {
@@ -52,6 +57,7 @@ struct DataMake {
 
 // Changes the project number throughout the data set and offers to rename
 // its folder to match; after a change the program ends.
+// Globals: reads project, doclocation, dtafile; sets none.
 struct ChanProj {
     static QString name() { return QStringLiteral("CHANPROJ"); }
     using Args = seams::NoArgs;

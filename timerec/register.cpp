@@ -6,7 +6,7 @@
 #include "store/datasets/handle.h"
 #include "store/grid/gridmodel.h"
 #include "store/domain/timerec.h"
-#include "timerec/kinds.h"
+#include "timerec/kinds/kinds.h"
 #include "report/sources/wip.h"
 
 #include <QEvent>

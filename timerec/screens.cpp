@@ -1,7 +1,7 @@
 #include "timerec/screens.h"
 
 #include "timerec/confirm.h"
-#include "timerec/kinds.h"
+#include "timerec/kinds/kinds.h"
 #include "timerec/register.h"
 #include "timerec/timeentry.h"
 #include "timerec/views.h"
@@ -18,11 +18,11 @@ void registerTimeRecScreens(seams::Screens& screens, shell::Context& ctx) {
     });
     screens.add<screen::PrnWip>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<PrnWip>(ctx); });
-    screens.add<screen::ClntWip>([&ctx](const seams::NoArgs&) {
-        return std::make_unique<WipView>(ctx, WipView::Of::Client);
+    screens.add<screen::ClntWip>([&ctx](const screen::ClntWip::Args& args) {
+        return std::make_unique<WipView>(ctx, WipView::Of::Client, args.client, args.chgtotal);
     });
-    screens.add<screen::WorkerWip>([&ctx](const seams::NoArgs&) {
-        return std::make_unique<WipView>(ctx, WipView::Of::Employee);
+    screens.add<screen::WorkerWip>([&ctx](const screen::WorkerWip::Args& args) {
+        return std::make_unique<WipView>(ctx, WipView::Of::Employee, args.worker, args.chgtotal);
     });
 }
 

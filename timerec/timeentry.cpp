@@ -10,7 +10,7 @@
 #include "store/domain/holidays.h"
 #include "store/domain/reference.h"
 #include "timerec/entrymodel.h"
-#include "timerec/kinds.h"
+#include "timerec/kinds/kinds.h"
 #include "timerec/picklist.h"
 #include "report/sources/wip.h"
 

@@ -7,7 +7,7 @@
 #include "shell/ui/recordform.h"
 #include "store/engine/database.h"
 #include "store/domain/timerec.h"
-#include "timerec/kinds.h"
+#include "timerec/kinds/kinds.h"
 
 #include <functional>
 

@@ -79,10 +79,13 @@ void PrnWip::preview() {
         report::run(ctx, QStringLiteral("ALLWIP"), report::sources::allWip(db_, r));
 }
 
-WipView::WipView(shell::Context& context, Of of, QWidget* parent)
+WipView::WipView(shell::Context& context, Of of, const QString& code, shell::Money total,
+                 QWidget* parent)
     : Screen(context, of == Of::Client ? QStringLiteral("CLNTWIP") : QStringLiteral("WORKERWIP"),
              QStringLiteral("Work In Progress"), parent),
       of_(of), db_(context.dataset->open()) {
+    code_ = code;
+    total_ = total;
     shell::Globals& g = ctx.g;
     auto* heading = Screen::heading(QStringLiteral("Work In Progress"));
     message_ = messageLine(QStringLiteral("MESSAGE"), QStringLiteral("Work In Progress for"));
@@ -154,8 +157,8 @@ WipView::WipView(shell::Context& context, Of of, QWidget* parent)
     all_ = store::snapshotEntries(g.tempdir);
     if (of == Of::Client) {
         message_->setText(QStringLiteral("W.I.P. for : ") +
-                          store::getDescByCode(db_, g.client).trimmed() +
-                          QStringLiteral(" Total Value :") + total12(g.chgtotal));
+                          store::getDescByCode(db_, code_).trimmed() +
+                          QStringLiteral(" Total Value :") + total12(total_));
         qint64 minutes = 0;
         for (const store::TimeEntry& e : all_)
             minutes += e.minutes;
@@ -163,8 +166,8 @@ WipView::WipView(shell::Context& context, Of of, QWidget* parent)
     } else {
         message_->setText(
             QStringLiteral("Work In Progress for : ") +
-            g.worker.left(store::kPersonCodeWidth).leftJustified(store::kPersonCodeWidth) +
-            QStringLiteral(" Total Value :") + total12(g.chgtotal));
+            code_.left(store::kPersonCodeWidth).leftJustified(store::kPersonCodeWidth) +
+            QStringLiteral(" Total Value :") + total12(total_));
     }
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
@@ -199,8 +202,11 @@ void WipView::rowChanged() {
 }
 
 void WipView::preview() {
-    // The rows as the list shows them: the snapshot under the view's filter.
+    // The rows as the list shows them: the snapshot under the view's filter,
+    // with the values in force for the one it was opened on.
     report::sources::Request r = report::sources::fromGlobals(ctx.g);
+    (of_ == Of::Client ? r.client : r.worker) = code_;
+    r.chgtotal = total_;
     r.activity = actType_->code();
     r.of = of_ == Of::Client ? report::sources::WipOf::Client : report::sources::WipOf::Employee;
     report::run(ctx, QStringLiteral("CLNTWIP"), report::sources::clientWip(db_, r));

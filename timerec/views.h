@@ -1,7 +1,8 @@
 #pragma once
 // PRNWIP, the report screen of the register; CLNTWIP and WORKERWIP, the
 // read-only views of the TMPWIP snapshot that the client list or the employee
-// list has just made, filtered by activity in the view alone.
+// list has just made of one client's or employee's entries (`code`, with their
+// total charge), filtered by activity in the view alone.
 
 #include "shell/ui/form.h"
 #include "store/engine/database.h"
@@ -36,7 +37,8 @@ class WipView : public shell::ui::Screen {
     Q_OBJECT
 public:
     enum class Of { Client, Employee };
-    WipView(shell::Context& ctx, Of of, QWidget* parent = nullptr);
+    WipView(shell::Context& ctx, Of of, const QString& code, shell::Money total,
+            QWidget* parent = nullptr);
 
 private:
     void filter();
@@ -45,6 +47,8 @@ private:
 
     Of of_;
     store::Database db_;
+    QString code_;       // the client's or the employee's
+    shell::Money total_; // of all the snapshot's rows
     QList<store::TimeEntry> all_;
     EntryModel* model_ = nullptr;
     shell::ui::Grid* grid_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <array>
+#include <optional>
 
 namespace calendar::ui {
 
@@ -71,16 +72,14 @@ int cellOf(const QDate& day) {
     return p <= kCells ? p : p - kCells;
 }
 
-Opening openingFor(const QVariant& arg, const QDate& today, shell::DateOrder order) {
-    if (arg.typeId() == QMetaType::QDate) {
-        const QDate d = arg.toDate();
-        return d.isValid() ? Opening{d, d} : Opening{today, QDate()};
-    }
-    if (arg.typeId() == QMetaType::QString) {
-        const QString text = arg.toString();
-        if (onlyBlanksAndSeparators(text))
+Opening openingFor(const screen::Calendar::Start& start, const QDate& today,
+                   shell::DateOrder order) {
+    if (const QDate* date = std::get_if<QDate>(&start))
+        return date->isValid() ? Opening{*date, *date} : Opening{today, QDate()};
+    if (const QString* text = std::get_if<QString>(&start)) {
+        if (onlyBlanksAndSeparators(*text))
             return {today, QDate()};
-        const QDate d = readDate(text, order);
+        const QDate d = readDate(*text, order);
         if (d.isValid())
             return {d, d};
     }
@@ -98,26 +97,26 @@ bool doubleClick(qint64& lastclickt, const QTime& now) {
 
 namespace {
 
-// Opens the calendar with its argument; false when there is no way to.
-bool openCalendar(shell::Context& ctx, const QVariant& arg, shell::ui::Screen* from) {
+// Opens the calendar on `start` and returns the date it gives back; nothing
+// when there is no way to open it or it closed without one (the program ended).
+std::optional<QDate> openCalendar(shell::Context& ctx, const screen::Calendar::Start& start,
+                                  shell::ui::Screen* from) {
+    std::optional<screen::Calendar::Result> r;
     if (from)
-        from->openScreen<screen::Calendar>({arg});
+        r = from->openScreen<screen::Calendar>({start});
     else if (ctx.screens)
-        ctx.screens->open<screen::Calendar>({arg});
-    else
-        return false;
-    return true;
+        r = ctx.screens->open<screen::Calendar>({start});
+    return r ? std::optional(r->date) : std::nullopt;
 }
 
 } // namespace
 
 QDate pickDate(shell::Context& ctx, const QDate& start, shell::ui::Screen* from) {
-    return openCalendar(ctx, QVariant::fromValue(start), from) ? ctx.g.date : start;
+    return openCalendar(ctx, start, from).value_or(start);
 }
 
 QDate pickDate(shell::Context& ctx, const QString& fieldText, shell::ui::Screen* from) {
-    return openCalendar(ctx, QVariant(fieldText), from) ? ctx.g.date
-                                                        : readDate(fieldText, ctx.g.dateOrder);
+    return openCalendar(ctx, fieldText, from).value_or(readDate(fieldText, ctx.g.dateOrder));
 }
 
 // ---- DayCell
@@ -172,11 +171,12 @@ void DayCell::focusInEvent(QFocusEvent* e) {
 
 // ---- CalendarScreen
 
-CalendarScreen::CalendarScreen(shell::Context& context, const QVariant& arg, QWidget* parent)
+CalendarScreen::CalendarScreen(shell::Context& context, const screen::Calendar::Start& start,
+                               QWidget* parent)
     : Screen(context, kCalendarScreen, QStringLiteral("Calendar"), parent),
       db_(context.dataset->open()) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    const Opening opening = openingFor(arg, ctx.clock.today(), ctx.g.dateOrder);
+    const Opening opening = openingFor(start, ctx.clock.today(), ctx.g.dateOrder);
     date_ = opening.selected;
     oldDate_ = opening.cancel;
 
@@ -247,7 +247,7 @@ CalendarScreen::CalendarScreen(shell::Context& context, const QVariant& arg, QWi
 
     ok_ = button(QStringLiteral("OK"), QStringLiteral("&Ok"));
     ok_->setAutoDefault(false);
-    connect(ok_, &QPushButton::clicked, this, [this] { leave(date_, true); });
+    connect(ok_, &QPushButton::clicked, this, [this] { leave(date_); });
     quit_ = closeButton();
     setTabOrder(previous, ok_);
     setTabOrder(ok_, quit_);
@@ -345,7 +345,7 @@ void CalendarScreen::select(const QDate& day) {
 void CalendarScreen::dayClicked(int cell) {
     select(dayOfCell(cell));
     if (doubleClick(ctx.g.lastclickt, ctx.clock.now().time()))
-        leave(date_, true);
+        leave(date_);
 }
 
 void CalendarScreen::dayToggled(int cell) {
@@ -415,16 +415,14 @@ void CalendarScreen::today() {
     select(ctx.clock.today());
 }
 
-void CalendarScreen::leave(const QDate& result, bool chosen) {
+// A cancel gives its date back too: the opener puts it in its field either way.
+void CalendarScreen::leave(const QDate& result) {
     ctx.g.date = result;
-    if (chosen)
-        finish(screen::Calendar::Result{result});
-    else
-        reject();
+    finish(screen::Calendar::Result{result});
 }
 
 void CalendarScreen::closeClicked() {
-    leave(oldDate_, false);
+    leave(oldDate_);
 }
 
 } // namespace calendar::ui

@@ -1,8 +1,9 @@
 #pragma once
 // CALENDAR: one month of days, Sunday first, as holiday editor (a right-click,
 // or the context-menu key, marks or clears a day off) and as date picker (the
-// date chosen is left in `date` when the screen closes).
+// date chosen is its result, and is left in `date` too when the screen closes).
 
+#include "calendar/ui/kinds.h"
 #include "shell/ui/form.h"
 #include "store/engine/database.h"
 
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTime>
-#include <QVariant>
 
 class QLabel;
 class QToolButton;
@@ -27,21 +27,21 @@ inline constexpr int kCells = 35; // five rows of seven
 int cellOf(const QDate& day);
 
 // The selected date and the date a cancel gives back, from the screen's one
-// argument: a date, or a date field's text in the display order.
+// argument: nothing, a date, or a date field's text in the display order.
 struct Opening {
     QDate selected;
     QDate cancel; // null: the empty date
 };
-Opening openingFor(const QVariant& arg, const QDate& today, shell::DateOrder order);
+Opening openingFor(const screen::Calendar::Start& start, const QDate& today, shell::DateOrder order);
 
 // DBLCLICK: true when this click comes less than half a second after the last
 // one; `lastclickt` (tenths of a second since midnight) becomes now either way.
 bool doubleClick(qint64& lastclickt, const QTime& now);
 
 // Opens the calendar from `from` (nested, so it becomes active again) with a
-// start date and returns the date chosen; cancelling gives back the start
-// date, which may be empty. Without a Screen to open from, the Screens service
-// of the context is used directly.
+// start date and returns the date it gives back: the day chosen, or on
+// cancelling the start date, which may be empty. Without a Screen to open
+// from, the Screens service of the context is used directly.
 QDate pickDate(shell::Context& ctx, const QDate& start, shell::ui::Screen* from = nullptr);
 // The same with a date field's text (a text that is no date opens on today).
 QDate pickDate(shell::Context& ctx, const QString& fieldText, shell::ui::Screen* from = nullptr);
@@ -73,7 +73,8 @@ private:
 class CalendarScreen : public shell::ui::Screen {
     Q_OBJECT
 public:
-    CalendarScreen(shell::Context& ctx, const QVariant& arg, QWidget* parent = nullptr);
+    CalendarScreen(shell::Context& ctx, const screen::Calendar::Start& start,
+                   QWidget* parent = nullptr);
 
     QDate selected() const { return date_; }
 
@@ -90,7 +91,7 @@ private:
     void stepMonths(int months);
     void stepYears(int years);
     void today();
-    void leave(const QDate& result, bool chosen);
+    void leave(const QDate& result);
     QDate dayOfCell(int cell) const;
 
     store::Database db_;

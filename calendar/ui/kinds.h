@@ -4,17 +4,20 @@
 
 #include <QDate>
 #include <QString>
-#include <QVariant>
+#include <variant>
 
 namespace calendar::ui::screen {
 
 // The month calendar: the holiday editor (no start) or a date picker. `start`
-// is a date, a date field's text in the display order, or nothing. Accepted
-// with the chosen date; cancelled, `date` holds the date to give back.
+// is nothing, a date, or a date field's text in the display order. Gives the
+// date to put back whichever way it closes: the day chosen, or on cancelling
+// the date it was opened with (the empty date for an empty one).
+// Globals: reads inhibitdays, inhibithols, lastclickt; sets date, lastclickt.
 struct Calendar {
     static QString name() { return QStringLiteral("CALENDAR"); }
+    using Start = std::variant<std::monostate, QDate, QString>;
     struct Args {
-        QVariant start;
+        Start start;
     };
     struct Result {
         QDate date;

@@ -10,6 +10,7 @@ namespace store::ui::screen {
 
 // Creates the tables of a new data set (start-up mode) or packs and re-indexes
 // an existing one (maintenance mode). Accepted: the tables were made.
+// Globals: reads whereami; sets none.
 struct MakeTabl {
     static QString name() { return QStringLiteral("MAKETABL"); }
     struct Args {
@@ -19,6 +20,7 @@ struct MakeTabl {
 };
 
 // Upgrades the structure of a data set whose stored version differs.
+// Globals: reads version; sets userid.
 struct Structur {
     static QString name() { return QStringLiteral("STRUCTUR"); }
     using Args = seams::NoArgs;

@@ -20,7 +20,7 @@
 #include "store/ui/kinds.h"
 #include "store/maintenance/upgrade.h"
 #include "tests/support/fixture.h"
-#include "timerec/kinds.h"
+#include "timerec/kinds/kinds.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -602,10 +602,27 @@ const QList<Case>& cases() {
              return std::any(invoicing::screen::EditInvoice::Args{store::codeText(1)});
          },
          {}},
-        {"INVOICEWIZARD", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
-        {"INVOICEDETLS", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
+        {"INVOICEWIZARD",
+         [](Fx& fx) {
+             invoicingData(fx);
+             return std::any(invoicing::screen::InvoiceWizard::Args{fx.g.invoice, fx.g.picked,
+                                                                    fx.g.chgtotal, false});
+         },
+         {}},
+        {"INVOICEDETLS",
+         [](Fx& fx) {
+             invoicingData(fx);
+             return std::any(invoicing::screen::InvoiceDetls::Args{fx.g.invoice, fx.g.client});
+         },
+         {}},
         {"CLNTINV", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
-        {"CLNTINVD", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
+        {"CLNTINVD",
+         [](Fx& fx) {
+             invoicingData(fx);
+             return std::any(
+                 invoicing::screen::ClntInvD::Args{fx.g.invoice, fx.g.client, fx.g.chgtotal});
+         },
+         {}},
         {"WORKINPROGRESS", [](Fx& fx) { return (makeDataSet(fx), std::any()); }, {}},
         {"CONFIRM", [](Fx&) { return std::any(); }, {}},
         {"ADDWORKINPROGRESS",

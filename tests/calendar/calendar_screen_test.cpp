@@ -19,6 +19,7 @@
 #include <ostream>
 
 using calendar::ui::CalendarScreen;
+using calendar::ui::screen::Calendar;
 using shell::DateOrder;
 
 inline void PrintTo(const QDate& d, std::ostream* os) {
@@ -50,9 +51,10 @@ protected:
         clock.set(QDateTime(d(2024, 3, 11), QTime(9, 0))); // a Monday
     }
 
-    // Opens the calendar with `arg` and runs `inside` in it; a screen the
-    // script leaves open is cancelled. Returns the date it handed back.
-    QDate open(const QVariant& arg, const std::function<void(CalendarScreen&)>& inside) {
+    // Opens the calendar on `start` and runs `inside` in it; a screen the
+    // script leaves open is cancelled. Returns the date it gave back, which
+    // `date` holds too.
+    QDate open(const Calendar::Start& start, const std::function<void(CalendarScreen&)>& inside) {
         screens.scriptNext(kCalendar, [&](QDialog& s) {
             s.activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(&s));
@@ -62,10 +64,10 @@ protected:
                 QTest::mouseClick(child<QToolButton>(s, "Quit"), Qt::LeftButton);
         });
         g.date = d(1999, 1, 1); // what the calendar hands back replaces it
-        result = screens.open(kCalendar, std::any(calendar::ui::screen::Calendar::Args{arg}))
-                     ? QDialog::Accepted
-                     : QDialog::Rejected;
-        return g.date;
+        const std::optional<Calendar::Result> r = screens.open<Calendar>({start});
+        EXPECT_TRUE(r) << "the calendar gives a date back however it closes";
+        EXPECT_EQ(g.date, r ? r->date : QDate());
+        return r ? r->date : d(1999, 1, 1);
     }
 
     template <class T = QWidget> static T* child(QDialog& s, const QString& name) {
@@ -108,7 +110,6 @@ protected:
     }
 
     QString data;
-    int result = -1;
 };
 
 TEST_F(CalendarTest, DaysOfASixthRowAreShownInTheEmptyCellsOfTheFirst) {
@@ -223,7 +224,6 @@ TEST_F(CalendarTest, TheDayIsChosenWithOkOrADoubleClickEvenWhereOkIsDisabled) {
                        click(button(s, "OK"));
                    }),
               d(2024, 3, 14));
-    EXPECT_EQ(result, QDialog::Accepted);
 
     // A Saturday: OK is disabled, a double click still takes it.
     EXPECT_EQ(open(d(2024, 3, 11),
@@ -264,7 +264,7 @@ TEST_F(CalendarTest, TheDayIsChosenWithOkOrADoubleClickEvenWhereOkIsDisabled) {
 TEST_F(CalendarTest, CancellingGivesBackWhatTheCalendarWasOpenedWith) {
     struct Case {
         const char* what;
-        QVariant arg;
+        Calendar::Start start;
         DateOrder order;
         QDate selected, back;
     };
@@ -272,8 +272,7 @@ TEST_F(CalendarTest, CancellingGivesBackWhatTheCalendarWasOpenedWith) {
     const Case cases[] = {
         {"a date", d(2024, 5, 3), DateOrder::DayFirst, d(2024, 5, 3), d(2024, 5, 3)},
         {"the empty date", QDate(), DateOrder::DayFirst, today, QDate()},
-        {"no argument", QVariant(), DateOrder::DayFirst, today, today},
-        {"no date", QVariant(42), DateOrder::DayFirst, today, today},
+        {"no argument", std::monostate(), DateOrder::DayFirst, today, today},
         {"day-first text", QStringLiteral("05/03/2024"), DateOrder::DayFirst, d(2024, 3, 5),
          d(2024, 3, 5)},
         {"month-first text", QStringLiteral("05/03/2024"), DateOrder::MonthFirst, d(2024, 5, 3),
@@ -284,14 +283,13 @@ TEST_F(CalendarTest, CancellingGivesBackWhatTheCalendarWasOpenedWith) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g.dateOrder = c.order;
-        EXPECT_EQ(open(c.arg,
+        EXPECT_EQ(open(c.start,
                        [&](CalendarScreen& s) {
                            EXPECT_EQ(s.selected(), c.selected);
                            QTest::keyClick(s.focusWidget(), Qt::Key_Escape);
                            EXPECT_FALSE(s.isVisible());
                        }),
                   c.back);
-        EXPECT_EQ(result, QDialog::Rejected);
     }
 }
 
@@ -390,6 +388,28 @@ TEST(DoubleClick, ComesWithinHalfASecondCountedRoundTheClock) {
             << c.now.toString().toStdString();
         EXPECT_EQ(last, c.now.msecsSinceStartOfDay() / 100);
     }
+}
+
+// What a date field gets is the date the calendar gives back, not whatever
+// `date` held; a calendar closed without one (the program ended) leaves the
+// start date.
+TEST_F(CalendarTest, PickDateTakesTheDateTheCalendarGivesBack) {
+    using Given = std::optional<Calendar::Result>;
+    g.date = d(2000, 1, 1);
+    screens.stubNext<Calendar>([](const Calendar::Args& a) -> Given {
+        EXPECT_EQ(std::get<QString>(a.start), "05/03/2024");
+        return Calendar::Result{d(2024, 3, 7)};
+    });
+    EXPECT_EQ(calendar::ui::pickDate(ctx, QStringLiteral("05/03/2024")), d(2024, 3, 7));
+
+    screens.stubNext<Calendar>([](const Calendar::Args&) -> Given { return std::nullopt; });
+    EXPECT_EQ(calendar::ui::pickDate(ctx, QStringLiteral("05/03/2024")), d(2024, 3, 5));
+    screens.stubNext<Calendar>([](const Calendar::Args& a) -> Given {
+        EXPECT_EQ(std::get<QDate>(a.start), d(2024, 6, 1));
+        return std::nullopt;
+    });
+    EXPECT_EQ(calendar::ui::pickDate(ctx, d(2024, 6, 1)), d(2024, 6, 1));
+    EXPECT_EQ(g.date, d(2000, 1, 1));
 }
 
 // A date field with the calendar behind it, on a screen of its own.

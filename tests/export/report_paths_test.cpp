@@ -8,7 +8,7 @@
 #include "store/domain/project.h"
 #include "tests/export/support.h"
 #include "tests/timerec/timerec_support.h"
-#include "timerec/kinds.h"
+#include "timerec/kinds/kinds.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -130,13 +130,9 @@ protected:
     // As the client list and the employee list open their views.
     void wipView(bool ofClient, const char* code, const char* activity) {
         store::Database d = db();
-        if (ofClient) {
-            g.client = S(code);
-            g.chgtotal = store::clientWipSnapshot(d, g.tempdir, g.client).total;
-        } else {
-            g.worker = S(code);
-            g.chgtotal = store::employeeWipSnapshot(d, g.tempdir, g.worker).total;
-        }
+        const shell::Money total = ofClient
+                                       ? store::clientWipSnapshot(d, g.tempdir, S(code)).total
+                                       : store::employeeWipSnapshot(d, g.tempdir, S(code)).total;
         screens.scriptNext(S(ofClient ? "CLNTWIP" : "WORKERWIP"), [=, this](QDialog& v) {
             activate(v);
             testsupport::control<QComboBox>(v, S("ActType"))->setEditText(S(activity));
@@ -144,9 +140,9 @@ protected:
             click(v, "Quit");
         });
         if (ofClient)
-            screens.open<timerec::screen::ClntWip>();
+            screens.open<timerec::screen::ClntWip>({S(code), total});
         else
-            screens.open<timerec::screen::WorkerWip>();
+            screens.open<timerec::screen::WorkerWip>({S(code), total});
     }
 
     void timesheet(int code) {

@@ -40,8 +40,6 @@ protected:
         const store::Snapshot offered = store::unbilledSnapshot(d, g.tempdir, S("BETA"));
         const store::Database snap = store::openSnapshot(g.tempdir, S("TMPWIP"));
         store::acceptWizard(d, snap, num(5), offered.total, false);
-        g.invoice = num(5);
-        g.client = S("BETA    ");
         store::invoiceLinesSnapshot(d, g.tempdir, num(5));
     }
     void details(std::function<void(QDialog&)> inside) {
@@ -51,7 +49,7 @@ protected:
             if (s.isVisible())
                 QTest::keyClick(&s, Qt::Key_Escape);
         });
-        screens.open<invoicing::screen::InvoiceDetls>();
+        screens.open<invoicing::screen::InvoiceDetls>({num(5), S("BETA    ")});
     }
     void eInvoice(std::function<void(QDialog&)> inside) {
         screens.scriptNext(S("EINVOICE"), [inside = std::move(inside)](QDialog& s) {

@@ -11,15 +11,14 @@ constexpr int kPick = 7;
 
 class WizardTest : public InvoicingTest {
 protected:
-    // As the register prepares it for an invoice without lines.
+    // As the register prepares it for an invoice without lines; the wizard
+    // works from what it is handed (`carrychg` as the header left it).
     void open(int invoice, const char* client, const std::function<void(QDialog&)>& inside) {
-        g.invoice = num(invoice);
-        g.client = S(client).leftJustified(8);
-        const store::Snapshot s = store::unbilledSnapshot(db(), g.tempdir, g.client);
-        g.picked = int(s.rows);
-        g.chgtotal = s.total;
+        const store::Snapshot s =
+            store::unbilledSnapshot(db(), g.tempdir, S(client).leftJustified(8));
         script(screens, "INVOICEWIZARD", inside);
-        screens.open<invoicing::screen::InvoiceWizard>();
+        screens.open<invoicing::screen::InvoiceWizard>(
+            {num(invoice), int(s.rows), s.total, g.carrychg});
     }
     static void tick(QDialog& s, int row) {
         grid(s)->setCurrentCell(row, kPick);

@@ -5,6 +5,7 @@
 #include "store/domain/invoicing.h"
 #include "store/domain/nextcode.h"
 #include "store/engine/snapshot.h"
+#include "timerec/kinds/kinds.h"
 
 #include <QDir>
 
@@ -127,10 +128,15 @@ TEST_F(ClientsTest, HistoryButtonsSnapshotTheClientsEntriesAndInvoices) {
                    snap, store::snapshotDef(QString::fromLatin1(table), QString::fromLatin1(name)))
             .count();
     };
-    view("CLNTWIP", [&] {
-        EXPECT_EQ(g.client, QStringLiteral("ACME    "));
-        EXPECT_EQ(g.chgtotal, Money::fromCents(1005));
+    using ClntWip = timerec::screen::ClntWip;
+    view("CLNTWIP", [] {});
+    screens.stubNext<ClntWip>([&](const ClntWip::Args& a) -> std::optional<ClntWip::Result> {
+        EXPECT_EQ(a.client, QStringLiteral("ACME    "));
+        EXPECT_EQ(a.chgtotal, Money::fromCents(1005));
+        EXPECT_EQ(g.client, a.client);
+        EXPECT_EQ(g.chgtotal, a.chgtotal);
         EXPECT_EQ(rows("TMPWIP", "POPWIP"), 2);
+        return seams::Done{};
     });
     view("CLNTINV", [&] {
         EXPECT_EQ(g.chgtotal, Money::fromCents(250000));

@@ -2,6 +2,7 @@
 #include "tests/reference/reference_support.h"
 
 #include "store/engine/snapshot.h"
+#include "timerec/kinds/kinds.h"
 
 #include <QPushButton>
 
@@ -229,17 +230,21 @@ TEST_F(WorkersTest, WorkInProgressSnapshotsTheEmployeesEntriesForItsView) {
     open([&](QDialog& s) {
         grid(s)->setCurrentCell(1, 0);
         bool shown = false;
-        screens.stubNext(QStringLiteral("WORKERWIP"), [&] {
-            shown = true;
-            EXPECT_EQ(g.worker, QStringLiteral("BOB     "));
-            EXPECT_EQ(g.chgtotal, Money::fromCents(1057));
-            store::Database snap = store::openSnapshot(g.tempdir, QStringLiteral("TMPWIP"));
-            EXPECT_EQ(store::Table(snap, store::snapshotDef(QStringLiteral("POPWIP"),
-                                                            QStringLiteral("TMPWIP")))
-                          .count(),
-                      2);
-            return true;
-        });
+        using WorkerWip = timerec::screen::WorkerWip;
+        screens.stubNext<WorkerWip>(
+            [&](const WorkerWip::Args& a) -> std::optional<WorkerWip::Result> {
+                shown = true;
+                EXPECT_EQ(a.worker, QStringLiteral("BOB     "));
+                EXPECT_EQ(a.chgtotal, Money::fromCents(1057));
+                EXPECT_EQ(g.worker, a.worker);
+                EXPECT_EQ(g.chgtotal, a.chgtotal);
+                store::Database snap = store::openSnapshot(g.tempdir, QStringLiteral("TMPWIP"));
+                EXPECT_EQ(store::Table(snap, store::snapshotDef(QStringLiteral("POPWIP"),
+                                                                QStringLiteral("TMPWIP")))
+                              .count(),
+                          2);
+                return seams::Done{};
+            });
         ASSERT_TRUE(child<QPushButton>(s, "WorkInProgress")->isEnabled());
         press(s, "WorkInProgress");
         EXPECT_TRUE(shown);

@@ -6,7 +6,7 @@
 #include "store/domain/timerec.h"
 #include "shell/ui/form.h"
 #include "timerec/confirm.h"
-#include "timerec/kinds.h"
+#include "timerec/kinds/kinds.h"
 #include "timerec_support.h"
 
 #include <QCheckBox>
@@ -261,12 +261,10 @@ TEST_F(RegisterTest, TheClientViewTotalsAndFiltersItsSnapshot) {
     entry(1, "ANN", QDate(2024, 3, 11), 60, "ACME", "LEGAL", 123000);
     entry(2, "BOB", QDate(2024, 3, 11), 30, "ACME", "ADMIN", 450);
     entry(3, "BOB", QDate(2024, 3, 11), 30, "BETA", "LEGAL", 999);
-    {
-        store::Database d = db();
-        const store::Snapshot snap = store::clientWipSnapshot(d, g.tempdir, S("ACME"));
-        g.client = S("ACME");
-        g.chgtotal = snap.total;
-    }
+    // The view works from what it is handed, whatever the globals hold.
+    const store::Snapshot snap = store::clientWipSnapshot(db(), g.tempdir, S("ACME"));
+    g.client = S("BETA");
+    g.chgtotal = shell::Money();
     screens.scriptNext(S("CLNTWIP"), [&](QDialog& v) {
         activate(v);
         EXPECT_EQ(control<QLineEdit>(v, S("MESSAGE"))->text(),
@@ -285,7 +283,7 @@ TEST_F(RegisterTest, TheClientViewTotalsAndFiltersItsSnapshot) {
         EXPECT_TRUE(control<QPlainTextEdit>(v, S("COMMENTS"))->isReadOnly());
         QTest::mouseClick(control<QToolButton>(v, S("Quit")), Qt::LeftButton);
     });
-    screens.open<timerec::screen::ClntWip>();
+    screens.open<timerec::screen::ClntWip>({S("ACME"), snap.total});
     EXPECT_EQ(g.hrstotal, 90);
     EXPECT_EQ(g.acttype, S("LEGAL")) << "emptying the filter keeps the last activity";
     ASSERT_EQ(reports.runs.size(), 1);
@@ -297,18 +295,14 @@ TEST_F(RegisterTest, TheClientViewTotalsAndFiltersItsSnapshot) {
 
 TEST_F(RegisterTest, TheEmployeeViewShowsTheCodeInItsFullEightCharacters) {
     entry(1, "BOB", QDate(2024, 3, 11), 60, "ACME", "LEGAL", 2500);
-    {
-        store::Database d = db();
-        g.worker = S("BOB");
-        g.chgtotal = store::employeeWipSnapshot(d, g.tempdir, S("BOB")).total;
-    }
+    const shell::Money total = store::employeeWipSnapshot(db(), g.tempdir, S("BOB")).total;
     screens.scriptNext(S("WORKERWIP"), [&](QDialog& v) {
         EXPECT_EQ(control<QLineEdit>(v, S("MESSAGE"))->text(),
                   S("Work In Progress for : BOB      Total Value :       25.00"));
         EXPECT_EQ(control<shell::ui::Grid>(v, S("Grid1"))->cellText(0, 0), S("1"));
         QTest::mouseClick(control<QToolButton>(v, S("Quit")), Qt::LeftButton);
     });
-    screens.open<timerec::screen::WorkerWip>();
+    screens.open<timerec::screen::WorkerWip>({S("BOB"), total});
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // what a save leaves on the screen, and the timesheet.
 #include "reference/kinds/kinds.h"
 #include "store/domain/timerec.h"
-#include "timerec/kinds.h"
+#include "timerec/kinds/kinds.h"
 #include "timerec/timeentry.h"
 #include "timerec_support.h"
 

@@ -3,6 +3,7 @@
 // seams/widgets/screens.h); plain types, no widgets.
 
 #include "seams/interfaces/screenkind.h"
+#include "shell/core/money.h"
 
 #include <QString>
 #include <functional>
@@ -11,6 +12,7 @@
 namespace timerec::screen {
 
 // The register of work in progress.
+// Globals: reads tempdir, okflg (after CONFIRM); sets okflg.
 struct WorkInProgress {
     static QString name() { return QStringLiteral("WORKINPROGRESS"); }
     using Args = seams::NoArgs;
@@ -19,6 +21,7 @@ struct WorkInProgress {
 
 // The typed confirmation that guards the register's delete. Accepted only by
 // a correct entry (okflg true).
+// Globals: reads none; sets okflg.
 struct Confirm {
     static QString name() { return QStringLiteral("CONFIRM"); }
     using Args = seams::NoArgs;
@@ -29,6 +32,7 @@ struct Confirm {
 // `saved` of each entry as it is saved (so the register behind it shows it at
 // once) and gives the record of the last entry saved (none when nothing was
 // saved).
+// Globals: reads inhibitdays, tempdir; sets client, worker, begweek, endweek, hrstotal, chgtotal.
 struct AddWorkInProgress {
     static QString name() { return QStringLiteral("ADDWORKINPROGRESS"); }
     struct Args {
@@ -41,6 +45,7 @@ struct AddWorkInProgress {
 };
 
 // The W.I.P. report screen.
+// Globals: reads none; sets acttype.
 struct PrnWip {
     static QString name() { return QStringLiteral("PRNWIP"); }
     using Args = seams::NoArgs;
@@ -48,15 +53,23 @@ struct PrnWip {
 };
 
 // The views of the TMPWIP snapshot the client list or the employee list has
-// just made; they read `client` or `worker` and `chgtotal`.
+// just made: the client's or employee's code and the snapshot's total charge.
+// Globals: reads tempdir (TMPWIP); sets acttype, hrstotal.
 struct ClntWip {
     static QString name() { return QStringLiteral("CLNTWIP"); }
-    using Args = seams::NoArgs;
+    struct Args {
+        QString client;
+        shell::Money chgtotal;
+    };
     using Result = seams::Done;
 };
+// Globals: reads tempdir (TMPWIP); sets acttype.
 struct WorkerWip {
     static QString name() { return QStringLiteral("WORKERWIP"); }
-    using Args = seams::NoArgs;
+    struct Args {
+        QString worker;
+        shell::Money chgtotal;
+    };
     using Result = seams::Done;
 };
 
