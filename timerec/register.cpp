@@ -192,8 +192,8 @@ void Register::remove() {
     const int row = grid_->currentRow();
     const std::optional<qint64> recno = currentRecno();
     ctx.g.okflg = false;
-    openScreen<screen::Confirm>();
-    if (ctx.g.okflg && recno &&
+    const bool confirmed = openScreen<screen::Confirm>().has_value();
+    if (confirmed && recno &&
         ctx.messages.yes(QStringLiteral("Delete W.I.P. Record"), QStringLiteral("Are You Sure"))) {
         // The previous entry becomes current, or the new first one.
         std::optional<qint64> next = row > 0 ? model_->recnoAt(row - 1) : model_->recnoAt(row + 1);

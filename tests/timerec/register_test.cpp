@@ -129,6 +129,31 @@ TEST_F(RegisterTest, DeletingNeedsTheConfirmationAndLeavesTheEntryAFreeRecord) {
     EXPECT_EQ(saved.code, S("         3"));
 }
 
+TEST_F(RegisterTest, TheDeleteGoesByWhetherTheConfirmationGaveItsResultNotByTheFlag) {
+    entry(1, "ANN", QDate(2024, 3, 11), 30);
+    entry(2, "ANN", QDate(2024, 3, 11), 30);
+    using Confirm = timerec::screen::Confirm;
+    open([&](QDialog& s) {
+        // Refused, yet the flag says otherwise: nothing is asked.
+        screens.stubNext<Confirm>([&](const seams::NoArgs&) -> std::optional<Confirm::Result> {
+            g.okflg = true;
+            return std::nullopt;
+        });
+        QTest::mouseClick(control<QPushButton>(s, S("Delete")), Qt::LeftButton);
+        EXPECT_EQ(grid(s)->rowCount(), 2);
+
+        // Confirmed with the flag left false: the question follows.
+        screens.stubNext<Confirm>([&](const seams::NoArgs&) -> std::optional<Confirm::Result> {
+            EXPECT_FALSE(g.okflg) << "cleared before CONFIRM opens";
+            return seams::Done{};
+        });
+        messages.expect(S("Delete W.I.P. Record"), seams::Button::Yes);
+        messages.expect(S("W.I.P. Record Deleted"));
+        QTest::mouseClick(control<QPushButton>(s, S("Delete")), Qt::LeftButton);
+        EXPECT_EQ(grid(s)->rowCount(), 1);
+    });
+}
+
 TEST_F(RegisterTest, AnEntryGoneWhileConfirmingIsToldAndTheListRefreshed) {
     entry(1, "ANN", QDate(2024, 3, 11), 30);
     const qint64 second = entry(2, "ANN", QDate(2024, 3, 11), 30);

@@ -12,7 +12,7 @@
 namespace timerec::screen {
 
 // The register of work in progress.
-// Globals: reads tempdir, okflg (after CONFIRM); sets okflg.
+// Globals: reads tempdir; sets okflg.
 struct WorkInProgress {
     static QString name() { return QStringLiteral("WORKINPROGRESS"); }
     using Args = seams::NoArgs;
@@ -20,7 +20,7 @@ struct WorkInProgress {
 };
 
 // The typed confirmation that guards the register's delete. Accepted only by
-// a correct entry (okflg true).
+// a correct entry, which also leaves okflg true.
 // Globals: reads none; sets okflg.
 struct Confirm {
     static QString name() { return QStringLiteral("CONFIRM"); }
