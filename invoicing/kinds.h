@@ -11,7 +11,7 @@
 namespace invoicing::screen {
 
 // The invoice register, from the main menu.
-// Globals: reads tempdir, invoice, carrychg; sets invoice, client, picked, chgtotal.
+// Globals: reads tempdir, carrychg; sets invoice, client, picked, chgtotal.
 struct Invoices {
     static QString name() { return QStringLiteral("INVOICES"); }
     using Args = seams::NoArgs;

@@ -199,7 +199,7 @@ void Register::addClicked() {
     const auto made = openScreen<screen::AddInvoice>({c ? c->client.trimmed() : QString()});
     refresh(made ? std::optional<QString>(made->invoice)
                  : (c ? std::optional(c->code) : std::nullopt));
-    if (!ctx.g.invoice.isEmpty())
+    if (made)
         detailsClicked();
 }
 

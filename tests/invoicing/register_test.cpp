@@ -89,6 +89,37 @@ TEST_F(RegisterTest, AddingOpensTheWizardAtOnceAndThenTheLines) {
     EXPECT_EQ(invoice(31)->actual, Money::fromCents(4000));
 }
 
+TEST_F(RegisterTest, TheWizardFollowsTheNumberAddInvoiceGivesNotTheGlobal) {
+    header(30, "ACME");
+    entry(1, "ACME", 1500);
+    using AddInvoice = invoicing::screen::AddInvoice;
+    using Wizard = invoicing::screen::InvoiceWizard;
+    open([&](QDialog& s) {
+        // Left unsaved, with the global still naming an invoice: no wizard.
+        screens.stubNext<AddInvoice>([&](const auto&) -> std::optional<AddInvoice::Result> {
+            g.invoice = num(30);
+            return std::nullopt;
+        });
+        click(s, "AddInvoice");
+        EXPECT_EQ(current(s), S("30"));
+
+        // Saved, with the global cleared: the wizard opens on the number given.
+        screens.stubNext<AddInvoice>([&](const auto&) -> std::optional<AddInvoice::Result> {
+            header(31, "ACME");
+            g.invoice.clear();
+            return AddInvoice::Result{num(31)};
+        });
+        screens.stubNext<Wizard>([&](const Wizard::Args& a) -> std::optional<Wizard::Result> {
+            EXPECT_EQ(a.invoice, num(31));
+            EXPECT_EQ(a.picked, 1);
+            return std::nullopt;
+        });
+        click(s, "AddInvoice");
+        EXPECT_EQ(current(s), S("31"));
+        click(s, "Quit");
+    });
+}
+
 TEST_F(RegisterTest, AnInvoiceWithLinesCannotBeDeletedOneWithoutCan) {
     header(1, "ACME");
     header(2, "ACME");
