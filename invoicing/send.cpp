@@ -27,14 +27,10 @@ namespace {
 
 const QString kTitle = QStringLiteral("E-Invoice");
 
-store::Database dataSet(const shell::Context& ctx) {
-    return ctx.dataset->open();
-}
-
 } // namespace
 
 void printInvoice(shell::Context& ctx, const QString& invoice) {
-    store::Database db = dataSet(ctx);
+    store::Database db = ctx.dataset->open();
     auto data =
         report::sources::invoice(db, invoice, {store::readSettings(db).dateOrder});
     if (!data) {
@@ -122,7 +118,7 @@ void EInvoiceScreen::writeClicked() {
     }
     std::optional<einvoice::Invoice> invoice;
     {
-        store::Database db = dataSet(ctx);
+        store::Database db = ctx.dataset->open();
         invoice = report::sources::invoiceToSend(db, invoice_);
     }
     if (!invoice) {

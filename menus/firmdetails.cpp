@@ -23,10 +23,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Firm Details");
 
-store::Database dataSet(const shell::Context& ctx) {
-    return ctx.dataset->open();
-}
-
 Refusal refusal(const QString& text, const QString& field) {
     return Refusal(text, field, kTitle);
 }
@@ -145,7 +141,7 @@ FirmDetails::FirmDetails(shell::Context& context, QWidget* parent)
     form_->onAbandoned([this] { reject(); });
 
     const store::FirmDetails firm = [&] {
-        store::Database db = dataSet(ctx);
+        store::Database db = ctx.dataset->open();
         return store::firmDetails(db);
     }();
     form_->load({{QStringLiteral("FirmName"), firm.name},
@@ -188,7 +184,7 @@ std::optional<Refusal> FirmDetails::save(const RecordForm& f) {
     firm.termsDays = f.number(QStringLiteral("Terms"));
     firm.currency = t("Currency");
     firm.vatRate = rateFromText(t("VatRate")).value_or(0);
-    store::Database db = dataSet(ctx);
+    store::Database db = ctx.dataset->open();
     if (!store::saveFirmDetails(db, firm))
         return refusal(QStringLiteral("The data set has no project yet: create it first"), {});
     return std::nullopt;

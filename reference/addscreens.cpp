@@ -31,10 +31,6 @@ QValidator* rateValidator(QObject* parent) {
         QRegularExpression(QStringLiteral("^\\s*\\d{0,3}(\\.\\d{0,2})?\\s*$")), parent);
 }
 
-store::Database dataSet(const shell::Context& ctx) {
-    return ctx.dataset->open();
-}
-
 } // namespace
 
 AddScreen::AddScreen(shell::Context& context, const QString& name, const QString& title,
@@ -107,7 +103,7 @@ AddWorker::AddWorker(shell::Context& context, const screen::AddWorker::Args& arg
     rate->setValidator(rateValidator(rate));
     form_->bind(kChgRate, rate, RecordForm::Kind::Money);
     form_->onSave([this, refused = args.refused](const RecordForm& f) -> std::optional<Refusal> {
-        store::Database db = dataSet(ctx);
+        store::Database db = ctx.dataset->open();
         const store::AddResult r =
             store::addEmployee(db, f.text(kCode), f.text(kDescrip), f.money(kChgRate));
         if (r.outcome == store::CodeOutcome::AlreadyExists)
@@ -127,7 +123,7 @@ AddClient::AddClient(shell::Context& context, const screen::AddClient::Args& arg
     : AddScreen(context, screen::AddClient::name(), QStringLiteral("Add Client"),
                 store::kPersonCodeWidth, QStringLiteral("Client Code"), QStringLiteral("Name")) {
     form_->onSave([this, refused = args.refused](const RecordForm& f) -> std::optional<Refusal> {
-        store::Database db = dataSet(ctx);
+        store::Database db = ctx.dataset->open();
         const store::AddResult r = store::addClient(db, f.text(kCode), f.text(kDescrip));
         if (r.outcome == store::CodeOutcome::AlreadyExists)
             return refusedCode(QStringLiteral("Sorry - Client Code Already exists"), refused);
@@ -150,7 +146,7 @@ AddActivity::AddActivity(shell::Context& context, const screen::AddActivity::Arg
     shell::ui::setLeaveColour(chargeable, QColor(192, 192, 192));
     form_->bind(kChargeAble, chargeable);
     form_->onSave([this, refused = args.refused](const RecordForm& f) -> std::optional<Refusal> {
-        store::Database db = dataSet(ctx);
+        store::Database db = ctx.dataset->open();
         const store::AddResult r =
             store::addActivity(db, f.text(kCode), f.text(kDescrip), f.flag(kChargeAble));
         if (r.outcome == store::CodeOutcome::AlreadyExists)

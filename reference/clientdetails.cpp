@@ -35,10 +35,6 @@ const QList<std::pair<Treatment, QString>>& treatments() {
     return all;
 }
 
-store::Database dataSet(const shell::Context& ctx) {
-    return ctx.dataset->open();
-}
-
 Refusal refusal(const QString& text, const QString& field) {
     return Refusal(text, field, kTitle);
 }
@@ -48,7 +44,7 @@ Refusal refusal(const QString& text, const QString& field) {
 ClientDetails::ClientDetails(shell::Context& context, const QString& code, QWidget* parent)
     : Screen(context, screen::ClientDetails::name(), kTitle, parent), code_(code) {
     const std::optional<store::ClientDetails> client = [&] {
-        store::Database db = dataSet(ctx);
+        store::Database db = ctx.dataset->open();
         return store::clientDetails(db, code);
     }();
 
@@ -183,7 +179,7 @@ std::optional<Refusal> ClientDetails::save(const RecordForm& f) {
     if (!einvoice::treatmentFromCode(t("VatTreat"), &c.treatment))
         c.treatment = Treatment::Standard;
     c.exemptionReason = c.treatment == Treatment::Exempt ? t("VatReason") : QString();
-    store::Database db = dataSet(ctx);
+    store::Database db = ctx.dataset->open();
     if (!store::saveClientDetails(db, c))
         return refusal(QStringLiteral("Sorry - the client has been deleted meanwhile"), {});
     return std::nullopt;
