@@ -3,7 +3,7 @@
 #include "calendar/dates/dates.h"
 #include "calendar/ui/datefield.h"
 #include "invoicing/common.h"
-#include "invoicing/kinds.h"
+#include "invoicing/kinds/kinds.h"
 #include "report/layout/run.h"
 #include "report/sources/receivables.h"
 #include "shell/ui/grid.h"

@@ -2,7 +2,7 @@
 
 #include "calendar/ui/datefield.h"
 #include "invoicing/common.h"
-#include "invoicing/kinds.h"
+#include "invoicing/kinds/kinds.h"
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/domain/nextcode.h"

@@ -1,7 +1,7 @@
 #include "invoicing/history.h"
 
 #include "invoicing/common.h"
-#include "invoicing/kinds.h"
+#include "invoicing/kinds/kinds.h"
 #include "shell/ui/grid.h"
 #include "store/domain/comments.h"
 #include "store/datasets/handle.h"

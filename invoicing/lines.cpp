@@ -1,6 +1,6 @@
 #include "invoicing/lines.h"
 
-#include "invoicing/kinds.h"
+#include "invoicing/kinds/kinds.h"
 #include "invoicing/send.h"
 #include <QPushButton>
 

@@ -3,7 +3,7 @@
 #include "invoicing/send.h"
 
 #include "invoicing/common.h"
-#include "invoicing/kinds.h"
+#include "invoicing/kinds/kinds.h"
 #include "report/sources/invoices.h"
 #include "report/layout/run.h"
 #include "shell/ui/grid.h"

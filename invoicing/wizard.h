@@ -2,7 +2,7 @@
 // INVOICEWIZARD: the client's unbilled entries (the snapshot TMPWIP, all
 // ticked at first) moved onto the invoice in one step on Accept.
 
-#include "invoicing/kinds.h"
+#include "invoicing/kinds/kinds.h"
 #include "shell/core/money.h"
 #include "shell/ui/form.h"
 #include "store/engine/database.h"

@@ -4,7 +4,7 @@
 // takes the focus, a toggle changed through the accessibility interface acts
 // as a click does, and Esc closes the screen or asks a question.
 #include "app/screens.h"
-#include "invoicing/kinds.h"
+#include "invoicing/kinds/kinds.h"
 #include "menus/kinds.h"
 #include "reference/kinds/kinds.h"
 #include "registry/kinds.h"

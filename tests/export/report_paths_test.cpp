@@ -1,7 +1,7 @@
 // Every layout of a data set printed twice: from its screen, saved as PDF from
 // the preview as a user would, and by quillon-admin from the command line.
 // pdftotext must read the same pages from both.
-#include "invoicing/kinds.h"
+#include "invoicing/kinds/kinds.h"
 #include "report/layout/pdf.h"
 #include "shell/ui/grid.h"
 #include "store/domain/invoicing.h"

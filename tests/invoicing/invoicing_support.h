@@ -3,7 +3,7 @@
 // screens, every product screen registered, and short ways to drive them.
 
 #include "app/screens.h"
-#include "invoicing/kinds.h"
+#include "invoicing/kinds/kinds.h"
 #include "shell/ui/grid.h"
 #include "store/datasets/dataset.h"
 #include "store/domain/invoicing.h"
