@@ -24,12 +24,14 @@ const QString kSnapshot = QStringLiteral("TMPINV");
 
 } // namespace
 
-History::History(shell::Context& context, QWidget* parent)
+History::History(shell::Context& context, const QString& client, shell::Money chgtotal,
+                 QWidget* parent)
     : Screen(context, QStringLiteral("CLNTINV"), QStringLiteral("Invoices"), parent),
+      client_(client), chgtotal_(chgtotal),
       snapshot_(store::openSnapshot(context.g.tempdir, kSnapshot)) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* message = messageLine(QStringLiteral("MESSAGE"));
-    message->setText(QStringLiteral("Invoices for : %1").arg(ctx.g.client.trimmed()));
+    message->setText(QStringLiteral("Invoices for : %1").arg(client_.trimmed()));
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
     model_ =
@@ -78,7 +80,7 @@ void History::reviewClicked() {
         store::invoiceLinesSnapshot(db, ctx.g.tempdir, ctx.g.invoice,
                                     store::LinesTag::InvoiceThenCode);
     }
-    openScreen<screen::ClntInvD>({ctx.g.invoice, ctx.g.client, ctx.g.chgtotal});
+    openScreen<screen::ClntInvD>({ctx.g.invoice, client_, chgtotal_});
     // The calculated charge shows as recomputed.
     {
         const QSignalBlocker quiet(grid_->selectionModel());

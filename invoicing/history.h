@@ -2,6 +2,7 @@
 // CLNTINV: the invoices of one client from the snapshot TMPINV, read-only;
 // Review Details opens the lines of one of them (CLNTINVD).
 
+#include "shell/core/money.h"
 #include "shell/ui/form.h"
 #include "store/engine/database.h"
 #include "store/grid/gridmodel.h"
@@ -17,13 +18,16 @@ namespace invoicing {
 class History : public shell::ui::Screen {
     Q_OBJECT
 public:
-    explicit History(shell::Context& ctx, QWidget* parent = nullptr);
+    History(shell::Context& ctx, const QString& client, shell::Money chgtotal,
+            QWidget* parent = nullptr);
     ~History() override;
 
 private:
     void rowChanged();
     void reviewClicked();
 
+    QString client_;
+    shell::Money chgtotal_;
     store::Database snapshot_;
     shell::ui::Grid* grid_ = nullptr;
     store::GridModel* model_ = nullptr;

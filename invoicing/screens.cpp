@@ -35,8 +35,9 @@ void registerInvoicingScreens(seams::Screens& screens, shell::Context& ctx) {
     screens.add<screen::CreditNote>([&ctx](const screen::CreditNote::Args& args) {
         return std::make_unique<CreditNoteScreen>(ctx, args.invoice);
     });
-    screens.add<screen::ClntInv>(
-        [&ctx](const seams::NoArgs&) { return std::make_unique<History>(ctx); });
+    screens.add<screen::ClntInv>([&ctx](const screen::ClntInv::Args& args) {
+        return std::make_unique<History>(ctx, args.client, args.chgtotal);
+    });
     screens.add<screen::ClntInvD>([&ctx](const screen::ClntInvD::Args& args) {
         return std::make_unique<LinesView>(ctx, LinesView::Use::History, args.invoice, args.client,
                                            args.chgtotal);

@@ -1,5 +1,6 @@
 #include "reference/clients.h"
 
+#include "invoicing/kinds/kinds.h"
 #include "reference/kinds/kinds.h"
 #include "report/layout/run.h"
 #include "report/sources/receivables.h"
@@ -230,7 +231,9 @@ void Clients::invoices() {
         [this](const QString& code) {
             return store::clientInvoiceSnapshot(db_, ctx.g.tempdir, code);
         },
-        [this](const QString&, shell::Money) { openScreen(QStringLiteral("CLNTINV")); });
+        [this](const QString& code, shell::Money total) {
+            openScreen<invoicing::screen::ClntInv>({code, total});
+        });
 }
 
 // ---- Companies

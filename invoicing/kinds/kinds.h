@@ -103,11 +103,15 @@ struct CreditNote {
     };
 };
 
-// The invoices of the client `client` (the snapshot TMPINV).
-// Globals: reads client, chgtotal, tempdir (TMPINV); sets invoice.
+// The invoices of a client, from the snapshot TMPINV the client list has just
+// made of them: the client's code and their actual charges.
+// Globals: reads tempdir (TMPINV); sets invoice.
 struct ClntInv {
     static QString name() { return QStringLiteral("CLNTINV"); }
-    using Args = seams::NoArgs;
+    struct Args {
+        QString client;
+        shell::Money chgtotal; // for the print of a chosen invoice's lines
+    };
     using Result = seams::Done;
 };
 

@@ -615,7 +615,12 @@ const QList<Case>& cases() {
              return std::any(invoicing::screen::InvoiceDetls::Args{fx.g.invoice, fx.g.client});
          },
          {}},
-        {"CLNTINV", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
+        {"CLNTINV",
+         [](Fx& fx) {
+             invoicingData(fx);
+             return std::any(invoicing::screen::ClntInv::Args{fx.g.client, fx.g.chgtotal});
+         },
+         {}},
         {"CLNTINVD",
          [](Fx& fx) {
              invoicingData(fx);

@@ -175,6 +175,7 @@ protected:
             g.client = S("ACME");
             g.chgtotal = store::clientInvoiceSnapshot(d, g.tempdir, g.client).total;
         }
+        const invoicing::screen::ClntInv::Args args{g.client, g.chgtotal};
         screens.scriptNext(S("CLNTINV"), [this](QDialog& s) {
             activate(s);
             testsupport::control<shell::ui::Grid>(s, S("Grid1"))->setCurrentCell(0);
@@ -186,7 +187,7 @@ protected:
             click(s, "ReviewDetails");
             QTest::keyClick(&s, Qt::Key_Escape);
         });
-        screens.open<invoicing::screen::ClntInv>();
+        screens.open<invoicing::screen::ClntInv>(args);
     }
 };
 

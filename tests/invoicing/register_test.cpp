@@ -258,14 +258,17 @@ TEST_F(RegisterTest, TheClientHistoryRecomputesTheCalculatedChargeOnLeavingTheLi
     header(2, "ACME");
     entry(1, "ACME", 1234, "LEGAL", "\r\nafter a break");
     bill(1, "ACME");
+    invoicing::screen::ClntInv::Args args;
     {
         store::Database d = db();
         store::Table t(d, store::dataSetTable(S("POPINV")));
         t.replace(invoice(2)->recno, {{S("CHGCALC"), qint64(999)}});
         const store::Snapshot s = store::clientInvoiceSnapshot(d, g.tempdir, S("ACME"));
-        g.client = S("ACME    ");
-        g.chgtotal = s.total;
+        args = {S("ACME    "), s.total};
     }
+    // What the list shows and prints comes from its arguments, not these.
+    g.client = S("BETA    ");
+    g.chgtotal = Money::fromCents(98765);
     script(screens, "CLNTINV", [&](QDialog& s) {
         EXPECT_EQ(text(s, "MESSAGE"), S("Invoices for : ACME"));
         EXPECT_EQ(cell(s, grid(s)->currentRow(), 0).trimmed(), S("2"));
@@ -288,12 +291,13 @@ TEST_F(RegisterTest, TheClientHistoryRecomputesTheCalculatedChargeOnLeavingTheLi
         EXPECT_EQ(cell(s, 0, 2), S("12.34"));
         QTest::keyClick(&s, Qt::Key_Escape);
     });
-    screens.open<invoicing::screen::ClntInv>();
+    screens.open<invoicing::screen::ClntInv>(args);
     EXPECT_EQ(invoice(2)->calculated, Money());
     EXPECT_EQ(invoice(1)->calculated, Money::fromCents(1234));
     ASSERT_EQ(reports.runs.size(), 1);
     EXPECT_EQ(reports.runs[0].name, S("CLNTINVD"));
     EXPECT_TRUE(printed(reports.runs[0]).contains(S("Billed to the client on all invoices: 0.00")));
+    EXPECT_FALSE(printed(reports.runs[0]).filter(S("Client: ACME")).isEmpty());
 }
 
 } // namespace

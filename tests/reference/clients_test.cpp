@@ -1,6 +1,7 @@
 // The client list, its searches and the client picker, driven headless.
 #include "tests/reference/reference_support.h"
 
+#include "invoicing/kinds/kinds.h"
 #include "store/domain/billing.h"
 #include "store/domain/invoicing.h"
 #include "store/domain/nextcode.h"
@@ -34,9 +35,13 @@ protected:
         edit->setFocus();
         QTest::keyClicks(edit, QString::fromLatin1(text));
     }
-    // A history view, so that its button is enabled; `check` runs in its place.
-    void view(const char* name, std::function<void()> check) {
+    // A history view registered, so that its button is enabled.
+    void registerView(const char* name) {
         screens.add(QString::fromLatin1(name), [] { return std::make_unique<QDialog>(); });
+    }
+    // ... and `check` runs in its place.
+    void view(const char* name, std::function<void()> check) {
+        registerView(name);
         screens.stubNext(QString::fromLatin1(name), [check = std::move(check)] {
             check();
             return true;
@@ -129,8 +134,13 @@ TEST_F(ClientsTest, HistoryButtonsSnapshotTheClientsEntriesAndInvoices) {
             .count();
     };
     using ClntWip = timerec::screen::ClntWip;
-    view("CLNTWIP", [] {});
+    using ClntInv = invoicing::screen::ClntInv;
+    registerView("CLNTWIP");
+    registerView("CLNTINV");
+    QStringList seen;
+    // Each view gets the client and total as arguments; the globals are set as well.
     screens.stubNext<ClntWip>([&](const ClntWip::Args& a) -> std::optional<ClntWip::Result> {
+        seen << ClntWip::name();
         EXPECT_EQ(a.client, QStringLiteral("ACME    "));
         EXPECT_EQ(a.chgtotal, Money::fromCents(1005));
         EXPECT_EQ(g.client, a.client);
@@ -138,9 +148,14 @@ TEST_F(ClientsTest, HistoryButtonsSnapshotTheClientsEntriesAndInvoices) {
         EXPECT_EQ(rows("TMPWIP", "POPWIP"), 2);
         return seams::Done{};
     });
-    view("CLNTINV", [&] {
-        EXPECT_EQ(g.chgtotal, Money::fromCents(250000));
+    screens.stubNext<ClntInv>([&](const ClntInv::Args& a) -> std::optional<ClntInv::Result> {
+        seen << ClntInv::name();
+        EXPECT_EQ(a.client, QStringLiteral("ACME    "));
+        EXPECT_EQ(a.chgtotal, Money::fromCents(250000));
+        EXPECT_EQ(g.client, a.client);
+        EXPECT_EQ(g.chgtotal, a.chgtotal);
         EXPECT_EQ(rows("TMPINV", "POPINV"), 1);
+        return seams::Done{};
     });
     open([&](QDialog& s) {
         press(s, "WorkInProgress");
@@ -148,6 +163,7 @@ TEST_F(ClientsTest, HistoryButtonsSnapshotTheClientsEntriesAndInvoices) {
         EXPECT_EQ(currentText(s), QStringLiteral("ACME"));
         leave(s);
     });
+    EXPECT_EQ(seen, (QStringList{ClntWip::name(), ClntInv::name()}));
 }
 
 TEST_F(ClientsTest, DeleteRulesAndTheirMessages) {
