@@ -21,6 +21,7 @@
 #include "store/domain/reference.h"
 #include "store/domain/settings.h"
 #include "store/engine/tables.h"
+#include "store/engine/names.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -264,9 +265,9 @@ Rows readList(const store::Database& db, const Arguments& a, shell::DateOrder or
         db.read([&] {
             rows.clear();
             for (const store::Row& r :
-                 table(QStringLiteral("POPCLNT")).rows(QStringLiteral("POPCLNT"))) {
-                rows.text(trimmedRight(r.text(QStringLiteral("CODE")), keep));
-                rows.text(trimmedRight(r.text(QStringLiteral("DESC")), keep));
+                 table(store::tables::kClients).rows(store::tags::kClientsByCode)) {
+                rows.text(trimmedRight(r.text(store::fields::kCode), keep));
+                rows.text(trimmedRight(r.text(store::fields::kDesc), keep));
                 rows.text(yesNo(r[QStringLiteral("STOPPED")].toBool()));
                 rows.endRow();
             }
@@ -281,10 +282,10 @@ Rows readList(const store::Database& db, const Arguments& a, shell::DateOrder or
         db.read([&] {
             rows.clear();
             for (const store::Row& r :
-                 table(QStringLiteral("POPEMP")).rows(QStringLiteral("POPEMP"))) {
-                rows.text(trimmedRight(r.text(QStringLiteral("CODE")), keep));
-                rows.text(trimmedRight(r.text(QStringLiteral("NAME")), keep));
-                rows.money(shell::Money::fromCents(r[QStringLiteral("CHGRATE")].toLongLong()));
+                 table(store::tables::kEmployees).rows(store::tags::kEmployees)) {
+                rows.text(trimmedRight(r.text(store::fields::kCode), keep));
+                rows.text(trimmedRight(r.text(store::fields::kName), keep));
+                rows.money(shell::Money::fromCents(r[store::fields::kChgRate].toLongLong()));
                 rows.endRow();
             }
         });
@@ -298,9 +299,9 @@ Rows readList(const store::Database& db, const Arguments& a, shell::DateOrder or
         db.read([&] {
             rows.clear();
             for (const store::Row& r :
-                 table(QStringLiteral("POPACT")).rows(QStringLiteral("POPACT"))) {
-                rows.text(trimmedRight(r.text(QStringLiteral("CODE")), keep));
-                rows.text(trimmedRight(r.text(QStringLiteral("DESC")), keep));
+                 table(store::tables::kActivities).rows(store::tags::kActivities)) {
+                rows.text(trimmedRight(r.text(store::fields::kCode), keep));
+                rows.text(trimmedRight(r.text(store::fields::kDesc), keep));
                 rows.text(yesNo(r[QStringLiteral("CHARGEABLE")].toBool()));
                 rows.endRow();
             }

@@ -8,6 +8,7 @@
 #include "store/datasets/location.h"
 #include "store/maintenance/maketables.h"
 #include "store/maintenance/upgrade.h"
+#include "store/engine/names.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,7 +242,7 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
     }
 
     try {
-        result.version = oldVersion(oldTableFile(job.oldFolder, QStringLiteral("POPPM")), job.read);
+        result.version = oldVersion(oldTableFile(job.oldFolder, store::tables::kParams), job.read);
     } catch (const xbase::Error& e) {
         return refused(e.message());
     }
@@ -492,9 +493,9 @@ QStringList importOldDefaults(const QString& oldDefaults, const QString& wheream
         throw xbase::Error(QStringLiteral("%1: no such folder").arg(oldDefaults));
     QList<store::DefaultRows> tables;
     QStringList found;
-    for (const QString& name : {QStringLiteral("POPPJ"), QStringLiteral("POPPM"),
-                                QStringLiteral("POPHOL"), QStringLiteral("POPACT"),
-                                QStringLiteral("POPCLNT")}) {
+    for (const QLatin1StringView name :
+         {store::tables::kProjects, store::tables::kParams, store::tables::kHolidays,
+          store::tables::kActivities, store::tables::kClients}) {
         const QString file = oldTableFile(oldDefaults, name);
         if (file.isEmpty())
             continue;

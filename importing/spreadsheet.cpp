@@ -7,6 +7,7 @@
 #include "store/domain/settings.h"
 #include "store/engine/tables.h"
 #include "store/domain/timerec.h"
+#include "store/engine/names.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -225,7 +226,7 @@ SheetResult importSheet(store::Database& db, const SheetJob& job) {
             if (r.outcome == store::CodeOutcome::AlreadyExists)
                 throw Refusal{QStringLiteral("the client code %1 already exists").arg(c)};
             if (stopped)
-                store::Table(db, store::dataSetTable(QStringLiteral("POPCLNT")))
+                store::Table(db, store::dataSetTable(store::tables::kClients))
                     .replace(r.recno, {{QStringLiteral("STOPPED"), true}});
             break;
         }

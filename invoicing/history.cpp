@@ -20,7 +20,7 @@ namespace invoicing {
 
 namespace {
 
-const QString kSnapshot = QStringLiteral("TMPINV");
+const QString kSnapshot = store::snapshots::kInvoices;
 
 } // namespace
 
@@ -34,12 +34,12 @@ History::History(shell::Context& context, QWidget* parent)
     grid_->setObjectName(QStringLiteral("Grid1"));
     model_ =
         new store::GridModel(store::heldDatabase(snapshot_),
-                             store::snapshotDef(QStringLiteral("POPINV"), kSnapshot), kSnapshot,
-                             {column(QStringLiteral("CODE"), QStringLiteral("Invoice No.")),
-                              column(QStringLiteral("REFDATE"), QStringLiteral("Ref. Date")),
-                              column(QStringLiteral("CHGCALC"), QStringLiteral("Calc. Total")),
-                              column(QStringLiteral("CHGACTUAL"), QStringLiteral("Actual Total"))},
-                             {QStringLiteral("COMMENTS")}, this);
+                             store::snapshotDef(store::tables::kInvoices, kSnapshot), kSnapshot,
+                             {column(store::fields::kCode, QStringLiteral("Invoice No.")),
+                              column(store::fields::kRefDate, QStringLiteral("Ref. Date")),
+                              column(store::fields::kChgCalc, QStringLiteral("Calc. Total")),
+                              column(store::fields::kChgActual, QStringLiteral("Actual Total"))},
+                             {store::fields::kComments}, this);
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setAccessibleName(message->text());
@@ -63,7 +63,7 @@ History::~History() = default;
 
 void History::rowChanged() {
     const auto row = model_->rowAt(grid_->currentRow());
-    comments_->setPlainText(row ? store::uncodeText(row->text(QStringLiteral("COMMENTS")))
+    comments_->setPlainText(row ? store::uncodeText(row->text(store::fields::kComments))
                                 : QString());
 }
 
@@ -72,7 +72,7 @@ void History::reviewClicked() {
     const auto row = model_->rowAt(grid_->currentRow());
     if (!row)
         return;
-    ctx.g.invoice = row->text(QStringLiteral("CODE"));
+    ctx.g.invoice = row->text(store::fields::kCode);
     {
         const store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
         store::invoiceLinesSnapshot(db, ctx.g.tempdir, ctx.g.invoice,

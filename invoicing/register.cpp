@@ -12,6 +12,7 @@
 #include "store/domain/invoicing.h"
 #include "store/domain/payments.h"
 #include "store/engine/schema.h"
+#include "store/engine/names.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -26,8 +27,8 @@ namespace invoicing {
 
 namespace {
 
-const QString kCode = QStringLiteral("CODE");
-const QString kClient = QStringLiteral("CLIENT");
+using store::fields::kClient;
+using store::fields::kCode;
 
 } // namespace
 
@@ -38,14 +39,14 @@ Register::Register(shell::Context& context, QWidget* parent)
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
     model_ = new store::GridModel(
-        store::heldDatabase(db_), store::dataSetTable(QStringLiteral("POPINV")),
-        QStringLiteral("POPINV1"),
+        store::heldDatabase(db_), store::dataSetTable(store::tables::kInvoices),
+        store::tags::kInvoicesByCode,
         {column(kCode, QStringLiteral("Invoice No")),
-         column(QStringLiteral("REFDATE"), QStringLiteral("Ref. Date")),
+         column(store::fields::kRefDate, QStringLiteral("Ref. Date")),
          column(kClient, QStringLiteral("Client")),
-         column(QStringLiteral("CHGCALC"), QStringLiteral("Total WIP")),
-         column(QStringLiteral("CHGACTUAL"), QStringLiteral("Actual Charge")), statusColumn()},
-        {QStringLiteral("COMMENTS"), QStringLiteral("VATTREAT"), QStringLiteral("GROSSAMT"),
+         column(store::fields::kChgCalc, QStringLiteral("Total WIP")),
+         column(store::fields::kChgActual, QStringLiteral("Actual Charge")), statusColumn()},
+        {store::fields::kComments, QStringLiteral("VATTREAT"), QStringLiteral("GROSSAMT"),
          QStringLiteral("CREDITAMT"), QStringLiteral("CREDITOF"), QStringLiteral("DUEDATE")},
         this);
     grid_->setModel(model_);
@@ -183,7 +184,7 @@ void Register::refresh(const std::optional<QString>& code) {
 void Register::rowChanged() {
     const auto row = model_->rowAt(grid_->currentRow());
     commentsOf_ = row ? std::optional<QString>(row->text(kCode)) : std::nullopt;
-    comments_->setPlainText(row ? store::uncodeText(row->text(QStringLiteral("COMMENTS")))
+    comments_->setPlainText(row ? store::uncodeText(row->text(store::fields::kComments))
                                 : QString());
 }
 

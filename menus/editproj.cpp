@@ -5,6 +5,7 @@
 #include "store/datasets/dataset.h"
 #include "store/domain/project.h"
 #include "store/domain/settings.h"
+#include "store/engine/names.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,6 +33,13 @@ namespace {
 const std::array<QString, 7> kDayNames = {
     QStringLiteral("Sun"), QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
     QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat")};
+
+// The form's fields.
+constexpr QLatin1StringView kTitle = store::fields::kProjTitle;
+constexpr QLatin1StringView kBackUpWarning{"BACKUPWARNING"};
+constexpr QLatin1StringView kNonWorking{"NONWORKING"};
+constexpr QLatin1StringView kDateFormat{"DATEFORMAT"};
+constexpr QLatin1StringView kHours{"HRS"};
 
 } // namespace
 
@@ -253,9 +261,9 @@ void EditProj::bindForm() {
     using shell::ui::FieldValue;
     using shell::ui::RecordForm;
     form_ = new RecordForm(*this, ctx, RecordForm::Use::WholeScreen);
-    form_->bind(QStringLiteral("PROJTITLE"), projTitle_);
-    form_->bind(QStringLiteral("BACKUPWARNING"), backUpWarning_);
-    form_->bind(QStringLiteral("HRS"), hrs_, RecordForm::Kind::Number);
+    form_->bind(kTitle, projTitle_);
+    form_->bind(kBackUpWarning, backUpWarning_);
+    form_->bind(kHours, hrs_, RecordForm::Kind::Number);
     // The toggles and the option group keep their own state; the form reads
     // them as the stored texts.
     RecordForm::Binding week;
@@ -268,7 +276,7 @@ void EditProj::bindForm() {
     };
     week.write = [](const FieldValue&) {};
     week.setEditable = [](bool) {};
-    form_->bind(QStringLiteral("NONWORKING"), week);
+    form_->bind(kNonWorking, week);
     RecordForm::Binding format;
     format.focus = european_;
     format.read = [this] {
@@ -278,7 +286,7 @@ void EditProj::bindForm() {
         (std::get<QString>(v) == QStringLiteral("US") ? us_ : european_)->setChecked(true);
     };
     format.setEditable = [](bool) {};
-    form_->bind(QStringLiteral("DATEFORMAT"), format);
+    form_->bind(kDateFormat, format);
 
     form_->require([this](const RecordForm&) { return noDays_ != 0; },
                    shell::ui::Refusal(QStringLiteral(
@@ -286,9 +294,8 @@ void EditProj::bindForm() {
     form_->onSave([this](const RecordForm& f) { return saveSettings(f); });
     form_->onSaved([this] {
         ctx.g.project = number_;
-        ctx.g.projtitle = form_->text(QStringLiteral("PROJTITLE"))
-                              .left(store::kProjTitleWidth)
-                              .leftJustified(store::kProjTitleWidth);
+        ctx.g.projtitle =
+            form_->text(kTitle).left(store::kProjTitleWidth).leftJustified(store::kProjTitleWidth);
         accept();
     });
     form_->setButtons(save_);
@@ -297,11 +304,11 @@ void EditProj::bindForm() {
 
 std::optional<shell::ui::Refusal> EditProj::saveSettings(const shell::ui::RecordForm& f) {
     store::ProjectSettings s;
-    s.title = f.text(QStringLiteral("PROJTITLE"));
-    s.nonWorkingDays = f.text(QStringLiteral("NONWORKING"));
-    s.backupWarning = f.flag(QStringLiteral("BACKUPWARNING"));
-    s.dateFormat = f.text(QStringLiteral("DATEFORMAT"));
-    s.maxHours = maxHoursText(int(f.number(QStringLiteral("HRS"))));
+    s.title = f.text(kTitle);
+    s.nonWorkingDays = f.text(kNonWorking);
+    s.backupWarning = f.flag(kBackUpWarning);
+    s.dateFormat = f.text(kDateFormat);
+    s.maxHours = maxHoursText(int(f.number(kHours)));
     store::Database db = store::openDataSet(ctx.g.datalocation, ctx.g.systemname);
     if (!store::saveProjectSettings(db, number_, s))
         return shell::ui::Refusal(QStringLiteral("Database Has Vanished"));

@@ -5,6 +5,7 @@
 #include "shell/core/usual.h"
 #include "store/datasets/entry.h"
 #include "store/datasets/server.h"
+#include "store/engine/names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,10 +101,10 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
     model_ = new store::GridModel(store::containerPerUse(list_.containerFile()), store::listTable(),
-                                  QStringLiteral("DTAFILES"),
-                                  {{QStringLiteral("DESC"), QStringLiteral("Description"), 0,
+                                  store::tags::kDataSets,
+                                  {{store::fields::kDesc, QStringLiteral("Description"), 0,
                                     shell::CellKind::ReadOnly, QString()}},
-                                  {QStringLiteral("PATH")}, this);
+                                  {store::fields::kPath}, this);
     grid_->setModel(model_);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -227,8 +228,8 @@ void PickData::refresh(std::optional<qint64> current) {
 
 void PickData::rowChanged() {
     const std::optional<store::Row> row = model_->rowAt(grid_->currentRow());
-    const QString path = row ? withoutTrailingBlanks(row->text(QStringLiteral("PATH"))) : QString();
-    desc_->setText(row ? withoutTrailingBlanks(row->text(QStringLiteral("DESC"))) : QString());
+    const QString path = row ? withoutTrailingBlanks(row->text(store::fields::kPath)) : QString();
+    desc_->setText(row ? withoutTrailingBlanks(row->text(store::fields::kDesc)) : QString());
     // A password put into a server entry elsewhere is never shown (nor used:
     // the entry is then refused when selected or saved).
     dataPath_->setText(store::withoutPassword(path));
@@ -236,8 +237,8 @@ void PickData::rowChanged() {
 }
 
 namespace {
-const QString kDesc = QStringLiteral("DESC");
-const QString kPath = QStringLiteral("PATH");
+using store::fields::kDesc;
+using store::fields::kPath;
 
 bool isPlaceholder(const shell::ui::RecordForm& form) {
     return form.text(kDesc).startsWith(store::kPlaceholderDesc);
