@@ -7,6 +7,7 @@
 #include "store/datasets/dataset.h"
 #include "store/domain/invoicing.h"
 #include "store/engine/snapshot.h"
+#include "store/engine/names.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,8 +50,11 @@ History::History(shell::Context& context, QWidget* parent)
     connect(review, &QPushButton::clicked, this, [this] { reviewClicked(); });
     auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
 
-    layOutView(this, message, grid_, labelFor(QStringLiteral("Comments / Notes:"), comments_),
-               comments_, {review}, quit);
+    layOutList({.above = {message},
+                .grid = grid_,
+                .below = {labelFor(QStringLiteral("Comments / Notes:"), comments_), comments_},
+                .buttons = {review},
+                .quit = quit});
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });

@@ -12,6 +12,7 @@
 #include "store/datasets/dataset.h"
 #include "store/domain/invoicing.h"
 #include "store/engine/snapshot.h"
+#include "store/engine/names.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -95,8 +96,11 @@ LinesView::LinesView(shell::Context& context, Use use, QWidget* parent)
                 [this] { openScreen<screen::EInvoice>({ctx.g.invoice}); });
         buttons << printInvoice << eInvoice;
     }
-    layOutView(this, message, grid_, labelFor(QStringLiteral("Comments / Notes:"), comments_),
-               comments_, buttons, quit);
+    layOutList({.above = {message},
+                .grid = grid_,
+                .below = {labelFor(QStringLiteral("Comments / Notes:"), comments_), comments_},
+                .buttons = buttons,
+                .quit = quit});
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });

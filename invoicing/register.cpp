@@ -81,34 +81,14 @@ Register::Register(shell::Context& context, QWidget* parent)
     connect(details, &QPushButton::clicked, this, [this] { detailsClicked(); });
     connect(print, &QToolButton::clicked, this, [this] { printClicked(); });
 
-    auto* buttons = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(add), static_cast<QWidget*>(edit),
-                       static_cast<QWidget*>(del), static_cast<QWidget*>(details)})
-        buttons->addWidget(w);
-    buttons->addWidget(print);
-    buttons->addWidget(labelFor(QStringLiteral("Print Preview"), print));
-    buttons->addWidget(printInvoice);
-    buttons->addWidget(payments);
-    buttons->addWidget(credit);
-    buttons->addStretch();
-    buttons->addWidget(quit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(unpaid_);
-    layout->addWidget(grid_, 1);
-    layout->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_));
-    layout->addWidget(comments_);
-    layout->addLayout(buttons);
-    setTabOrder(unpaid_, grid_);
-    setTabOrder(grid_, comments_);
-    setTabOrder(comments_, add);
-    setTabOrder(add, edit);
-    setTabOrder(edit, del);
-    setTabOrder(del, details);
-    setTabOrder(details, print);
-    setTabOrder(print, printInvoice);
-    setTabOrder(printInvoice, payments);
-    setTabOrder(payments, credit);
-    setTabOrder(credit, quit);
+    QLabel* printLabel = labelFor(QStringLiteral("Print Preview"), print);
+    layOutList(
+        {.above = {unpaid_},
+         .grid = grid_,
+         .below = {labelFor(QStringLiteral("Comments / Notes:"), comments_), comments_},
+         .belowOrder = {comments_},
+         .buttons = {add, edit, del, details, print, printLabel, printInvoice, payments, credit},
+         .quit = quit});
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });

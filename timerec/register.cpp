@@ -8,6 +8,7 @@
 #include "store/domain/timerec.h"
 #include "timerec/kinds.h"
 #include "report/sources/wip.h"
+#include "store/engine/names.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -101,21 +102,12 @@ Register::Register(shell::Context& context, QWidget* parent)
     print->setToolTip(QStringLiteral("Print Preview"));
     QToolButton* quit = closeButton();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addButton);
-    buttons->addWidget(deleteButton);
-    buttons->addWidget(print);
-    buttons->addStretch(1);
-    buttons->addWidget(quit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
-    layout->addWidget(grid_, 1);
-    layout->addWidget(commentsLabel);
-    layout->addWidget(comments_);
-    layout->addLayout(buttons);
-    QWidget* order[] = {grid_, comments_, addButton, deleteButton, print, quit};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    layOutList({.above = {heading},
+                .grid = grid_,
+                .below = {commentsLabel, comments_},
+                .belowOrder = {comments_},
+                .buttons = {addButton, deleteButton, print},
+                .quit = quit});
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
