@@ -58,7 +58,6 @@ QString maxHoursText(int hours) {
 EditProj::EditProj(shell::Context& context, const QString& project, QWidget* parent)
     : Screen(context, QStringLiteral("EDITPROJ"), QStringLiteral("Edit Database Details"), parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    shell::Globals& g = ctx.g;
 
     auto* heading = Screen::heading(QStringLiteral("Edit Database Details"));
 
@@ -73,8 +72,20 @@ EditProj::EditProj(shell::Context& context, const QString& project, QWidget* par
     auto* page2 = new QWidget;
     pf1_->addTab(page1, QStringLiteral("Logo && Working Days"));
     pf1_->addTab(page2, QStringLiteral("Labels && Dates"));
+    makeLogoPage(page1);
+    makeSettingsPage(page2);
 
-    // Page 1: logo and working days.
+    save_ = button(QStringLiteral("Save"), QStringLiteral("&Save Database Details"));
+    quit_ = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
+
+    layOut(heading);
+    load(project);
+    projTitle_->setFocus();
+    bindForm();
+}
+
+// Page 1: logo and working days.
+void EditProj::makeLogoPage(QWidget* page1) {
     changeLogo_ = button(QStringLiteral("changeLogo"), QStringLiteral("&Change Report Logo"));
     changeLogo_->setParent(page1);
     connect(changeLogo_, &QPushButton::clicked, this, &EditProj::changeLogoClicked);
@@ -116,8 +127,10 @@ EditProj::EditProj(shell::Context& context, const QString& project, QWidget* par
     page1Layout->addLayout(logoRow);
     page1Layout->addLayout(dayGrid);
     page1Layout->addLayout(noDaysRow);
+}
 
-    // Page 2: back-up warning, date format, hours limit.
+// Page 2: back-up warning, date format, hours limit.
+void EditProj::makeSettingsPage(QWidget* page2) {
     backUpWarning_ =
         new QCheckBox(QStringLiteral("Display warning if not backed up after 7 Days"), page2);
     backUpWarning_->setObjectName(QStringLiteral("BackUpWarning"));
@@ -152,24 +165,19 @@ EditProj::EditProj(shell::Context& context, const QString& project, QWidget* par
     page2Layout->addWidget(dateFormat_);
     page2Layout->addLayout(hrsRow);
     page2Layout->addStretch();
+}
 
-    save_ = button(QStringLiteral("Save"), QStringLiteral("&Save Database Details"));
-    quit_ = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
-
+void EditProj::layOut(QLabel* heading) {
     auto* top = new QGridLayout;
     top->addWidget(labelFor(QStringLiteral("Database"), projectNo_), 0, 0);
     top->addWidget(projectNo_, 0, 1);
     top->addWidget(labelFor(QStringLiteral("Title"), projTitle_), 1, 0);
     top->addWidget(projTitle_, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(save_);
-    buttons->addStretch();
-    buttons->addWidget(quit_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading, 0, Qt::AlignHCenter);
     layout->addLayout(top);
     layout->addWidget(pf1_);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({save_}, quit_));
 
     setTabOrder(projTitle_, pf1_);
     setTabOrder(pf1_, changeLogo_);
@@ -182,8 +190,10 @@ EditProj::EditProj(shell::Context& context, const QString& project, QWidget* par
     setTabOrder(us_, hrs_);
     setTabOrder(hrs_, save_);
     setTabOrder(save_, quit_);
+}
 
-    // Opening.
+void EditProj::load(const QString& project) {
+    shell::Globals& g = ctx.g;
     const store::Database db = store::openDataSet(g.datalocation, g.systemname);
     const auto row = store::findProject(db, project);
     number_ = row ? row->number : project;
@@ -202,8 +212,6 @@ EditProj::EditProj(shell::Context& context, const QString& project, QWidget* par
         days_[d]->setChecked(!g.inhibitdays.contains(kDayNames[d].toUpper()));
         dayToggled(d); // also where the state stayed as it was
     }
-    projTitle_->setFocus();
-    bindForm();
 }
 
 void EditProj::showDay(int day) {
