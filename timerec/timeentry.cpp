@@ -186,15 +186,10 @@ void TimeEntryScreen::layOut() {
     auto* body = new QHBoxLayout;
     body->addLayout(fields, 3);
     body->addLayout(side, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(save_);
-    buttons->addWidget(print_);
-    buttons->addStretch(1);
-    buttons->addWidget(quit_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading_);
     layout->addLayout(body, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({save_, print_}, quit_));
     QWidget* order[] = {refDate_, calendarButton_, client_, clients_, worker_, actType_, hrs_,
                         mins_,    comments_,       save_,   print_,   grid_,   quit_};
     for (std::size_t i = 1; i < std::size(order); ++i)
