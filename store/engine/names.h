@@ -35,16 +35,16 @@ inline constexpr QLatin1StringView kInvoiceLines{"TMPINVD"}; // POPINVD
 } // namespace snapshots
 
 // Tags, named after what they order by. A table with one tag names it after
-// itself.
+// itself, and so does the clients' first.
 namespace tags {
-inline constexpr QLatin1StringView kProjects{"POPPJ"};
-inline constexpr QLatin1StringView kParams{"POPPM"};
-inline constexpr QLatin1StringView kActivities{"POPACT"};
-inline constexpr QLatin1StringView kHolidays{"POPHOL"};
-inline constexpr QLatin1StringView kEmployees{"POPEMP"};
-inline constexpr QLatin1StringView kPayments{"POPPAY"};
-inline constexpr QLatin1StringView kDataSets{"DTAFILES"};
-inline constexpr QLatin1StringView kClientsByCode{"POPCLNT"};
+inline constexpr QLatin1StringView kProjects = tables::kProjects;
+inline constexpr QLatin1StringView kParams = tables::kParams;
+inline constexpr QLatin1StringView kActivities = tables::kActivities;
+inline constexpr QLatin1StringView kHolidays = tables::kHolidays;
+inline constexpr QLatin1StringView kEmployees = tables::kEmployees;
+inline constexpr QLatin1StringView kPayments = tables::kPayments;
+inline constexpr QLatin1StringView kDataSets = tables::kDataSets;
+inline constexpr QLatin1StringView kClientsByCode = tables::kClients;
 inline constexpr QLatin1StringView kClientsByName{"POPCLNT2"};
 inline constexpr QLatin1StringView kInvoicesByCode{"POPINV1"};
 inline constexpr QLatin1StringView kInvoicesByClient{"POPINV2"};
