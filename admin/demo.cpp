@@ -14,6 +14,7 @@
 #include "store/domain/settings.h"
 #include "store/engine/snapshot.h"
 #include "store/domain/timerec.h"
+#include "store/engine/names.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -488,7 +489,7 @@ private:
             store::InvoiceSaveOutcome::Saved)
             throw std::runtime_error("an invoice could not be added");
         ++nextInvoice_;
-        const store::Database snapshot = store::openSnapshot(s_.tempdir, QStringLiteral("TMPWIP"));
+        const store::Database snapshot = store::openSnapshot(s_.tempdir, store::snapshots::kWip);
         const store::AcceptResult r =
             store::acceptWizard(db_, snapshot, number, offered.total, true);
         if (r.outcome != store::AcceptOutcome::Accepted || !r.missing.isEmpty())
@@ -528,10 +529,10 @@ private:
             return;
         using shell::CellKind;
         store::GridModel model(
-            store::heldDatabase(db_), store::dataSetTable(QStringLiteral("POPCLNT")),
-            QStringLiteral("POPCLNT"),
-            {{QStringLiteral("CODE"), QStringLiteral("Code"), 0, CellKind::Code, {}},
-             {QStringLiteral("DESC"), QStringLiteral("Name"), 0, CellKind::Editable, {}},
+            store::heldDatabase(db_), store::dataSetTable(store::tables::kClients),
+            store::tags::kClientsByCode,
+            {{store::fields::kCode, QStringLiteral("Code"), 0, CellKind::Code, {}},
+             {store::fields::kDesc, QStringLiteral("Name"), 0, CellKind::Editable, {}},
              {QStringLiteral("STOPPED"), QStringLiteral("Stop"), 0, CellKind::TickBox, {}}});
         const int row = model.reload(c->recno);
         if (row < 0 || !model.setData(model.index(row, 2), int(Qt::Checked), Qt::CheckStateRole))

@@ -21,6 +21,7 @@
 #include "store/domain/reference.h"
 #include "store/domain/settings.h"
 #include "store/engine/tables.h"
+#include "store/engine/names.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -202,6 +203,127 @@ QByteArrayView yesNo(bool b) {
     return b ? QByteArrayView("Yes") : QByteArrayView("No");
 }
 
+// Reads only: the table layer takes the database as it writes too.
+store::Table readTable(const store::Database& db, QLatin1StringView name) {
+    return store::Table(const_cast<store::Database&>(db), store::dataSetTable(name));
+}
+
+// The time entries of work in progress, or the lines of invoices.
+Rows timeRows(const store::Database& db, const Arguments& a, shell::DateOrder order, bool lines) {
+    Rows rows(timeColumns(lines));
+    db.read([&] {
+        rows.clear();
+        const store::ExportFilter f = filterOf(db, a, order);
+        if (lines)
+            store::eachInvoiceLine(db, f, intoRows(rows, true));
+        else
+            store::eachWipEntry(db, f, intoRows(rows, false));
+    });
+    return rows;
+}
+
+Rows invoiceRows(const store::Database& db, const Arguments& a, shell::DateOrder order) {
+    Rows rows({{QStringLiteral("Invoice No"), Type::Whole},
+               {QStringLiteral("Ref. Date"), Type::Date},
+               {QStringLiteral("Client"), Type::Text},
+               {QStringLiteral("Total WIP"), Type::Money},
+               {QStringLiteral("Actual Charge"), Type::Money},
+               {QStringLiteral("Comments"), Type::Text}});
+    db.read([&] {
+        rows.clear();
+        store::eachInvoice(db, filterOf(db, a, order), [&](const store::InvoiceRow& r) {
+            rows.whole(r.number);
+            rows.date(r.date);
+            rows.text(r.client);
+            rows.money(r.calculated);
+            rows.money(r.actual);
+            rows.text(r.comments);
+            rows.endRow();
+        });
+    });
+    return rows;
+}
+
+Rows clientRows(const store::Database& db) {
+    QByteArray keep;
+    Rows rows({{QStringLiteral("Code"), Type::Text},
+               {QStringLiteral("Name"), Type::Text},
+               {QStringLiteral("Stopped"), Type::Text}});
+    db.read([&] {
+        rows.clear();
+        for (const store::Row& r :
+             readTable(db, store::tables::kClients).rows(store::tags::kClientsByCode)) {
+            rows.text(trimmedRight(r.text(store::fields::kCode), keep));
+            rows.text(trimmedRight(r.text(store::fields::kDesc), keep));
+            rows.text(yesNo(r[QStringLiteral("STOPPED")].toBool()));
+            rows.endRow();
+        }
+    });
+    return rows;
+}
+
+Rows employeeRows(const store::Database& db) {
+    QByteArray keep;
+    Rows rows({{QStringLiteral("Code"), Type::Text},
+               {QStringLiteral("Name"), Type::Text},
+               {QStringLiteral("Charge Rate"), Type::Money}});
+    db.read([&] {
+        rows.clear();
+        for (const store::Row& r :
+             readTable(db, store::tables::kEmployees).rows(store::tags::kEmployees)) {
+            rows.text(trimmedRight(r.text(store::fields::kCode), keep));
+            rows.text(trimmedRight(r.text(store::fields::kName), keep));
+            rows.money(shell::Money::fromCents(r[store::fields::kChgRate].toLongLong()));
+            rows.endRow();
+        }
+    });
+    return rows;
+}
+
+Rows activityRows(const store::Database& db) {
+    QByteArray keep;
+    Rows rows({{QStringLiteral("Code"), Type::Text},
+               {QStringLiteral("Description"), Type::Text},
+               {QStringLiteral("Chargeable"), Type::Text}});
+    db.read([&] {
+        rows.clear();
+        for (const store::Row& r :
+             readTable(db, store::tables::kActivities).rows(store::tags::kActivities)) {
+            rows.text(trimmedRight(r.text(store::fields::kCode), keep));
+            rows.text(trimmedRight(r.text(store::fields::kDesc), keep));
+            rows.text(yesNo(r[QStringLiteral("CHARGEABLE")].toBool()));
+            rows.endRow();
+        }
+    });
+    return rows;
+}
+
+// What is owed, aged to today.
+Rows receivableRows(const store::Database& db, shell::DateOrder order) {
+    QByteArray keep;
+    Rows rows({{QStringLiteral("Client"), Type::Text},
+               {QStringLiteral("Name"), Type::Text},
+               {QStringLiteral("Invoice No"), Type::Whole},
+               {QStringLiteral("Ref. Date"), Type::Date},
+               {QStringLiteral("Due Date"), Type::Date},
+               {QStringLiteral("Days Late"), Type::Whole},
+               {QStringLiteral("Age"), Type::Text},
+               {QStringLiteral("Outstanding"), Type::Money}});
+    const report::Data aged = report::sources::agedDebt(db, QDate::currentDate(), order);
+    for (const report::Row& r : aged.rows) {
+        rows.text(trimmedRight(std::get<QString>(r.at(0)), keep));
+        rows.text(trimmedRight(std::get<QString>(r.at(1)), keep));
+        rows.whole(std::get<QString>(r.at(2)).trimmed().toLongLong());
+        rows.date(std::get<QDate>(r.at(3)));
+        rows.date(std::get<QDate>(r.at(4)));
+        rows.whole(std::get<qint64>(r.at(5)));
+        rows.text(trimmedRight(std::get<QString>(r.at(12)), keep));
+        rows.money(std::get<shell::Money>(r.at(6)));
+        rows.endRow();
+    }
+    return rows;
+}
+
 // The rows of a list, read in one transaction. Reference lists are small and
 // come through the table layer; the time lists stream.
 Rows readList(const store::Database& db, const Arguments& a, shell::DateOrder order) {
@@ -215,121 +337,31 @@ Rows readList(const store::Database& db, const Arguments& a, shell::DateOrder or
         extra << common[0] << common[1];
         onlyThese(a, QStringLiteral("export"), extra);
     };
-    auto table = [&](const QString& name) {
-        return store::Table(const_cast<store::Database&>(db), store::dataSetTable(name));
-    };
-    QByteArray keep;
     if (what == QLatin1String("wip") || what == QLatin1String("lines")) {
         const bool lines = what == QLatin1String("lines");
         takes(lines ? QStringList{client, employee, from, to, QStringLiteral("--invoice")}
                     : QStringList{client, employee, from, to});
-        Rows rows(timeColumns(lines));
-        db.read([&] {
-            rows.clear();
-            const store::ExportFilter f = filterOf(db, a, order);
-            if (lines)
-                store::eachInvoiceLine(db, f, intoRows(rows, true));
-            else
-                store::eachWipEntry(db, f, intoRows(rows, false));
-        });
-        return rows;
+        return timeRows(db, a, order, lines);
     }
     if (what == QLatin1String("invoices")) {
         takes({client, from, to});
-        Rows rows({{QStringLiteral("Invoice No"), Type::Whole},
-                   {QStringLiteral("Ref. Date"), Type::Date},
-                   {QStringLiteral("Client"), Type::Text},
-                   {QStringLiteral("Total WIP"), Type::Money},
-                   {QStringLiteral("Actual Charge"), Type::Money},
-                   {QStringLiteral("Comments"), Type::Text}});
-        db.read([&] {
-            rows.clear();
-            store::eachInvoice(db, filterOf(db, a, order), [&](const store::InvoiceRow& r) {
-                rows.whole(r.number);
-                rows.date(r.date);
-                rows.text(r.client);
-                rows.money(r.calculated);
-                rows.money(r.actual);
-                rows.text(r.comments);
-                rows.endRow();
-            });
-        });
-        return rows;
+        return invoiceRows(db, a, order);
     }
     if (what == QLatin1String("clients")) {
         takes({});
-        Rows rows({{QStringLiteral("Code"), Type::Text},
-                   {QStringLiteral("Name"), Type::Text},
-                   {QStringLiteral("Stopped"), Type::Text}});
-        db.read([&] {
-            rows.clear();
-            for (const store::Row& r :
-                 table(QStringLiteral("POPCLNT")).rows(QStringLiteral("POPCLNT"))) {
-                rows.text(trimmedRight(r.text(QStringLiteral("CODE")), keep));
-                rows.text(trimmedRight(r.text(QStringLiteral("DESC")), keep));
-                rows.text(yesNo(r[QStringLiteral("STOPPED")].toBool()));
-                rows.endRow();
-            }
-        });
-        return rows;
+        return clientRows(db);
     }
     if (what == QLatin1String("employees")) {
         takes({});
-        Rows rows({{QStringLiteral("Code"), Type::Text},
-                   {QStringLiteral("Name"), Type::Text},
-                   {QStringLiteral("Charge Rate"), Type::Money}});
-        db.read([&] {
-            rows.clear();
-            for (const store::Row& r :
-                 table(QStringLiteral("POPEMP")).rows(QStringLiteral("POPEMP"))) {
-                rows.text(trimmedRight(r.text(QStringLiteral("CODE")), keep));
-                rows.text(trimmedRight(r.text(QStringLiteral("NAME")), keep));
-                rows.money(shell::Money::fromCents(r[QStringLiteral("CHGRATE")].toLongLong()));
-                rows.endRow();
-            }
-        });
-        return rows;
+        return employeeRows(db);
     }
     if (what == QLatin1String("activities")) {
         takes({});
-        Rows rows({{QStringLiteral("Code"), Type::Text},
-                   {QStringLiteral("Description"), Type::Text},
-                   {QStringLiteral("Chargeable"), Type::Text}});
-        db.read([&] {
-            rows.clear();
-            for (const store::Row& r :
-                 table(QStringLiteral("POPACT")).rows(QStringLiteral("POPACT"))) {
-                rows.text(trimmedRight(r.text(QStringLiteral("CODE")), keep));
-                rows.text(trimmedRight(r.text(QStringLiteral("DESC")), keep));
-                rows.text(yesNo(r[QStringLiteral("CHARGEABLE")].toBool()));
-                rows.endRow();
-            }
-        });
-        return rows;
+        return activityRows(db);
     }
     if (what == QLatin1String("receivables")) {
         takes({});
-        Rows rows({{QStringLiteral("Client"), Type::Text},
-                   {QStringLiteral("Name"), Type::Text},
-                   {QStringLiteral("Invoice No"), Type::Whole},
-                   {QStringLiteral("Ref. Date"), Type::Date},
-                   {QStringLiteral("Due Date"), Type::Date},
-                   {QStringLiteral("Days Late"), Type::Whole},
-                   {QStringLiteral("Age"), Type::Text},
-                   {QStringLiteral("Outstanding"), Type::Money}});
-        const report::Data aged = report::sources::agedDebt(db, QDate::currentDate(), order);
-        for (const report::Row& r : aged.rows) {
-            rows.text(trimmedRight(std::get<QString>(r.at(0)), keep));
-            rows.text(trimmedRight(std::get<QString>(r.at(1)), keep));
-            rows.whole(std::get<QString>(r.at(2)).trimmed().toLongLong());
-            rows.date(std::get<QDate>(r.at(3)));
-            rows.date(std::get<QDate>(r.at(4)));
-            rows.whole(std::get<qint64>(r.at(5)));
-            rows.text(trimmedRight(std::get<QString>(r.at(12)), keep));
-            rows.money(std::get<shell::Money>(r.at(6)));
-            rows.endRow();
-        }
-        return rows;
+        return receivableRows(db, order);
     }
     wrongUsage(QStringLiteral("export: %1 is none of wip, invoices, lines, clients, employees, "
                               "activities, receivables")

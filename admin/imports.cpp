@@ -47,28 +47,39 @@ QString oldDefaultsFolder(const QString& oldFolder) {
     return {};
 }
 
-int importTables(const QStringList& args, const Environment& env) {
+namespace {
+
+// What import-tables was asked to do.
+struct TablesImport {
+    importing::OldTablesJob job;
+    bool list = false;     // the old data-set list too
+    bool defaults = false; // the old defaults too
+    QList<importing::FolderMap> maps;
+    QString oldList; // found before the tables are imported
+    QString oldDefaults;
+};
+
+TablesImport tablesImportOf(const QStringList& args) {
     if (args.size() < 2 || args.at(0).startsWith(QLatin1String("--")) ||
         args.at(1).startsWith(QLatin1String("--")))
         wrongUsage(QStringLiteral("import-tables needs the old folder and the new data set's"));
-    importing::OldTablesJob job;
+    TablesImport t;
+    importing::OldTablesJob& job = t.job;
     job.oldFolder = args.at(0);
     job.destination = args.at(1);
-    bool list = false, defaults = false;
-    QList<importing::FolderMap> maps;
     for (int i = 2; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--dry-run")) {
             job.dryRun = true;
         } else if (a == QLatin1String("--list")) {
-            list = true;
+            t.list = true;
         } else if (a == QLatin1String("--defaults")) {
-            defaults = true;
+            t.defaults = true;
         } else if (a == QLatin1String("--map") && i + 1 < args.size()) {
             const auto m = importing::parseMap(args.at(++i));
             if (!m)
                 wrongUsage(QStringLiteral("--map takes OLD=NEW, not %1").arg(args.at(i)));
-            maps << *m;
+            t.maps << *m;
         } else if (a == QLatin1String("--codepage") && i + 1 < args.size()) {
             job.read.codePage = xbase::codePageNamed(args.at(++i));
             if (!job.read.codePage)
@@ -77,8 +88,14 @@ int importTables(const QStringList& args, const Environment& env) {
             wrongUsage(QStringLiteral("import-tables does not take %1").arg(a));
         }
     }
-    if (!maps.isEmpty() && !list)
+    if (!t.maps.isEmpty() && !t.list)
         wrongUsage(QStringLiteral("--map goes with --list"));
+    return t;
+}
+
+// The folders as the import needs them: the old one there, the new one a
+// folder that holds no data set and that this workstation can lock.
+void checkFolders(importing::OldTablesJob& job) {
     if (job.destination.contains(QChar::ReplacementCharacter) ||
         job.oldFolder.contains(QChar::ReplacementCharacter))
         throw Refused{QStringLiteral("the folder name is not valid UTF-8")};
@@ -95,41 +112,42 @@ int importTables(const QStringList& args, const Environment& env) {
         if (const auto problem = store::lockingProblem(store::DataSetLocation::resolve(job.destination)))
             throw Refused{QStringLiteral("%1: refused: %2").arg(job.destination, *problem)};
     }
+}
 
-    // The list and the defaults are read in full before the tables, so a
-    // fault in them stops the import before anything is written.
-    QString oldList, oldDefaults;
-    if (list) {
-        oldList = importing::oldTableFile(job.oldFolder, QStringLiteral("QlonFiles"));
-        if (oldList.isEmpty())
+// The list and the defaults are read in full before the tables, so a fault in
+// them stops the import before anything is written.
+void readListAndDefaults(TablesImport& t) {
+    if (t.list) {
+        t.oldList = importing::oldTableFile(t.job.oldFolder, QStringLiteral("QlonFiles"));
+        if (t.oldList.isEmpty())
             throw Refused{QStringLiteral("%1: the data-set list QlonFiles.DBF is missing")
-                              .arg(job.oldFolder)};
+                              .arg(t.job.oldFolder)};
     }
-    if (defaults) {
-        oldDefaults = oldDefaultsFolder(job.oldFolder);
-        if (oldDefaults.isEmpty())
-            throw Refused{QStringLiteral("%1: the folder DEFAULTS is missing").arg(job.oldFolder)};
+    if (t.defaults) {
+        t.oldDefaults = oldDefaultsFolder(t.job.oldFolder);
+        if (t.oldDefaults.isEmpty())
+            throw Refused{
+                QStringLiteral("%1: the folder DEFAULTS is missing").arg(t.job.oldFolder)};
     }
     try {
-        if (list)
-            importing::importOldList(oldList, maps, {}, job.read);
-        if (defaults)
-            importing::importOldDefaults(oldDefaults, {}, job.read);
+        if (t.list)
+            importing::importOldList(t.oldList, t.maps, {}, t.job.read);
+        if (t.defaults)
+            importing::importOldDefaults(t.oldDefaults, {}, t.job.read);
     } catch (const xbase::Error& e) {
         throw Refused{e.message()};
     }
+}
 
-    const importing::OldTablesResult r = importing::importOldTables(job);
-    if (r.outcome != importing::Outcome::Done)
-        throw Refused{r.why};
+void reportTables(const Environment& env, const importing::OldTablesResult& r, bool dryRun) {
     for (const QString& note : r.notes)
         env.out(note);
     qint64 total = 0;
     for (const importing::TableSummary& s : r.tables) {
-        env.out(summaryLine(s, job.dryRun));
+        env.out(summaryLine(s, dryRun));
         total += s.read;
     }
-    if (job.dryRun) {
+    if (dryRun) {
         env.out(QStringLiteral("Dry run: %1 records of structure version %2 read and checked; "
                                "nothing was written")
                     .arg(total)
@@ -140,28 +158,44 @@ int importTables(const QStringList& args, const Environment& env) {
                     .arg(total)
                     .arg(r.reached, r.version));
     }
+}
+
+void importListAndDefaults(const Environment& env, const TablesImport& t) {
     try {
-        if (list) {
+        if (t.list) {
             const QString listFolder = platform::rootFolder() + QStringLiteral("$WorkStation/");
-            const importing::ListImport l =
-                importing::importOldList(oldList, maps, job.dryRun ? QString() : listFolder, job.read);
+            const importing::ListImport l = importing::importOldList(
+                t.oldList, t.maps, t.job.dryRun ? QString() : listFolder, t.job.read);
             for (const QString& s : l.skipped)
                 env.out(QStringLiteral("List entry left out: %1").arg(s));
-            env.out(job.dryRun ? QStringLiteral("Data-set list: %1 entries to add").arg(l.added)
-                               : QStringLiteral("Data-set list: %1 entries added to %2")
-                                     .arg(l.added)
-                                     .arg(listFolder));
+            env.out(t.job.dryRun ? QStringLiteral("Data-set list: %1 entries to add").arg(l.added)
+                                 : QStringLiteral("Data-set list: %1 entries added to %2")
+                                       .arg(l.added)
+                                       .arg(listFolder));
         }
-        if (defaults) {
-            const QStringList found =
-                importing::importOldDefaults(oldDefaults, job.dryRun ? QString() : env.whereami, job.read);
+        if (t.defaults) {
+            const QStringList found = importing::importOldDefaults(
+                t.oldDefaults, t.job.dryRun ? QString() : env.whereami, t.job.read);
             env.out(QStringLiteral("Defaults: %1 %2")
                         .arg(found.join(QLatin1Char(' ')),
-                             job.dryRun ? QStringLiteral("read") : QStringLiteral("saved")));
+                             t.job.dryRun ? QStringLiteral("read") : QStringLiteral("saved")));
         }
     } catch (const xbase::Error& e) {
         throw Refused{e.message()};
     }
+}
+
+} // namespace
+
+int importTables(const QStringList& args, const Environment& env) {
+    TablesImport t = tablesImportOf(args);
+    checkFolders(t.job);
+    readListAndDefaults(t);
+    const importing::OldTablesResult r = importing::importOldTables(t.job);
+    if (r.outcome != importing::Outcome::Done)
+        throw Refused{r.why};
+    reportTables(env, r, t.job.dryRun);
+    importListAndDefaults(env, t);
     return kOk;
 }
 

@@ -64,15 +64,10 @@ ArchiveScreen::ArchiveScreen(shell::Context& context, Use use, QWidget* parent)
     fields->addWidget(choose, 2, 2);
     pathToData->setMinimumWidth(320);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(run);
-    buttons->addStretch();
-    buttons->addWidget(quit);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(message_);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({run}, quit));
 
     setTabOrder(jobNo, pathToData);
     setTabOrder(pathToData, pathToExpt_);

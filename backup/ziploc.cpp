@@ -75,17 +75,12 @@ ZipLoc::ZipLoc(shell::Context& context, QWidget* parent)
     fields->addWidget(zipExe_, 1, 1);
     zipPath_->setMinimumWidth(320);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(saveButton);
-    buttons->addStretch();
-    buttons->addWidget(quit);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(explain1);
     layout->addWidget(explain2);
     layout->addWidget(explain3);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({saveButton}, quit));
 
     setTabOrder(zipPath_, choose);
     setTabOrder(choose, zipExe_);

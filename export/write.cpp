@@ -285,6 +285,96 @@ const char kCutMark[] = "\xE2\x80\xA6"; // an ellipsis: the text goes on in the 
 
 } // namespace
 
+namespace {
+
+struct XlsxFormats {
+    lxw_format* heading;
+    lxw_format* money;
+    lxw_format* whole;
+    lxw_format* minutes;
+    lxw_format* date;
+    lxw_format* text; // a text of several lines
+};
+
+XlsxFormats addFormats(lxw_workbook* book, shell::DateOrder order) {
+    XlsxFormats f{};
+    f.heading = workbook_add_format(book);
+    format_set_bold(f.heading);
+    f.money = workbook_add_format(book);
+    format_set_num_format(f.money, "#,##0.00");
+    f.whole = workbook_add_format(book);
+    format_set_num_format(f.whole, "0");
+    f.minutes = workbook_add_format(book);
+    format_set_num_format(f.minutes, "[h]:mm");
+    f.date = workbook_add_format(book);
+    format_set_num_format(f.date,
+                          order == shell::DateOrder::MonthFirst ? "mm/dd/yyyy" : "dd/mm/yyyy");
+    f.text = workbook_add_format(book);
+    format_set_text_wrap(f.text);
+    return f;
+}
+
+// The heading row, kept in view, and each column as wide as its widest text.
+void writeHeadings(lxw_worksheet* sheet, const Rows& rows, lxw_format* heading) {
+    const QList<Column>& columns = rows.columns();
+    constexpr int kWidest = 60;
+    for (int i = 0; i < columns.size(); ++i) {
+        const double width = std::min(kWidest, rows.widest(i) + 2);
+        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), width, nullptr);
+        worksheet_write_string(sheet, 0, lxw_col_t(i), columns.at(i).heading.toUtf8().constData(),
+                               heading);
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+}
+
+// A text cell, guarded against being read as a formula and cut to what a cell
+// holds (`cut` then set); `scratch` is reused from cell to cell.
+lxw_error writeText(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t col, QByteArrayView t,
+                    lxw_format* wrap, std::string& scratch, bool& cut) {
+    if (t.isEmpty())
+        return LXW_NO_ERROR;
+    scratch.clear();
+    if (needsGuard(t))
+        scratch += '\'';
+    // Bytes bound characters: only a long text is counted.
+    const bool tooLong =
+        t.size() + 1 > kCellLimit && characters(t) + qsizetype(scratch.size()) > kCellLimit;
+    if (tooLong)
+        t = t.first(prefixOf(t, kCellLimit - 1 - qsizetype(scratch.size())));
+    scratch.append(t.data(), size_t(t.size()));
+    if (tooLong) {
+        scratch += kCutMark;
+        cut = true;
+    }
+    const bool lines = scratch.find('\n') != std::string::npos;
+    return worksheet_write_string(sheet, r, col, scratch.c_str(), lines ? wrap : nullptr);
+}
+
+lxw_error writeCell(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t col, Type type, const Cell& c,
+                    const XlsxFormats& f, std::string& scratch, bool& cut) {
+    switch (type) {
+    case Type::Text:
+        return writeText(sheet, r, col, c.text, f.text, scratch, cut);
+    case Type::Whole:
+        return worksheet_write_number(sheet, r, col, double(c.number), f.whole);
+    case Type::Money:
+        // Two decimals of an amount up to 2^53 cents print back exactly.
+        return worksheet_write_number(sheet, r, col, double(c.number) / 100.0, f.money);
+    case Type::Date: {
+        const QDate d = c.date();
+        if (!d.isValid())
+            return LXW_NO_ERROR;
+        lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0.0};
+        return worksheet_write_datetime(sheet, r, col, &when, f.date);
+    }
+    case Type::Minutes:
+        return worksheet_write_number(sheet, r, col, double(c.number) / 1440.0, f.minutes);
+    }
+    return LXW_NO_ERROR;
+}
+
+} // namespace
+
 Written writeXlsx(const Rows& rows, const QString& path, const Options& options, QString* why,
                   QList<qint64>* cutRows) {
     lxw_workbook_options opts{};
@@ -299,30 +389,10 @@ Written writeXlsx(const Rows& rows, const QString& path, const Options& options,
     }
     const QByteArray sheetName = sheetNameOf(options.sheetName);
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
-    lxw_format* heading = workbook_add_format(book);
-    format_set_bold(heading);
-    lxw_format* money = workbook_add_format(book);
-    format_set_num_format(money, "#,##0.00");
-    lxw_format* whole = workbook_add_format(book);
-    format_set_num_format(whole, "0");
-    lxw_format* minutes = workbook_add_format(book);
-    format_set_num_format(minutes, "[h]:mm");
-    lxw_format* date = workbook_add_format(book);
-    format_set_num_format(date, options.dateOrder == shell::DateOrder::MonthFirst ? "mm/dd/yyyy"
-                                                                                  : "dd/mm/yyyy");
-    lxw_format* text = workbook_add_format(book);
-    format_set_text_wrap(text);
+    const XlsxFormats formats = addFormats(book, options.dateOrder);
+    writeHeadings(sheet, rows, formats.heading);
 
     const QList<Column>& columns = rows.columns();
-    constexpr int kWidest = 60;
-    for (int i = 0; i < columns.size(); ++i) {
-        const double width = std::min(kWidest, rows.widest(i) + 2);
-        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), width, nullptr);
-        worksheet_write_string(sheet, 0, lxw_col_t(i), columns.at(i).heading.toUtf8().constData(),
-                               heading);
-    }
-    worksheet_freeze_panes(sheet, 1, 0);
-
     lxw_error error = LXW_NO_ERROR;
     lxw_row_t r = 0;
     std::string scratch;
@@ -330,52 +400,9 @@ Written writeXlsx(const Rows& rows, const QString& path, const Options& options,
     const bool complete = rows.forEach([&](const Cell* cells) {
         ++r;
         bool cut = false;
-        for (int i = 0; i < columns.size() && error == LXW_NO_ERROR; ++i) {
-            const Cell& c = cells[i];
-            const auto col = lxw_col_t(i);
-            switch (columns.at(i).type) {
-            case Type::Text: {
-                if (c.text.isEmpty())
-                    break;
-                scratch.clear();
-                if (needsGuard(c.text))
-                    scratch += '\'';
-                QByteArrayView t = c.text;
-                // Bytes bound characters: only a long text is counted.
-                const bool tooLong = t.size() + 1 > kCellLimit &&
-                                     characters(t) + qsizetype(scratch.size()) > kCellLimit;
-                if (tooLong)
-                    t = t.first(prefixOf(t, kCellLimit - 1 - qsizetype(scratch.size())));
-                scratch.append(t.data(), size_t(t.size()));
-                if (tooLong) {
-                    scratch += kCutMark;
-                    cut = true;
-                }
-                const bool lines = scratch.find('\n') != std::string::npos;
-                error =
-                    worksheet_write_string(sheet, r, col, scratch.c_str(), lines ? text : nullptr);
-                break;
-            }
-            case Type::Whole:
-                error = worksheet_write_number(sheet, r, col, double(c.number), whole);
-                break;
-            case Type::Money:
-                // Two decimals of an amount up to 2^53 cents print back exactly.
-                error = worksheet_write_number(sheet, r, col, double(c.number) / 100.0, money);
-                break;
-            case Type::Date: {
-                const QDate d = c.date();
-                if (!d.isValid())
-                    break;
-                lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0.0};
-                error = worksheet_write_datetime(sheet, r, col, &when, date);
-                break;
-            }
-            case Type::Minutes:
-                error = worksheet_write_number(sheet, r, col, double(c.number) / 1440.0, minutes);
-                break;
-            }
-        }
+        for (int i = 0; i < columns.size() && error == LXW_NO_ERROR; ++i)
+            error = writeCell(sheet, r, lxw_col_t(i), columns.at(i).type, cells[i], formats,
+                              scratch, cut);
         if (cut && cutRows)
             cutRows->append(qint64(r) + 1); // as the sheet numbers it, the heading row 1
         return error == LXW_NO_ERROR && counter.step();

@@ -8,6 +8,7 @@
 #include "store/datasets/location.h"
 #include "store/maintenance/maketables.h"
 #include "store/maintenance/upgrade.h"
+#include "store/engine/names.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,6 +221,127 @@ QVariantList FieldMapping::values(const xbase::Table& table) const {
     return out;
 }
 
+namespace {
+
+// The old table file of each table of a data set, in their order; empty for a
+// table of a later structure that the folder lacks. Gives why not when one of
+// the older program's tables is missing.
+QString findOldTables(const QString& folder, QStringList& files) {
+    for (const store::TableDef& def : store::dataSetTables()) {
+        const QString file = oldTableFile(folder, def.name);
+        // The older program's tables must all be there; a table of a later
+        // structure (payments) may be missing and is then made empty.
+        if (file.isEmpty() && def.since == store::kFirstVersion)
+            return QStringLiteral("%1: the table %2.DBF is missing").arg(folder, def.name);
+        files << file;
+    }
+    return {};
+}
+
+// The destination folder, made when missing and held for this workstation
+// alone, and the building file begun there. Gives why not.
+QString startBuilding(const QString& destination, const store::DataSetLocation& where,
+                      std::optional<Building>& building,
+                      std::optional<store::ContainerBuilder>& builder) {
+    building.emplace();
+    building->folder = where.folder();
+    const QFileInfo info(where.folder());
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("%1: not a folder").arg(destination);
+    if (!info.exists()) {
+        if (!QDir().mkpath(where.folder()))
+            return QStringLiteral("%1: cannot create the folder").arg(destination);
+        building->madeFolder = true;
+    }
+    building->useFile = where.useFile();
+    building->useFileExisted = QFileInfo::exists(where.useFile());
+    building->hold = store::ExclusiveUse::take(where);
+    if (!building->hold)
+        return QStringLiteral("%1: another workstation is at work there").arg(destination);
+    building->file = where.container() + QStringLiteral(".import");
+    // Left by an import that was interrupted: ours to replace under the hold.
+    QFile::remove(building->file + QStringLiteral("-journal"));
+    QFile::remove(building->file);
+    builder.emplace(building->file);
+    return {};
+}
+
+// One old table into the building file (without a builder, a dry run, only
+// read): the fields of `structure` and those of later structures the old
+// table already has. False when the user stopped the import.
+bool importTable(const OldTablesJob& job, const store::TableDef& def, const QString& file,
+                 const QString& structure, store::ContainerBuilder* builder,
+                 OldTablesResult& result) {
+    xbase::Table old(file, job.read);
+    // Fields of later structures that the old table has already come
+    // along (a client list restored from an upgraded data set).
+    QStringList extra;
+    for (const FieldDef& f : def.fields)
+        if (!store::belongsTo(f.since, structure) && old.fieldIndex(f.name) >= 0)
+            extra << f.name;
+    QList<FieldDef> fields = def.fieldsAt(structure);
+    for (const FieldDef& f : def.fields)
+        if (extra.contains(f.name))
+            fields << f;
+    if (builder)
+        fields = builder->createTable(def, structure, extra);
+    const FieldMapping mapping(old, fields);
+    for (const QString& f : mapping.leftOut())
+        result.notes << QStringLiteral("%1: the field %2 is not one of this program's and "
+                                       "was left out")
+                            .arg(old.fileName(), f);
+    TableSummary summary;
+    summary.table = def.name;
+    if (job.progress.table)
+        job.progress.table(def.name, old.recordCount());
+    while (old.next()) {
+        const QVariantList values = mapping.values(old);
+        ++summary.read;
+        if (old.deleted())
+            ++summary.deleted;
+        if (builder)
+            builder->put(old.recno(), old.deleted(), values);
+        ++summary.imported;
+        if ((summary.read & 511) == 0 && job.progress.records &&
+            !job.progress.records(summary.read))
+            return false;
+    }
+    if (job.progress.records && !job.progress.records(summary.read))
+        return false;
+    if (!builder)
+        summary.imported = 0;
+    result.tables << summary;
+    return true;
+}
+
+// The finished building file brought to this program's structure, checked and
+// put in place as the data set. Gives why not.
+QString placeDataSet(const QString& destination, const store::DataSetLocation& where,
+                     Building& building, OldTablesResult& result) {
+    {
+        store::Database db = store::Database::open(building.file);
+        // As on opening: a missing version row is stored as "1.00" first.
+        result.reached =
+            store::applyUpgradeSteps(db, store::versionRow(db).value_or(QString()), {});
+        QStringList findings = store::integrityProblems(db);
+        findings << store::checkDataSet(db);
+        if (!findings.isEmpty())
+            return QStringLiteral("%1: the imported data set does not pass the check: %2")
+                .arg(destination, findings.join(QStringLiteral("; ")));
+    }
+    const platform::MoveOutcome moved = platform::moveNoReplace(building.file, where.container());
+    if (moved != platform::MoveOutcome::Moved)
+        return QStringLiteral("%1: cannot put the data set in place: %2")
+            .arg(destination, moved == platform::MoveOutcome::TargetExists
+                                  ? QStringLiteral("a data set appeared there meanwhile")
+                                  : QStringLiteral("the file system cannot move it there"));
+    building.madeFolder = false; // the folder is the data set's now
+    building.useFileExisted = true;
+    return {};
+}
+
+} // namespace
+
 OldTablesResult importOldTables(const OldTablesJob& job) {
     OldTablesResult result;
     auto refused = [&](const QString& why) {
@@ -230,18 +352,11 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
     if (!QFileInfo(job.oldFolder).isDir())
         return refused(QStringLiteral("%1: no such folder").arg(job.oldFolder));
     QStringList files;
-    for (const store::TableDef& def : store::dataSetTables()) {
-        const QString file = oldTableFile(job.oldFolder, def.name);
-        // The older program's tables must all be there; a table of a later
-        // structure (payments) may be missing and is then made empty.
-        if (file.isEmpty() && def.since == store::kFirstVersion)
-            return refused(
-                QStringLiteral("%1: the table %2.DBF is missing").arg(job.oldFolder, def.name));
-        files << file;
-    }
+    if (const QString why = findOldTables(job.oldFolder, files); !why.isEmpty())
+        return refused(why);
 
     try {
-        result.version = oldVersion(oldTableFile(job.oldFolder, QStringLiteral("POPPM")), job.read);
+        result.version = oldVersion(oldTableFile(job.oldFolder, store::tables::kParams), job.read);
     } catch (const xbase::Error& e) {
         return refused(e.message());
     }
@@ -271,30 +386,10 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
                                .arg(job.destination));
         if (where.hasContainer())
             return refused(QStringLiteral("%1: already holds a data set").arg(job.destination));
-        if (!job.dryRun) {
-            building.emplace();
-            building->folder = where.folder();
-            const QFileInfo info(where.folder());
-            if (info.exists() && !info.isDir())
-                return refused(QStringLiteral("%1: not a folder").arg(job.destination));
-            if (!info.exists()) {
-                if (!QDir().mkpath(where.folder()))
-                    return refused(
-                        QStringLiteral("%1: cannot create the folder").arg(job.destination));
-                building->madeFolder = true;
-            }
-            building->useFile = where.useFile();
-            building->useFileExisted = QFileInfo::exists(where.useFile());
-            building->hold = store::ExclusiveUse::take(where);
-            if (!building->hold)
-                return refused(
-                    QStringLiteral("%1: another workstation is at work there").arg(job.destination));
-            building->file = where.container() + QStringLiteral(".import");
-            // Left by an import that was interrupted: ours to replace under the hold.
-            QFile::remove(building->file + QStringLiteral("-journal"));
-            QFile::remove(building->file);
-            builder.emplace(building->file);
-        }
+        if (!job.dryRun)
+            if (const QString why = startBuilding(job.destination, where, building, builder);
+                !why.isEmpty())
+                return refused(why);
 
         for (int i = 0; i < store::dataSetTables().size(); ++i) {
             const store::TableDef& def = store::dataSetTables().at(i);
@@ -306,51 +401,12 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
                     builder->createTable(def, structure, {});
                 continue;
             }
-            xbase::Table old(files.at(i), job.read);
-            // Fields of later structures that the old table has already come
-            // along (a client list restored from an upgraded data set).
-            QStringList extra;
-            for (const FieldDef& f : def.fields)
-                if (!store::belongsTo(f.since, structure) && old.fieldIndex(f.name) >= 0)
-                    extra << f.name;
-            QList<FieldDef> fields = def.fieldsAt(structure);
-            for (const FieldDef& f : def.fields)
-                if (extra.contains(f.name))
-                    fields << f;
-            if (builder)
-                fields = builder->createTable(def, structure, extra);
-            const FieldMapping mapping(old, fields);
-            for (const QString& f : mapping.leftOut())
-                result.notes << QStringLiteral("%1: the field %2 is not one of this program's and "
-                                               "was left out")
-                                    .arg(old.fileName(), f);
-            TableSummary summary;
-            summary.table = def.name;
-            if (job.progress.table)
-                job.progress.table(def.name, old.recordCount());
-            while (old.next()) {
-                const QVariantList values = mapping.values(old);
-                ++summary.read;
-                if (old.deleted())
-                    ++summary.deleted;
-                if (builder)
-                    builder->put(old.recno(), old.deleted(), values);
-                ++summary.imported;
-                if ((summary.read & 511) == 0 && job.progress.records &&
-                    !job.progress.records(summary.read)) {
-                    result.outcome = Outcome::Stopped;
-                    result.why = QStringLiteral("The import was stopped; nothing was imported");
-                    return result;
-                }
-            }
-            if (job.progress.records && !job.progress.records(summary.read)) {
+            if (!importTable(job, def, files.at(i), structure, builder ? &*builder : nullptr,
+                             result)) {
                 result.outcome = Outcome::Stopped;
                 result.why = QStringLiteral("The import was stopped; nothing was imported");
                 return result;
             }
-            if (!builder)
-                summary.imported = 0;
-            result.tables << summary;
         }
         if (!builder) {
             result.reached = result.version;
@@ -358,27 +414,9 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
         }
         builder->buildTags();
         builder->finish();
-        {
-            store::Database db = store::Database::open(building->file);
-            // As on opening: a missing version row is stored as "1.00" first.
-            result.reached =
-                store::applyUpgradeSteps(db, store::versionRow(db).value_or(QString()), {});
-            QStringList findings = store::integrityProblems(db);
-            findings << store::checkDataSet(db);
-            if (!findings.isEmpty())
-                return refused(QStringLiteral("%1: the imported data set does not pass the check: "
-                                              "%2")
-                                   .arg(job.destination, findings.join(QStringLiteral("; "))));
-        }
-        const platform::MoveOutcome moved = platform::moveNoReplace(building->file, where.container());
-        if (moved != platform::MoveOutcome::Moved)
-            return refused(QStringLiteral("%1: cannot put the data set in place: %2")
-                               .arg(job.destination,
-                                    moved == platform::MoveOutcome::TargetExists
-                                        ? QStringLiteral("a data set appeared there meanwhile")
-                                        : QStringLiteral("the file system cannot move it there")));
-        building->madeFolder = false; // the folder is the data set's now
-        building->useFileExisted = true;
+        if (const QString why = placeDataSet(job.destination, where, *building, result);
+            !why.isEmpty())
+            return refused(why);
         return result;
     } catch (const xbase::Error& e) {
         builder.reset();
@@ -492,9 +530,9 @@ QStringList importOldDefaults(const QString& oldDefaults, const QString& wheream
         throw xbase::Error(QStringLiteral("%1: no such folder").arg(oldDefaults));
     QList<store::DefaultRows> tables;
     QStringList found;
-    for (const QString& name : {QStringLiteral("POPPJ"), QStringLiteral("POPPM"),
-                                QStringLiteral("POPHOL"), QStringLiteral("POPACT"),
-                                QStringLiteral("POPCLNT")}) {
+    for (const QLatin1StringView name :
+         {store::tables::kProjects, store::tables::kParams, store::tables::kHolidays,
+          store::tables::kActivities, store::tables::kClients}) {
         const QString file = oldTableFile(oldDefaults, name);
         if (file.isEmpty())
             continue;

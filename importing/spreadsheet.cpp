@@ -7,6 +7,7 @@
 #include "store/domain/settings.h"
 #include "store/engine/tables.h"
 #include "store/domain/timerec.h"
+#include "store/engine/names.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -200,126 +201,170 @@ QString listKindName(ListKind kind) {
     return {};
 }
 
+namespace {
+
+// The column of each kind, from the sheet's first row.
+QHash<Col, int> readHeadings(const SheetRow& row, ListKind kind, const QString& file) {
+    const QList<Heading> headings = headingsOf(kind);
+    QHash<Col, int> at;
+    for (int i = 0; i < row.cells.size(); ++i) {
+        const QString h = row.cells.at(i).trimmed();
+        if (h.isEmpty())
+            continue;
+        bool known = false;
+        for (const Heading& k : headings)
+            if (k.names.contains(h, Qt::CaseInsensitive)) {
+                known = true;
+                if (k.col == Col::Ignored)
+                    break;
+                if (at.contains(k.col))
+                    throw SheetError(QStringLiteral("%1: the columns %2 and %3 both give the %4")
+                                         .arg(file, row.cells.at(at.value(k.col)).trimmed(), h,
+                                              k.names.first()));
+                at.insert(k.col, i);
+                break;
+            }
+        if (!known) {
+            QStringList all;
+            for (const Heading& k : headings)
+                all << k.names.first();
+            throw SheetError(QStringLiteral("%1: the column \"%2\" is not one of %3 (%4)")
+                                 .arg(file, h, listKindName(kind), all.join(QStringLiteral(", "))));
+        }
+    }
+    for (const Col c : required(kind))
+        if (!at.contains(c))
+            for (const Heading& k : headings)
+                if (k.col == c)
+                    throw SheetError(QStringLiteral("%1: the first row names no column \"%2\"")
+                                         .arg(file, k.names.first()));
+    return at;
+}
+
+// Adds a sheet's rows, one at a time, to the list of its kind; a row that
+// cannot be added throws Refusal. The clients, employees and activities time
+// entries name are each looked up once.
+class RowAdder {
+public:
+    RowAdder(store::Database& db, ListKind kind, shell::DateOrder order, QHash<Col, int> at)
+        : db_(db), kind_(kind), order_(order), at_(std::move(at)) {}
+
+    void add(const SheetRow& row) {
+        switch (kind_) {
+        case ListKind::Clients:
+            return addClient(row);
+        case ListKind::Employees:
+            return addEmployee(row);
+        case ListKind::Activities:
+            return addActivity(row);
+        case ListKind::Wip:
+            return addTimeEntry(row);
+        }
+    }
+
+private:
+    QString cell(const SheetRow& row, Col c) const {
+        return at_.contains(c) ? row.cells.value(at_.value(c)) : QString();
+    }
+    bool number(const SheetRow& row, Col c) const {
+        return at_.contains(c) && row.isNumber(at_.value(c));
+    }
+
+    void addClient(const SheetRow& row) {
+        const QString c =
+            code(cell(row, Col::Code), store::kPersonCodeWidth, QStringLiteral("client code"));
+        const QString n = name(cell(row, Col::Name), QStringLiteral("name"));
+        const bool stopped = flag(cell(row, Col::Flag), QStringLiteral("Stopped"));
+        const store::AddResult r = store::addClient(db_, c, n);
+        if (r.outcome == store::CodeOutcome::AlreadyExists)
+            throw Refusal{QStringLiteral("the client code %1 already exists").arg(c)};
+        if (stopped)
+            store::Table(db_, store::dataSetTable(store::tables::kClients))
+                .replace(r.recno, {{QStringLiteral("STOPPED"), true}});
+    }
+
+    void addEmployee(const SheetRow& row) {
+        const QString c =
+            code(cell(row, Col::Code), store::kPersonCodeWidth, QStringLiteral("employee code"));
+        const QString n = name(cell(row, Col::Name), QStringLiteral("name"));
+        const shell::Money r = rate(cell(row, Col::Rate), number(row, Col::Rate));
+        if (store::addEmployee(db_, c, n, r).outcome == store::CodeOutcome::AlreadyExists)
+            throw Refusal{QStringLiteral("the employee code %1 already exists").arg(c)};
+    }
+
+    void addActivity(const SheetRow& row) {
+        const QString c =
+            code(cell(row, Col::Code), store::kActivityCodeWidth, QStringLiteral("activity code"));
+        const QString n = name(cell(row, Col::Name), QStringLiteral("description"));
+        const bool chargeable = flag(cell(row, Col::Flag), QStringLiteral("Chargeable"));
+        if (store::addActivity(db_, c, n, chargeable).outcome == store::CodeOutcome::AlreadyExists)
+            throw Refusal{QStringLiteral("the activity code %1 already exists").arg(c)};
+    }
+
+    void addTimeEntry(const SheetRow& row) {
+        store::NewTimeEntry e;
+        e.date = date(cell(row, Col::Date), number(row, Col::Date), order_);
+        e.client =
+            code(cell(row, Col::Client), store::kPersonCodeWidth, QStringLiteral("client code"));
+        e.worker = code(cell(row, Col::Employee), store::kPersonCodeWidth,
+                        QStringLiteral("employee code"));
+        e.activity = code(cell(row, Col::Activity), store::kTimeEntryActivityWidth,
+                          QStringLiteral("activity code"));
+        e.minutes = minutes(cell(row, Col::Time), number(row, Col::Time));
+        e.comments = unguarded(cell(row, Col::Comments));
+        auto client = clients_.find(e.client);
+        if (client == clients_.end())
+            client = clients_.insert(e.client, store::findClient(db_, e.client));
+        if (!*client)
+            throw Refusal{QStringLiteral("no client has the code %1").arg(e.client)};
+        if ((*client)->stopped)
+            throw Refusal{QStringLiteral("the client %1 is stopped").arg(e.client)};
+        if (!employees_.contains(e.worker)) {
+            const auto found = store::findEmployee(db_, e.worker);
+            if (!found)
+                throw Refusal{QStringLiteral("no employee has the code %1").arg(e.worker)};
+            employees_.insert(e.worker, *found);
+        }
+        auto activity = activities_.find(e.activity);
+        if (activity == activities_.end())
+            activity =
+                activities_.insert(e.activity, store::findActivity(db_, e.activity).has_value());
+        if (!*activity)
+            throw Refusal{QStringLiteral("no activity type has the code %1").arg(e.activity)};
+        store::saveTimeEntry(db_, e);
+    }
+
+    store::Database& db_;
+    ListKind kind_;
+    shell::DateOrder order_;
+    QHash<Col, int> at_; // column of each kind
+    QHash<QString, store::Employee> employees_;
+    QHash<QString, std::optional<store::Client>> clients_;
+    QHash<QString, bool> activities_;
+};
+
+} // namespace
+
 SheetResult importSheet(store::Database& db, const SheetJob& job) {
     const QString file = QFileInfo(job.file).fileName();
-    const QList<Heading> headings = headingsOf(job.kind);
     const shell::DateOrder order = store::readSettings(db).dateOrder;
     if (job.kind == ListKind::Wip)
         store::prepareTimeEntry(db);
     SheetResult result;
-    QHash<Col, int> at; // column of each kind
-    bool headed = false;
-    QHash<QString, store::Employee> employees;
-    QHash<QString, std::optional<store::Client>> clients;
-    QHash<QString, bool> activities;
-
-    auto addRow = [&](const SheetRow& row) {
-        auto cell = [&](Col c) { return at.contains(c) ? row.cells.value(at.value(c)) : QString(); };
-        auto number = [&](Col c) { return at.contains(c) && row.isNumber(at.value(c)); };
-        switch (job.kind) {
-        case ListKind::Clients: {
-            const QString c = code(cell(Col::Code), store::kPersonCodeWidth, QStringLiteral("client code"));
-            const QString n = name(cell(Col::Name), QStringLiteral("name"));
-            const bool stopped = flag(cell(Col::Flag), QStringLiteral("Stopped"));
-            const store::AddResult r = store::addClient(db, c, n);
-            if (r.outcome == store::CodeOutcome::AlreadyExists)
-                throw Refusal{QStringLiteral("the client code %1 already exists").arg(c)};
-            if (stopped)
-                store::Table(db, store::dataSetTable(QStringLiteral("POPCLNT")))
-                    .replace(r.recno, {{QStringLiteral("STOPPED"), true}});
-            break;
-        }
-        case ListKind::Employees: {
-            const QString c = code(cell(Col::Code), store::kPersonCodeWidth, QStringLiteral("employee code"));
-            const QString n = name(cell(Col::Name), QStringLiteral("name"));
-            const shell::Money r = rate(cell(Col::Rate), number(Col::Rate));
-            if (store::addEmployee(db, c, n, r).outcome == store::CodeOutcome::AlreadyExists)
-                throw Refusal{QStringLiteral("the employee code %1 already exists").arg(c)};
-            break;
-        }
-        case ListKind::Activities: {
-            const QString c = code(cell(Col::Code), store::kActivityCodeWidth, QStringLiteral("activity code"));
-            const QString n = name(cell(Col::Name), QStringLiteral("description"));
-            const bool chargeable = flag(cell(Col::Flag), QStringLiteral("Chargeable"));
-            if (store::addActivity(db, c, n, chargeable).outcome == store::CodeOutcome::AlreadyExists)
-                throw Refusal{QStringLiteral("the activity code %1 already exists").arg(c)};
-            break;
-        }
-        case ListKind::Wip: {
-            store::NewTimeEntry e;
-            e.date = date(cell(Col::Date), number(Col::Date), order);
-            e.client = code(cell(Col::Client), store::kPersonCodeWidth, QStringLiteral("client code"));
-            e.worker = code(cell(Col::Employee), store::kPersonCodeWidth, QStringLiteral("employee code"));
-            e.activity = code(cell(Col::Activity), store::kTimeEntryActivityWidth, QStringLiteral("activity code"));
-            e.minutes = minutes(cell(Col::Time), number(Col::Time));
-            e.comments = unguarded(cell(Col::Comments));
-            auto client = clients.find(e.client);
-            if (client == clients.end())
-                client = clients.insert(e.client, store::findClient(db, e.client));
-            if (!*client)
-                throw Refusal{QStringLiteral("no client has the code %1").arg(e.client)};
-            if ((*client)->stopped)
-                throw Refusal{QStringLiteral("the client %1 is stopped").arg(e.client)};
-            if (!employees.contains(e.worker)) {
-                const auto found = store::findEmployee(db, e.worker);
-                if (!found)
-                    throw Refusal{QStringLiteral("no employee has the code %1").arg(e.worker)};
-                employees.insert(e.worker, *found);
-            }
-            auto activity = activities.find(e.activity);
-            if (activity == activities.end())
-                activity = activities.insert(e.activity, store::findActivity(db, e.activity).has_value());
-            if (!*activity)
-                throw Refusal{QStringLiteral("no activity type has the code %1").arg(e.activity)};
-            store::saveTimeEntry(db, e);
-            break;
-        }
-        }
-    };
+    std::optional<RowAdder> adder; // once the first row has named the columns
 
     try {
         db.immediate([&] {
             readSheet(job.file, [&](const SheetRow& row) {
-                if (!headed) {
-                    headed = true;
-                    for (int i = 0; i < row.cells.size(); ++i) {
-                        const QString h = row.cells.at(i).trimmed();
-                        if (h.isEmpty())
-                            continue;
-                        bool known = false;
-                        for (const Heading& k : headings)
-                            if (k.names.contains(h, Qt::CaseInsensitive)) {
-                                known = true;
-                                if (k.col == Col::Ignored)
-                                    break;
-                                if (at.contains(k.col))
-                                    throw SheetError(QStringLiteral("%1: the columns %2 and %3 both give the %4")
-                                                         .arg(file, row.cells.at(at.value(k.col)).trimmed(), h,
-                                                              k.names.first()));
-                                at.insert(k.col, i);
-                                break;
-                            }
-                        if (!known) {
-                            QStringList all;
-                            for (const Heading& k : headings)
-                                all << k.names.first();
-                            throw SheetError(QStringLiteral("%1: the column \"%2\" is not one of %3 (%4)")
-                                                 .arg(file, h, listKindName(job.kind), all.join(QStringLiteral(", "))));
-                        }
-                    }
-                    for (const Col c : required(job.kind))
-                        if (!at.contains(c))
-                            for (const Heading& k : headings)
-                                if (k.col == c)
-                                    throw SheetError(QStringLiteral("%1: the first row names no column \"%2\"")
-                                                         .arg(file, k.names.first()));
+                if (!adder) {
+                    adder.emplace(db, job.kind, order, readHeadings(row, job.kind, file));
                     return true;
                 }
                 ++result.rows;
                 // Rows after a refusal are still checked, so that every
                 // refusal is listed; the transaction is then rolled back.
                 try {
-                    addRow(row);
+                    adder->add(row);
                 } catch (const Refusal& r) {
                     result.refused << RowRefusal{row.number, r.why};
                 }
@@ -329,7 +374,7 @@ SheetResult importSheet(store::Database& db, const SheetJob& job) {
                 }
                 return true;
             });
-            if (!headed)
+            if (!adder)
                 throw SheetError(QStringLiteral("%1: the file is empty").arg(file));
             if (job.dryRun || result.stopped || !result.refused.isEmpty())
                 throw Rollback{};

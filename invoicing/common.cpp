@@ -85,27 +85,6 @@ store::GridColumn commentColumn(const QString& field, const QString& title, int 
     return c;
 }
 
-void layOutView(QWidget* screen, QWidget* message, shell::ui::Grid* grid, QLabel* commentsLabel,
-                QPlainTextEdit* comments, const QList<QWidget*>& left, QWidget* quit) {
-    auto* buttons = new QHBoxLayout;
-    for (QWidget* w : left)
-        buttons->addWidget(w);
-    buttons->addStretch();
-    buttons->addWidget(quit);
-    auto* layout = new QVBoxLayout(screen);
-    layout->addWidget(message);
-    layout->addWidget(grid, 1);
-    layout->addWidget(commentsLabel);
-    layout->addWidget(comments);
-    layout->addLayout(buttons);
-    QWidget* previous = grid;
-    for (QWidget* w : left + QList<QWidget*>{quit})
-        if (w->focusPolicy() != Qt::NoFocus) {
-            QWidget::setTabOrder(previous, w);
-            previous = w;
-        }
-}
-
 QString shownNumber(const QString& held) {
     return held.trimmed();
 }

@@ -33,11 +33,6 @@ store::GridColumn column(const QString& field, const QString& title, int width =
 store::GridColumn minutesColumn(const QString& field, const QString& title);
 store::GridColumn commentColumn(const QString& field, const QString& title, int width);
 
-// The views' layout: the message line, the grid (it grows with the window),
-// the comment box under its label, and a row of buttons, `left` first and the
-// close button at the right end; Tab runs from the grid through the buttons.
-void layOutView(QWidget* screen, QWidget* message, shell::ui::Grid* grid, QLabel* commentsLabel,
-                QPlainTextEdit* comments, const QList<QWidget*>& left, QWidget* quit);
 // Amounts of the picture 999,999.99: up to six whole digits, typed with or
 // without the thousands comma, which stands only between groups of three
 // digits; `negative` lets a leading minus through. amountOf reads such a text

@@ -14,6 +14,7 @@
 #include "store/domain/project.h"
 #include "store/engine/schema.h"
 #include "store/domain/settings.h"
+#include "store/engine/names.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -54,13 +55,13 @@ PaymentsScreen::PaymentsScreen(shell::Context& context, const QString& invoice, 
       db_(context.dataset->open()) {
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
-    model_ = new store::GridModel(
-        store::heldDatabase(db_), store::dataSetTable(QStringLiteral("POPPAY")),
-        QStringLiteral("POPPAY"),
-        {column(QStringLiteral("PAYDATE"), QStringLiteral("Date")),
-         column(QStringLiteral("AMOUNT"), QStringLiteral("Amount")),
-         column(QStringLiteral("REFERENCE"), QStringLiteral("Reference"))},
-        {}, this);
+    model_ =
+        new store::GridModel(store::heldDatabase(db_),
+                             store::dataSetTable(store::tables::kPayments), store::tags::kPayments,
+                             {column(QStringLiteral("PAYDATE"), QStringLiteral("Date")),
+                              column(QStringLiteral("AMOUNT"), QStringLiteral("Amount")),
+                              column(QStringLiteral("REFERENCE"), QStringLiteral("Reference"))},
+                             {}, this);
     model_->setCondition(QStringLiteral("\"INVOICE\" = ?"), {invoice_});
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -7,6 +7,7 @@
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/engine/snapshot.h"
+#include "store/engine/names.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +21,7 @@ namespace invoicing {
 
 namespace {
 
-const QString kSnapshot = QStringLiteral("TMPINV");
+const QString kSnapshot = store::snapshots::kInvoices;
 
 } // namespace
 
@@ -36,12 +37,12 @@ History::History(shell::Context& context, const QString& client, shell::Money ch
     grid_->setObjectName(QStringLiteral("Grid1"));
     model_ =
         new store::GridModel(store::heldDatabase(snapshot_),
-                             store::snapshotDef(QStringLiteral("POPINV"), kSnapshot), kSnapshot,
-                             {column(QStringLiteral("CODE"), QStringLiteral("Invoice No.")),
-                              column(QStringLiteral("REFDATE"), QStringLiteral("Ref. Date")),
-                              column(QStringLiteral("CHGCALC"), QStringLiteral("Calc. Total")),
-                              column(QStringLiteral("CHGACTUAL"), QStringLiteral("Actual Total"))},
-                             {QStringLiteral("COMMENTS")}, this);
+                             store::snapshotDef(store::tables::kInvoices, kSnapshot), kSnapshot,
+                             {column(store::fields::kCode, QStringLiteral("Invoice No.")),
+                              column(store::fields::kRefDate, QStringLiteral("Ref. Date")),
+                              column(store::fields::kChgCalc, QStringLiteral("Calc. Total")),
+                              column(store::fields::kChgActual, QStringLiteral("Actual Total"))},
+                             {store::fields::kComments}, this);
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setAccessibleName(message->text());
@@ -51,8 +52,11 @@ History::History(shell::Context& context, const QString& client, shell::Money ch
     connect(review, &QPushButton::clicked, this, [this] { reviewClicked(); });
     auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
 
-    layOutView(this, message, grid_, labelFor(QStringLiteral("Comments / Notes:"), comments_),
-               comments_, {review}, quit);
+    layOutList({.above = {message},
+                .grid = grid_,
+                .below = {labelFor(QStringLiteral("Comments / Notes:"), comments_), comments_},
+                .buttons = {review},
+                .quit = quit});
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
@@ -65,7 +69,7 @@ History::~History() = default;
 
 void History::rowChanged() {
     const auto row = model_->rowAt(grid_->currentRow());
-    comments_->setPlainText(row ? store::uncodeText(row->text(QStringLiteral("COMMENTS")))
+    comments_->setPlainText(row ? store::uncodeText(row->text(store::fields::kComments))
                                 : QString());
 }
 
@@ -74,7 +78,7 @@ void History::reviewClicked() {
     const auto row = model_->rowAt(grid_->currentRow());
     if (!row)
         return;
-    ctx.g.invoice = row->text(QStringLiteral("CODE"));
+    ctx.g.invoice = row->text(store::fields::kCode);
     {
         const store::Database db = ctx.dataset->open();
         store::invoiceLinesSnapshot(db, ctx.g.tempdir, ctx.g.invoice,

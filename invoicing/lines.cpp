@@ -12,6 +12,7 @@
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/engine/snapshot.h"
+#include "store/engine/names.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,20 +26,19 @@ namespace invoicing {
 
 namespace {
 
-const QString kLines = QStringLiteral("TMPINVD");
+const QString kLines = store::snapshots::kInvoiceLines;
 
 QList<store::GridColumn> columns(LinesView::Use use) {
-    const store::GridColumn date = column(QStringLiteral("REFDATE"), QStringLiteral("Ref. Date"));
-    const store::GridColumn worker = column(QStringLiteral("WORKER"), QStringLiteral("Employee"));
+    const store::GridColumn date = column(store::fields::kRefDate, QStringLiteral("Ref. Date"));
+    const store::GridColumn worker = column(store::fields::kWorker, QStringLiteral("Employee"));
     const store::GridColumn activity =
-        column(QStringLiteral("ACTTYPE"), QStringLiteral("Activity Type"));
-    const store::GridColumn time =
-        minutesColumn(QStringLiteral("REFTIME"), QStringLiteral("hh:mm"));
-    const store::GridColumn rate = column(QStringLiteral("CHGRATE"), QStringLiteral("Charge Rate"));
+        column(store::fields::kActType, QStringLiteral("Activity Type"));
+    const store::GridColumn time = minutesColumn(store::fields::kRefTime, QStringLiteral("hh:mm"));
+    const store::GridColumn rate = column(store::fields::kChgRate, QStringLiteral("Charge Rate"));
     const store::GridColumn charge =
-        column(QStringLiteral("CHGTOTAL"), QStringLiteral("Total Charge"));
+        column(store::fields::kChgTotal, QStringLiteral("Total Charge"));
     if (use == LinesView::Use::Invoice)
-        return {column(QStringLiteral("CODE"), QStringLiteral("Code")),
+        return {column(store::fields::kCode, QStringLiteral("Code")),
                 date,
                 worker,
                 activity,
@@ -46,7 +46,7 @@ QList<store::GridColumn> columns(LinesView::Use use) {
                 rate,
                 charge};
     return {date,     worker,
-            activity, commentColumn(QStringLiteral("COMMENTS"), QStringLiteral("Comments"), 10),
+            activity, commentColumn(store::fields::kComments, QStringLiteral("Comments"), 10),
             time,     rate,
             charge};
 }
@@ -71,12 +71,12 @@ LinesView::LinesView(shell::Context& context, Use use, const QString& invoice,
 
     const QStringList keys = use == Use::Invoice
                                  ? QStringList{}
-                                 : QStringList{QStringLiteral("INVOICENO"), QStringLiteral("CODE")};
+                                 : QStringList{store::fields::kInvoiceNo, store::fields::kCode};
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
     model_ = new store::GridModel(store::heldDatabase(snapshot_),
-                                  store::snapshotDef(QStringLiteral("POPINVD"), kLines, keys),
-                                  kLines, columns(use), {QStringLiteral("COMMENTS")}, this);
+                                  store::snapshotDef(store::tables::kInvoiceLines, kLines, keys),
+                                  kLines, columns(use), {store::fields::kComments}, this);
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setAccessibleName(message->text());
@@ -98,8 +98,11 @@ LinesView::LinesView(shell::Context& context, Use use, const QString& invoice,
                 [this] { openScreen<screen::EInvoice>({invoice_}); });
         buttons << printInvoice << eInvoice;
     }
-    layOutView(this, message, grid_, labelFor(QStringLiteral("Comments / Notes:"), comments_),
-               comments_, buttons, quit);
+    layOutList({.above = {message},
+                .grid = grid_,
+                .below = {labelFor(QStringLiteral("Comments / Notes:"), comments_), comments_},
+                .buttons = buttons,
+                .quit = quit});
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
@@ -112,7 +115,7 @@ LinesView::~LinesView() = default;
 
 void LinesView::rowChanged() {
     const auto row = model_->rowAt(grid_->currentRow());
-    comments_->setPlainText(row ? store::uncodeText(row->text(QStringLiteral("COMMENTS")))
+    comments_->setPlainText(row ? store::uncodeText(row->text(store::fields::kComments))
                                 : QString());
 }
 

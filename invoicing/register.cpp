@@ -12,6 +12,7 @@
 #include "store/domain/invoicing.h"
 #include "store/domain/payments.h"
 #include "store/engine/schema.h"
+#include "store/engine/names.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -26,8 +27,8 @@ namespace invoicing {
 
 namespace {
 
-const QString kCode = QStringLiteral("CODE");
-const QString kClient = QStringLiteral("CLIENT");
+using store::fields::kClient;
+using store::fields::kCode;
 
 } // namespace
 
@@ -38,14 +39,14 @@ Register::Register(shell::Context& context, QWidget* parent)
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
     model_ = new store::GridModel(
-        store::heldDatabase(db_), store::dataSetTable(QStringLiteral("POPINV")),
-        QStringLiteral("POPINV1"),
+        store::heldDatabase(db_), store::dataSetTable(store::tables::kInvoices),
+        store::tags::kInvoicesByCode,
         {column(kCode, QStringLiteral("Invoice No")),
-         column(QStringLiteral("REFDATE"), QStringLiteral("Ref. Date")),
+         column(store::fields::kRefDate, QStringLiteral("Ref. Date")),
          column(kClient, QStringLiteral("Client")),
-         column(QStringLiteral("CHGCALC"), QStringLiteral("Total WIP")),
-         column(QStringLiteral("CHGACTUAL"), QStringLiteral("Actual Charge")), statusColumn()},
-        {QStringLiteral("COMMENTS"), QStringLiteral("VATTREAT"), QStringLiteral("GROSSAMT"),
+         column(store::fields::kChgCalc, QStringLiteral("Total WIP")),
+         column(store::fields::kChgActual, QStringLiteral("Actual Charge")), statusColumn()},
+        {store::fields::kComments, QStringLiteral("VATTREAT"), QStringLiteral("GROSSAMT"),
          QStringLiteral("CREDITAMT"), QStringLiteral("CREDITOF"), QStringLiteral("DUEDATE")},
         this);
     grid_->setModel(model_);
@@ -80,34 +81,14 @@ Register::Register(shell::Context& context, QWidget* parent)
     connect(details, &QPushButton::clicked, this, [this] { detailsClicked(); });
     connect(print, &QToolButton::clicked, this, [this] { printClicked(); });
 
-    auto* buttons = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(add), static_cast<QWidget*>(edit),
-                       static_cast<QWidget*>(del), static_cast<QWidget*>(details)})
-        buttons->addWidget(w);
-    buttons->addWidget(print);
-    buttons->addWidget(labelFor(QStringLiteral("Print Preview"), print));
-    buttons->addWidget(printInvoice);
-    buttons->addWidget(payments);
-    buttons->addWidget(credit);
-    buttons->addStretch();
-    buttons->addWidget(quit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(unpaid_);
-    layout->addWidget(grid_, 1);
-    layout->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_));
-    layout->addWidget(comments_);
-    layout->addLayout(buttons);
-    setTabOrder(unpaid_, grid_);
-    setTabOrder(grid_, comments_);
-    setTabOrder(comments_, add);
-    setTabOrder(add, edit);
-    setTabOrder(edit, del);
-    setTabOrder(del, details);
-    setTabOrder(details, print);
-    setTabOrder(print, printInvoice);
-    setTabOrder(printInvoice, payments);
-    setTabOrder(payments, credit);
-    setTabOrder(credit, quit);
+    QLabel* printLabel = labelFor(QStringLiteral("Print Preview"), print);
+    layOutList(
+        {.above = {unpaid_},
+         .grid = grid_,
+         .below = {labelFor(QStringLiteral("Comments / Notes:"), comments_), comments_},
+         .belowOrder = {comments_},
+         .buttons = {add, edit, del, details, print, printLabel, printInvoice, payments, credit},
+         .quit = quit});
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
@@ -183,7 +164,7 @@ void Register::refresh(const std::optional<QString>& code) {
 void Register::rowChanged() {
     const auto row = model_->rowAt(grid_->currentRow());
     commentsOf_ = row ? std::optional<QString>(row->text(kCode)) : std::nullopt;
-    comments_->setPlainText(row ? store::uncodeText(row->text(QStringLiteral("COMMENTS")))
+    comments_->setPlainText(row ? store::uncodeText(row->text(store::fields::kComments))
                                 : QString());
 }
 

@@ -5,6 +5,7 @@
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/engine/snapshot.h"
+#include "store/engine/names.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -20,7 +21,7 @@ namespace invoicing {
 
 namespace {
 
-const QString kSnapshot = QStringLiteral("TMPWIP");
+const QString kSnapshot = store::snapshots::kWip;
 constexpr int kFlagColumn = 7;
 
 } // namespace
@@ -37,17 +38,17 @@ Wizard::Wizard(shell::Context& context, const screen::InvoiceWizard::Args& args,
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
     const QList<store::GridColumn> columns{
-        column(QStringLiteral("CODE"), QStringLiteral("Code")),
-        column(QStringLiteral("REFDATE"), QStringLiteral("Ref. Date")),
-        column(QStringLiteral("WORKER"), QStringLiteral("Employee")),
-        column(QStringLiteral("ACTTYPE"), QStringLiteral("Activity Type")),
-        minutesColumn(QStringLiteral("REFTIME"), QStringLiteral("Time")),
-        column(QStringLiteral("CHGRATE"), QStringLiteral("Charge Rate")),
-        column(QStringLiteral("CHGTOTAL"), QStringLiteral("Total Charge")),
+        column(store::fields::kCode, QStringLiteral("Code")),
+        column(store::fields::kRefDate, QStringLiteral("Ref. Date")),
+        column(store::fields::kWorker, QStringLiteral("Employee")),
+        column(store::fields::kActType, QStringLiteral("Activity Type")),
+        minutesColumn(store::fields::kRefTime, QStringLiteral("Time")),
+        column(store::fields::kChgRate, QStringLiteral("Charge Rate")),
+        column(store::fields::kChgTotal, QStringLiteral("Total Charge")),
         column(QStringLiteral("FLAG"), QStringLiteral("Pick"), 4, shell::CellKind::TickBox)};
     model_ = new store::GridModel(store::heldDatabase(snapshot_),
-                                  store::snapshotDef(QStringLiteral("POPWIP"), kSnapshot),
-                                  kSnapshot, columns, {QStringLiteral("COMMENTS")}, this);
+                                  store::snapshotDef(store::tables::kWip, kSnapshot), kSnapshot,
+                                  columns, {store::fields::kComments}, this);
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setAccessibleName(message->text());

@@ -5,6 +5,7 @@
 #include "store/datasets/handle.h"
 #include "store/domain/project.h"
 #include "store/domain/settings.h"
+#include "store/engine/names.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -33,6 +34,13 @@ const std::array<QString, 7> kDayNames = {
     QStringLiteral("Sun"), QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
     QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat")};
 
+// The form's fields.
+constexpr QLatin1StringView kTitle = store::fields::kProjTitle;
+constexpr QLatin1StringView kBackUpWarning{"BACKUPWARNING"};
+constexpr QLatin1StringView kNonWorking{"NONWORKING"};
+constexpr QLatin1StringView kDateFormat{"DATEFORMAT"};
+constexpr QLatin1StringView kHours{"HRS"};
+
 } // namespace
 
 QString nonWorkingList(const std::array<bool, 7>& working) {
@@ -50,7 +58,6 @@ QString maxHoursText(int hours) {
 EditProj::EditProj(shell::Context& context, const QString& project, QWidget* parent)
     : Screen(context, QStringLiteral("EDITPROJ"), QStringLiteral("Edit Database Details"), parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    shell::Globals& g = ctx.g;
 
     auto* heading = Screen::heading(QStringLiteral("Edit Database Details"));
 
@@ -65,8 +72,20 @@ EditProj::EditProj(shell::Context& context, const QString& project, QWidget* par
     auto* page2 = new QWidget;
     pf1_->addTab(page1, QStringLiteral("Logo && Working Days"));
     pf1_->addTab(page2, QStringLiteral("Labels && Dates"));
+    makeLogoPage(page1);
+    makeSettingsPage(page2);
 
-    // Page 1: logo and working days.
+    save_ = button(QStringLiteral("Save"), QStringLiteral("&Save Database Details"));
+    quit_ = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
+
+    layOut(heading);
+    load(project);
+    projTitle_->setFocus();
+    bindForm();
+}
+
+// Page 1: logo and working days.
+void EditProj::makeLogoPage(QWidget* page1) {
     changeLogo_ = button(QStringLiteral("changeLogo"), QStringLiteral("&Change Report Logo"));
     changeLogo_->setParent(page1);
     connect(changeLogo_, &QPushButton::clicked, this, &EditProj::changeLogoClicked);
@@ -108,8 +127,10 @@ EditProj::EditProj(shell::Context& context, const QString& project, QWidget* par
     page1Layout->addLayout(logoRow);
     page1Layout->addLayout(dayGrid);
     page1Layout->addLayout(noDaysRow);
+}
 
-    // Page 2: back-up warning, date format, hours limit.
+// Page 2: back-up warning, date format, hours limit.
+void EditProj::makeSettingsPage(QWidget* page2) {
     backUpWarning_ =
         new QCheckBox(QStringLiteral("Display warning if not backed up after 7 Days"), page2);
     backUpWarning_->setObjectName(QStringLiteral("BackUpWarning"));
@@ -144,24 +165,19 @@ EditProj::EditProj(shell::Context& context, const QString& project, QWidget* par
     page2Layout->addWidget(dateFormat_);
     page2Layout->addLayout(hrsRow);
     page2Layout->addStretch();
+}
 
-    save_ = button(QStringLiteral("Save"), QStringLiteral("&Save Database Details"));
-    quit_ = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
-
+void EditProj::layOut(QLabel* heading) {
     auto* top = new QGridLayout;
     top->addWidget(labelFor(QStringLiteral("Database"), projectNo_), 0, 0);
     top->addWidget(projectNo_, 0, 1);
     top->addWidget(labelFor(QStringLiteral("Title"), projTitle_), 1, 0);
     top->addWidget(projTitle_, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(save_);
-    buttons->addStretch();
-    buttons->addWidget(quit_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading, 0, Qt::AlignHCenter);
     layout->addLayout(top);
     layout->addWidget(pf1_);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({save_}, quit_));
 
     setTabOrder(projTitle_, pf1_);
     setTabOrder(pf1_, changeLogo_);
@@ -174,8 +190,10 @@ EditProj::EditProj(shell::Context& context, const QString& project, QWidget* par
     setTabOrder(us_, hrs_);
     setTabOrder(hrs_, save_);
     setTabOrder(save_, quit_);
+}
 
-    // Opening.
+void EditProj::load(const QString& project) {
+    shell::Globals& g = ctx.g;
     const store::Database db = ctx.dataset->open();
     const auto row = store::findProject(db, project);
     number_ = row ? row->number : project;
@@ -194,8 +212,6 @@ EditProj::EditProj(shell::Context& context, const QString& project, QWidget* par
         days_[d]->setChecked(!g.inhibitdays.contains(kDayNames[d].toUpper()));
         dayToggled(d); // also where the state stayed as it was
     }
-    projTitle_->setFocus();
-    bindForm();
 }
 
 void EditProj::showDay(int day) {
@@ -253,9 +269,9 @@ void EditProj::bindForm() {
     using shell::ui::FieldValue;
     using shell::ui::RecordForm;
     form_ = new RecordForm(*this, ctx, RecordForm::Use::WholeScreen);
-    form_->bind(QStringLiteral("PROJTITLE"), projTitle_);
-    form_->bind(QStringLiteral("BACKUPWARNING"), backUpWarning_);
-    form_->bind(QStringLiteral("HRS"), hrs_, RecordForm::Kind::Number);
+    form_->bind(kTitle, projTitle_);
+    form_->bind(kBackUpWarning, backUpWarning_);
+    form_->bind(kHours, hrs_, RecordForm::Kind::Number);
     // The toggles and the option group keep their own state; the form reads
     // them as the stored texts.
     RecordForm::Binding week;
@@ -268,7 +284,7 @@ void EditProj::bindForm() {
     };
     week.write = [](const FieldValue&) {};
     week.setEditable = [](bool) {};
-    form_->bind(QStringLiteral("NONWORKING"), week);
+    form_->bind(kNonWorking, week);
     RecordForm::Binding format;
     format.focus = european_;
     format.read = [this] {
@@ -278,7 +294,7 @@ void EditProj::bindForm() {
         (std::get<QString>(v) == QStringLiteral("US") ? us_ : european_)->setChecked(true);
     };
     format.setEditable = [](bool) {};
-    form_->bind(QStringLiteral("DATEFORMAT"), format);
+    form_->bind(kDateFormat, format);
 
     form_->require([this](const RecordForm&) { return noDays_ != 0; },
                    shell::ui::Refusal(QStringLiteral(
@@ -286,9 +302,8 @@ void EditProj::bindForm() {
     form_->onSave([this](const RecordForm& f) { return saveSettings(f); });
     form_->onSaved([this] {
         ctx.g.project = number_;
-        ctx.g.projtitle = form_->text(QStringLiteral("PROJTITLE"))
-                              .left(store::kProjTitleWidth)
-                              .leftJustified(store::kProjTitleWidth);
+        ctx.g.projtitle =
+            form_->text(kTitle).left(store::kProjTitleWidth).leftJustified(store::kProjTitleWidth);
         accept();
     });
     form_->setButtons(save_);
@@ -297,11 +312,11 @@ void EditProj::bindForm() {
 
 std::optional<shell::ui::Refusal> EditProj::saveSettings(const shell::ui::RecordForm& f) {
     store::ProjectSettings s;
-    s.title = f.text(QStringLiteral("PROJTITLE"));
-    s.nonWorkingDays = f.text(QStringLiteral("NONWORKING"));
-    s.backupWarning = f.flag(QStringLiteral("BACKUPWARNING"));
-    s.dateFormat = f.text(QStringLiteral("DATEFORMAT"));
-    s.maxHours = maxHoursText(int(f.number(QStringLiteral("HRS"))));
+    s.title = f.text(kTitle);
+    s.nonWorkingDays = f.text(kNonWorking);
+    s.backupWarning = f.flag(kBackUpWarning);
+    s.dateFormat = f.text(kDateFormat);
+    s.maxHours = maxHoursText(int(f.number(kHours)));
     store::Database db = ctx.dataset->open();
     if (!store::saveProjectSettings(db, number_, s))
         return shell::ui::Refusal(QStringLiteral("Database Has Vanished"));

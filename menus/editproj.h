@@ -32,6 +32,11 @@ public:
     EditProj(shell::Context& ctx, const QString& project, QWidget* parent = nullptr);
 
 private:
+    void makeLogoPage(QWidget* page1);
+    void makeSettingsPage(QWidget* page2);
+    void layOut(QLabel* heading);
+    // The project's row and the data set's settings into the controls.
+    void load(const QString& project);
     void dayToggled(int day);
     void showDay(int day);
     void showLogo(const QByteArray& picture);

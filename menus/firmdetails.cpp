@@ -43,6 +43,18 @@ std::optional<qint64> rateFromText(const QString& text) {
 
 FirmDetails::FirmDetails(shell::Context& context, QWidget* parent)
     : Screen(context, screen::FirmDetails::name(), kTitle, parent) {
+    form_ = new RecordForm(*this, ctx, RecordForm::Use::WholeScreen);
+    form_->setButtons(layOutDetails(kTitle, makeFields()));
+    addChecks();
+    form_->onSave([this](const RecordForm& f) { return save(f); });
+    form_->onSaved([this] { finish(seams::Done{}); });
+    form_->onAbandoned([this] { reject(); });
+    load();
+    form_->begin();
+}
+
+// The fields, each bound to the form by its name.
+QLayout* FirmDetails::makeFields() {
     struct Spec {
         const char* name;
         const char* label;
@@ -67,7 +79,6 @@ FirmDetails::FirmDetails(shell::Context& context, QWidget* parent)
         {"Currency", "C&urrency (ISO 4217)", 3, Field::Case::Upper},
         {"VatRate", "Standard VAT Rate (%)", 6, Field::Case::AsTyped},
     };
-    form_ = new RecordForm(*this, ctx, RecordForm::Use::WholeScreen);
     auto* fields = new QFormLayout;
     for (const Spec& s : specs) {
         Field* f = field(QLatin1String(s.name), s.width, s.c, true);
@@ -84,9 +95,11 @@ FirmDetails::FirmDetails(shell::Context& context, QWidget* parent)
             form_->bind(QStringLiteral("VatReg"), reg);
         }
     }
-    form_->setButtons(layOutDetails(kTitle, fields));
+    return fields;
+}
 
-    // The checks, in the order of the fields.
+// The checks, in the order of the fields.
+void FirmDetails::addChecks() {
     form_->require([](const RecordForm& f) { return !f.text(QStringLiteral("FirmName")).trimmed().isEmpty(); },
                    refusal(QStringLiteral("You Must Complete the Firm's Name"), QStringLiteral("FirmName")));
     form_->check(shell::ui::checkWith(QStringLiteral("Country"), kTitle, [](const RecordForm& f) {
@@ -136,32 +149,31 @@ FirmDetails::FirmDetails(shell::Context& context, QWidget* parent)
                            QStringLiteral("VatRate"));
         return std::nullopt;
     });
-    form_->onSave([this](const RecordForm& f) { return save(f); });
-    form_->onSaved([this] { finish(seams::Done{}); });
-    form_->onAbandoned([this] { reject(); });
+}
 
+void FirmDetails::load() {
     const store::FirmDetails firm = [&] {
         store::Database db = ctx.dataset->open();
         return store::firmDetails(db);
     }();
-    form_->load({{QStringLiteral("FirmName"), firm.name},
-                 {QStringLiteral("Address1"), firm.address1},
-                 {QStringLiteral("Address2"), firm.address2},
-                 {QStringLiteral("Postcode"), firm.postcode},
-                 {QStringLiteral("Town"), firm.town},
-                 {QStringLiteral("Country"), firm.country},
-                 {QStringLiteral("VatReg"), firm.vatRegistered},
-                 {QStringLiteral("VatId"), firm.vatId},
-                 {QStringLiteral("CompanyNo"), firm.companyNo},
-                 {QStringLiteral("TelNo"), firm.telephone},
-                 {QStringLiteral("Email"), firm.email},
-                 {QStringLiteral("Iban"), firm.iban},
-                 {QStringLiteral("Bic"), firm.bic},
-                 {QStringLiteral("AcctName"), firm.accountName},
-                 {QStringLiteral("Terms"), firm.termsDays},
-                 {QStringLiteral("Currency"), firm.currency},
-                 {QStringLiteral("VatRate"), firm.vatRate ? einvoice::rateText(firm.vatRate) : QString()}});
-    form_->begin();
+    form_->load(
+        {{QStringLiteral("FirmName"), firm.name},
+         {QStringLiteral("Address1"), firm.address1},
+         {QStringLiteral("Address2"), firm.address2},
+         {QStringLiteral("Postcode"), firm.postcode},
+         {QStringLiteral("Town"), firm.town},
+         {QStringLiteral("Country"), firm.country},
+         {QStringLiteral("VatReg"), firm.vatRegistered},
+         {QStringLiteral("VatId"), firm.vatId},
+         {QStringLiteral("CompanyNo"), firm.companyNo},
+         {QStringLiteral("TelNo"), firm.telephone},
+         {QStringLiteral("Email"), firm.email},
+         {QStringLiteral("Iban"), firm.iban},
+         {QStringLiteral("Bic"), firm.bic},
+         {QStringLiteral("AcctName"), firm.accountName},
+         {QStringLiteral("Terms"), firm.termsDays},
+         {QStringLiteral("Currency"), firm.currency},
+         {QStringLiteral("VatRate"), firm.vatRate ? einvoice::rateText(firm.vatRate) : QString()}});
 }
 
 std::optional<Refusal> FirmDetails::save(const RecordForm& f) {

@@ -7,6 +7,7 @@
 #include "shell/ui/recordform.h"
 
 class QCheckBox;
+class QLayout;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -18,6 +19,9 @@ public:
     explicit FirmDetails(shell::Context& ctx, QWidget* parent = nullptr);
 
 private:
+    QLayout* makeFields();
+    void addChecks();
+    void load();
     std::optional<shell::ui::Refusal> save(const shell::ui::RecordForm& form);
 
     shell::ui::RecordForm* form_ = nullptr;

@@ -148,16 +148,12 @@ ImportSheet::ImportSheet(shell::Context& context, QWidget* parent)
     fileLine->addWidget(choose);
     auto* fields = new QFormLayout;
     fields->addRow(labelFor(QStringLiteral("&File"), file_), fileLine);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(import);
-    buttons->addStretch(1);
-    buttons->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading(kSheetTitle));
     layout->addWidget(group);
     layout->addLayout(fields);
     layout->addWidget(dryRun_);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({import}, quit));
     setTabOrder(list_->button(3), file_);
     setTabOrder(file_, choose);
     setTabOrder(choose, dryRun_);

@@ -113,18 +113,11 @@ MenuProj::MenuProj(shell::Context& context, QWidget* parent)
     grid->addWidget(projTitle_, 1, 1);
     projTitle_->setMinimumWidth(420);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(add_);
-    buttons->addWidget(edit_);
-    buttons->addWidget(select_);
-    buttons->addStretch();
-    buttons->addWidget(quit_);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading_, 0, Qt::AlignHCenter);
     layout->addLayout(grid);
     layout->addWidget(message_);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({add_, edit_, select_}, quit_));
 
     setTabOrder(projectNo_, projTitle_);
     setTabOrder(projTitle_, add_);

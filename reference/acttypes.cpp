@@ -1,6 +1,7 @@
 #include "reference/acttypes.h"
 
 #include "reference/kinds/kinds.h"
+#include "store/engine/names.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -12,9 +13,9 @@ using shell::CellKind;
 ActTypes::ActTypes(shell::Context& context)
     : ListScreen(context, screen::ActTypes::name(), QStringLiteral("Activity Codes")) {
     showOrder(makeModel(
-        QStringLiteral("POPACT"), QStringLiteral("POPACT"),
-        {{QStringLiteral("CODE"), QStringLiteral("Activity"), 0, CellKind::Code, {}},
-         {QStringLiteral("DESC"), QStringLiteral("Description"), 0, CellKind::Editable, {}},
+        store::tables::kActivities, store::tags::kActivities,
+        {{store::fields::kCode, QStringLiteral("Activity"), 0, CellKind::Code, {}},
+         {store::fields::kDesc, QStringLiteral("Description"), 0, CellKind::Editable, {}},
          {QStringLiteral("CHARGEABLE"), QStringLiteral("Chg"), 0, CellKind::TickBox, {}}}));
 
     QPushButton* add = button(QStringLiteral("AddActivity"), QStringLiteral("&Add Activity"));

@@ -70,14 +70,10 @@ void AddScreen::finishLayout(const QList<QPair<QString, QWidget*>>& extra,
         order << w;
     }
     QToolButton* quit = closeButton(QStringLiteral("Quit"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(save_);
-    buttons->addStretch(1);
-    buttons->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({save_}, quit));
 
     order << save_ << quit;
     for (qsizetype i = 1; i < order.size(); ++i)

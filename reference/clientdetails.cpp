@@ -49,10 +49,21 @@ ClientDetails::ClientDetails(shell::Context& context, const QString& code, QWidg
     }();
 
     form_ = new RecordForm(*this, ctx, RecordForm::Use::WholeScreen);
+    form_->setButtons(layOutDetails(kTitle, makeFields(client), 1));
+    addChecks();
+    form_->onSave([this](const RecordForm& f) { return save(f); });
+    form_->onSaved([this] { finish(seams::Done{}); });
+    form_->onAbandoned([this] { reject(); });
+    load(client);
+    form_->begin();
+    resize(520, 620);
+}
+
+// The client named at the top, then the fields, each bound to the form by its name.
+QLayout* ClientDetails::makeFields(const std::optional<store::ClientDetails>& client) {
     auto* fields = new QFormLayout;
-    auto* who = new QLabel(client ? QStringLiteral("%1  %2").arg(client->code, client->name)
-                                  : code.trimmed(),
-                           this);
+    auto* who = new QLabel(
+        client ? QStringLiteral("%1  %2").arg(client->code, client->name) : code_.trimmed(), this);
     who->setObjectName(QStringLiteral("Client"));
     who->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     who->setFocusPolicy(Qt::StrongFocus);
@@ -103,9 +114,10 @@ ClientDetails::ClientDetails(shell::Context& context, const QString& code, QWidg
     };
     form_->bind(QStringLiteral("VatTreat"), vat);
     text("VatReason", "E&xemption Reason", 80, Field::Case::AsTyped);
+    return fields;
+}
 
-    form_->setButtons(layOutDetails(kTitle, fields, 1));
-
+void ClientDetails::addChecks() {
     form_->check(shell::ui::checkWith(QStringLiteral("Country"), kTitle, [](const RecordForm& f) {
         return einvoice::countryRefusal(f.text(QStringLiteral("Country")).trimmed());
     }));
@@ -139,10 +151,10 @@ ClientDetails::ClientDetails(shell::Context& context, const QString& code, QWidg
                            QStringLiteral("VatReason"));
         return std::nullopt;
     });
-    form_->onSave([this](const RecordForm& f) { return save(f); });
-    form_->onSaved([this] { finish(seams::Done{}); });
-    form_->onAbandoned([this] { reject(); });
+}
 
+// A client without details yet starts from blank ones.
+void ClientDetails::load(const std::optional<store::ClientDetails>& client) {
     const store::ClientDetails c = client.value_or(store::ClientDetails{});
     form_->load({{QStringLiteral("Contact"), c.contact},
                  {QStringLiteral("TelNo"), c.telephone},
@@ -157,8 +169,6 @@ ClientDetails::ClientDetails(shell::Context& context, const QString& code, QWidg
                  {QStringLiteral("Terms"), c.termsDays},
                  {QStringLiteral("VatTreat"), einvoice::treatmentCode(c.treatment)},
                  {QStringLiteral("VatReason"), c.exemptionReason}});
-    form_->begin();
-    resize(520, 620);
 }
 
 std::optional<Refusal> ClientDetails::save(const RecordForm& f) {

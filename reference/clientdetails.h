@@ -7,7 +7,14 @@
 #include "shell/ui/form.h"
 #include "shell/ui/recordform.h"
 
+#include <optional>
+
 class QComboBox;
+class QLayout;
+
+namespace store {
+struct ClientDetails;
+}
 
 namespace reference {
 
@@ -17,6 +24,9 @@ public:
     ClientDetails(shell::Context& ctx, const QString& code, QWidget* parent = nullptr);
 
 private:
+    QLayout* makeFields(const std::optional<store::ClientDetails>& client);
+    void addChecks();
+    void load(const std::optional<store::ClientDetails>& client);
     std::optional<shell::ui::Refusal> save(const shell::ui::RecordForm& form);
 
     QString code_;

@@ -7,6 +7,7 @@
 #include "store/domain/project.h"
 #include "store/domain/settings.h"
 #include "timerec/kinds/kinds.h"
+#include "store/engine/names.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -22,8 +23,8 @@ using shell::ui::Field;
 namespace {
 
 QList<store::GridColumn> clientColumns(bool editable) {
-    return {{QStringLiteral("CODE"), QStringLiteral("Code"), 0, CellKind::Code, {}},
-            {QStringLiteral("DESC"),
+    return {{store::fields::kCode, QStringLiteral("Code"), 0, CellKind::Code, {}},
+            {store::fields::kDesc,
              QStringLiteral("Name"),
              0,
              editable ? CellKind::Editable : CellKind::ReadOnly,
@@ -42,9 +43,9 @@ QList<store::GridColumn> clientColumns(bool editable) {
 ClientList::ClientList(shell::Context& context, const QString& name, bool editable)
     : ListScreen(context, name, QStringLiteral("Clients")) {
     byCode_ =
-        makeModel(QStringLiteral("POPCLNT"), QStringLiteral("POPCLNT"), clientColumns(editable));
+        makeModel(store::tables::kClients, store::tags::kClientsByCode, clientColumns(editable));
     byName_ =
-        makeModel(QStringLiteral("POPCLNT"), QStringLiteral("POPCLNT2"), clientColumns(editable));
+        makeModel(store::tables::kClients, store::tags::kClientsByName, clientColumns(editable));
     showOrder(byCode_);
 
     findCode_ = field(QStringLiteral("FindCode"), store::kPersonCodeWidth, Field::Case::Upper);

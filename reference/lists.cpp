@@ -105,20 +105,11 @@ void ListScreen::deleteCurrent(const Deleting& d) {
 
 void ListScreen::layOut(const QList<QWidget*>& buttons, QWidget* quit, QLayout* fields,
                         const QList<QWidget*>& fieldOrder) {
-    auto* row = new QHBoxLayout;
-    for (QWidget* b : buttons)
-        row->addWidget(b);
-    row->addStretch(1);
-    row->addWidget(quit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(grid_, 1);
-    if (fields)
-        layout->addLayout(fields);
-    layout->addLayout(row);
-
-    const QList<QWidget*> order = QList<QWidget*>{grid_} + fieldOrder + buttons + QList{quit};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    layOutList({.grid = grid_,
+                .fields = fields,
+                .belowOrder = fieldOrder,
+                .buttons = buttons,
+                .quit = quit});
 }
 
 QPushButton* ListScreen::viewButton(const QString& name, const QString& caption,

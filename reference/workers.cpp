@@ -2,6 +2,7 @@
 
 #include "reference/kinds/kinds.h"
 #include "timerec/kinds/kinds.h"
+#include "store/engine/names.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -12,12 +13,11 @@ using shell::CellKind;
 
 Workers::Workers(shell::Context& context)
     : ListScreen(context, screen::Workers::name(), QStringLiteral("Employees")) {
-    byCode_ =
-        makeModel(QStringLiteral("POPEMP"), QStringLiteral("POPEMP"),
-                  {{QStringLiteral("CODE"), QStringLiteral("Code"), 0, CellKind::Code, {}},
-                   {QStringLiteral("NAME"), QStringLiteral("Name"), 0, CellKind::Editable, {}},
-                   {QStringLiteral("CHGRATE"), QStringLiteral("Rate"), 7, CellKind::Editable,
-                    QStringLiteral("999.99")}});
+    byCode_ = makeModel(store::tables::kEmployees, store::tags::kEmployees,
+                        {{store::fields::kCode, QStringLiteral("Code"), 0, CellKind::Code, {}},
+                         {store::fields::kName, QStringLiteral("Name"), 0, CellKind::Editable, {}},
+                         {store::fields::kChgRate, QStringLiteral("Rate"), 7, CellKind::Editable,
+                          QStringLiteral("999.99")}});
     showOrder(byCode_);
 
     QPushButton* add = button(QStringLiteral("AddWorker"), QStringLiteral("&Add Employee"));

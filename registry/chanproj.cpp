@@ -43,14 +43,10 @@ ChanProj::ChanProj(shell::Context& context, QWidget* parent)
     grid->addWidget(jobNo_, 0, 1);
     grid->addWidget(labelFor(QStringLiteral("Path To Data"), pathToData_), 1, 0);
     grid->addWidget(pathToData_, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(change_);
-    buttons->addStretch();
-    buttons->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(message_);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({change_}, quit));
     setTabOrder(jobNo_, change_);
     setTabOrder(change_, quit);
     jobNo_->setFocus();

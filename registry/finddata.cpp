@@ -84,16 +84,11 @@ FindData::FindData(shell::Context& context, std::optional<qint64> current)
     auto* descRow = new QHBoxLayout;
     descRow->addWidget(descLabel);
     descRow->addWidget(desc_, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(first);
-    buttons->addWidget(fromCurrent);
-    buttons->addStretch(1);
-    buttons->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(message_);
     layout->addLayout(descRow);
     layout->addWidget(options);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({first, fromCurrent}, quit));
 
     QWidget* order[] = {desc_, starts_, ends_, contains_, first, fromCurrent, quit};
     for (std::size_t i = 1; i < std::size(order); ++i)

@@ -86,17 +86,12 @@ NewProj::NewProj(shell::Context& context)
     form->addRow(labelFor(QStringLiteral("Database Title or Description"), desc_), desc_);
     form->addRow(labelFor(QStringLiteral("Data Path"), dataPath_), dataPath_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(select_);
-    buttons->addStretch(1);
-    buttons->addWidget(quit);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addWidget(options);
     layout->addWidget(explain_);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({select_}, quit));
 
     QWidget* order[] = {option1_, option2_, subDir_, desc_, dataPath_, select_, quit};
     for (std::size_t i = 1; i < std::size(order); ++i)

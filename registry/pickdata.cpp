@@ -5,6 +5,7 @@
 #include "shell/core/usual.h"
 #include "store/datasets/entry.h"
 #include "store/datasets/server.h"
+#include "store/engine/names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,20 +97,39 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
 
     auto* heading =
         Screen::heading(QStringLiteral("Time Databases Available from This Workstation"));
+    makeGrid(heading);
+    QLayout* info = makeWorkstationInfo();
+    QLayout* fields = makeControls();
+    layOut(heading, info, fields);
+    connectControls();
 
+    makeForm();
+    std::optional<qint64> last;
+    if (!g.lastproject.isEmpty())
+        if (auto e = list_.findDescription(g.lastproject))
+            last = e->recno;
+    refresh(last);
+}
+
+// The data-set list in description order.
+void PickData::makeGrid(QLabel* heading) {
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
     model_ = new store::GridModel(store::containerPerUse(list_.containerFile()), store::listTable(),
-                                  QStringLiteral("DTAFILES"),
-                                  {{QStringLiteral("DESC"), QStringLiteral("Description"), 0,
+                                  store::tags::kDataSets,
+                                  {{store::fields::kDesc, QStringLiteral("Description"), 0,
                                     shell::CellKind::ReadOnly, QString()}},
-                                  {QStringLiteral("PATH")}, this);
+                                  {store::fields::kPath}, this);
     grid_->setModel(model_);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setAccessibleName(heading->text());
     heading->setBuddy(grid_);
+}
 
+// What this workstation is: its name, the program's version, the system's.
+QLayout* PickData::makeWorkstationInfo() {
+    const shell::Globals& g = ctx.g;
     auto* systemName = new QLabel(g.systemname);
     systemName->setObjectName(QStringLiteral("SystemName"));
     auto* versionLabel = new QLabel(QStringLiteral("Version"));
@@ -121,6 +141,19 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
             .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion()));
     osText->setObjectName(QStringLiteral("OsVersion"));
 
+    auto* info = new QVBoxLayout;
+    info->addWidget(systemName);
+    auto* versionRow = new QHBoxLayout;
+    versionRow->addWidget(versionLabel);
+    versionRow->addWidget(versionText, 1);
+    info->addLayout(versionRow);
+    info->addWidget(osText);
+    info->addStretch(1);
+    return info;
+}
+
+// The entry's fields and the buttons; gives the fields laid out.
+QLayout* PickData::makeControls() {
     // Paths keep their case where the file system tells cases apart.
     const auto pathCase = platform::nativeStyle() == platform::PathStyle::Windows
                               ? shell::ui::Field::Case::Upper
@@ -141,47 +174,35 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
     findButton_ = button(QStringLiteral("Find"), QStringLiteral("&Find"));
     quit_ = closeButton(QStringLiteral("Quit"));
 
-    auto* info = new QVBoxLayout;
-    info->addWidget(systemName);
-    auto* versionRow = new QHBoxLayout;
-    versionRow->addWidget(versionLabel);
-    versionRow->addWidget(versionText, 1);
-    info->addLayout(versionRow);
-    info->addWidget(osText);
-    info->addStretch(1);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(grid_, 3);
-    top->addLayout(info, 2);
-
     auto* fields = new QGridLayout;
     fields->addWidget(descLabel, 0, 0);
     fields->addWidget(desc_, 0, 1, 1, 2);
     fields->addWidget(pathLabel, 1, 0);
     fields->addWidget(dataPath_, 1, 1);
     fields->addWidget(getDataPath_, 1, 2);
+    return fields;
+}
 
-    auto* buttons = new QHBoxLayout;
-    for (QWidget* b : {static_cast<QWidget*>(addButton_), static_cast<QWidget*>(editButton_),
-                       static_cast<QWidget*>(saveButton_), static_cast<QWidget*>(abortButton_),
-                       static_cast<QWidget*>(deleteButton_), static_cast<QWidget*>(selectButton_),
-                       static_cast<QWidget*>(findButton_)})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-    buttons->addWidget(quit_);
+void PickData::layOut(QLabel* heading, QLayout* info, QLayout* fields) {
+    auto* top = new QHBoxLayout;
+    top->addWidget(grid_, 3);
+    top->addLayout(info, 2);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addLayout(top, 1);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({addButton_, editButton_, saveButton_, abortButton_, deleteButton_,
+                                 selectButton_, findButton_},
+                                quit_));
 
-    QWidget* order[] = {grid_,         desc_,         dataPath_,    addButton_,
-                        editButton_,   saveButton_,   abortButton_, getDataPath_,
-                        deleteButton_, selectButton_, findButton_,  quit_};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    const QList<QWidget*> order{grid_,         desc_,         dataPath_,    addButton_,
+                                editButton_,   saveButton_,   abortButton_, getDataPath_,
+                                deleteButton_, selectButton_, findButton_,  quit_};
+    setTabChain(order);
+}
 
+void PickData::connectControls() {
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { select(); });
@@ -191,13 +212,6 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
     connect(deleteButton_, &QPushButton::clicked, this, [this] { remove(); });
     connect(selectButton_, &QPushButton::clicked, this, [this] { select(); });
     connect(findButton_, &QPushButton::clicked, this, [this] { find(); });
-
-    makeForm();
-    std::optional<qint64> last;
-    if (!g.lastproject.isEmpty())
-        if (auto e = list_.findDescription(g.lastproject))
-            last = e->recno;
-    refresh(last);
 }
 
 PickData::~PickData() = default;
@@ -227,8 +241,8 @@ void PickData::refresh(std::optional<qint64> current) {
 
 void PickData::rowChanged() {
     const std::optional<store::Row> row = model_->rowAt(grid_->currentRow());
-    const QString path = row ? withoutTrailingBlanks(row->text(QStringLiteral("PATH"))) : QString();
-    desc_->setText(row ? withoutTrailingBlanks(row->text(QStringLiteral("DESC"))) : QString());
+    const QString path = row ? withoutTrailingBlanks(row->text(store::fields::kPath)) : QString();
+    desc_->setText(row ? withoutTrailingBlanks(row->text(store::fields::kDesc)) : QString());
     // A password put into a server entry elsewhere is never shown (nor used:
     // the entry is then refused when selected or saved).
     dataPath_->setText(store::withoutPassword(path));
@@ -236,8 +250,8 @@ void PickData::rowChanged() {
 }
 
 namespace {
-const QString kDesc = QStringLiteral("DESC");
-const QString kPath = QStringLiteral("PATH");
+using store::fields::kDesc;
+using store::fields::kPath;
 
 bool isPlaceholder(const shell::ui::RecordForm& form) {
     return form.text(kDesc).startsWith(store::kPlaceholderDesc);

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
 class QPushButton;
 class QToolButton;
 
@@ -47,6 +48,11 @@ protected:
 private:
     PickData(shell::Context& ctx, store::DataSetList list, store::ListUse use);
 
+    void makeGrid(QLabel* heading);
+    QLayout* makeWorkstationInfo();
+    QLayout* makeControls();
+    void layOut(QLabel* heading, QLayout* info, QLayout* fields);
+    void connectControls();
     void refresh(std::optional<qint64> current);
     void rowChanged();
     void makeForm();

@@ -8,6 +8,7 @@
 #include "store/domain/timerec.h"
 #include "timerec/kinds/kinds.h"
 #include "report/sources/wip.h"
+#include "store/engine/names.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ namespace timerec {
 
 namespace {
 
-const QString kComments = QStringLiteral("COMMENTS");
+using store::fields::kComments;
 
 // The register's columns as the list shows them: dates in the data set's
 // order, the first ten characters of the comment's first line, hours and
@@ -30,8 +31,8 @@ const QString kComments = QStringLiteral("COMMENTS");
 class WipGridModel : public store::GridModel {
 public:
     WipGridModel(store::Database& db, const shell::Globals& g, QObject* parent)
-        : GridModel(store::heldDatabase(db), store::dataSetTable(QStringLiteral("POPWIP")),
-                    QStringLiteral("POPWIP1"), columns(), {}, parent),
+        : GridModel(store::heldDatabase(db), store::dataSetTable(store::tables::kWip),
+                    store::tags::kWipByCode, columns(), {}, parent),
           g_(g) {}
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -49,30 +50,26 @@ public:
         if (!r)
             return {};
         if (index.column() == 0)
-            return calendar::formatDate(r->values.value(QStringLiteral("REFDATE")).toDate(),
+            return calendar::formatDate(r->values.value(store::fields::kRefDate).toDate(),
                                         g_.dateOrder);
         if (index.column() == 4)
             return report::sources::firstCommentLine(r->text(kComments)).left(10);
         return calendar::min2time(
-            shell::divRound(r->values.value(QStringLiteral("REFTIME")).toLongLong(), 100));
+            shell::divRound(r->values.value(store::fields::kRefTime).toLongLong(), 100));
     }
 
 private:
     static QList<store::GridColumn> columns() {
         using shell::CellKind;
         return {
-            {QStringLiteral("REFDATE"), QStringLiteral("Ref. Date"), 10, CellKind::ReadOnly, {}},
-            {QStringLiteral("CLIENT"), QStringLiteral("Client"), 8, CellKind::ReadOnly, {}},
-            {QStringLiteral("WORKER"), QStringLiteral("Employee"), 8, CellKind::ReadOnly, {}},
-            {QStringLiteral("ACTTYPE"), QStringLiteral("Activity Type"), 8, CellKind::ReadOnly, {}},
+            {store::fields::kRefDate, QStringLiteral("Ref. Date"), 10, CellKind::ReadOnly, {}},
+            {store::fields::kClient, QStringLiteral("Client"), 8, CellKind::ReadOnly, {}},
+            {store::fields::kWorker, QStringLiteral("Employee"), 8, CellKind::ReadOnly, {}},
+            {store::fields::kActType, QStringLiteral("Activity Type"), 8, CellKind::ReadOnly, {}},
             {kComments, QStringLiteral("Comments"), 10, CellKind::ReadOnly, {}},
-            {QStringLiteral("REFTIME"), QStringLiteral("(hh:mm)"), 7, CellKind::ReadOnly, {}},
-            {QStringLiteral("CHGRATE"), QStringLiteral("Charge Rate"), 9, CellKind::ReadOnly, {}},
-            {QStringLiteral("CHGTOTAL"),
-             QStringLiteral("Total Charge"),
-             10,
-             CellKind::ReadOnly,
-             {}}};
+            {store::fields::kRefTime, QStringLiteral("(hh:mm)"), 7, CellKind::ReadOnly, {}},
+            {store::fields::kChgRate, QStringLiteral("Charge Rate"), 9, CellKind::ReadOnly, {}},
+            {store::fields::kChgTotal, QStringLiteral("Total Charge"), 10, CellKind::ReadOnly, {}}};
     }
     const shell::Globals& g_;
 };
@@ -105,21 +102,12 @@ Register::Register(shell::Context& context, QWidget* parent)
     print->setToolTip(QStringLiteral("Print Preview"));
     QToolButton* quit = closeButton();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addButton);
-    buttons->addWidget(deleteButton);
-    buttons->addWidget(print);
-    buttons->addStretch(1);
-    buttons->addWidget(quit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
-    layout->addWidget(grid_, 1);
-    layout->addWidget(commentsLabel);
-    layout->addWidget(comments_);
-    layout->addLayout(buttons);
-    QWidget* order[] = {grid_, comments_, addButton, deleteButton, print, quit};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    layOutList({.above = {heading},
+                .grid = grid_,
+                .below = {commentsLabel, comments_},
+                .belowOrder = {comments_},
+                .buttons = {addButton, deleteButton, print},
+                .quit = quit});
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
@@ -158,7 +146,7 @@ void Register::rowChanged() {
     const int row = grid_->currentRow();
     const std::optional<store::Row> r = model_->rowAt(row);
     shownRecno_ = r ? std::optional<qint64>(r->recno) : std::nullopt;
-    shownCode_ = r ? r->text(QStringLiteral("CODE")) : QString();
+    shownCode_ = r ? r->text(store::fields::kCode) : QString();
     comments_->setPlainText(r ? store::uncodeText(r->text(kComments)) : QString());
 }
 

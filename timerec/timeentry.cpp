@@ -9,6 +9,7 @@
 #include "store/datasets/handle.h"
 #include "store/domain/holidays.h"
 #include "store/domain/reference.h"
+#include "store/engine/names.h"
 #include "timerec/entrymodel.h"
 #include "timerec/kinds/kinds.h"
 #include "timerec/picklist.h"
@@ -34,6 +35,15 @@ namespace {
 const QString kSure = QStringLiteral("Are You Sure");
 const QString kAddIt = QStringLiteral("\r\n\r\nDO YOU WANT TO ADD THIS ENTRY");
 const QString kStillAdd = QStringLiteral("\r\n\r\nDO YOU STILL WANT TO ADD THE ENTRY");
+// The form's fields: those of a time entry, and its time as hours and minutes.
+using store::fields::kClient;
+using store::fields::kComments;
+using store::fields::kWorker;
+constexpr QLatin1StringView kDate = store::fields::kRefDate;
+constexpr QLatin1StringView kActivity = store::fields::kActType;
+constexpr QLatin1StringView kHours{"HRS"};
+constexpr QLatin1StringView kMinutes{"MINS"};
+
 // The transient notices close by themselves within two seconds.
 constexpr int kNoticeMs = 2000;
 
@@ -176,15 +186,10 @@ void TimeEntryScreen::layOut() {
     auto* body = new QHBoxLayout;
     body->addLayout(fields, 3);
     body->addLayout(side, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(save_);
-    buttons->addWidget(print_);
-    buttons->addStretch(1);
-    buttons->addWidget(quit_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading_);
     layout->addLayout(body, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({save_, print_}, quit_));
     QWidget* order[] = {refDate_, calendarButton_, client_, clients_, worker_, actType_, hrs_,
                         mins_,    comments_,       save_,   print_,   grid_,   quit_};
     for (std::size_t i = 1; i < std::size(order); ++i)
@@ -193,35 +198,35 @@ void TimeEntryScreen::layOut() {
 
 void TimeEntryScreen::bindForm() {
     form_ = new shell::ui::RecordForm(*this, ctx, shell::ui::RecordForm::Use::WholeScreen);
-    form_->bind(QStringLiteral("REFDATE"), refDate_, shell::ui::RecordForm::Kind::Date);
-    form_->bind(QStringLiteral("CLIENT"), pickBinding(client_));
-    form_->bind(QStringLiteral("WORKER"), pickBinding(worker_));
-    form_->bind(QStringLiteral("ACTTYPE"), pickBinding(actType_));
-    form_->bind(QStringLiteral("HRS"), hrs_, shell::ui::RecordForm::Kind::Number);
-    form_->bind(QStringLiteral("MINS"), mins_, shell::ui::RecordForm::Kind::Number);
-    form_->bind(QStringLiteral("COMMENTS"), comments_);
+    form_->bind(kDate, refDate_, shell::ui::RecordForm::Kind::Date);
+    form_->bind(kClient, pickBinding(client_));
+    form_->bind(kWorker, pickBinding(worker_));
+    form_->bind(kActivity, pickBinding(actType_));
+    form_->bind(kHours, hrs_, shell::ui::RecordForm::Kind::Number);
+    form_->bind(kMinutes, mins_, shell::ui::RecordForm::Kind::Number);
+    form_->bind(kComments, comments_);
     form_->setButtons(save_);
-    form_->onLeaving(QStringLiteral("REFDATE"), [this](shell::ui::RecordForm&) { dateRule(); });
-    form_->onLeaving(QStringLiteral("HRS"), [this](shell::ui::RecordForm&) { workOutWeek(); });
-    form_->onLeaving(QStringLiteral("MINS"), [this](shell::ui::RecordForm&) {
+    form_->onLeaving(kDate, [this](shell::ui::RecordForm&) { dateRule(); });
+    form_->onLeaving(kHours, [this](shell::ui::RecordForm&) { workOutWeek(); });
+    form_->onLeaving(kMinutes, [this](shell::ui::RecordForm&) {
         applyMinutesRule();
         workOutWeek();
     });
     using shell::ui::Refusal;
     form_->require([this](const auto&) { return date().isValid(); },
-                   Refusal(QStringLiteral("You Must Complete the Ref. Date"),
-                           QStringLiteral("REFDATE"), QStringLiteral("Complete Date")));
+                   Refusal(QStringLiteral("You Must Complete the Ref. Date"), kDate,
+                           QStringLiteral("Complete Date")));
     form_->require([this](const auto&) { return !client_->code().isEmpty(); },
-                   Refusal(QStringLiteral("You Must Complete the Client Ref."),
-                           QStringLiteral("CLIENT"), QStringLiteral("Complete Client")));
+                   Refusal(QStringLiteral("You Must Complete the Client Ref."), kClient,
+                           QStringLiteral("Complete Client")));
     form_->require([this](const auto&) { return !worker_->code().isEmpty(); },
-                   Refusal(QStringLiteral("You Must Complete the Employee Ref."),
-                           QStringLiteral("WORKER"), QStringLiteral("Complete Employee")));
+                   Refusal(QStringLiteral("You Must Complete the Employee Ref."), kWorker,
+                           QStringLiteral("Complete Employee")));
     form_->require([this](const auto&) { return !actType_->code().isEmpty(); },
-                   Refusal(QStringLiteral("You Must Complete the Activity Ref."),
-                           QStringLiteral("ACTTYPE"), QStringLiteral("Complete Activity")));
+                   Refusal(QStringLiteral("You Must Complete the Activity Ref."), kActivity,
+                           QStringLiteral("Complete Activity")));
     form_->require([this](const auto&) { return minutes() > 0; },
-                   Refusal(QStringLiteral("You Must Complete the Time."), QStringLiteral("HRS"),
+                   Refusal(QStringLiteral("You Must Complete the Time."), kHours,
                            QStringLiteral("Complete Time")));
     form_->check([this](const auto&) { return questions(); });
     form_->onSave([this](const auto&) { return write(); });
@@ -239,16 +244,14 @@ void TimeEntryScreen::connectControls() {
 // A new entry starts as a copy of the one current in the register.
 void TimeEntryScreen::load(std::optional<qint64> current) {
     shell::ui::RecordValues start{
-        {QStringLiteral("REFDATE"), QDate()},   {QStringLiteral("CLIENT"), QString()},
-        {QStringLiteral("WORKER"), QString()},  {QStringLiteral("ACTTYPE"), QString()},
-        {QStringLiteral("HRS"), qint64(0)},     {QStringLiteral("MINS"), qint64(0)},
-        {QStringLiteral("COMMENTS"), QString()}};
+        {kDate, QDate()},    {kClient, QString()},  {kWorker, QString()},  {kActivity, QString()},
+        {kHours, qint64(0)}, {kMinutes, qint64(0)}, {kComments, QString()}};
     if (current)
         if (const auto e = store::timeEntryAt(db_, *current)) {
-            start[QStringLiteral("REFDATE")] = e->date;
-            start[QStringLiteral("CLIENT")] = e->client.trimmed();
-            start[QStringLiteral("WORKER")] = e->worker.trimmed();
-            start[QStringLiteral("ACTTYPE")] = e->activity.trimmed();
+            start[kDate] = e->date;
+            start[kClient] = e->client.trimmed();
+            start[kWorker] = e->worker.trimmed();
+            start[kActivity] = e->activity.trimmed();
         }
     form_->load(start);
 }
@@ -338,21 +341,21 @@ std::optional<shell::ui::Refusal> TimeEntryScreen::questions() {
                  .arg(calendar::formatDate(d, g.dateOrder),
                       QLocale::c().dayName(d.dayOfWeek(), QLocale::LongFormat)) +
              kAddIt))
-        return Refusal({}, QStringLiteral("REFDATE"));
+        return Refusal({}, kDate);
     const store::WeeklyLimit limit = store::weeklyLimit(db_);
     if (store::overWeeklyLimit(limit, shown_.minutes, minutes()) &&
         !ask(QStringLiteral("This will take the weekly total hours over %1.").arg(limit.text) +
              kAddIt))
-        return Refusal({}, QStringLiteral("REFDATE"));
+        return Refusal({}, kDate);
     if (store::isHoliday(db_, d) &&
         !ask(QStringLiteral("The date you have entered is set as a non-working day (holiday).") +
              kAddIt))
-        return Refusal({}, QStringLiteral("REFDATE"));
+        return Refusal({}, kDate);
     if (store::bookedClient(shown_, client_->code()) &&
         !ask(QStringLiteral("%1 has already booked time for Client [%2]")
                  .arg(worker_->code(), client_->code()) +
              kAddIt))
-        return Refusal({}, QStringLiteral("CLIENT"));
+        return Refusal({}, kClient);
     return std::nullopt;
 }
 

@@ -140,19 +140,12 @@ WipView::WipView(shell::Context& context, Of of, const QString& code, shell::Mon
         fields->addWidget(labelFor(QStringLiteral("Total Charge"), chgTotal_), 3, 0);
         fields->addWidget(chgTotal_, 3, 1);
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(print);
-    buttons->addStretch(1);
-    buttons->addWidget(quit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
-    layout->addWidget(message_);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(fields);
-    layout->addLayout(buttons);
-    setTabOrder(grid_, actType_);
-    setTabOrder(actType_, print);
-    setTabOrder(print, quit);
+    layOutList({.above = {heading, message_},
+                .grid = grid_,
+                .fields = fields,
+                .belowOrder = {actType_},
+                .buttons = {print},
+                .quit = quit});
 
     all_ = store::snapshotEntries(g.tempdir);
     if (of == Of::Client) {

@@ -448,140 +448,204 @@ bool Table::deleted() const {
     return d->record && d->record[0] == '*';
 }
 
+namespace {
+
+using Impl = Table::Impl;
+
+// Whether the table's _NullFlags mark the field null in the current record.
+bool isNull(const Impl& d, const Field& f) {
+    if (f.nullBit < 0 || d.nullFlags < 0)
+        return false;
+    const Field& nf = d.fields.at(d.nullFlags);
+    const char* flags = d.record + 1 + nf.offset;
+    return f.nullBit / 8 < nf.width && (uchar(flags[f.nullBit / 8]) >> (f.nullBit % 8)) & 1;
+}
+
+Value characterValue(const Impl& d, const Field& f, QByteArrayView bytes) {
+    qsizetype n = bytes.size();
+    while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == '\0'))
+        --n;
+    Value v;
+    v.kind = Value::Kind::Text;
+    v.text = d.text(f, bytes.data(), n);
+    return v;
+}
+
+// N and F: the number as written.
+Value numberValue(const Impl& d, const Field& f, QByteArrayView bytes) {
+    Value v;
+    const QByteArrayView t = trimmed(bytes);
+    if (t.isEmpty())
+        return v;
+    if (!plainNumber(t))
+        d.failAt(f, QStringLiteral("'%1' is not a number").arg(shownBytes(t)));
+    v.kind = Value::Kind::Number;
+    v.text = QString::fromLatin1(t.data(), t.size());
+    if (v.text.startsWith(QLatin1Char('+')))
+        v.text.remove(0, 1);
+    return v;
+}
+
+// D: yyyymmdd; blank or zeros is no date.
+Value dateValue(const Impl& d, const Field& f, QByteArrayView bytes) {
+    Value v;
+    const QByteArrayView t = trimmed(bytes);
+    if (t.isEmpty() || t == QByteArrayView("00000000"))
+        return v;
+    bool digits = t.size() == 8;
+    int n[8] = {};
+    for (qsizetype i = 0; digits && i < 8; ++i) {
+        digits = t[i] >= '0' && t[i] <= '9';
+        n[i] = t[i] - '0';
+    }
+    const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
+    const int month = n[4] * 10 + n[5];
+    const int day = n[6] * 10 + n[7];
+    const QDate date =
+        digits && QDate::isValid(year, month, day) ? QDate(year, month, day) : QDate();
+    if (!date.isValid())
+        d.failAt(f, QStringLiteral("'%1' is not a date").arg(shownBytes(t)));
+    v.kind = Value::Kind::Date;
+    v.date = date;
+    return v;
+}
+
+Value logicalValue(const Impl& d, const Field& f, QByteArrayView bytes) {
+    Value v;
+    v.kind = Value::Kind::Logical;
+    switch (bytes[0]) {
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+        v.logical = true;
+        return v;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+    case ' ':
+    case '?':
+    case '\0':
+        return v;
+    default:
+        d.failAt(f, QStringLiteral("'%1' is not a logical value").arg(shownBytes(bytes)));
+    }
+}
+
+// I: a 32-bit whole number.
+Value integerValue(const char* raw) {
+    Value v;
+    v.kind = Value::Kind::Number;
+    v.text = QString::number(qint32(le32(raw)));
+    return v;
+}
+
+// Y: currency, a 64-bit count of ten-thousandths.
+Value currencyValue(const char* raw) {
+    const qint64 units = qint64(quint64(le32(raw)) | quint64(le32(raw + 4)) << 32);
+    const quint64 mag = units < 0 ? quint64(0) - quint64(units) : quint64(units);
+    Value v;
+    v.kind = Value::Kind::Number;
+    v.text = QStringLiteral("%1%2.%3")
+                 .arg(units < 0 ? QStringLiteral("-") : QString())
+                 .arg(mag / 10000)
+                 .arg(uint(mag % 10000), 4, 10, QLatin1Char('0'));
+    return v;
+}
+
+// B: a double, written out in full.
+Value doubleValue(const Impl& d, const Field& f, const char* raw) {
+    double x = 0;
+    const quint64 bits = quint64(le32(raw)) | quint64(le32(raw + 4)) << 32;
+    std::memcpy(&x, &bits, sizeof x);
+    if (!std::isfinite(x))
+        d.failAt(f, QStringLiteral("the number is not finite"));
+    char text[400];
+    const auto r = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed);
+    Value v;
+    v.kind = Value::Kind::Number;
+    v.text = QString::fromLatin1(text, r.ptr - text);
+    return v;
+}
+
+// T: the date of a date and time (its Julian day); 0 is none.
+Value dateTimeValue(const Impl& d, const Field& f, const char* raw) {
+    Value v;
+    const qint32 day = qint32(le32(raw));
+    if (day == 0)
+        return v;
+    v.kind = Value::Kind::Date;
+    v.date = QDate::fromJulianDay(day);
+    if (!v.date.isValid())
+        d.failAt(f, QStringLiteral("day %1 is not a date").arg(day));
+    return v;
+}
+
+// M, G and P: the memo file's block, as text (M) or bytes; block 0 is none.
+Value memoValue(const Impl& d, const Field& f, QByteArrayView bytes) {
+    quint32 block = 0;
+    if (f.width == 4) {
+        block = le32(bytes.data());
+    } else {
+        const QByteArrayView t = trimmed(bytes);
+        bool ok = true;
+        for (char c : t)
+            ok = ok && c >= '0' && c <= '9';
+        if (!ok)
+            d.failAt(f, QStringLiteral("'%1' is not a memo pointer").arg(shownBytes(t)));
+        block = t.isEmpty() ? 0 : QByteArray(t.data(), t.size()).toUInt(&ok);
+        if (!ok)
+            d.failAt(f, QStringLiteral("'%1' is not a memo pointer").arg(shownBytes(t)));
+    }
+    Value v;
+    if (block == 0)
+        return v;
+    const QByteArray content = d.memoBytes(f, block);
+    if (f.type == 'M') {
+        v.kind = Value::Kind::Text;
+        v.text = d.text(f, content.constData(), content.size());
+    } else {
+        v.kind = Value::Kind::Bytes;
+        v.bytes = content;
+    }
+    return v;
+}
+
+} // namespace
+
 Value Table::value(int index) const {
     if (!d->record)
         throw Error(QStringLiteral("%1: no record read").arg(d->where()));
     const Field& f = d->fields.at(index);
     const char* raw = d->record + 1 + f.offset;
     const QByteArrayView bytes(raw, f.width);
-    Value v;
-    if (f.nullBit >= 0 && d->nullFlags >= 0) {
-        const Field& nf = d->fields.at(d->nullFlags);
-        const char* flags = d->record + 1 + nf.offset;
-        if (f.nullBit / 8 < nf.width && (uchar(flags[f.nullBit / 8]) >> (f.nullBit % 8)) & 1)
-            return v;
-    }
+    if (isNull(*d, f))
+        return Value();
     switch (f.type) {
-    case 'C': {
-        qsizetype n = bytes.size();
-        while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == '\0'))
-            --n;
-        v.kind = Value::Kind::Text;
-        v.text = d->text(f, raw, n);
-        return v;
-    }
+    case 'C':
+        return characterValue(*d, f, bytes);
     case 'N':
-    case 'F': {
-        const QByteArrayView t = trimmed(bytes);
-        if (t.isEmpty())
-            return v;
-        if (!plainNumber(t))
-            d->failAt(f, QStringLiteral("'%1' is not a number").arg(shownBytes(t)));
-        v.kind = Value::Kind::Number;
-        v.text = QString::fromLatin1(t.data(), t.size());
-        if (v.text.startsWith(QLatin1Char('+')))
-            v.text.remove(0, 1);
-        return v;
-    }
-    case 'D': {
-        const QByteArrayView t = trimmed(bytes);
-        if (t.isEmpty() || t == QByteArrayView("00000000"))
-            return v;
-        bool digits = t.size() == 8;
-        int n[8] = {};
-        for (qsizetype i = 0; digits && i < 8; ++i) {
-            digits = t[i] >= '0' && t[i] <= '9';
-            n[i] = t[i] - '0';
-        }
-        const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
-        const int month = n[4] * 10 + n[5];
-        const int day = n[6] * 10 + n[7];
-        const QDate date = digits && QDate::isValid(year, month, day) ? QDate(year, month, day) : QDate();
-        if (!date.isValid())
-            d->failAt(f, QStringLiteral("'%1' is not a date").arg(shownBytes(t)));
-        v.kind = Value::Kind::Date;
-        v.date = date;
-        return v;
-    }
-    case 'L': {
-        v.kind = Value::Kind::Logical;
-        switch (raw[0]) {
-        case 'T': case 't': case 'Y': case 'y':
-            v.logical = true;
-            return v;
-        case 'F': case 'f': case 'N': case 'n': case ' ': case '?': case '\0':
-            return v;
-        default:
-            d->failAt(f, QStringLiteral("'%1' is not a logical value").arg(shownBytes(bytes)));
-        }
-    }
+    case 'F':
+        return numberValue(*d, f, bytes);
+    case 'D':
+        return dateValue(*d, f, bytes);
+    case 'L':
+        return logicalValue(*d, f, bytes);
     case 'I':
-        v.kind = Value::Kind::Number;
-        v.text = QString::number(qint32(le32(raw)));
-        return v;
-    case 'Y': {
-        const qint64 units = qint64(quint64(le32(raw)) | quint64(le32(raw + 4)) << 32);
-        const quint64 mag = units < 0 ? quint64(0) - quint64(units) : quint64(units);
-        v.kind = Value::Kind::Number;
-        v.text = QStringLiteral("%1%2.%3")
-                     .arg(units < 0 ? QStringLiteral("-") : QString())
-                     .arg(mag / 10000)
-                     .arg(uint(mag % 10000), 4, 10, QLatin1Char('0'));
-        return v;
-    }
-    case 'B': {
-        double x = 0;
-        const quint64 bits = quint64(le32(raw)) | quint64(le32(raw + 4)) << 32;
-        std::memcpy(&x, &bits, sizeof x);
-        if (!std::isfinite(x))
-            d->failAt(f, QStringLiteral("the number is not finite"));
-        char text[400];
-        const auto r = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed);
-        v.kind = Value::Kind::Number;
-        v.text = QString::fromLatin1(text, r.ptr - text);
-        return v;
-    }
-    case 'T': {
-        const qint32 day = qint32(le32(raw));
-        if (day == 0)
-            return v;
-        v.kind = Value::Kind::Date;
-        v.date = QDate::fromJulianDay(day);
-        if (!v.date.isValid())
-            d->failAt(f, QStringLiteral("day %1 is not a date").arg(day));
-        return v;
-    }
+        return integerValue(raw);
+    case 'Y':
+        return currencyValue(raw);
+    case 'B':
+        return doubleValue(*d, f, raw);
+    case 'T':
+        return dateTimeValue(*d, f, raw);
     case 'M':
     case 'G':
-    case 'P': {
-        quint32 block = 0;
-        if (f.width == 4) {
-            block = le32(raw);
-        } else {
-            const QByteArrayView t = trimmed(bytes);
-            bool ok = true;
-            for (char c : t)
-                ok = ok && c >= '0' && c <= '9';
-            if (!ok)
-                d->failAt(f, QStringLiteral("'%1' is not a memo pointer").arg(shownBytes(t)));
-            block = t.isEmpty() ? 0 : QByteArray(t.data(), t.size()).toUInt(&ok);
-            if (!ok)
-                d->failAt(f, QStringLiteral("'%1' is not a memo pointer").arg(shownBytes(t)));
-        }
-        if (block == 0)
-            return v;
-        const QByteArray content = d->memoBytes(f, block);
-        if (f.type == 'M') {
-            v.kind = Value::Kind::Text;
-            v.text = d->text(f, content.constData(), content.size());
-        } else {
-            v.kind = Value::Kind::Bytes;
-            v.bytes = content;
-        }
-        return v;
-    }
+    case 'P':
+        return memoValue(*d, f, bytes);
     default:
-        return v; // _NullFlags
+        return Value(); // _NullFlags
     }
 }
 

@@ -286,14 +286,38 @@ void Document::startPage(double width) {
     page.append({Kind::Rule, Font::Body, Align::Left, QRectF(0, y, width, 0), {}});
 }
 
+// Where the next line goes while the pages are laid out.
+struct Document::Flow {
+    double width = 0;  // of the paint rectangle
+    double lh = 0;     // a line's height
+    double bottom = 0; // where the body stops, room kept for the page footer
+    double y = 0;
+    bool bodyOnPage = false;
+};
+
 void Document::paginate(const QPageLayout& pl) {
     pageLayout_ = pl;
     pages_.clear();
     const QRectF area = pl.paintRect(QPageLayout::Point);
-    const double width = area.width();
-    const double lh = layout_.fontSize * 1.5;
-    const double bottom = area.height() - lh * 1.5; // room kept for the page footer
+    Flow f;
+    f.width = area.width();
+    f.lh = layout_.fontSize * 1.5;
+    f.bottom = area.height() - f.lh * 1.5;
+    placeColumns(f.width);
 
+    newPage(f);
+    Totals grand(layout_.columns.size());
+    layOutRows(f, grand);
+    if (!layout_.totals.isEmpty())
+        layOutTotals(f, grand);
+    if (layout_.chart)
+        layOutChart(f);
+    layOutSummary(f, grand);
+    finishPages(area, f.lh);
+}
+
+// Each column's share of the width.
+void Document::placeColumns(double width) {
     double shares = 0;
     for (const Column& c : layout_.columns)
         shares += c.width;
@@ -305,64 +329,71 @@ void Document::paginate(const QPageLayout& pl) {
         columnW_ << width * c.width / shares;
         x += columnW_.back();
     }
+}
 
-    double y = 0;
-    bool bodyOnPage = false;
-    auto newPage = [&] {
-        startPage(width);
-        y = pages_.back().back().rect.bottom() + 3;
-        bodyOnPage = false;
-    };
-    // Breaks the page unless `height` still fits; a page always takes one line.
-    auto room = [&](double height) {
-        if (bodyOnPage && y + height > bottom)
-            newPage();
-        bodyOnPage = true;
-    };
-    auto wide = [&](const QString& text, Font font, const Row* groupRow, qint64 count) {
-        if (!text.isEmpty())
-            pages_.back().append({Kind::Text, font, Align::Left,
-                                  QRectF(kPad, y, width - 2 * kPad, lh),
-                                  fill(text, groupRow, static_cast<int>(pages_.size()), -1, count),
-                                  mentionsPages(text) ? &text : nullptr, groupRow, count});
-        y += lh;
-    };
-    auto filledLine = [&](const QString& text) { // already filled: printed as it is
-        if (!text.isEmpty())
-            pages_.back().append(
-                {Kind::Text, Font::Body, Align::Left, QRectF(kPad, y, width - 2 * kPad, lh), text});
-        y += lh;
-    };
-    auto add = [&](Totals& t, const Row& row) {
-        ++t.rows;
-        for (qsizetype i = 0; i < layout_.columns.size(); ++i) {
-            if (!layout_.columns[i].total)
-                continue;
-            const Value& v = row[fieldOf_[i]];
-            if (const auto* m = std::get_if<shell::Money>(&v)) {
-                t.money[i] += *m;
-                t.kind[i] = Totals::Kind::Money;
-            } else if (const auto* n = std::get_if<qint64>(&v)) {
-                t.whole[i] += *n;
-                t.kind[i] = Totals::Kind::Whole;
-            }
+void Document::newPage(Flow& f) {
+    startPage(f.width);
+    f.y = pages_.back().back().rect.bottom() + 3;
+    f.bodyOnPage = false;
+}
+
+// Breaks the page unless `height` still fits; a page always takes one line.
+void Document::room(Flow& f, double height) {
+    if (f.bodyOnPage && f.y + height > f.bottom)
+        newPage(f);
+    f.bodyOnPage = true;
+}
+
+void Document::wideLine(Flow& f, const QString& text, Font font, const Row* groupRow,
+                        qint64 count) {
+    if (!text.isEmpty())
+        pages_.back().append({Kind::Text, font, Align::Left,
+                              QRectF(kPad, f.y, f.width - 2 * kPad, f.lh),
+                              fill(text, groupRow, static_cast<int>(pages_.size()), -1, count),
+                              mentionsPages(text) ? &text : nullptr, groupRow, count});
+    f.y += f.lh;
+}
+
+// A line already filled: printed as it is.
+void Document::filledLine(Flow& f, const QString& text) {
+    if (!text.isEmpty())
+        pages_.back().append({Kind::Text, Font::Body, Align::Left,
+                              QRectF(kPad, f.y, f.width - 2 * kPad, f.lh), text});
+    f.y += f.lh;
+}
+
+void Document::addTo(Totals& t, const Row& row) const {
+    ++t.rows;
+    for (qsizetype i = 0; i < layout_.columns.size(); ++i) {
+        if (!layout_.columns[i].total)
+            continue;
+        const Value& v = row[fieldOf_[i]];
+        if (const auto* m = std::get_if<shell::Money>(&v)) {
+            t.money[i] += *m;
+            t.kind[i] = Totals::Kind::Money;
+        } else if (const auto* n = std::get_if<qint64>(&v)) {
+            t.whole[i] += *n;
+            t.kind[i] = Totals::Kind::Whole;
         }
-    };
+    }
+}
 
-    newPage();
+// The body rows, in groups with their header and footer when the layout
+// groups them; only the groups' footers when it hides the details.
+void Document::layOutRows(Flow& f, Totals& grand) {
+    const double lh = f.lh;
     const qsizetype columns = layout_.columns.size();
-    Totals grand(columns);
     Totals sub(columns);
     const int groupField =
         layout_.group ? static_cast<int>(data_.fields.indexOf(layout_.group->field)) : -1;
     const Row* groupRow = nullptr;
     QString groupKey;
     auto closeGroup = [&] {
-        room(lh);
+        room(f, lh);
         const QString label =
             fill(layout_.group->footer, groupRow, static_cast<int>(pages_.size()), -1, sub.rows);
-        cells(totalsLine(sub, label), y, Font::Bold);
-        y += layout_.group->details ? lh * 1.5 : lh;
+        cells(totalsLine(sub, label), f.y, Font::Bold);
+        f.y += layout_.group->details ? lh * 1.5 : lh;
     };
 
     for (const Row& row : std::as_const(data_.rows)) {
@@ -375,63 +406,71 @@ void Document::paginate(const QPageLayout& pl) {
                 groupKey = key;
                 sub = Totals(columns);
                 if (layout_.group->details) {
-                    room(2 * lh); // a group header keeps its first row with it
-                    wide(layout_.group->header, Font::Bold, groupRow, 0);
+                    room(f, 2 * lh); // a group header keeps its first row with it
+                    wideLine(f, layout_.group->header, Font::Bold, groupRow, 0);
                 }
             }
         }
         if (layout_.group && !layout_.group->details) {
-            add(grand, row);
-            add(sub, row);
+            addTo(grand, row);
+            addTo(sub, row);
             continue;
         }
-        room(lh);
+        room(f, lh);
         pages_.back().append(
-            {Kind::Cells, Font::Body, Align::Left, QRectF(0, y, width, lh), {}, nullptr, &row});
-        y += lh;
-        add(grand, row);
-        add(sub, row);
+            {Kind::Cells, Font::Body, Align::Left, QRectF(0, f.y, f.width, lh), {}, nullptr, &row});
+        f.y += lh;
+        addTo(grand, row);
+        addTo(sub, row);
     }
     if (groupRow)
         closeGroup();
-    if (!layout_.totals.isEmpty()) {
-        room(lh + 3);
-        pages_.back().append({Kind::Rule, Font::Body, Align::Left, QRectF(0, y + 1, width, 0), {}});
-        y += 3;
-        cells(totalsLine(grand, fill(layout_.totals, nullptr, -1, -1, grand.rows)), y, Font::Bold);
-        y += lh;
+}
+
+void Document::layOutTotals(Flow& f, const Totals& grand) {
+    room(f, f.lh + 3);
+    pages_.back().append({Kind::Rule, Font::Body, Align::Left, QRectF(0, f.y + 1, f.width, 0), {}});
+    f.y += 3;
+    cells(totalsLine(grand, fill(layout_.totals, nullptr, -1, -1, grand.rows)), f.y, Font::Bold);
+    f.y += f.lh;
+}
+
+void Document::layOutChart(Flow& f) {
+    QList<Item> chart;
+    // Room for the title block on the page the chart may move to.
+    const double h = chartItems(chart, f.width, f.bottom * 0.6);
+    room(f, h + f.lh);
+    f.y += f.lh;
+    for (Item& item : chart) {
+        item.rect.translate(0, f.y);
+        pages_.back().append(item);
     }
-    if (layout_.chart) {
-        QList<Item> chart;
-        // Room for the title block on the page the chart may move to.
-        const double h = chartItems(chart, width, bottom * 0.6);
-        room(h + lh);
-        y += lh;
-        for (Item& item : chart) {
-            item.rect.translate(0, y);
-            pages_.back().append(item);
-        }
-        y += h;
-    }
+    f.y += h;
+}
+
+void Document::layOutSummary(Flow& f, const Totals& grand) {
     if (!layout_.summary.isEmpty())
-        y += lh / 2;
+        f.y += f.lh / 2;
     for (qsizetype i = 0; i < layout_.summary.size(); ++i) {
         if (!present(layout_.summaryWhen.value(i)))
             continue;
         const QString& s = layout_.summary[i];
         if (mentionsPages(s)) {
-            room(lh);
-            wide(s, Font::Body, nullptr, grand.rows);
+            room(f, f.lh);
+            wideLine(f, s, Font::Body, nullptr, grand.rows);
             continue;
         }
         for (const QString& l : printedLines(fill(s, nullptr, -1, -1, grand.rows))) {
-            room(lh);
-            filledLine(l);
+            room(f, f.lh);
+            filledLine(f, l);
         }
     }
+}
 
-    // Now that the number of pages is known: the page footers, and any title
-    // or heading line that names the page.
+// Now that the number of pages is known: the page footers, and any title or
+// heading line that names the page.
+void Document::finishPages(const QRectF& area, double lh) {
+    const double width = area.width();
     const int pages = static_cast<int>(pages_.size());
     for (int p = 0; p < pages; ++p) {
         Page& page = pages_[p];

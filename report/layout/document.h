@@ -55,11 +55,24 @@ private:
     };
     using Page = QList<Item>;
     struct Totals; // sums of the total columns
+    struct Flow;   // where the next line goes while paginating
 
     QString fill(const QString& text, const Row* groupRow, int page, int pages, qint64 count) const;
     // Whether a summary line that needs the value `name` prints.
     bool present(const QString& name) const;
     void startPage(double width);
+    // The steps of paginate.
+    void placeColumns(double width);
+    void newPage(Flow& f);
+    void room(Flow& f, double height);
+    void wideLine(Flow& f, const QString& text, Font font, const Row* groupRow, qint64 count);
+    void filledLine(Flow& f, const QString& text);
+    void addTo(Totals& t, const Row& row) const;
+    void layOutRows(Flow& f, Totals& grand);
+    void layOutTotals(Flow& f, const Totals& grand);
+    void layOutChart(Flow& f);
+    void layOutSummary(Flow& f, const Totals& grand);
+    void finishPages(const QRectF& area, double lh);
     void cells(const QStringList& texts, double y, Font font);
     // The text of each cell of a body row (empty: nothing printed there).
     QString cellText(const Row& row, qsizetype column) const;

@@ -7,6 +7,7 @@
 #include "store/domain/payments.h"
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
+#include "store/engine/names.h"
 
 #include <QHash>
 
@@ -15,8 +16,8 @@ namespace report::sources {
 namespace {
 
 // Reads only: the table layer takes the database as it writes too.
-store::Table table(const store::Database& db, const char* name) {
-    return store::Table(const_cast<store::Database&>(db), store::dataSetTable(QLatin1String(name)));
+store::Table table(const store::Database& db, QLatin1StringView name) {
+    return store::Table(const_cast<store::Database&>(db), store::dataSetTable(name));
 }
 
 QStringList addressLines(const QString& memo) {
@@ -34,8 +35,8 @@ QStringList addressLines(const QString& memo) {
 QString activityName(const QList<store::Row>& activities, const QString& lineCode) {
     const QString prefix = lineCode.trimmed();
     for (const store::Row& a : activities)
-        if (a.text(QStringLiteral("CODE")).startsWith(prefix))
-            return a.text(QStringLiteral("DESC")).trimmed();
+        if (a.text(store::fields::kCode).startsWith(prefix))
+            return a.text(store::fields::kDesc).trimmed();
     return prefix;
 }
 
@@ -129,10 +130,11 @@ std::optional<einvoice::Invoice> storedInvoiceToSend(const store::Database& db,
     // The lines straight from SQLite, one row at a time: an invoice may have
     // thousands, and a value map per field would cost more than the writing.
     QHash<QString, QString> employees;
-    for (const store::Row& e : table(db, "POPEMP").rows())
-        employees.insert(e.text(QStringLiteral("CODE")).trimmed(),
-                         e.text(QStringLiteral("NAME")).trimmed());
-    const QList<store::Row> activities = table(db, "POPACT").rows(QStringLiteral("POPACT"));
+    for (const store::Row& e : table(db, store::tables::kEmployees).rows())
+        employees.insert(e.text(store::fields::kCode).trimmed(),
+                         e.text(store::fields::kName).trimmed());
+    const QList<store::Row> activities =
+        table(db, store::tables::kActivities).rows(store::tags::kActivities);
     QHash<QString, QString> activityNames;
     store::ExportFilter only;
     only.invoice = held;

@@ -6,6 +6,7 @@
 #include "store/domain/reference.h"
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
+#include "store/engine/names.h"
 
 #include <QHash>
 
@@ -23,10 +24,10 @@ const QStringList kAgedFields{
 QHash<QString, QString> clientNames(const store::Database& db) {
     QHash<QString, QString> names;
     for (const store::Row& c : store::Table(const_cast<store::Database&>(db),
-                                            store::dataSetTable(QStringLiteral("POPCLNT")))
+                                            store::dataSetTable(store::tables::kClients))
                                    .rows())
-        names.insert(c.text(QStringLiteral("CODE")).trimmed(),
-                     c.text(QStringLiteral("DESC")).trimmed());
+        names.insert(c.text(store::fields::kCode).trimmed(),
+                     c.text(store::fields::kDesc).trimmed());
     return names;
 }
 

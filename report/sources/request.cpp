@@ -1,5 +1,6 @@
 #include "report/sources/request.h"
 
+#include "shell/core/globals.h"
 #include "store/domain/project.h"
 
 namespace report::sources {

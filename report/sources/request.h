@@ -6,12 +6,15 @@
 
 #include "report/layout/data.h"
 #include "shell/core/dateorder.h"
-#include "shell/core/globals.h"
 #include "shell/core/money.h"
 #include "store/engine/database.h"
 
 #include <QDate>
 #include <QString>
+
+namespace shell {
+struct Globals;
+}
 
 namespace report::sources {
 

@@ -441,15 +441,45 @@ QPushButton* Screen::layOutDetails(const QString& title, QLayout* fields, int st
     QPushButton* save = button(QStringLiteral("Save"), QStringLiteral("&Save"));
     save->setDefault(true);
     QToolButton* quit = closeButton(QStringLiteral("Quit"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(save);
-    buttons->addStretch(1);
-    buttons->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading(title));
     layout->addLayout(fields, stretch);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({save}, quit));
     return save;
+}
+
+void Screen::layOutList(const ListParts& parts) {
+    auto* layout = new QVBoxLayout(this);
+    for (QWidget* w : parts.above)
+        layout->addWidget(w);
+    layout->addWidget(parts.grid, 1);
+    for (QWidget* w : parts.below)
+        layout->addWidget(w);
+    if (parts.fields)
+        layout->addLayout(parts.fields);
+    layout->addLayout(buttonRow(parts.buttons, parts.quit));
+    setTabChain(parts.above + QList<QWidget*>{parts.grid} + parts.belowOrder + parts.buttons +
+                QList<QWidget*>{parts.quit});
+}
+
+QHBoxLayout* Screen::buttonRow(const QList<QWidget*>& buttons, QWidget* quit) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* b : buttons)
+        row->addWidget(b);
+    row->addStretch(1);
+    row->addWidget(quit);
+    return row;
+}
+
+void Screen::setTabChain(const QList<QWidget*>& order) {
+    QWidget* previous = nullptr;
+    for (QWidget* w : order) {
+        if (w->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 QLabel* Screen::labelFor(const QString& text, QWidget* buddy) {

@@ -11,11 +11,13 @@
 #include <QColor>
 #include <QDialog>
 #include <QLineEdit>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <optional>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -100,6 +102,26 @@ protected:
     // then Save (the default button) on the left and the close button on the
     // right. Gives the Save button.
     QPushButton* layOutDetails(const QString& title, QLayout* fields, int stretch = 0);
+    // A list screen's layout, top to bottom: what stands above the grid (a
+    // heading, the message line, a filter), the grid (it grows with the
+    // window), what stands below it (the comment box under its label, then
+    // fields laid out by the screen), and the button row. Tab runs through the
+    // focusable ones among `above`, the grid, `belowOrder`, the buttons and the
+    // close button, in that order.
+    struct ListParts {
+        QList<QWidget*> above = {};
+        QWidget* grid = nullptr;
+        QList<QWidget*> below = {};
+        QLayout* fields = nullptr;
+        QList<QWidget*> belowOrder = {};
+        QList<QWidget*> buttons = {};
+        QWidget* quit = nullptr;
+    };
+    void layOutList(const ListParts& parts);
+    // The button row: `buttons` from the left, the close button at the right end.
+    static QHBoxLayout* buttonRow(const QList<QWidget*>& buttons, QWidget* quit);
+    // Puts the focusable ones of `order` in that tab order.
+    static void setTabChain(const QList<QWidget*>& order);
     // What the close button (and so Esc) does: rejects the screen unless a
     // screen overrides it with its own leaving logic.
     virtual void closeClicked() { reject(); }

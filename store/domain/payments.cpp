@@ -212,6 +212,148 @@ QList<Owed> openInvoices(const Database& db, const QString& client) {
     return out;
 }
 
+namespace {
+
+// The credit note's number, checked unique as an invoice's is: the one asked
+// for, or the one after the last invoice. False, with the outcome, when none fits.
+bool chooseCreditNumber(const Database& db, const Table& invoices, const CreditNoteRequest& request,
+                        CreditResult& result) {
+    if (request.number.trimmed().isEmpty()) {
+        const auto last = lastInvoice(db);
+        result.number =
+            invoiceNumber(QString::number((last ? last->code.trimmed().toLongLong() : 0) + 1));
+    } else {
+        result.number = invoiceNumber(request.number);
+        if (isNoInvoiceNumber(result.number)) {
+            result.outcome = CreditOutcome::NoNumber;
+            return false;
+        }
+    }
+    if (invoices.seek(kInv1, {result.number})) {
+        result.outcome = CreditOutcome::NumberTaken;
+        return false;
+    }
+    return true;
+}
+
+// What the invoice's earlier credit notes took: their lines and amounts.
+struct CreditedBefore {
+    QStringList lines;
+    shell::Money net;
+    shell::Money vat;
+};
+
+CreditedBefore creditedBefore(Database& db, const Table& lines, const QString& held) {
+    CreditedBefore before;
+    const QList<Row> notes =
+        db.select(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = 0 AND %6 = ? ORDER BY rowid")
+                      .arg(q("CODE"), q("NETAMT"), q("VATAMT"), dialect::quote(kInv), q("_DELETED"),
+                           q("CREDITOF")),
+                  {held});
+    for (const Row& note : notes) {
+        before.net += shell::Money::fromStorage(note[QStringLiteral("NETAMT")].toDouble());
+        before.vat += shell::Money::fromStorage(note[QStringLiteral("VATAMT")].toDouble());
+        for (const Row& l : lines.matching(kLines4, {note.text(QStringLiteral("CODE"))}))
+            before.lines << l.text(QStringLiteral("CODE")).trimmed();
+    }
+    return before;
+}
+
+// The lines the note credits: those asked for, in code order, or all that no
+// earlier note took. False, with the outcome (and the lines at fault), when
+// one asked for is not on the invoice or was credited already.
+bool chooseCreditLines(const CreditNoteRequest& request, const QList<Row>& invoiceLines,
+                       const QStringList& creditedBefore, QList<Row>& chosen,
+                       CreditResult& result) {
+    if (request.lines.isEmpty()) {
+        for (const Row& l : invoiceLines)
+            if (!creditedBefore.contains(l.text(QStringLiteral("CODE")).trimmed()))
+                chosen << l;
+        if (chosen.isEmpty() && !invoiceLines.isEmpty()) {
+            result.outcome = CreditOutcome::AlreadyCredited;
+            return false;
+        }
+        return true;
+    }
+    for (const QString& want : request.lines) {
+        auto it = std::find_if(invoiceLines.begin(), invoiceLines.end(), [&](const Row& l) {
+            return l.text(QStringLiteral("CODE")).trimmed() == want.trimmed();
+        });
+        if (it == invoiceLines.end()) {
+            result.outcome = CreditOutcome::NotOnInvoice;
+            result.lines << want.trimmed();
+        } else if (creditedBefore.contains(want.trimmed())) {
+            result.outcome = CreditOutcome::AlreadyCredited;
+            result.lines << want.trimmed();
+        } else if (std::none_of(chosen.begin(), chosen.end(),
+                                [&](const Row& c) { return c.recno == it->recno; })) {
+            chosen << *it;
+        }
+    }
+    if (result.outcome != CreditOutcome::Made)
+        return false;
+    std::sort(chosen.begin(), chosen.end(), [](const Row& a, const Row& b) {
+        return a.text(QStringLiteral("CODE")) < b.text(QStringLiteral("CODE"));
+    });
+    return true;
+}
+
+// The note's header, with the invoice's VAT as it was stored with it.
+void appendCreditNote(Table& invoices, const CreditNoteRequest& request, const Row& header,
+                      const InvoiceAmounts& amounts, shell::Money linesNet, const QString& held,
+                      const CreditResult& result) {
+    invoices.append({{QStringLiteral("CODE"), result.number},
+                     {QStringLiteral("REFDATE"), request.date},
+                     {QStringLiteral("CLIENT"), header.text(QStringLiteral("CLIENT"))},
+                     {QStringLiteral("CHGCALC"), qint64(linesNet.cents())},
+                     {QStringLiteral("CHGACTUAL"), qint64(result.net.cents())},
+                     {QStringLiteral("VATTREAT"), einvoice::treatmentCode(amounts.treatment)},
+                     {QStringLiteral("VATRATE"), amounts.rate},
+                     {QStringLiteral("VATREASON"), amounts.exemptionReason},
+                     {QStringLiteral("NETAMT"), qint64(result.net.cents())},
+                     {QStringLiteral("VATAMT"), qint64(result.vat.cents())},
+                     {QStringLiteral("GROSSAMT"), qint64(result.gross.cents())},
+                     {QStringLiteral("DUEDATE"), request.date},
+                     {QStringLiteral("CURRENCY"), amounts.currency},
+                     {kCreditOf, held}});
+}
+
+// The chosen lines copied onto the note and, when asked, their time entries
+// back in work in progress.
+void creditLines(Database& db, Table& lines, const QList<Row>& chosen, const QString& held,
+                 bool returnToWip, CreditResult& result) {
+    Table wip(db, dataSetTable(kWip));
+    for (const Row& l : chosen) {
+        Values copy = l.values;
+        copy.insert(QStringLiteral("INVOICENO"), result.number);
+        lines.append(copy);
+        const QString code = l.text(QStringLiteral("CODE"));
+        result.lines << code.trimmed();
+        if (!returnToWip)
+            continue;
+        // The entry as it was before it was billed is still there, marked
+        // deleted, unless its slot was taken since or the data set was
+        // packed; then it is made again from the line.
+        const QVariant was =
+            db.scalar(QStringLiteral("SELECT rowid FROM %1 WHERE %2 <> 0 AND %3 = ? AND %4 = ? "
+                                     "ORDER BY rowid DESC LIMIT 1")
+                          .arg(dialect::quote(kWip), q("_DELETED"), q("CODE"), q("INVOICENO")),
+                      {code, held});
+        if (was.isValid() && !was.isNull()) {
+            wip.recall(was.toLongLong());
+            wip.replace(was.toLongLong(), {{QStringLiteral("INVOICENO"), QString()}});
+        } else {
+            Values entry = l.values;
+            entry.insert(QStringLiteral("INVOICENO"), QString());
+            entry.insert(QStringLiteral("FLAG"), false);
+            wip.append(entry);
+        }
+        result.returned << code.trimmed();
+    }
+}
+
+} // namespace
+
 CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request) {
     const QString held = invoiceNumber(request.invoice);
     CreditResult result;
@@ -227,133 +369,36 @@ CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request) {
             result.outcome = CreditOutcome::IsCreditNote;
             return;
         }
-        // The number, checked unique as an invoice's is.
-        if (request.number.trimmed().isEmpty()) {
-            const auto last = lastInvoice(db);
-            result.number =
-                invoiceNumber(QString::number((last ? last->code.trimmed().toLongLong() : 0) + 1));
-        } else {
-            result.number = invoiceNumber(request.number);
-            if (isNoInvoiceNumber(result.number)) {
-                result.outcome = CreditOutcome::NoNumber;
-                return;
-            }
-        }
-        if (invoices.seek(kInv1, {result.number})) {
-            result.outcome = CreditOutcome::NumberTaken;
+        if (!chooseCreditNumber(db, invoices, request, result))
             return;
-        }
 
-        // The invoice's lines, and those its earlier credit notes took.
         Table lines(db, dataSetTable(kLines));
         const QList<Row> invoiceLines = lines.matching(kLines4, {held});
-        QStringList creditedBefore;
-        shell::Money netBefore, vatBefore;
-        const QList<Row> notes = db.select(
-            QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = 0 AND %6 = ? ORDER BY rowid")
-                .arg(q("CODE"), q("NETAMT"), q("VATAMT"), dialect::quote(kInv), q("_DELETED"),
-                     q("CREDITOF")),
-            {held});
-        for (const Row& note : notes) {
-            netBefore += shell::Money::fromStorage(note[QStringLiteral("NETAMT")].toDouble());
-            vatBefore += shell::Money::fromStorage(note[QStringLiteral("VATAMT")].toDouble());
-            for (const Row& l : lines.matching(kLines4, {note.text(QStringLiteral("CODE"))}))
-                creditedBefore << l.text(QStringLiteral("CODE")).trimmed();
-        }
+        const CreditedBefore before = creditedBefore(db, lines, held);
         QList<Row> chosen;
-        if (request.lines.isEmpty()) {
-            for (const Row& l : invoiceLines)
-                if (!creditedBefore.contains(l.text(QStringLiteral("CODE")).trimmed()))
-                    chosen << l;
-            if (chosen.isEmpty() && !invoiceLines.isEmpty()) {
-                result.outcome = CreditOutcome::AlreadyCredited;
-                return;
-            }
-        } else {
-            for (const QString& want : request.lines) {
-                auto it = std::find_if(invoiceLines.begin(), invoiceLines.end(), [&](const Row& l) {
-                    return l.text(QStringLiteral("CODE")).trimmed() == want.trimmed();
-                });
-                if (it == invoiceLines.end()) {
-                    result.outcome = CreditOutcome::NotOnInvoice;
-                    result.lines << want.trimmed();
-                } else if (creditedBefore.contains(want.trimmed())) {
-                    result.outcome = CreditOutcome::AlreadyCredited;
-                    result.lines << want.trimmed();
-                } else if (std::none_of(chosen.begin(), chosen.end(),
-                                        [&](const Row& c) { return c.recno == it->recno; })) {
-                    chosen << *it;
-                }
-            }
-            if (result.outcome != CreditOutcome::Made)
-                return;
-            std::sort(chosen.begin(), chosen.end(), [](const Row& a, const Row& b) {
-                return a.text(QStringLiteral("CODE")) < b.text(QStringLiteral("CODE"));
-            });
-        }
+        if (!chooseCreditLines(request, invoiceLines, before.lines, chosen, result))
+            return;
 
         // The VAT as it was stored with the invoice (stored now, for an
         // invoice raised before it was kept).
         std::optional<InvoiceAmounts> amounts = storedAmounts(db, held);
         if (!amounts)
             amounts = detail::storeAmounts(db, *header);
-        const bool last = creditedBefore.size() + chosen.size() >= invoiceLines.size();
+        const bool last = before.lines.size() + chosen.size() >= invoiceLines.size();
         shell::Money linesNet;
         for (const Row& l : chosen)
             linesNet += money(l, QStringLiteral("CHGTOTAL"));
         if (last) {
-            result.net = amounts->net - netBefore;
-            result.vat = amounts->vat - vatBefore;
+            result.net = amounts->net - before.net;
+            result.vat = amounts->vat - before.vat;
         } else {
             result.net = linesNet;
             result.vat = einvoice::vatOn(linesNet, amounts->rate);
         }
         result.gross = result.net + result.vat;
 
-        const qint64 note = invoices.append(
-            {{QStringLiteral("CODE"), result.number},
-             {QStringLiteral("REFDATE"), request.date},
-             {QStringLiteral("CLIENT"), header->text(QStringLiteral("CLIENT"))},
-             {QStringLiteral("CHGCALC"), qint64(linesNet.cents())},
-             {QStringLiteral("CHGACTUAL"), qint64(result.net.cents())},
-             {QStringLiteral("VATTREAT"), einvoice::treatmentCode(amounts->treatment)},
-             {QStringLiteral("VATRATE"), amounts->rate},
-             {QStringLiteral("VATREASON"), amounts->exemptionReason},
-             {QStringLiteral("NETAMT"), qint64(result.net.cents())},
-             {QStringLiteral("VATAMT"), qint64(result.vat.cents())},
-             {QStringLiteral("GROSSAMT"), qint64(result.gross.cents())},
-             {QStringLiteral("DUEDATE"), request.date},
-             {QStringLiteral("CURRENCY"), amounts->currency},
-             {kCreditOf, held}});
-        Q_UNUSED(note);
-        Table wip(db, dataSetTable(kWip));
-        for (const Row& l : chosen) {
-            Values copy = l.values;
-            copy.insert(QStringLiteral("INVOICENO"), result.number);
-            lines.append(copy);
-            const QString code = l.text(QStringLiteral("CODE"));
-            result.lines << code.trimmed();
-            if (!request.returnToWip)
-                continue;
-            // The entry as it was before it was billed is still there, marked
-            // deleted, unless its slot was taken since or the data set was
-            // packed; then it is made again from the line.
-            const QVariant was =
-                db.scalar(QStringLiteral("SELECT rowid FROM %1 WHERE %2 <> 0 AND %3 = ? AND %4 = ? "
-                                         "ORDER BY rowid DESC LIMIT 1")
-                              .arg(dialect::quote(kWip), q("_DELETED"), q("CODE"), q("INVOICENO")),
-                          {code, held});
-            if (was.isValid() && !was.isNull()) {
-                wip.recall(was.toLongLong());
-                wip.replace(was.toLongLong(), {{QStringLiteral("INVOICENO"), QString()}});
-            } else {
-                Values entry = l.values;
-                entry.insert(QStringLiteral("INVOICENO"), QString());
-                entry.insert(QStringLiteral("FLAG"), false);
-                wip.append(entry);
-            }
-            result.returned << code.trimmed();
-        }
+        appendCreditNote(invoices, request, *header, *amounts, linesNet, held, result);
+        creditLines(db, lines, chosen, held, request.returnToWip, result);
         invoices.replace(header->recno,
                          {{kCredited, qint64((money(*header, kCredited) + result.gross).cents())}});
     });

@@ -2,35 +2,52 @@
 
 #include "store/engine/database.h"
 #include "store/engine/dialect.h"
+#include "store/engine/names.h"
 
 #include <QDate>
+
+#include <array>
 #include <QRegularExpression>
 
 namespace store {
 
 namespace {
 
+FieldDef C(QLatin1StringView name, int width) {
+    return {name, FieldType::Character, width, 0};
+}
 FieldDef C(const char* name, int width) {
-    return {QLatin1String(name), FieldType::Character, width, 0};
+    return C(QLatin1StringView(name), width);
+}
+FieldDef N(QLatin1StringView name, int width, int decimals) {
+    return {name, FieldType::Numeric, width, decimals};
 }
 FieldDef N(const char* name, int width, int decimals) {
-    return {QLatin1String(name), FieldType::Numeric, width, decimals};
+    return N(QLatin1StringView(name), width, decimals);
+}
+FieldDef D(QLatin1StringView name) {
+    return {name, FieldType::Date, 8, 0};
 }
 FieldDef D(const char* name) {
-    return {QLatin1String(name), FieldType::Date, 8, 0};
+    return D(QLatin1StringView(name));
 }
 FieldDef L(const char* name) {
     return {QLatin1String(name), FieldType::Logical, 1, 0};
 }
+FieldDef M(QLatin1StringView name) {
+    return {name, FieldType::Memo, 0, 0};
+}
 FieldDef M(const char* name) {
-    return {QLatin1String(name), FieldType::Memo, 0, 0};
+    return M(QLatin1StringView(name));
 }
 FieldDef P(const char* name) {
     return {QLatin1String(name), FieldType::Picture, 0, 0};
 }
-TagDef T(const char* name, QStringList keys) {
-    return {QLatin1String(name), std::move(keys)};
+TagDef T(QLatin1StringView name, QStringList keys) {
+    return {name, std::move(keys)};
 }
+
+namespace f = fields;
 
 // Fields that a structure step adds after the table's last field.
 QList<FieldDef> since(const char* version, QList<FieldDef> fields) {
@@ -66,59 +83,63 @@ QList<FieldDef> invoiceFields() {
 
 // POPWIP and POPINVD share their fields except the width of ACTTYPE.
 QList<FieldDef> timeFields(int actWidth) {
-    return {C("CODE", 10),        C("CLIENT", 8),      C("WORKER", 8),     C("ACTTYPE", actWidth),
-            D("REFDATE"),         N("REFTIME", 12, 2), C("INVOICENO", 10), N("CHGRATE", 12, 2),
-            N("CHGTOTAL", 12, 2), M("COMMENTS"),       L("FLAG")};
+    return {C(f::kCode, 10),        C(f::kClient, 8),      C(f::kWorker, 8),
+            C(f::kActType, actWidth), D(f::kRefDate),        N(f::kRefTime, 12, 2),
+            C(f::kInvoiceNo, 10),     N(f::kChgRate, 12, 2), N(f::kChgTotal, 12, 2),
+            M(f::kComments),          L("FLAG")};
 }
 
-QList<TagDef> timeTags(const char* base) {
-    const QString b = QLatin1String(base);
-    auto t = [&](int n, QStringList keys) {
-        return TagDef{b + QString::number(n), std::move(keys)};
-    };
-    return {t(1, {"CODE"}), t(2, {"CLIENT", "CODE"}), t(3, {"WORKER", "CODE"}),
-            t(4, {"INVOICENO", "CODE"}), t(5, {"ACTTYPE", "CODE"})};
+// Their tags by code, client, worker, invoice and activity.
+QList<TagDef> timeTags(const std::array<QLatin1StringView, 5>& names) {
+    return {T(names[0], {f::kCode}), T(names[1], {f::kClient, f::kCode}),
+            T(names[2], {f::kWorker, f::kCode}), T(names[3], {f::kInvoiceNo, f::kCode}),
+            T(names[4], {f::kActType, f::kCode})};
 }
 
 QList<TableDef> buildDataSetTables() {
     QList<TableDef> t;
-    t.append({QStringLiteral("POPPJ"),
-              QList<FieldDef>{C("PROJECTNO", 10), C("PROJTITLE", 80), P("LOGO"), L("FLAG")} + firmFields(),
-              {T("POPPJ", {"PROJECTNO"})}});
-    t.append({QStringLiteral("POPPM"),
+    t.append({tables::kProjects,
+              QList<FieldDef>{C("PROJECTNO", 10), C(f::kProjTitle, 80), P("LOGO"), L("FLAG")} + firmFields(),
+              {T(tags::kProjects, {"PROJECTNO"})}});
+    t.append({tables::kParams,
               {C("DESIGNATOR", 1), C("CODE", 2), C("MAPPEDTO", 2), C("DESCRIP", 30), L("DEFAULT"),
                M("COMMENT"), M("NOTES"), L("REVIEW"), L("APPROVE"), L("RESUB"), L("REJECT"),
                L("RETURN"), C("TITLE", 30), L("FLAG")},
-              {T("POPPM", {"DESIGNATOR", "CODE"})}});
-    t.append({QStringLiteral("POPACT"),
-              {C("CODE", 5), C("DESC", 30), L("CHARGEABLE"), L("FLAG")},
-              {T("POPACT", {"CODE"})}});
-    t.append({QStringLiteral("POPINV"),
-              QList<FieldDef>{C("CODE", 10), D("REFDATE"), C("CLIENT", 8), M("COMMENTS"), N("CHGCALC", 12, 2),
-               N("CHGACTUAL", 12, 2), L("FLAG")} +
+              {T(tags::kParams, {"DESIGNATOR", f::kCode})}});
+    t.append({tables::kActivities,
+              {C(f::kCode, 5), C(f::kDesc, 30), L("CHARGEABLE"), L("FLAG")},
+              {T(tags::kActivities, {f::kCode})}});
+    t.append({tables::kInvoices,
+              QList<FieldDef>{C(f::kCode, 10), D(f::kRefDate), C(f::kClient, 8), M(f::kComments),
+                              N(f::kChgCalc, 12, 2), N(f::kChgActual, 12, 2), L("FLAG")} +
                   invoiceFields(),
-              {T("POPINV1", {"CODE"}), T("POPINV2", {"CLIENT", "CODE"}),
-               T("POPINV3", {"CLIENT", "REFDATE"}), T("POPINV4", {"REFDATE", "CODE"})}});
-    t.append({QStringLiteral("POPHOL"), {D("HDATE")}, {T("POPHOL", {"HDATE"})}});
-    TableDef clients{QStringLiteral("POPCLNT"),
-                     {C("CODE", 8), C("DESC", 30), C("CONTACT", 30), C("TELNO", 15), C("FAXNO", 15),
+              {T(tags::kInvoicesByCode, {f::kCode}), T(tags::kInvoicesByClient, {f::kClient, f::kCode}),
+               T(tags::kInvoicesByClientDate, {f::kClient, f::kRefDate}),
+               T(tags::kInvoicesByDate, {f::kRefDate, f::kCode})}});
+    t.append({tables::kHolidays, {D("HDATE")}, {T(tags::kHolidays, {"HDATE"})}});
+    TableDef clients{tables::kClients,
+                     {C(f::kCode, 8), C(f::kDesc, 30), C("CONTACT", 30), C("TELNO", 15), C("FAXNO", 15),
                       C("MOBNO", 15), M("ADDRESS"), C("POSTCODE", 7), C("MANAGER", 8), L("FLAG"),
                       L("STOPPED")},
-                     {T("POPCLNT", {"CODE"}), T("POPCLNT2", {"DESC"})}};
+                     {T(tags::kClientsByCode, {f::kCode}), T(tags::kClientsByName, {f::kDesc})}};
     clients.fields.last().since = QStringLiteral("1.01");
     clients.tags.last().since = QStringLiteral("1.01");
     clients.fields += clientFields();
     t.append(clients);
     t.append(
-        {QStringLiteral("POPEMP"),
-         {C("CODE", 8), C("NAME", 30), C("TELNO", 15), C("FAXNO", 15), C("MOBNO", 15), M("ADDRESS"),
-          C("POSTCODE", 7), C("MANAGER", 8), N("CHGRATE", 12, 2), C("RATEBASIS", 1), L("FLAG")},
-         {T("POPEMP", {"CODE"})}});
-    t.append({QStringLiteral("POPWIP"), timeFields(5), timeTags("POPWIP")});
-    t.append({QStringLiteral("POPINVD"), timeFields(3), timeTags("POPINVD")});
-    TableDef payments{QStringLiteral("POPPAY"),
+        {tables::kEmployees,
+         {C(f::kCode, 8), C(f::kName, 30), C("TELNO", 15), C("FAXNO", 15), C("MOBNO", 15), M("ADDRESS"),
+          C("POSTCODE", 7), C("MANAGER", 8), N(f::kChgRate, 12, 2), C("RATEBASIS", 1), L("FLAG")},
+         {T(tags::kEmployees, {f::kCode})}});
+    t.append({tables::kWip, timeFields(5),
+              timeTags({tags::kWipByCode, tags::kWipByClient, tags::kWipByWorker,
+                        tags::kWipByInvoice, tags::kWipByActivity})});
+    t.append({tables::kInvoiceLines, timeFields(3),
+              timeTags({tags::kLinesByCode, tags::kLinesByClient, tags::kLinesByWorker,
+                        tags::kLinesByInvoice, tags::kLinesByActivity})});
+    TableDef payments{tables::kPayments,
                       {C("INVOICE", 10), D("PAYDATE"), N("AMOUNT", 12, 2), C("REFERENCE", 35)},
-                      {T("POPPAY", {"INVOICE", "PAYDATE"})}};
+                      {T(tags::kPayments, {"INVOICE", "PAYDATE"})}};
     payments.since = QStringLiteral("1.03");
     t.append(payments);
     return t;
@@ -199,7 +220,7 @@ const TableDef& dataSetTable(const QString& name) {
 
 const TableDef& listTable() {
     static const TableDef table{
-        QStringLiteral("DTAFILES"), {C("DESC", 60), C("PATH", 250)}, {T("DTAFILES", {"DESC"})}};
+        tables::kDataSets, {C(f::kDesc, 60), C(f::kPath, 250)}, {T(tags::kDataSets, {f::kDesc})}};
     return table;
 }
 

@@ -11,6 +11,7 @@
 
 #include "shell/core/version.h"
 #include "store/engine/dialect.h"
+#include "store/engine/names.h"
 
 #include <QList>
 #include <QString>

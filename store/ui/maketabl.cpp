@@ -4,6 +4,7 @@
 #include "shell/core/usual.h"
 #include "store/datasets/entry.h"
 #include "store/datasets/handle.h"
+#include "store/engine/names.h"
 #include "store/maintenance/maketables.h"
 
 #include <QCloseEvent>
@@ -21,23 +22,25 @@ namespace store::ui {
 
 namespace {
 
+namespace tables = store::tables;
+
 struct BoxDef {
-    const char* table;
+    QLatin1StringView table;
     const char* control;
     const char* label;
 };
 
 // In the order the tables are worked on.
 constexpr BoxDef kBoxes[] = {
-    {"POPPJ", "POPPJ", "Project General Details"},
-    {"POPPM", "POPPM", "System Codes"},
-    {"POPACT", "PopAct", "Activity Types"},
-    {"POPINV", "POPINV", "Invoices"},
-    {"POPHOL", "POPHOL", "Calendar"},
-    {"POPCLNT", "POPCLNT", "Clients"},
-    {"POPEMP", "POPEMP", "Employees"},
-    {"POPWIP", "POPWIP", "Work In Progress"},
-    {"POPINVD", "POPINVD", "Invoice Details"},
+    {tables::kProjects, "POPPJ", "Project General Details"},
+    {tables::kParams, "POPPM", "System Codes"},
+    {tables::kActivities, "PopAct", "Activity Types"},
+    {tables::kInvoices, "POPINV", "Invoices"},
+    {tables::kHolidays, "POPHOL", "Calendar"},
+    {tables::kClients, "POPCLNT", "Clients"},
+    {tables::kEmployees, "POPEMP", "Employees"},
+    {tables::kWip, "POPWIP", "Work In Progress"},
+    {tables::kInvoiceLines, "POPINVD", "Invoice Details"},
 };
 
 const QString kUnableToLock = QStringLiteral("Unable to Lock System");
@@ -74,7 +77,7 @@ MakeTablScreen::MakeTablScreen(shell::Context& c, bool startupMode, QWidget* par
         box->setFocusPolicy(Qt::ClickFocus);
         grid->addWidget(labelFor(QLatin1String(b.label), box), row, 0);
         grid->addWidget(box, row, 1);
-        boxes_.insert(QLatin1String(b.table), box);
+        boxes_.insert(b.table, box);
         ++row;
     }
 

@@ -62,17 +62,11 @@ StructurScreen::StructurScreen(shell::Context& c, QWidget* parent)
     connect(done_, &QPushButton::clicked, this, [this] { accept(); });
     connect(quit_, &QPushButton::clicked, this, [this] { ctx.app.endProgram(); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(doit_);
-    buttons->addWidget(done_);
-    buttons->addStretch();
-    buttons->addWidget(quit_);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(message_);
     layout->addWidget(message2_);
     layout->addWidget(edit1_);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow({doit_, done_}, quit_));
     setTabOrder(doit_, done_);
     setTabOrder(done_, quit_);
 }

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -261,6 +262,58 @@ TEST_F(FormTest, ActivatedAtFirstShowAndAfterEveryNestedScreen) {
     });
     screen->nested(QStringLiteral("NESTED"));
     EXPECT_EQ(screen->activations, 2);
+}
+
+// A list screen laid out by the shared builder, its controls made in another
+// order than Tab is to visit them.
+class ListProbe : public shell::ui::Screen {
+public:
+    explicit ListProbe(shell::Context& c)
+        : Screen(c, QStringLiteral("LISTPROBE"), QStringLiteral("List")) {
+        second = button(QStringLiteral("Second"), QStringLiteral("&Second"));
+        quit = closeButton();
+        first = button(QStringLiteral("First"), QStringLiteral("&First"));
+        memo = new QPlainTextEdit(this);
+        grid = new QTableView(this);
+        filter = new QCheckBox(QStringLiteral("&Only"), this);
+        layOutList({.above = {heading(QStringLiteral("List")), messageLine(), filter},
+                    .grid = grid,
+                    .below = {labelFor(QStringLiteral("&Notes"), memo), memo},
+                    .belowOrder = {memo},
+                    .buttons = {first, labelFor(QStringLiteral("Beside"), first), second},
+                    .quit = quit});
+    }
+    QPushButton* first;
+    QPushButton* second;
+    QToolButton* quit;
+    QPlainTextEdit* memo;
+    QTableView* grid;
+    QCheckBox* filter;
+};
+
+TEST_F(FormTest, ListLayoutTabsInItsOrderPastLabelsAndGrowsTheGridOnly) {
+    ListProbe list(ctx);
+    list.show();
+    QApplication::processEvents();
+    QStringList stops;
+    QWidget* w = list.filter;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            stops << w->metaObject()->className();
+        w = w->nextInFocusChain();
+    } while (w != list.filter);
+    EXPECT_EQ(stops, (QStringList{"QCheckBox", "QTableView", "QPlainTextEdit", "QPushButton",
+                                  "QPushButton", "QToolButton"}));
+
+    const int gridHeight = list.grid->height();
+    const int memoHeight = list.memo->height();
+    list.resize(list.width(), list.height() + 200);
+    QApplication::processEvents();
+    EXPECT_EQ(list.grid->height(), gridHeight + 200);
+    EXPECT_EQ(list.memo->height(), memoHeight);
+    EXPECT_LT(list.first->x(), list.second->x());
+    EXPECT_EQ(list.quit->geometry().right(), list.second->parentWidget()->width() -
+                                                 list.layout()->contentsMargins().right() - 1);
 }
 
 } // namespace
