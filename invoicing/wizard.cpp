@@ -31,7 +31,6 @@ Wizard::Wizard(shell::Context& context, const screen::InvoiceWizard::Args& args,
       snapshot_(store::openSnapshot(context.g.tempdir, kSnapshot)), invoice_(args.invoice),
       carrychg_(args.carrychg) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    shell::Globals& g = ctx.g;
     auto* message = messageLine(QStringLiteral("MESSAGE"));
     message->setText(QStringLiteral("Available W.I.P. for Invoice: %1").arg(shownNumber(invoice_)));
 
