@@ -11,8 +11,8 @@
 #include "store/datasets/handle.h"
 #include "store/datasets/locks.h"
 #include "store/datasets/server.h"
-#include "store/ui/kinds.h"
-#include "store/ui/structur.h"
+#include "ui/store/kinds.h"
+#include "ui/store/structur.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,10 +5,10 @@
 #include "report/ui/preview.h"
 #include "seams/widgets/real.h"
 #include "seams/widgets/screens.h"
-#include "shell/ui/application.h"
-#include "shell/ui/form.h"
-#include "shell/ui/mainwindow.h"
-#include "shell/ui/startup.h"
+#include "ui/shell/application.h"
+#include "ui/shell/form.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/shell/startup.h"
 #include "store/datasets/handle.h"
 
 namespace app {

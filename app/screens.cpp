@@ -1,13 +1,13 @@
 #include "app/screens.h"
 
 #include "backup/screens.h"
-#include "calendar/ui/screens.h"
+#include "ui/calendar/screens.h"
 #include "invoicing/screens.h"
 #include "menus/screens.h"
 #include "reference/screens.h"
 #include "registry/screens.h"
 #include "seams/widgets/screens.h"
-#include "store/ui/screens.h"
+#include "ui/store/screens.h"
 #include "timerec/screens.h"
 
 namespace app {

@@ -2,7 +2,7 @@
 // BACKUP and RESTORE: the data set archived into a back-up folder, or
 // restored from it. One screen, two uses: the fields are the same.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 class QLineEdit;
 class QPushButton;

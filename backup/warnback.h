@@ -2,7 +2,7 @@
 // WARNBACK: tells the user that the data set has not been backed up lately and
 // offers to stop telling.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 class QCheckBox;
 class QPlainTextEdit;

@@ -1,7 +1,7 @@
 #pragma once
 // ZIPLOC: where the archiver program is.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 class QLineEdit;
 class QPushButton;

@@ -2,7 +2,7 @@
 // reading a month's holidays, marking and clearing a day (two durable
 // transactions), each beside its floor written against the sqlite3 C API;
 // and the screen stepping one month on (a month read and the grid redrawn).
-#include "calendar/ui/calendar.h"
+#include "ui/calendar/calendar.h"
 #include "seams/testing/scripted.h"
 #include "seams/widgets/screens.h"
 #include "store/datasets/dataset.h"

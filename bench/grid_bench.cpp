@@ -9,7 +9,7 @@
 // resident set; once over the big data set, once over one of 10,000 rows.
 #include "bigdataset.h"
 
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include "store/grid/gridmodel.h"
 #include "tests/support/fixture.h"
 

@@ -5,7 +5,7 @@
 #include "shell/core/money.h"
 #include "store/domain/comments.h"
 
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

@@ -2,7 +2,7 @@
 // Getting paid: the payments of an invoice ("Payments..." in the register)
 // and a credit note that corrects an invoice ("Credit Note...").
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 #include "store/engine/database.h"
 
 class QCheckBox;

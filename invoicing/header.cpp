@@ -1,8 +1,8 @@
 #include "invoicing/header.h"
 
-#include "calendar/ui/datefield.h"
+#include "ui/calendar/datefield.h"
 #include "invoicing/common.h"
-#include "invoicing/kinds/kinds.h"
+#include "kinds/invoicing/kinds.h"
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/domain/nextcode.h"

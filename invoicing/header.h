@@ -2,8 +2,8 @@
 // ADDINVOICE and EDITINVOICE: an invoice header typed or changed. One screen
 // with two uses; the edit cannot change the number and questions no date.
 
-#include "shell/ui/form.h"
-#include "shell/ui/recordform.h"
+#include "ui/shell/form.h"
+#include "ui/shell/recordform.h"
 
 class QComboBox;
 class QPlainTextEdit;

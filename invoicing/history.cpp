@@ -1,8 +1,8 @@
 #include "invoicing/history.h"
 
 #include "invoicing/common.h"
-#include "invoicing/kinds/kinds.h"
-#include "shell/ui/grid.h"
+#include "kinds/invoicing/kinds.h"
+#include "ui/shell/grid.h"
 #include "store/domain/comments.h"
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"

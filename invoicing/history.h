@@ -3,7 +3,7 @@
 // Review Details opens the lines of one of them (CLNTINVD).
 
 #include "shell/core/money.h"
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 #include "store/engine/database.h"
 #include "store/grid/gridmodel.h"
 

@@ -1,13 +1,13 @@
 #include "invoicing/lines.h"
 
-#include "invoicing/kinds/kinds.h"
+#include "kinds/invoicing/kinds.h"
 #include "invoicing/send.h"
 #include <QPushButton>
 
 #include "invoicing/common.h"
 #include "report/sources/invoices.h"
 #include "report/layout/run.h"
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include "store/domain/comments.h"
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"

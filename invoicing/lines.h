@@ -4,7 +4,7 @@
 // calculated charge; printing from INVOICEDETLS does too.
 
 #include "shell/core/money.h"
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 #include "store/engine/database.h"
 #include "store/grid/gridmodel.h"
 

@@ -3,10 +3,10 @@
 #include "invoicing/send.h"
 
 #include "invoicing/common.h"
-#include "invoicing/kinds/kinds.h"
+#include "kinds/invoicing/kinds.h"
 #include "report/sources/invoices.h"
 #include "report/layout/run.h"
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include "store/domain/comments.h"
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"

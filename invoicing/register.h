@@ -3,7 +3,7 @@
 // header, then the wizard), editing and deleting headers, the lines and the
 // printed invoice.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 #include "store/engine/database.h"
 #include "store/grid/gridmodel.h"
 

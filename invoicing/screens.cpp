@@ -3,7 +3,7 @@
 #include "invoicing/getpaid.h"
 #include "invoicing/header.h"
 #include "invoicing/history.h"
-#include "invoicing/kinds/kinds.h"
+#include "kinds/invoicing/kinds.h"
 #include "invoicing/lines.h"
 #include "invoicing/register.h"
 #include "invoicing/send.h"

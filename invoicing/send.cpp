@@ -2,7 +2,7 @@
 
 #include "einvoice/write.h"
 #include "invoicing/common.h"
-#include "invoicing/kinds/kinds.h"
+#include "kinds/invoicing/kinds.h"
 #include "platform/os/output.h"
 #include "report/layout/run.h"
 #include "report/sources/invoice.h"

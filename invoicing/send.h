@@ -3,7 +3,7 @@
 // the register and from Invoice Details, and "E-Invoice..." (EINVOICE), the
 // invoice as an EN 16931 file in the syntax the user picks.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 class QRadioButton;
 

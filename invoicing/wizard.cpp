@@ -1,7 +1,7 @@
 #include "invoicing/wizard.h"
 
 #include "invoicing/common.h"
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/engine/snapshot.h"

@@ -2,9 +2,9 @@
 // INVOICEWIZARD: the client's unbilled entries (the snapshot TMPWIP, all
 // ticked at first) moved onto the invoice in one step on Accept.
 
-#include "invoicing/kinds/kinds.h"
+#include "kinds/invoicing/kinds.h"
 #include "shell/core/money.h"
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 #include "store/engine/database.h"
 #include "store/grid/gridmodel.h"
 

@@ -2,8 +2,8 @@
 // EDITPROJ: the settings of one data set — title, report logo, working days,
 // back-up warning, date display format and weekly hours limit.
 
-#include "shell/ui/form.h"
-#include "shell/ui/recordform.h"
+#include "ui/shell/form.h"
+#include "ui/shell/recordform.h"
 
 #include <array>
 

@@ -3,8 +3,8 @@
 // (name, address, VAT identifier, registration, bank account, payment terms,
 // currency, VAT registration and standard rate), on the shared record form.
 
-#include "shell/ui/form.h"
-#include "shell/ui/recordform.h"
+#include "ui/shell/form.h"
+#include "ui/shell/recordform.h"
 
 class QCheckBox;
 class QLayout;

@@ -5,7 +5,7 @@
 // under a progress dialog that can stop them and tell the outcome in a
 // message box.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -3,7 +3,7 @@
 // that depends on the data set each time it becomes active, and opens the work
 // areas.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 class QLabel;
 class QLineEdit;

@@ -2,7 +2,7 @@
 // MENUPROJ, the project-selection screen, and RELOAD_PROJECT, which loads a
 // project and its data set's settings into the global variables.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 #include "platform/os/paths.h"
 

@@ -3,7 +3,7 @@
 // open a screen of another part of the program by name; a button whose screen
 // this build does not have is shown disabled.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "reference/acttypes.h"
 
-#include "reference/kinds/kinds.h"
+#include "kinds/reference/kinds.h"
 #include "store/engine/names.h"
 
 #include <QPushButton>

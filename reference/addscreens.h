@@ -3,10 +3,10 @@
 // record current in their list; Save appends a record with a code not on file
 // and closes, or refuses the code and stays open with the values typed.
 
-#include "reference/kinds/kinds.h"
+#include "kinds/reference/kinds.h"
 #include "reference/lists.h"
-#include "shell/ui/form.h"
-#include "shell/ui/recordform.h"
+#include "ui/shell/form.h"
+#include "ui/shell/recordform.h"
 
 class QCheckBox;
 class QVBoxLayout;

@@ -1,7 +1,7 @@
 #include "reference/clientdetails.h"
 
 #include "einvoice/codes.h"
-#include "reference/kinds/kinds.h"
+#include "kinds/reference/kinds.h"
 #include "store/domain/billing.h"
 #include "store/datasets/handle.h"
 

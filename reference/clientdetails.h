@@ -4,8 +4,8 @@
 // identifier, buyer reference, payment terms when they differ from the
 // firm's, and the client's VAT treatment. On the shared record form.
 
-#include "shell/ui/form.h"
-#include "shell/ui/recordform.h"
+#include "ui/shell/form.h"
+#include "ui/shell/recordform.h"
 
 #include <optional>
 

@@ -1,12 +1,12 @@
 #include "reference/clients.h"
 
-#include "invoicing/kinds/kinds.h"
-#include "reference/kinds/kinds.h"
+#include "kinds/invoicing/kinds.h"
+#include "kinds/reference/kinds.h"
 #include "report/layout/run.h"
 #include "report/sources/receivables.h"
 #include "store/domain/project.h"
 #include "store/domain/settings.h"
-#include "timerec/kinds/kinds.h"
+#include "kinds/timerec/kinds.h"
 #include "store/engine/names.h"
 
 #include <QGridLayout>

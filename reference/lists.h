@@ -4,8 +4,8 @@
 // a tag's order, and the steps of deleting the current record.
 
 #include "shell/core/procedures.h"
-#include "shell/ui/form.h"
-#include "shell/ui/grid.h"
+#include "ui/shell/form.h"
+#include "ui/shell/grid.h"
 #include "store/engine/database.h"
 #include "store/grid/gridmodel.h"
 #include "store/domain/reference.h"

@@ -4,7 +4,7 @@
 #include "reference/addscreens.h"
 #include "reference/clientdetails.h"
 #include "reference/clients.h"
-#include "reference/kinds/kinds.h"
+#include "kinds/reference/kinds.h"
 #include "reference/workers.h"
 
 namespace reference {

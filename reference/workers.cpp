@@ -1,7 +1,7 @@
 #include "reference/workers.h"
 
-#include "reference/kinds/kinds.h"
-#include "timerec/kinds/kinds.h"
+#include "kinds/reference/kinds.h"
+#include "kinds/timerec/kinds.h"
 #include "store/engine/names.h"
 
 #include <QPushButton>

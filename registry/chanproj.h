@@ -3,7 +3,7 @@
 // rename the data folder to match (this workstation's data-set list follows),
 // and then ends the program.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 class QLineEdit;
 class QPushButton;

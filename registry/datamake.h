@@ -2,7 +2,7 @@
 // DATAMAKE, "Data Location": asks whether to create a database in the chosen
 // folder; accepted means create (the answer is also left in `warning`).
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 namespace registry {
 

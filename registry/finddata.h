@@ -2,7 +2,7 @@
 // FINDDATA, "Find Project": searches the data-set list by description, from
 // the picker's current row; gives the row found (registry/kinds.h).
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 #include <QStringList>
 #include <functional>

@@ -5,8 +5,8 @@
 // also left in `option`.
 
 #include "platform/os/paths.h"
-#include "shell/ui/form.h"
-#include "shell/ui/recordform.h"
+#include "ui/shell/form.h"
+#include "ui/shell/recordform.h"
 
 class QLabel;
 class QPushButton;

@@ -3,9 +3,9 @@
 // result is `datalocation`, the folder to open (empty: leave the program).
 
 #include "platform/os/paths.h"
-#include "shell/ui/form.h"
-#include "shell/ui/grid.h"
-#include "shell/ui/recordform.h"
+#include "ui/shell/form.h"
+#include "ui/shell/grid.h"
+#include "ui/shell/recordform.h"
 #include "store/datasets/datasetlist.h"
 #include "store/grid/gridmodel.h"
 

@@ -1,7 +1,7 @@
-// Draws the splash picture shell/ui/QUILLON.BMP with the program's version.
+// Draws the splash picture ui/shell/QUILLON.BMP with the program's version.
 // Run when the picture or the version changes:
 //   cmake --build build --target make_splash
-//   QT_QPA_PLATFORM=offscreen build/make_splash shell/ui/QUILLON.BMP
+//   QT_QPA_PLATFORM=offscreen build/make_splash ui/shell/QUILLON.BMP
 #include "shell/core/version.h"
 
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // CONFIRM: the day of the week typed in lower case before the register
 // deletes an entry. `okflg` is true only when it closes by a correct entry.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 namespace timerec {
 

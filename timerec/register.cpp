@@ -1,12 +1,12 @@
 #include "timerec/register.h"
 
 #include "calendar/dates/dates.h"
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include "store/domain/comments.h"
 #include "store/datasets/handle.h"
 #include "store/grid/gridmodel.h"
 #include "store/domain/timerec.h"
-#include "timerec/kinds/kinds.h"
+#include "kinds/timerec/kinds.h"
 #include "report/sources/wip.h"
 #include "store/engine/names.h"
 

@@ -3,7 +3,7 @@
 // the current entry's comment (stored on leaving the box), time entry, the
 // guarded delete and the report screen.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 #include "store/engine/database.h"
 
 class QPlainTextEdit;

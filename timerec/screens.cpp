@@ -1,7 +1,7 @@
 #include "timerec/screens.h"
 
 #include "timerec/confirm.h"
-#include "timerec/kinds/kinds.h"
+#include "kinds/timerec/kinds.h"
 #include "timerec/register.h"
 #include "timerec/timeentry.h"
 #include "timerec/views.h"

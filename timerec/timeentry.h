@@ -3,11 +3,11 @@
 // the screen staying open with the same date, client, employee, activity and
 // comment; the employee's week beside it, worked out on every change.
 
-#include "shell/ui/form.h"
-#include "shell/ui/recordform.h"
+#include "ui/shell/form.h"
+#include "ui/shell/recordform.h"
 #include "store/engine/database.h"
 #include "store/domain/timerec.h"
-#include "timerec/kinds/kinds.h"
+#include "kinds/timerec/kinds.h"
 
 #include <functional>
 

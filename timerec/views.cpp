@@ -1,7 +1,7 @@
 #include "timerec/views.h"
 
 #include "report/layout/run.h"
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include "store/domain/comments.h"
 #include "store/datasets/handle.h"
 #include "store/domain/params.h"

@@ -4,7 +4,7 @@
 // list has just made of one client's or employee's entries (`code`, with their
 // total charge), filtered by activity in the view alone.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 #include "store/engine/database.h"
 #include "store/domain/timerec.h"
 

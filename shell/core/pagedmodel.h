@@ -2,7 +2,7 @@
 // What a grid asks of a model that holds only a window of a long list: the
 // roles a cell describes itself with, and moving the window to either end or
 // extending it upwards. Qt Core only: models live beside the store, the grid
-// view in shell/ui.
+// view in ui/shell.
 
 #include <QAbstractTableModel>
 #include <QVariantList>

@@ -4,9 +4,9 @@
 // takes the focus, a toggle changed through the accessibility interface acts
 // as a click does, and Esc closes the screen or asks a question.
 #include "app/screens.h"
-#include "invoicing/kinds/kinds.h"
+#include "kinds/invoicing/kinds.h"
 #include "menus/kinds.h"
-#include "reference/kinds/kinds.h"
+#include "kinds/reference/kinds.h"
 #include "registry/kinds.h"
 #include "store/datasets/dataset.h"
 #include "store/datasets/datasetlist.h"
@@ -17,10 +17,10 @@
 #include "store/domain/reference.h"
 #include "store/engine/tables.h"
 #include "store/domain/timerec.h"
-#include "store/ui/kinds.h"
+#include "ui/store/kinds.h"
 #include "store/maintenance/upgrade.h"
 #include "tests/support/fixture.h"
-#include "timerec/kinds/kinds.h"
+#include "kinds/timerec/kinds.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -4,7 +4,7 @@
 //   other    a plain std::exception
 #include "seams/interfaces/failure.h"
 #include "seams/testing/scripted.h"
-#include "shell/ui/application.h"
+#include "ui/shell/application.h"
 
 #include <QTimer>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include <QTest>
 
 namespace {

@@ -3,7 +3,7 @@
 #include "app/loop.h"
 #include "platform/os/filelock.h"
 #include "registry/kinds.h"
-#include "shell/ui/startup.h"
+#include "ui/shell/startup.h"
 #include "tests/support/child.h"
 #include "tests/support/fixture.h"
 

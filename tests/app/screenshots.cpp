@@ -12,13 +12,13 @@
 #include "seams/testing/scripted.h"
 #include "seams/widgets/screens.h"
 #include "shell/core/context.h"
-#include "shell/ui/application.h"
-#include "shell/ui/form.h"
-#include "shell/ui/mainwindow.h"
-#include "shell/ui/startup.h"
+#include "ui/shell/application.h"
+#include "ui/shell/form.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/shell/startup.h"
 #include "store/datasets/handle.h"
 
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>

@@ -1,9 +1,9 @@
 // CALENDAR driven as a user would: the month grid and its folded sixth row,
 // colours, marking days off, choosing a date by button, double click and keys.
-#include "calendar/ui/calendar.h"
-#include "calendar/ui/datefield.h"
-#include "calendar/ui/kinds.h"
-#include "calendar/ui/screens.h"
+#include "ui/calendar/calendar.h"
+#include "ui/calendar/datefield.h"
+#include "ui/calendar/kinds.h"
+#include "ui/calendar/screens.h"
 #include "store/datasets/dataset.h"
 #include "store/domain/holidays.h"
 #include "store/engine/schema.h"

@@ -1,7 +1,7 @@
 // Export from a list screen: the grid's context menu and the main window's
 // Edit menu write the whole list, not only the rows the grid holds.
-#include "shell/ui/grid.h"
-#include "shell/ui/mainwindow.h"
+#include "ui/shell/grid.h"
+#include "ui/shell/mainwindow.h"
 #include "store/datasets/dataset.h"
 #include "store/grid/gridmodel.h"
 #include "tests/export/support.h"

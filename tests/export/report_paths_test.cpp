@@ -1,14 +1,14 @@
 // Every layout of a data set printed twice: from its screen, saved as PDF from
 // the preview as a user would, and by quillon-admin from the command line.
 // pdftotext must read the same pages from both.
-#include "invoicing/kinds/kinds.h"
+#include "kinds/invoicing/kinds.h"
 #include "report/layout/pdf.h"
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include "store/domain/invoicing.h"
 #include "store/domain/project.h"
 #include "tests/export/support.h"
 #include "tests/timerec/timerec_support.h"
-#include "timerec/kinds/kinds.h"
+#include "kinds/timerec/kinds.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

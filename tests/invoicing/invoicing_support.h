@@ -3,8 +3,8 @@
 // screens, every product screen registered, and short ways to drive them.
 
 #include "app/screens.h"
-#include "invoicing/kinds/kinds.h"
-#include "shell/ui/grid.h"
+#include "kinds/invoicing/kinds.h"
+#include "ui/shell/grid.h"
 #include "store/datasets/dataset.h"
 #include "store/domain/invoicing.h"
 #include "store/domain/nextcode.h"

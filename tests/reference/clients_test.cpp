@@ -1,12 +1,12 @@
 // The client list, its searches and the client picker, driven headless.
 #include "tests/reference/reference_support.h"
 
-#include "invoicing/kinds/kinds.h"
+#include "kinds/invoicing/kinds.h"
 #include "store/domain/billing.h"
 #include "store/domain/invoicing.h"
 #include "store/domain/nextcode.h"
 #include "store/engine/snapshot.h"
-#include "timerec/kinds/kinds.h"
+#include "kinds/timerec/kinds.h"
 
 #include <QDir>
 

@@ -2,10 +2,10 @@
 // A data set in a temporary folder with the reference screens registered,
 // records put straight into its tables, and short ways to drive the lists.
 
-#include "reference/kinds/kinds.h"
+#include "kinds/reference/kinds.h"
 #include "reference/lists.h"
 #include "reference/screens.h"
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include "store/datasets/dataset.h"
 #include "store/domain/reference.h"
 #include "store/engine/schema.h"

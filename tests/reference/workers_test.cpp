@@ -2,7 +2,7 @@
 #include "tests/reference/reference_support.h"
 
 #include "store/engine/snapshot.h"
-#include "timerec/kinds/kinds.h"
+#include "kinds/timerec/kinds.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
 // The main window's Edit menu over the data-set list: what it may change.
 #include "registry_support.h"
-#include "shell/ui/mainwindow.h"
+#include "ui/shell/mainwindow.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -12,7 +12,7 @@
 #include <QDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include <QTest>
 
 namespace registrytest {

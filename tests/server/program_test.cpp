@@ -3,7 +3,7 @@
 #include "app/loop.h"
 #include "registry/kinds.h"
 #include "registry/screens.h"
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include "store/datasets/dataset.h"
 #include "store/datasets/datasetlist.h"
 #include "store/maintenance/maketables.h"

@@ -1,7 +1,7 @@
 // The window system's close request for the main window, on a real X display:
 // Qt itself drops it while a modal screen is open, so it is sent here as a
 // window manager sends it, from a client of its own.
-#include "shell/ui/mainwindow.h"
+#include "ui/shell/mainwindow.h"
 #include "tests/support/fixture.h"
 
 #include <QApplication>

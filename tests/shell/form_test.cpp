@@ -1,5 +1,5 @@
 // The house behaviours of every screen, driven through real widgets.
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 #include "tests/support/fixture.h"
 
 #include <QApplication>

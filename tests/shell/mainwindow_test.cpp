@@ -1,7 +1,7 @@
 // The main window, its Edit menu and the splash screen.
-#include "shell/ui/form.h"
-#include "shell/ui/mainwindow.h"
-#include "shell/ui/splash.h"
+#include "ui/shell/form.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/shell/splash.h"
 #include "tests/support/fixture.h"
 
 #include <QAction>

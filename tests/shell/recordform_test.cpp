@@ -1,8 +1,8 @@
 // The record form driven through a small list-and-edit screen: edit mode,
 // leaving rules, checks in order, the save and abandoning.
 #include "seams/interfaces/failure.h"
-#include "shell/ui/form.h"
-#include "shell/ui/recordform.h"
+#include "ui/shell/form.h"
+#include "ui/shell/recordform.h"
 #include "tests/support/fixture.h"
 
 #include <QAccessible>

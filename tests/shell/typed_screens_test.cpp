@@ -1,6 +1,6 @@
 // Screens opened by kind: arguments in, results out, through real screens and stubs.
 #include "seams/interfaces/failure.h"
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 #include "tests/support/fixture.h"
 
 #include <QPushButton>

@@ -3,7 +3,7 @@
 // of one second; prints what the user was shown, whether the program was
 // asked to end, and whether the next event still ran.
 #include "seams/testing/scripted.h"
-#include "shell/ui/application.h"
+#include "ui/shell/application.h"
 #include "store/datasets/dataset.h"
 #include "store/engine/tables.h"
 

@@ -4,7 +4,7 @@
 #include "store/grid/keyset.h"
 #include "store_support.h"
 
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include "tests/support/fixture.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // Several workstations on one data folder, each a process of its own, and
 // workstations that crash in the middle of their work.
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include "store/datasets/dataset.h"
 #include "store/datasets/datasetlist.h"
 #include "store/grid/gridmodel.h"

@@ -1,5 +1,5 @@
-#include "store/ui/kinds.h"
-#include "store/ui/screens.h"
+#include "ui/store/kinds.h"
+#include "ui/store/screens.h"
 
 #include "store/datasets/dataset.h"
 #include "store/datasets/locks.h"
@@ -7,7 +7,7 @@
 #include "store/domain/params.h"
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
-#include "store/ui/structur.h"
+#include "ui/store/structur.h"
 #include "store/maintenance/upgrade.h"
 #include "tests/store/store_support.h"
 #include "tests/support/fixture.h"

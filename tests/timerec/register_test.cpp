@@ -1,12 +1,12 @@
 // WORKINPROGRESS and CONFIRM: the list in code order on its last entry, the
 // comment stored on leaving its box, the typed confirmation and the delete;
 // PRNWIP, CLNTWIP and WORKERWIP with the reports they run.
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 #include "store/domain/reference.h"
 #include "store/domain/timerec.h"
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 #include "timerec/confirm.h"
-#include "timerec/kinds/kinds.h"
+#include "kinds/timerec/kinds.h"
 #include "timerec_support.h"
 
 #include <QCheckBox>

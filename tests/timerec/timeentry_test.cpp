@@ -1,9 +1,9 @@
 // ADDWORKINPROGRESS driven as a user would: the date rule, the minutes rule
 // with its notices, the refusals and questions of the save in their order,
 // what a save leaves on the screen, and the timesheet.
-#include "reference/kinds/kinds.h"
+#include "kinds/reference/kinds.h"
 #include "store/domain/timerec.h"
-#include "timerec/kinds/kinds.h"
+#include "kinds/timerec/kinds.h"
 #include "timerec/timeentry.h"
 #include "timerec_support.h"
 

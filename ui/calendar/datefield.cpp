@@ -1,7 +1,7 @@
-#include "calendar/ui/datefield.h"
+#include "ui/calendar/datefield.h"
 
 #include "calendar/dates/dates.h"
-#include "calendar/ui/calendar.h"
+#include "ui/calendar/calendar.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

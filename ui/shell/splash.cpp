@@ -1,4 +1,4 @@
-#include "shell/ui/splash.h"
+#include "ui/shell/splash.h"
 
 #include <QGuiApplication>
 #include <QLabel>

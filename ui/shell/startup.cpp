@@ -1,11 +1,11 @@
-#include "shell/ui/startup.h"
+#include "ui/shell/startup.h"
 
 #include "platform/os/paths.h"
 #include "shell/core/cmdline.h"
 #include "shell/core/inifile.h"
 #include "shell/core/startup_values.h"
-#include "shell/ui/mainwindow.h"
-#include "shell/ui/splash.h"
+#include "ui/shell/mainwindow.h"
+#include "ui/shell/splash.h"
 #include "shell/core/usual.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/ui/application.h"
+#include "ui/shell/application.h"
 
 #include "shell/core/usual.h"
 #include "shell/core/version.h"

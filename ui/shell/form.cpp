@@ -1,6 +1,6 @@
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
-#include "shell/ui/mainwindow.h"
+#include "ui/shell/mainwindow.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>

@@ -1,9 +1,9 @@
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 
 #include "export/rows.h"
 #include "export/write.h"
 #include "shell/core/pagedmodel.h"
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 #include <QAction>
 #include <QFileInfo>

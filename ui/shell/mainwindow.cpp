@@ -1,7 +1,7 @@
-#include "shell/ui/mainwindow.h"
+#include "ui/shell/mainwindow.h"
 
 #include "platform/gui/closerequest.h"
-#include "shell/ui/grid.h"
+#include "ui/shell/grid.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

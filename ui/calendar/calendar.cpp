@@ -1,7 +1,7 @@
-#include "calendar/ui/calendar.h"
+#include "ui/calendar/calendar.h"
 
 #include "calendar/dates/dates.h"
-#include "calendar/ui/kinds.h"
+#include "ui/calendar/kinds.h"
 #include "seams/widgets/screens.h"
 #include "store/datasets/handle.h"
 #include "store/domain/holidays.h"

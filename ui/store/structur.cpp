@@ -1,9 +1,9 @@
-#include "store/ui/structur.h"
+#include "ui/store/structur.h"
 
 #include "platform/os/paths.h"
 #include "seams/widgets/screens.h"
 #include "store/datasets/handle.h"
-#include "store/ui/kinds.h"
+#include "ui/store/kinds.h"
 #include "store/maintenance/upgrade.h"
 
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
-#include "store/ui/screens.h"
+#include "ui/store/screens.h"
 
 #include "seams/widgets/screens.h"
-#include "store/ui/kinds.h"
-#include "store/ui/maketabl.h"
-#include "store/ui/structur.h"
+#include "ui/store/kinds.h"
+#include "ui/store/maketabl.h"
+#include "ui/store/structur.h"
 
 namespace store::ui {
 

@@ -3,7 +3,7 @@
 // STRUCTUR, "Updating Database Structure": upgrades an older data set step by
 // step, or gives view-only rights on one newer than the program.
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -1,7 +1,7 @@
-#include "calendar/ui/screens.h"
+#include "ui/calendar/screens.h"
 
-#include "calendar/ui/calendar.h"
-#include "calendar/ui/kinds.h"
+#include "ui/calendar/calendar.h"
+#include "ui/calendar/kinds.h"
 
 namespace calendar::ui {
 

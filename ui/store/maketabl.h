@@ -3,7 +3,7 @@
 // mode, runs by itself and closes) or packs and re-indexes an existing one
 // (maintenance mode, runs on "Do It!" and then ends the program).
 
-#include "shell/ui/form.h"
+#include "ui/shell/form.h"
 
 #include <QHash>
 

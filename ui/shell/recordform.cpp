@@ -1,4 +1,4 @@
-#include "shell/ui/recordform.h"
+#include "ui/shell/recordform.h"
 
 #include "calendar/dates/dates.h"
 #include "seams/interfaces/failure.h"

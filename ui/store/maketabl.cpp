@@ -1,4 +1,4 @@
-#include "store/ui/maketabl.h"
+#include "ui/store/maketabl.h"
 
 #include "platform/os/paths.h"
 #include "shell/core/usual.h"

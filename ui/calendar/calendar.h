@@ -3,8 +3,8 @@
 // or the context-menu key, marks or clears a day off) and as date picker (the
 // date chosen is its result, and is left in `date` too when the screen closes).
 
-#include "calendar/ui/kinds.h"
-#include "shell/ui/form.h"
+#include "ui/calendar/kinds.h"
+#include "ui/shell/form.h"
 #include "store/engine/database.h"
 
 #include <QDate>
