@@ -201,6 +201,197 @@ qint64 usedBytes(const Database& db) {
     return (pages - free) * size;
 }
 
+// A data set of a later structure than this program's is not packed here.
+void refuseNewerStructure(const Database& db, const QString& folder, const QString& file) {
+    const auto stored = versionRow(db);
+    if (stored && compareVersions(*stored, kCurrentVersion) > 0)
+        throw Error(1,
+                    QStringLiteral("The data set in %1 has structure version %2, newer "
+                                   "than this program's %3: it cannot be packed here")
+                        .arg(folder, *stored, kCurrentVersion),
+                    file);
+}
+
+// The copy being written: the tags are sorted by SQLite's worker threads, and
+// it needs no journal and no syncing while it is written (an unfinished copy
+// is thrown away, and a finished one is made durable before it is put in
+// place). The old container is attached to copy from.
+void prepareCopy(Database& db, const QString& container) {
+    db.exec(QStringLiteral("PRAGMA threads=%1").arg(qBound(1, QThread::idealThreadCount(), 8)));
+    db.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+    db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    db.exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quote(kOld)), {container});
+}
+
+// The statement that made the old container's object of that type and name.
+QString ddl(const QList<Object>& objects, const QString& type, const QString& name) {
+    for (const Object& o : objects)
+        if (o.type == type && o.name.compare(name, Qt::CaseInsensitive) == 0)
+            return o.sql;
+    return {};
+}
+
+// A table of the data set that the old container has: made as it was made
+// there, its kept rows copied, its tags built afresh. Returns the rows kept.
+qint64 packTable(Database& db, const Database& old, const QList<Object>& objects,
+                 const TableDef& def, const Plan& plan, const MakeSettings& s,
+                 const MakeProgress& progress) {
+    db.exec(ddl(objects, QStringLiteral("table"), def.name));
+    QString keep = quote(kDeletedColumn) + QStringLiteral(" = 0");
+    QVariantList binds;
+    if (!plan.deleting.isEmpty()) {
+        say(progress, def.name, plan.deleting);
+        keep += QStringLiteral(" AND NOT ") + purgedRows();
+        binds << purgeLimit(s.today).toString(Qt::ISODate);
+    }
+    say(progress, def.name, plan.packing);
+    const qint64 count = copyRows(db, old, def.name, keep, binds);
+    // The tags it had and those of its first version, built afresh from the
+    // rows; tags of later versions are the upgrade's. Indexes that are not
+    // tags are kept as they were made.
+    say(progress, def.name, plan.indexExisting);
+    for (const TagDef& tag : def.tags)
+        if (hasTag(old, tag.name) || belongsTo(tag.since, kFirstVersion))
+            db.exec(createTagSql(def, tag, {}, db.engine()));
+    for (const Object& o : objects)
+        if (o.type == QLatin1String("index") &&
+            o.table.compare(def.name, Qt::CaseInsensitive) == 0 && !isTagIndex(def, o.name))
+            db.exec(o.sql);
+    return count;
+}
+
+// A table of the data set that is missing: created with its starting rows and
+// its tags. Returns its rows.
+qint64 createMissingTable(Database& db, const TableDef& def, const Plan& plan,
+                          const QString& version, Defaults& defaults,
+                          const MakeProgress& progress) {
+    say(progress, def.name, plan.creating);
+    createTable(db, def, version);
+    if (plan.defaults)
+        addStartingRows(db, def, defaults);
+    say(progress, def.name, plan.indexNew);
+    buildTags(db, def, version);
+    return visibleRows(db, def.name);
+}
+
+// Whatever else the old container holds (a log-on table other programs keep,
+// say) is carried over whole, with its indexes, views and triggers, and the
+// container's user version.
+void carryOverTheRest(Database& db, const Database& old, const QList<Object>& objects,
+                      const QStringList& ours) {
+    for (const Object& o : objects)
+        if (o.type == QLatin1String("table") && !ours.contains(o.name.toUpper())) {
+            db.exec(o.sql);
+            copyRows(db, old, o.name, {}, {});
+        }
+    for (const Object& o : objects)
+        if ((o.type == QLatin1String("index") && !ours.contains(o.table.toUpper())) ||
+            o.type == QLatin1String("view") || o.type == QLatin1String("trigger"))
+            db.exec(o.sql);
+    db.exec(QStringLiteral("PRAGMA user_version=%1")
+                .arg(old.scalar(QStringLiteral("PRAGMA user_version")).toLongLong()));
+}
+
+// Writes every table of the data set into the copy, in one transaction: the
+// copy is complete or it is not used.
+void writeCopy(Database& db, const Database* old, const MakeSettings& s,
+               const MakeProgress& progress) {
+    const QList<Object> objects = old ? objectsOf(*old) : QList<Object>{};
+    const QString version = old ? creationVersion(*old, false) : kFirstVersion;
+    Defaults defaults(
+        containerPath(QDir(s.whereami).filePath(QStringLiteral("DEFAULTS")), s.systemname));
+    QStringList ours;
+    db.immediate([&] {
+        for (const TableDef& def : dataSetTables()) {
+            const bool had = old && hasTable(*old, def.name);
+            if (!had && !belongsTo(def.since, version))
+                continue; // the structure upgrade makes it
+            ours << def.name.toUpper();
+            const Plan plan = planFor(def.name);
+            if (progress)
+                progress(def.name, QString());
+            const qint64 count =
+                had ? packTable(db, *old, objects, def, plan, s, progress)
+                    : createMissingTable(db, def, plan, version, defaults, progress);
+            say(progress, def.name, doneText(count));
+        }
+        if (old)
+            carryOverTheRest(db, *old, objects, ours);
+    });
+}
+
+// The finished copy takes the container's place: a new container never onto
+// an existing name (whatever appeared there meanwhile stays); a packed one
+// replaces the old container once it is durable.
+void putInPlace(const QString& building, const QString& container, bool newContainer) {
+    if (newContainer) {
+        const platform::MoveOutcome moved = platform::moveNoReplace(building, container);
+        if (moved != platform::MoveOutcome::Moved)
+            throw Error(1, moveRefusal(moved, container), container);
+        return;
+    }
+    // A journal beside the old container would be taken for the new one's.
+    if (QFileInfo::exists(container + QStringLiteral("-journal")) ||
+        !platform::syncFile(building) || !platform::replaceFile(building, container))
+        throw Error(1,
+                    QStringLiteral("Cannot put the packed copy of %1 in its place").arg(container),
+                    container);
+}
+
+// In a folder the container is written anew under another name and moved
+// into place when complete: an interrupted creation leaves no half data set
+// behind, and an interrupted pack leaves the old container untouched. False
+// when there is not room for the packed copy (nothing is changed).
+bool makeInFolder(const DataSetLocation& where, const MakeSettings& s,
+                  const MakeProgress& progress) {
+    const QString folder = where.folder();
+    const QString container = where.container();
+    const bool newContainer = !where.hasContainer();
+    const QString building =
+        container + (newContainer ? QStringLiteral(".new") : QStringLiteral(".pack"));
+    QFile::remove(building + QStringLiteral("-journal"));
+    QFile::remove(building);
+
+    std::optional<Database> old;
+    if (newContainer) {
+        say(progress, kMessageBox, QStringLiteral("Creating Database"));
+    } else {
+        old = openDataSet(where);
+        if (hasTable(*old, QStringLiteral("POPPM")))
+            refuseNewerStructure(*old, folder, container);
+        const PackSpace space{usedBytes(*old), s.freeSpace ? s.freeSpace(folder)
+                                                           : QStorageInfo(folder).bytesAvailable()};
+        if (!space.enough())
+            return false;
+    }
+    Database db = Database::create(building);
+    // A copy that is not finished is never used: it goes with any failure.
+    struct Discard {
+        const QString& file;
+        Database& db;
+        bool keep = false;
+        ~Discard() {
+            if (keep)
+                return;
+            db.close();
+            QFile::remove(file);
+        }
+    } discard{building, db};
+    if (newContainer)
+        say(progress, kMessageBox, QStringLiteral("Creating Tables"));
+    else
+        prepareCopy(db, container);
+    writeCopy(db, old ? &*old : nullptr, s, progress);
+    if (old) {
+        db.exec(QStringLiteral("DETACH DATABASE %1").arg(quote(kOld)));
+        old->close();
+    }
+    db.close();
+    putInPlace(building, container, newContainer);
+    discard.keep = true;
+    return true;
+}
+
 // On a server the tables are worked on in place, in one transaction (the
 // server's structure changes are transactional, so an interruption leaves the
 // data set as it was): a missing table is created with its default rows; an
@@ -213,15 +404,8 @@ void makeOnServer(const DataSetLocation& where, const MakeSettings& s,
                   const MakeProgress& progress) {
     Database db = openDataSet(where);
     const bool fresh = !hasTable(db, QStringLiteral("POPPM"));
-    if (!fresh) {
-        const auto stored = versionRow(db);
-        if (stored && compareVersions(*stored, kCurrentVersion) > 0)
-            throw Error(1,
-                        QStringLiteral("The data set in %1 has structure version %2, newer "
-                                       "than this program's %3: it cannot be packed here")
-                            .arg(where.folder(), *stored, kCurrentVersion),
-                        where.folder());
-    }
+    if (!fresh)
+        refuseNewerStructure(db, where.folder(), where.folder());
     if (fresh) {
         say(progress, kMessageBox, QStringLiteral("Creating Database"));
         say(progress, kMessageBox, QStringLiteral("Creating Tables"));
@@ -322,7 +506,6 @@ MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
     // Resolved once: the marker, the use lock and the container are the files
     // beside the one really opened.
     const DataSetLocation where = DataSetLocation::resolve(s.dataFolder, s.systemname);
-    const QString folder = where.folder();
     if (markerPresent(where))
         return MakeOutcome::MarkerPresent;
     std::optional<LockMarker> marker = LockMarker::create(where);
@@ -333,158 +516,10 @@ MakeOutcome makeTables(const MakeSettings& s, const MakeProgress& progress) {
         return MakeOutcome::InUse;
     if (s.restartAfter)
         use->keepToTheEnd();
-    if (where.isServer()) {
+    if (where.isServer())
         makeOnServer(where, s, progress);
-        marker->release();
-        use->release();
-        return MakeOutcome::Done;
-    }
-
-    const QString container = where.container();
-    const bool newContainer = !where.hasContainer();
-    // The container is written anew under another name and moved into place
-    // when complete: an interrupted creation leaves no half data set behind,
-    // and an interrupted pack leaves the old container untouched.
-    const QString building =
-        container + (newContainer ? QStringLiteral(".new") : QStringLiteral(".pack"));
-    QFile::remove(building + QStringLiteral("-journal"));
-    QFile::remove(building);
-
-    std::optional<Database> old;
-    if (newContainer) {
-        say(progress, kMessageBox, QStringLiteral("Creating Database"));
-    } else {
-        old = openDataSet(where);
-        if (hasTable(*old, QStringLiteral("POPPM"))) {
-            const auto stored = versionRow(*old);
-            if (stored && compareVersions(*stored, kCurrentVersion) > 0)
-                throw Error(1,
-                            QStringLiteral("The data set in %1 has structure version %2, newer "
-                                           "than this program's %3: it cannot be packed here")
-                                .arg(folder, *stored, kCurrentVersion),
-                            container);
-        }
-        const PackSpace space{usedBytes(*old), s.freeSpace ? s.freeSpace(folder)
-                                                           : QStorageInfo(folder).bytesAvailable()};
-        if (!space.enough())
-            return MakeOutcome::NoSpace;
-    }
-    Database db = Database::create(building);
-    // A copy that is not finished is never used: it goes with any failure.
-    struct Discard {
-        const QString& file;
-        Database& db;
-        bool keep = false;
-        ~Discard() {
-            if (keep)
-                return;
-            db.close();
-            QFile::remove(file);
-        }
-    } discard{building, db};
-    if (newContainer)
-        say(progress, kMessageBox, QStringLiteral("Creating Tables"));
-    else {
-        // The tags are sorted by SQLite's worker threads. The copy needs no
-        // journal and no syncing while it is written: an unfinished copy is
-        // thrown away, and a finished one is made durable before it is put in
-        // place.
-        db.exec(QStringLiteral("PRAGMA threads=%1").arg(qBound(1, QThread::idealThreadCount(), 8)));
-        db.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
-        db.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        db.exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(quote(kOld)), {container});
-    }
-    const QList<Object> objects = old ? objectsOf(*old) : QList<Object>{};
-    auto ddl = [&](const QString& type, const QString& name) -> QString {
-        for (const Object& o : objects)
-            if (o.type == type && o.name.compare(name, Qt::CaseInsensitive) == 0)
-                return o.sql;
-        return {};
-    };
-
-    Defaults defaults(
-        containerPath(QDir(s.whereami).filePath(QStringLiteral("DEFAULTS")), s.systemname));
-    QStringList ours;
-    // One transaction: the packed copy is complete or it is not used.
-    db.immediate([&] {
-        for (const TableDef& def : dataSetTables()) {
-            if ((!old || !hasTable(*old, def.name)) &&
-                !belongsTo(def.since, old ? creationVersion(*old, false) : kFirstVersion))
-                continue; // the structure upgrade makes it
-            ours << def.name.toUpper();
-            const Plan plan = planFor(def.name);
-            if (progress)
-                progress(def.name, QString());
-            qint64 count = 0;
-            if (!old || !hasTable(*old, def.name)) {
-                const QString version = old ? creationVersion(*old, false) : kFirstVersion;
-                say(progress, def.name, plan.creating);
-                createTable(db, def, version);
-                if (plan.defaults)
-                    addStartingRows(db, def, defaults);
-                say(progress, def.name, plan.indexNew);
-                buildTags(db, def, version);
-                count = visibleRows(db, def.name);
-            } else {
-                db.exec(ddl(QStringLiteral("table"), def.name));
-                QString keep = quote(kDeletedColumn) + QStringLiteral(" = 0");
-                QVariantList binds;
-                if (!plan.deleting.isEmpty()) {
-                    say(progress, def.name, plan.deleting);
-                    keep += QStringLiteral(" AND NOT ") + purgedRows();
-                    binds << purgeLimit(s.today).toString(Qt::ISODate);
-                }
-                say(progress, def.name, plan.packing);
-                count = copyRows(db, *old, def.name, keep, binds);
-                // The tags it had and those of its first version, built afresh
-                // from the rows; tags of later versions are the upgrade's.
-                // Indexes that are not tags are kept as they were made.
-                say(progress, def.name, plan.indexExisting);
-                for (const TagDef& tag : def.tags)
-                    if (hasTag(*old, tag.name) || belongsTo(tag.since, kFirstVersion))
-                        db.exec(createTagSql(def, tag, {}, db.engine()));
-                for (const Object& o : objects)
-                    if (o.type == QLatin1String("index") &&
-                        o.table.compare(def.name, Qt::CaseInsensitive) == 0 &&
-                        !isTagIndex(def, o.name))
-                        db.exec(o.sql);
-            }
-            say(progress, def.name, doneText(count));
-        }
-        // Whatever else the container holds (a log-on table other programs
-        // keep, say) is carried over whole.
-        for (const Object& o : objects)
-            if (o.type == QLatin1String("table") && !ours.contains(o.name.toUpper())) {
-                db.exec(o.sql);
-                copyRows(db, *old, o.name, {}, {});
-            }
-        for (const Object& o : objects)
-            if ((o.type == QLatin1String("index") && !ours.contains(o.table.toUpper())) ||
-                o.type == QLatin1String("view") || o.type == QLatin1String("trigger"))
-                db.exec(o.sql);
-        if (old)
-            db.exec(QStringLiteral("PRAGMA user_version=%1")
-                        .arg(old->scalar(QStringLiteral("PRAGMA user_version")).toLongLong()));
-    });
-    if (old) {
-        db.exec(QStringLiteral("DETACH DATABASE %1").arg(quote(kOld)));
-        old->close();
-    }
-    db.close();
-    if (newContainer) {
-        // Never onto an existing name: whatever appeared there meanwhile stays.
-        const platform::MoveOutcome moved = platform::moveNoReplace(building, container);
-        if (moved != platform::MoveOutcome::Moved)
-            throw Error(1, moveRefusal(moved, container), container);
-    } else {
-        // A journal beside the old container would be taken for the new one's.
-        if (QFileInfo::exists(container + QStringLiteral("-journal")) ||
-            !platform::syncFile(building) || !platform::replaceFile(building, container))
-            throw Error(
-                1, QStringLiteral("Cannot put the packed copy of %1 in its place").arg(container),
-                container);
-    }
-    discard.keep = true;
+    else if (!makeInFolder(where, s, progress))
+        return MakeOutcome::NoSpace;
     marker->release();
     use->release();
     return MakeOutcome::Done;
