@@ -9,11 +9,14 @@
 #include <QLocale>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace report {
 
@@ -46,22 +49,69 @@ Qt::Alignment qtAlign(Align a) {
     return Qt::AlignLeft;
 }
 
-// One line of text as drawText lays it out in a box of that width: the line
-// drawn again costs no shaping.
-std::shared_ptr<QTextLayout> laidOut(const QString& text, const QFont& font, QPaintDevice* device,
-                                     double width, Align align) {
-    auto layout = std::make_shared<QTextLayout>(text, font, device);
+// One line of text as drawText lays it out in a box of that width, as glyphs
+// placed from the box's top left (the line centred in the box's height).
+QList<QGlyphRun> laidOut(const QString& text, const QFont& font, QPaintDevice* device,
+                         const QSizeF& box, Align align) {
+    QTextLayout layout(text, font, device);
     QTextOption option(qtAlign(align));
     option.setWrapMode(QTextOption::NoWrap);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLineWidth(width);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(box.width());
     line.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    return layout;
+    layout.endLayout();
+    const double top = (box.height() - line.height()) / 2;
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> at = run.positions();
+        for (QPointF& p : at)
+            p.ry() += top;
+        run.setPositions(at);
+    }
+    return runs;
 }
+
+// The glyphs of a page's texts gathered by font and drawn in one call each:
+// a PDF writer's cost goes mostly with its calls (each its own state, text
+// object and font selection), not with the glyphs.
+class GlyphBatch {
+public:
+    void add(const QList<QGlyphRun>& runs, QPointF at) {
+        for (const QGlyphRun& run : runs) {
+            const QRawFont font = run.rawFont();
+            auto to = std::find_if(fonts_.begin(), fonts_.end(),
+                                   [&](const Pending& p) { return p.font == font; });
+            if (to == fonts_.end())
+                to = fonts_.insert(fonts_.end(), {font, {}, {}});
+            to->glyphs += run.glyphIndexes();
+            for (const QPointF& p : run.positions())
+                to->positions.append(p + at);
+        }
+    }
+    void draw(QPainter& painter) {
+        for (Pending& p : fonts_) {
+            if (p.glyphs.isEmpty())
+                continue;
+            QGlyphRun run;
+            run.setRawFont(p.font);
+            run.setGlyphIndexes(p.glyphs);
+            run.setPositions(p.positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+            p.glyphs.clear();
+            p.positions.clear();
+        }
+    }
+
+private:
+    struct Pending {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<Pending> fonts_;
+};
 
 bool mentionsPages(const QString& text) {
     return text.contains(QLatin1String("{page}")) || text.contains(QLatin1String("{pages}"));
@@ -638,13 +688,9 @@ void Document::paint(QPainter& painter, int page) const {
     QPen pen(Qt::black);
     pen.setWidthF(0.5 * kx);
     painter.setPen(pen);
-    int current = -1;
+    GlyphBatch batch;
     auto drawText = [&](const QRectF& r, Font font, Align align, const QString& text) {
         const int i = static_cast<int>(font);
-        if (i != current) {
-            painter.setFont(fonts[i]);
-            current = i;
-        }
         if (!metrics[i])
             metrics[i].emplace(fonts[i], device);
         auto known = elided_.find({font, r.width(), text});
@@ -652,17 +698,20 @@ void Document::paint(QPainter& painter, int page) const {
             if (elided_.size() >= kMostElided)
                 elided_.clear();
             known = elided_.insert({font, r.width(), text},
-                                   {metrics[i]->elidedText(text, Qt::ElideRight, r.width()), {}});
-            painter.drawText(r, static_cast<int>(qtAlign(align) | Qt::AlignVCenter), known->text);
+                                   {metrics[i]->elidedText(text, Qt::ElideRight, r.width()), false, {}});
+            batch.add(laidOut(known->text, fonts[i], device, r.size(), align), r.topLeft());
             return;
         }
-        if (!known->layout)
-            known->layout = laidOut(known->text, fonts[i], device, r.width(), align);
-        const QTextLine line = known->layout->lineAt(0);
-        known->layout->draw(&painter, QPointF(r.x(), r.y() + (r.height() - line.height()) / 2));
+        if (!known->kept) {
+            known->runs = laidOut(known->text, fonts[i], device, r.size(), align);
+            known->kept = true;
+        }
+        batch.add(known->runs, r.topLeft());
     };
     for (const Item& item : pages_[page]) {
         const QRectF r = scaled(item.rect);
+        if (item.kind != Kind::Text && item.kind != Kind::Cells)
+            batch.draw(painter); // what is drawn later lies over the texts before it
         switch (item.kind) {
         case Kind::Rule:
             painter.drawLine(r.topLeft(), r.topRight());
@@ -704,6 +753,7 @@ void Document::paint(QPainter& painter, int page) const {
             break;
         }
     }
+    batch.draw(painter);
     painter.restore();
 }
 

@@ -15,7 +15,7 @@
 #include <QList>
 #include <QPageLayout>
 #include <QRectF>
-#include <QTextLayout>
+#include <QGlyphRun>
 #include <memory>
 
 namespace report {
@@ -91,11 +91,13 @@ private:
             return qHashMulti(seed, static_cast<int>(e.font), e.width, e.text);
         }
     };
-    // Each elided text, and once it is met again, its line laid out to draw
-    // again without shaping it anew (texts met once are not kept laid out).
+    // Each elided text, and once it is met again, its glyphs placed from the
+    // box's top left, to draw again without shaping it anew (texts met once,
+    // codes mostly, are not kept laid out).
     struct Laid {
         QString text;
-        std::shared_ptr<QTextLayout> layout;
+        bool kept = false;
+        QList<QGlyphRun> runs;
     };
     mutable QHash<Elided, Laid> elided_;
     mutable std::pair<int, int> elidedDpi_{0, 0};
