@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -50,27 +51,19 @@ Qt::Alignment qtAlign(Align a) {
 }
 
 // One line of text as drawText lays it out in a box of that width, as glyphs
-// placed from the box's top left (the line centred in the box's height).
-QList<QGlyphRun> laidOut(const QString& text, const QFont& font, QPaintDevice* device,
-                         const QSizeF& box, Align align) {
+// placed from the line's top left, and the line's height.
+std::pair<QList<QGlyphRun>, double> laidOut(const QString& text, const QFont& font,
+                                            QPaintDevice* device, double width, Align align) {
     QTextLayout layout(text, font, device);
     QTextOption option(qtAlign(align));
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
-    line.setLineWidth(box.width());
+    line.setLineWidth(width);
     line.setPosition(QPointF(0, 0));
     layout.endLayout();
-    const double top = (box.height() - line.height()) / 2;
-    QList<QGlyphRun> runs = layout.glyphRuns();
-    for (QGlyphRun& run : runs) {
-        QList<QPointF> at = run.positions();
-        for (QPointF& p : at)
-            p.ry() += top;
-        run.setPositions(at);
-    }
-    return runs;
+    return {layout.glyphRuns(), line.height()};
 }
 
 // The glyphs of a page's texts gathered by font and drawn in one call each:
@@ -693,20 +686,27 @@ void Document::paint(QPainter& painter, int page) const {
         const int i = static_cast<int>(font);
         if (!metrics[i])
             metrics[i].emplace(fonts[i], device);
-        auto known = elided_.find({font, r.width(), text});
+        // The line centred in the box's height.
+        const auto place = [&](const QList<QGlyphRun>& runs, double height) {
+            batch.add(runs, QPointF(r.x(), r.y() + (r.height() - height) / 2));
+        };
+        auto known = elided_.find({font, align, r.width(), text});
         if (known == elided_.end()) {
             if (elided_.size() >= kMostElided)
                 elided_.clear();
-            known = elided_.insert({font, r.width(), text},
-                                   {metrics[i]->elidedText(text, Qt::ElideRight, r.width()), false, {}});
-            batch.add(laidOut(known->text, fonts[i], device, r.size(), align), r.topLeft());
+            known = elided_.insert(
+                {font, align, r.width(), text},
+                {metrics[i]->elidedText(text, Qt::ElideRight, r.width()), false, {}, 0});
+            const auto [runs, height] = laidOut(known->text, fonts[i], device, r.width(), align);
+            place(runs, height);
             return;
         }
         if (!known->kept) {
-            known->runs = laidOut(known->text, fonts[i], device, r.size(), align);
+            std::tie(known->runs, known->height) =
+                laidOut(known->text, fonts[i], device, r.width(), align);
             known->kept = true;
         }
-        batch.add(known->runs, r.topLeft());
+        place(known->runs, known->height);
     };
     for (const Item& item : pages_[page]) {
         const QRectF r = scaled(item.rect);

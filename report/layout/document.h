@@ -10,12 +10,12 @@
 #include "report/layout/layout.h"
 #include "seams/interfaces/reports.h"
 
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPageLayout>
 #include <QRectF>
-#include <QGlyphRun>
 #include <memory>
 
 namespace report {
@@ -84,20 +84,23 @@ private:
     // the text out.
     struct Elided {
         Font font;
+        Align align;
         double width;
         QString text;
         bool operator==(const Elided&) const = default;
         friend size_t qHash(const Elided& e, size_t seed = 0) {
-            return qHashMulti(seed, static_cast<int>(e.font), e.width, e.text);
+            return qHashMulti(seed, static_cast<int>(e.font), static_cast<int>(e.align), e.width,
+                              e.text);
         }
     };
     // Each elided text, and once it is met again, its glyphs placed from the
-    // box's top left, to draw again without shaping it anew (texts met once,
-    // codes mostly, are not kept laid out).
+    // line's top left and the line's height, to draw again without shaping
+    // it anew (texts met once, codes mostly, are not kept laid out).
     struct Laid {
         QString text;
         bool kept = false;
         QList<QGlyphRun> runs;
+        double height = 0;
     };
     mutable QHash<Elided, Laid> elided_;
     mutable std::pair<int, int> elidedDpi_{0, 0};

@@ -273,9 +273,9 @@ LineCopy lineCopy(const Table& snapshot, const Table& lines) {
                        "(SELECT %4 FROM line), %5 = 1 WHERE rowid = (SELECT rowid FROM %3 "
                        "WHERE %5 = 0 AND %6 = (SELECT %6 FROM line) ORDER BY %6, rowid LIMIT 1) "
                        "RETURNING 1) INSERT INTO %7 (%1) SELECT line.* FROM line, billed")
-            .arg(quoted.join(QLatin1Char(',')), typed.join(QLatin1Char(',')),
-                 dialect::quote(kWip), dialect::quote(kInvoiceNo), dialect::quote(kDeletedColumn),
-                 dialect::quote(kCode), dialect::quote(lines.name()));
+            .arg(quoted.join(QLatin1Char(',')), typed.join(QLatin1Char(',')), dialect::quote(kWip),
+                 dialect::quote(kInvoiceNo), dialect::quote(kDeletedColumn), dialect::quote(kCode),
+                 dialect::quote(lines.name()));
     return {QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 0 AND %4 <> 0 ORDER BY %5, rowid")
                 .arg(from.join(QLatin1Char(',')), dialect::quote(snapshot.name()),
                      dialect::quote(kDeletedColumn), dialect::quote(kFlag), dialect::quote(kCode)),

@@ -289,10 +289,12 @@ SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry) {
         prepareTimeEntry(db);
         db.remember(prepared, true);
     }
-    Table t(db, dataSetTable(kWip));
     const QVariantList binds = saveReadsBinds(entry);
     SavedTimeEntry saved;
     db.immediate([&] {
+        // Its columns read under the lock: on a shared folder a read outside
+        // it waits for the other workstations' commits, in the queue again.
+        Table t(db, dataSetTable(kWip));
         const Row reads = db.selectOne(saveReadsSql(), binds).value_or(Row{});
         saved.code = nextTimeEntryCode(reads);
         const auto slot = freeSlot(reads);
@@ -454,10 +456,10 @@ QList<TimeEntry> entriesInTagOrder(const Database& db, const QString& tagName,
         order << quote(k);
     order << QStringLiteral("rowid");
     QList<TimeEntry> out;
-    db.selectEach(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY %4")
-                      .arg(quoted.join(QLatin1Char(',')), quote(kWip), where,
-                           order.join(QLatin1Char(','))),
-                  binds, [&](const RawRow& row) { out.append(weekEntry(row)); });
+    db.selectEach(
+        QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY %4")
+            .arg(quoted.join(QLatin1Char(',')), quote(kWip), where, order.join(QLatin1Char(','))),
+        binds, [&](const RawRow& row) { out.append(weekEntry(row)); });
     return out;
 }
 
