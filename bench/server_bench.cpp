@@ -2,7 +2,9 @@
 // backends_bench (the same reads and writes against raw sqlite3 and raw
 // libpq): a save (the next code and one entry appended, in one transaction),
 // a seek of a typed client prefix in the register, the W.I.P. register's first
-// page, and 8 workstations saving 500 entries each at once.
+// page, a client's entries accepted onto an invoice (on the server, beside the
+// same work written with libpq here), and 8 workstations saving 500 entries
+// each at once.
 //
 // Both data sets hold 1,000,000 time entries (every tenth one deleted) and
 // 100,000 invoice lines: the folder's is bigdataset.h's; the server's is made
@@ -213,31 +215,51 @@ void BM_Seek(benchmark::State& state) {
 BENCHMARK(BM_Seek)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // --- One client's unbilled entries accepted onto an invoice, on the server ---------------
-// About 1,800 entries of client C42 (no benchmark here saves for it): the
+// 2,000 unbilled entries of client C42 (no benchmark here saves for it): the
 // wizard's snapshot made, then the accept timed, in its one transaction. The
-// world is put back before each run: the entries unbilled, the lines gone.
+// world is put back before each run, whatever ran before: the invoice's lines
+// gone, its entries unbilled, and entries added where saves have taken billed
+// ones over as free slots.
 
 const QString kAcceptClient = QStringLiteral("C42");
 const QString kAcceptInvoice = codeText(9'000'001);
+constexpr int kAcceptEntries = 2'000;
 
 struct AcceptWorld {
     QTemporaryDir temp;
     QString tempdir = temp.path() + QLatin1Char('/');
 };
 
-// The invoice's header, made once; the client's entries unbilled again.
 void unbill(Database& db) {
     const QString held = kAcceptInvoice;
+    const QString blank(10, QLatin1Char(' '));
+    const QString client = kAcceptClient.leftJustified(8);
     Table headers(db, dataSetTable(QStringLiteral("POPINV")));
     db.immediate([&] {
         if (!headers.seek(QStringLiteral("POPINV1"), {held}))
             headers.append({{QStringLiteral("CODE"), held},
                             {QStringLiteral("CLIENT"), kAcceptClient},
                             {QStringLiteral("REFDATE"), QDate(2024, 3, 11)}});
+        db.exec(QStringLiteral("DELETE FROM \"POPINVD\" WHERE \"INVOICENO\" = ?"), {held});
         db.exec(QStringLiteral("UPDATE \"POPWIP\" SET \"INVOICENO\" = ?, \"_DELETED\" = 0 "
                                "WHERE \"INVOICENO\" = ?"),
-                {QString(10, QLatin1Char(' ')), held});
-        db.exec(QStringLiteral("DELETE FROM \"POPINVD\" WHERE \"INVOICENO\" = ?"), {held});
+                {blank, held});
+        const qint64 have =
+            db.scalar(QStringLiteral("SELECT count(*) FROM \"POPWIP\" WHERE \"_DELETED\" = 0 "
+                                     "AND \"CLIENT\" = ? AND \"INVOICENO\" = ?"),
+                      {client, blank})
+                .toLongLong();
+        if (have >= kAcceptEntries)
+            return;
+        db.exec(QStringLiteral(
+                    "INSERT INTO \"POPWIP\" (\"CODE\",\"CLIENT\",\"WORKER\",\"ACTTYPE\","
+                    "\"REFDATE\",\"REFTIME\",\"INVOICENO\",\"CHGRATE\",\"CHGTOTAL\","
+                    "\"COMMENTS\",\"FLAG\") SELECT lpad((top + g)::text, 10), ?, 'W3      ', "
+                    "'A1   ', '2024-03-11', 90, ?, 100, 150, 'entry', 0 FROM (SELECT "
+                    "greatest((SELECT max(trim(\"CODE\")::bigint) FROM \"POPWIP\"), (SELECT "
+                    "max(trim(\"CODE\")::bigint) FROM \"POPINVD\")) AS top) t, "
+                    "generate_series(1, CAST(? AS integer)) g"),
+                {client, blank, kAcceptEntries - have});
     });
 }
 
@@ -260,7 +282,7 @@ void BM_AcceptOnServer(benchmark::State& state) {
         state.PauseTiming();
         trips += db.roundTrips() - before;
         entries += r.moved.size();
-        if (r.moved.size() != s.rows)
+        if (r.moved.size() != s.rows || s.rows != kAcceptEntries)
             state.SkipWithError("not every entry moved");
         state.ResumeTiming();
     }
@@ -339,7 +361,7 @@ void BM_AcceptOnServerFloor(benchmark::State& state) {
             commit.run();
             state.PauseTiming();
             sqlite3_close(snap);
-            if (moved != s.rows)
+            if (moved != s.rows || s.rows != kAcceptEntries)
                 state.SkipWithError("not every entry moved");
             state.ResumeTiming();
         }

@@ -180,22 +180,27 @@ void resetResidentPeak() {
 }
 
 // Its peak: the whole process's resident set while the rows are read, laid
-// out and written (the program's own baseline included).
+// out and written (the program's own baseline included, which depends on what
+// ran before in this process), and that peak less what was resident before.
 void BM_AllWipPdf(benchmark::State& state) {
     store::Database db = store::openDataSet(hundredThousand().data);
     QTemporaryDir out;
     double peak = 0;
+    double growth = 0;
     for (auto _ : state) {
         state.PauseTiming();
         resetResidentPeak();
+        const double before = residentPeakMb();
         state.ResumeTiming();
         const auto doc = allWip(db);
         if (!report::ui::writePdf(*doc, doc->pageLayout(QPageSize(QPageSize::A4)),
                                   out.filePath(QStringLiteral("ALLWIP.pdf"))))
             state.SkipWithError("cannot write the PDF file");
         peak = std::max(peak, residentPeakMb());
+        growth = std::max(growth, residentPeakMb() - before);
     }
     state.counters["peak_rss_MB"] = peak;
+    state.counters["rss_growth_MB"] = growth;
 }
 BENCHMARK(BM_AllWipPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
