@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -50,10 +49,16 @@ Qt::Alignment qtAlign(Align a) {
     return Qt::AlignLeft;
 }
 
-// One line of text as drawText lays it out in a box of that width, as glyphs
-// placed from the line's top left, and the line's height.
-std::pair<QList<QGlyphRun>, double> laidOut(const QString& text, const QFont& font,
-                                            QPaintDevice* device, double width, Align align) {
+// One line of text as drawText lays it out in a box of that width: its glyphs
+// placed from the line's top left, the line's height and its text's width.
+struct Line {
+    QList<QGlyphRun> runs;
+    double height = 0;
+    double width = 0;
+};
+
+Line laidOut(const QString& text, const QFont& font, QPaintDevice* device, double width,
+             Align align) {
     QTextLayout layout(text, font, device);
     QTextOption option(qtAlign(align));
     option.setWrapMode(QTextOption::NoWrap);
@@ -63,7 +68,7 @@ std::pair<QList<QGlyphRun>, double> laidOut(const QString& text, const QFont& fo
     line.setLineWidth(width);
     line.setPosition(QPointF(0, 0));
     layout.endLayout();
-    return {layout.glyphRuns(), line.height()};
+    return {layout.glyphRuns(), line.height(), line.naturalTextWidth()};
 }
 
 // The glyphs of a page's texts gathered by font and drawn in one call each:
@@ -694,16 +699,21 @@ void Document::paint(QPainter& painter, int page) const {
         if (known == elided_.end()) {
             if (elided_.size() >= kMostElided)
                 elided_.clear();
-            known = elided_.insert(
-                {font, align, r.width(), text},
-                {metrics[i]->elidedText(text, Qt::ElideRight, r.width()), false, {}, 0});
-            const auto [runs, height] = laidOut(known->text, fonts[i], device, r.width(), align);
-            place(runs, height);
+            // Most texts fit: laid out once, and cut only when they do not.
+            Line line = laidOut(text, fonts[i], device, r.width(), align);
+            QString shown = text;
+            if (line.width > r.width()) {
+                shown = metrics[i]->elidedText(text, Qt::ElideRight, r.width());
+                line = laidOut(shown, fonts[i], device, r.width(), align);
+            }
+            elided_.insert({font, align, r.width(), text}, {shown, false, {}, 0});
+            place(line.runs, line.height);
             return;
         }
         if (!known->kept) {
-            std::tie(known->runs, known->height) =
-                laidOut(known->text, fonts[i], device, r.width(), align);
+            const Line line = laidOut(known->text, fonts[i], device, r.width(), align);
+            known->runs = line.runs;
+            known->height = line.height;
             known->kept = true;
         }
         place(known->runs, known->height);
