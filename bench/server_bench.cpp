@@ -2,7 +2,9 @@
 // backends_bench (the same reads and writes against raw sqlite3 and raw
 // libpq): a save (the next code and one entry appended, in one transaction),
 // a seek of a typed client prefix in the register, the W.I.P. register's first
-// page, and 8 workstations saving 500 entries each at once.
+// page, a client's entries accepted onto an invoice (on the server, beside the
+// same work written with libpq here), and 8 workstations saving 500 entries
+// each at once.
 //
 // Both data sets hold 1,000,000 time entries (every tenth one deleted) and
 // 100,000 invoice lines: the folder's is bigdataset.h's; the server's is made
@@ -20,10 +22,15 @@
 
 #include "store/grid/gridmodel.h"
 #include "store/datasets/server.h"
+#include "store/domain/invoicing.h"
+#include "store/domain/nextcode.h"
 #include "store/domain/timerec.h"
+#include "store/engine/snapshot.h"
+#include "store/engine/tables.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -206,6 +213,162 @@ void BM_Seek(benchmark::State& state) {
         benchmark::Counter(double(matched), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Seek)->ArgName("server")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// --- One client's unbilled entries accepted onto an invoice, on the server ---------------
+// 2,000 unbilled entries of client C42 (no benchmark here saves for it): the
+// wizard's snapshot made, then the accept timed, in its one transaction. The
+// world is put back before each run, whatever ran before: the invoice's lines
+// gone, its entries unbilled, and entries added where saves have taken billed
+// ones over as free slots.
+
+const QString kAcceptClient = QStringLiteral("C42");
+const QString kAcceptInvoice = codeText(9'000'001);
+constexpr int kAcceptEntries = 2'000;
+
+struct AcceptWorld {
+    QTemporaryDir temp;
+    QString tempdir = temp.path() + QLatin1Char('/');
+};
+
+void unbill(Database& db) {
+    const QString held = kAcceptInvoice;
+    const QString blank(10, QLatin1Char(' '));
+    const QString client = kAcceptClient.leftJustified(8);
+    Table headers(db, dataSetTable(QStringLiteral("POPINV")));
+    db.immediate([&] {
+        if (!headers.seek(QStringLiteral("POPINV1"), {held}))
+            headers.append({{QStringLiteral("CODE"), held},
+                            {QStringLiteral("CLIENT"), kAcceptClient},
+                            {QStringLiteral("REFDATE"), QDate(2024, 3, 11)}});
+        db.exec(QStringLiteral("DELETE FROM \"POPINVD\" WHERE \"INVOICENO\" = ?"), {held});
+        db.exec(QStringLiteral("UPDATE \"POPWIP\" SET \"INVOICENO\" = ?, \"_DELETED\" = 0 "
+                               "WHERE \"INVOICENO\" = ?"),
+                {blank, held});
+        const qint64 have =
+            db.scalar(QStringLiteral("SELECT count(*) FROM \"POPWIP\" WHERE \"_DELETED\" = 0 "
+                                     "AND \"CLIENT\" = ? AND \"INVOICENO\" = ?"),
+                      {client, blank})
+                .toLongLong();
+        if (have >= kAcceptEntries)
+            return;
+        db.exec(QStringLiteral(
+                    "INSERT INTO \"POPWIP\" (\"CODE\",\"CLIENT\",\"WORKER\",\"ACTTYPE\","
+                    "\"REFDATE\",\"REFTIME\",\"INVOICENO\",\"CHGRATE\",\"CHGTOTAL\","
+                    "\"COMMENTS\",\"FLAG\") SELECT lpad((top + g)::text, 10), ?, 'W3      ', "
+                    "'A1   ', '2024-03-11', 90, ?, 100, 150, 'entry', 0 FROM (SELECT "
+                    "greatest((SELECT max(trim(\"CODE\")::bigint) FROM \"POPWIP\"), (SELECT "
+                    "max(trim(\"CODE\")::bigint) FROM \"POPINVD\")) AS top) t, "
+                    "generate_series(1, CAST(? AS integer)) g"),
+                {client, blank, kAcceptEntries - have});
+    });
+}
+
+void BM_AcceptOnServer(benchmark::State& state) {
+    const QString entry = entryOf(state, true);
+    if (entry.isEmpty())
+        return;
+    AcceptWorld w;
+    Database db = openDataSet(entry);
+    qint64 trips = 0;
+    qint64 entries = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        unbill(db);
+        const Snapshot s = unbilledSnapshot(db, w.tempdir, kAcceptClient);
+        const Database snapshot = openSnapshot(w.tempdir, QStringLiteral("TMPWIP"));
+        const qint64 before = db.roundTrips();
+        state.ResumeTiming();
+        const AcceptResult r = acceptWizard(db, snapshot, kAcceptInvoice, s.total, true);
+        state.PauseTiming();
+        trips += db.roundTrips() - before;
+        entries += r.moved.size();
+        if (r.moved.size() != s.rows || s.rows != kAcceptEntries)
+            state.SkipWithError("not every entry moved");
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = double(entries) / double(state.iterations());
+    state.counters["round_trips_per_entry"] = entries ? double(trips) / double(entries) : 0;
+}
+BENCHMARK(BM_AcceptOnServer)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same with libpq: the ticked rows read from the snapshot with sqlite3,
+// then in one transaction the writer lock, the header and no line yet, one
+// statement an entry (billed, and its line written where it was unbilled),
+// the amount billed; committed.
+void BM_AcceptOnServerFloor(benchmark::State& state) {
+    const QString entry = entryOf(state, true);
+    if (entry.isEmpty())
+        return;
+    AcceptWorld w;
+    Database db = openDataSet(entry);
+    const server::Address where = server::parse(entry);
+    PGconn* pg = PQconnectdb(where.conninfo.toUtf8().constData());
+    if (PQstatus(pg) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(pg));
+        PQfinish(pg);
+        return;
+    }
+    const std::string invoice = kAcceptInvoice.toStdString();
+    {
+        pq::Stmt begin(pg, "BEGIN");
+        pq::Stmt lock(pg, "SELECT pg_advisory_xact_lock(" +
+                              std::to_string(Database::kApplicationId) + ", 1)");
+        pq::Stmt header(pg, "SELECT rowid FROM \"POPINV\" WHERE \"_DELETED\" = 0 AND "
+                            "\"CODE\" = $1 ORDER BY \"CODE\", rowid LIMIT 1");
+        pq::Stmt filled(pg, "SELECT rowid FROM \"POPINVD\" WHERE \"_DELETED\" = 0 AND "
+                            "\"INVOICENO\" = $1 ORDER BY \"INVOICENO\", \"CODE\", rowid LIMIT 1");
+        pq::Stmt move(
+            pg, "WITH line AS (SELECT $1::text AS c, $2::text AS cl, $3::text AS w, $4::text AS a, "
+                "$5::text AS d, $6::numeric AS t, $7::numeric AS r, $8::numeric AS ch, "
+                "$9::text AS m), billed AS (UPDATE \"POPWIP\" SET \"INVOICENO\" = $10, "
+                "\"_DELETED\" = 1 WHERE rowid = (SELECT rowid FROM \"POPWIP\" WHERE "
+                "\"_DELETED\" = 0 AND \"CODE\" = $1 ORDER BY \"CODE\", rowid LIMIT 1) "
+                "RETURNING 1) INSERT INTO \"POPINVD\" (\"CODE\",\"CLIENT\",\"WORKER\","
+                "\"ACTTYPE\",\"REFDATE\",\"REFTIME\",\"CHGRATE\",\"CHGTOTAL\",\"COMMENTS\","
+                "\"INVOICENO\",\"FLAG\") SELECT c, cl, w, substr(a, 1, 3), d, t, r, ch, m, "
+                "$10, 1 FROM line, billed");
+        pq::Stmt actual(pg, "UPDATE \"POPINV\" SET \"CHGACTUAL\" = $2 WHERE rowid = $1");
+        pq::Stmt commit(pg, "COMMIT");
+        for (auto _ : state) {
+            state.PauseTiming();
+            unbill(db);
+            const Snapshot s = unbilledSnapshot(db, w.tempdir, kAcceptClient);
+            sqlite3* snap = openRaw(snapshotFile(w.tempdir, QStringLiteral("TMPWIP")));
+            state.ResumeTiming();
+            std::vector<std::vector<std::string>> rows;
+            {
+                Stmt picked(snap, "SELECT CODE,CLIENT,WORKER,ACTTYPE,REFDATE,REFTIME,CHGRATE,"
+                                  "CHGTOTAL,COMMENTS FROM TMPWIP WHERE _DELETED = 0 AND FLAG = 1 "
+                                  "ORDER BY CODE, rowid");
+                while (picked.step() == SQLITE_ROW) {
+                    std::vector<std::string> r;
+                    for (int i = 0; i < 9; ++i)
+                        r.emplace_back(
+                            reinterpret_cast<const char*>(sqlite3_column_text(picked.s, i)));
+                    r.push_back(invoice);
+                    rows.push_back(std::move(r));
+                }
+            }
+            begin.run();
+            lock.run();
+            const std::string recno = header.run({invoice}).text(0, 0);
+            if (filled.run({invoice}).rows() != 0)
+                state.SkipWithError("the invoice has lines already");
+            long long moved = 0;
+            for (const auto& r : rows)
+                moved += std::atoll(PQcmdTuples(move.run(r).r));
+            actual.run({recno, "1"});
+            commit.run();
+            state.PauseTiming();
+            sqlite3_close(snap);
+            if (moved != s.rows || s.rows != kAcceptEntries)
+                state.SkipWithError("not every entry moved");
+            state.ResumeTiming();
+        }
+    }
+    PQfinish(pg);
+}
+BENCHMARK(BM_AcceptOnServerFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // --- 8 workstations saving 500 entries each, all at once ------------------------------------
 

@@ -9,11 +9,14 @@
 #include <QLocale>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace report {
 
@@ -46,22 +49,67 @@ Qt::Alignment qtAlign(Align a) {
     return Qt::AlignLeft;
 }
 
-// One line of text as drawText lays it out in a box of that width: the line
-// drawn again costs no shaping.
-std::shared_ptr<QTextLayout> laidOut(const QString& text, const QFont& font, QPaintDevice* device,
-                                     double width, Align align) {
-    auto layout = std::make_shared<QTextLayout>(text, font, device);
+// One line of text as drawText lays it out in a box of that width: its glyphs
+// placed from the line's top left, the line's height and its text's width.
+struct Line {
+    QList<QGlyphRun> runs;
+    double height = 0;
+    double width = 0;
+};
+
+Line laidOut(const QString& text, const QFont& font, QPaintDevice* device, double width,
+             Align align) {
+    QTextLayout layout(text, font, device);
     QTextOption option(qtAlign(align));
     option.setWrapMode(QTextOption::NoWrap);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
     line.setLineWidth(width);
     line.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    return layout;
+    layout.endLayout();
+    return {layout.glyphRuns(), line.height(), line.naturalTextWidth()};
 }
+
+// The glyphs of a page's texts gathered by font and drawn in one call each:
+// a PDF writer's cost goes mostly with its calls (each its own state, text
+// object and font selection), not with the glyphs.
+class GlyphBatch {
+public:
+    void add(const QList<QGlyphRun>& runs, QPointF at) {
+        for (const QGlyphRun& run : runs) {
+            const QRawFont font = run.rawFont();
+            auto to = std::find_if(fonts_.begin(), fonts_.end(),
+                                   [&](const Pending& p) { return p.font == font; });
+            if (to == fonts_.end())
+                to = fonts_.insert(fonts_.end(), {font, {}, {}});
+            to->glyphs += run.glyphIndexes();
+            for (const QPointF& p : run.positions())
+                to->positions.append(p + at);
+        }
+    }
+    void draw(QPainter& painter) {
+        for (Pending& p : fonts_) {
+            if (p.glyphs.isEmpty())
+                continue;
+            QGlyphRun run;
+            run.setRawFont(p.font);
+            run.setGlyphIndexes(p.glyphs);
+            run.setPositions(p.positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+            p.glyphs.clear();
+            p.positions.clear();
+        }
+    }
+
+private:
+    struct Pending {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<Pending> fonts_;
+};
 
 bool mentionsPages(const QString& text) {
     return text.contains(QLatin1String("{page}")) || text.contains(QLatin1String("{pages}"));
@@ -677,31 +725,42 @@ void Document::paint(QPainter& painter, int page) const {
     QPen pen(Qt::black);
     pen.setWidthF(0.5 * kx);
     painter.setPen(pen);
-    int current = -1;
+    GlyphBatch batch;
     auto drawText = [&](const QRectF& r, Font font, Align align, const QString& text) {
         const int i = static_cast<int>(font);
-        if (i != current) {
-            painter.setFont(fonts[i]);
-            current = i;
-        }
         if (!metrics[i])
             metrics[i].emplace(fonts[i], device);
-        auto known = elided_.find({font, r.width(), text});
+        // The line centred in the box's height.
+        const auto place = [&](const QList<QGlyphRun>& runs, double height) {
+            batch.add(runs, QPointF(r.x(), r.y() + (r.height() - height) / 2));
+        };
+        auto known = elided_.find({font, align, r.width(), text});
         if (known == elided_.end()) {
             if (elided_.size() >= kMostElided)
                 elided_.clear();
-            known = elided_.insert({font, r.width(), text},
-                                   {metrics[i]->elidedText(text, Qt::ElideRight, r.width()), {}});
-            painter.drawText(r, static_cast<int>(qtAlign(align) | Qt::AlignVCenter), known->text);
+            // Most texts fit: laid out once, and cut only when they do not.
+            Line line = laidOut(text, fonts[i], device, r.width(), align);
+            QString shown = text;
+            if (line.width > r.width()) {
+                shown = metrics[i]->elidedText(text, Qt::ElideRight, r.width());
+                line = laidOut(shown, fonts[i], device, r.width(), align);
+            }
+            elided_.insert({font, align, r.width(), text}, {shown, false, {}, 0});
+            place(line.runs, line.height);
             return;
         }
-        if (!known->layout)
-            known->layout = laidOut(known->text, fonts[i], device, r.width(), align);
-        const QTextLine line = known->layout->lineAt(0);
-        known->layout->draw(&painter, QPointF(r.x(), r.y() + (r.height() - line.height()) / 2));
+        if (!known->kept) {
+            const Line line = laidOut(known->text, fonts[i], device, r.width(), align);
+            known->runs = line.runs;
+            known->height = line.height;
+            known->kept = true;
+        }
+        place(known->runs, known->height);
     };
     for (const Item& item : pages_[page]) {
         const QRectF r = scaled(item.rect);
+        if (item.kind != Kind::Text && item.kind != Kind::Cells)
+            batch.draw(painter); // what is drawn later lies over the texts before it
         switch (item.kind) {
         case Kind::Rule:
             painter.drawLine(r.topLeft(), r.topRight());
@@ -743,6 +802,7 @@ void Document::paint(QPainter& painter, int page) const {
             break;
         }
     }
+    batch.draw(painter);
     painter.restore();
 }
 

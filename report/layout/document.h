@@ -10,12 +10,12 @@
 #include "report/layout/layout.h"
 #include "seams/interfaces/reports.h"
 
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPageLayout>
 #include <QRectF>
-#include <QTextLayout>
 #include <memory>
 
 namespace report {
@@ -97,18 +97,23 @@ private:
     // the text out.
     struct Elided {
         Font font;
+        Align align;
         double width;
         QString text;
         bool operator==(const Elided&) const = default;
         friend size_t qHash(const Elided& e, size_t seed = 0) {
-            return qHashMulti(seed, static_cast<int>(e.font), e.width, e.text);
+            return qHashMulti(seed, static_cast<int>(e.font), static_cast<int>(e.align), e.width,
+                              e.text);
         }
     };
-    // Each elided text, and once it is met again, its line laid out to draw
-    // again without shaping it anew (texts met once are not kept laid out).
+    // Each elided text, and once it is met again, its glyphs placed from the
+    // line's top left and the line's height, to draw again without shaping
+    // it anew (texts met once, codes mostly, are not kept laid out).
     struct Laid {
         QString text;
-        std::shared_ptr<QTextLayout> layout;
+        bool kept = false;
+        QList<QGlyphRun> runs;
+        double height = 0;
     };
     mutable QHash<Elided, Laid> elided_;
     mutable std::pair<int, int> elidedDpi_{0, 0};

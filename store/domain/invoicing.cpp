@@ -234,6 +234,10 @@ namespace {
 struct LineCopy {
     QString select;
     QString insert;
+    // On a server: the entry billed and its line written in one statement,
+    // the line only where the entry was still unbilled (one round trip an
+    // entry, not two).
+    QString billAndInsert;
 };
 
 LineCopy lineCopy(const Table& snapshot, const Table& lines) {
@@ -254,10 +258,28 @@ LineCopy lineCopy(const Table& snapshot, const Table& lines) {
         to << f.name;
     }
     to << kInvoiceNo << kFlag;
+    QStringList quoted;
+    QStringList typed;
+    for (const QString& name : to) {
+        quoted << dialect::quote(name);
+        const auto f = std::find_if(lines.presentFields().cbegin(), lines.presentFields().cend(),
+                                    [&](const FieldDef& l) { return l.name == name; });
+        typed << dialect::typedParameter(dialect::Engine::Server, *f);
+    }
+    // The line's own values name the entry to bill: the binds stay the
+    // insert's, row then constants.
+    const QString billAndInsert =
+        QStringLiteral("WITH line (%1) AS (VALUES (%2)), billed AS (UPDATE %3 SET %4 = "
+                       "(SELECT %4 FROM line), %5 = 1 WHERE rowid = (SELECT rowid FROM %3 "
+                       "WHERE %5 = 0 AND %6 = (SELECT %6 FROM line) ORDER BY %6, rowid LIMIT 1) "
+                       "RETURNING 1) INSERT INTO %7 (%1) SELECT line.* FROM line, billed")
+            .arg(quoted.join(QLatin1Char(',')), typed.join(QLatin1Char(',')), dialect::quote(kWip),
+                 dialect::quote(kInvoiceNo), dialect::quote(kDeletedColumn), dialect::quote(kCode),
+                 dialect::quote(lines.name()));
     return {QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 0 AND %4 <> 0 ORDER BY %5, rowid")
                 .arg(from.join(QLatin1Char(',')), dialect::quote(snapshot.name()),
                      dialect::quote(kDeletedColumn), dialect::quote(kFlag), dialect::quote(kCode)),
-            dialect::insertSql(dialect::Engine::Sqlite, lines.name(), to)};
+            dialect::insertSql(dialect::Engine::Sqlite, lines.name(), to), billAndInsert};
 }
 
 // Marks the entry billed on the invoice and deletes it, in one statement: a
@@ -296,16 +318,26 @@ AcceptResult acceptWizard(Database& db, const Database& snapshot, const QString&
         }
         qint64 leftOutCents = 0;
         const LineCopy copy = lineCopy(snap, lines);
-        db.insertEach(copy.insert, snapshot, copy.select, {}, {held, true}, [&](const RawRow& row) {
+        const auto tally = [&](const RawRow& row, bool billed) {
             const QString code = toStorage(codeField, QString::fromUtf8(row.utf8(0))).toString();
-            if (db.exec(billEntrySql(), {held, code}) == 0) {
+            if (!billed) {
                 result.missing << code;
                 leftOutCents += centsOf(row, 1);
                 return false;
             }
             result.moved << code;
             return true;
-        });
+        };
+        if (db.engine() == dialect::Engine::Server) {
+            db.insertEach(copy.billAndInsert, snapshot, copy.select, {}, {held, true}, {}, tally);
+        } else {
+            db.insertEach(copy.insert, snapshot, copy.select, {}, {held, true},
+                          [&](const RawRow& row) {
+                              const QString code =
+                                  toStorage(codeField, QString::fromUtf8(row.utf8(0))).toString();
+                              return tally(row, db.exec(billEntrySql(), {held, code}) > 0);
+                          });
+        }
         const shell::Money leftOut = shell::Money::fromCents(leftOutCents);
         result.actual = followsTicks ? actual - leftOut : actual;
         if (!result.moved.isEmpty()) {

@@ -289,10 +289,12 @@ SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry) {
         prepareTimeEntry(db);
         db.remember(prepared, true);
     }
-    Table t(db, dataSetTable(kWip));
     const QVariantList binds = saveReadsBinds(entry);
     SavedTimeEntry saved;
     db.immediate([&] {
+        // Its columns read under the lock: on a shared folder a read outside
+        // it waits for the other workstations' commits, in the queue again.
+        Table t(db, dataSetTable(kWip));
         const Row reads = db.selectOne(saveReadsSql(), binds).value_or(Row{});
         saved.code = nextTimeEntryCode(reads);
         const auto slot = freeSlot(reads);
@@ -431,12 +433,43 @@ EntryOutcome setTimeEntryComment(Database& db, qint64 recno, const QString& code
     return outcome;
 }
 
+namespace {
+
+// Every visible entry in the tag's order whose leading key fields equal
+// `keys`, read through raw rows as the week is: a report over them all holds
+// no row of values on the way.
+QList<TimeEntry> entriesInTagOrder(const Database& db, const QString& tagName,
+                                   const QVariantList& keys) {
+    const TableDef& def = dataSetTable(kWip);
+    const TagDef& tag = *def.tag(tagName);
+    QStringList quoted;
+    for (const QString& c : weekColumns())
+        quoted << quote(c);
+    QString where = QStringLiteral("%1 = 0").arg(quote(kDeletedColumn));
+    QVariantList binds;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        where += QStringLiteral(" AND %1 = ?").arg(quote(tag.keys.at(i)));
+        binds << toStorage(*def.field(tag.keys.at(i)), keys.at(i));
+    }
+    QStringList order;
+    for (const QString& k : tag.keys)
+        order << quote(k);
+    order << QStringLiteral("rowid");
+    QList<TimeEntry> out;
+    db.selectEach(
+        QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY %4")
+            .arg(quoted.join(QLatin1Char(',')), quote(kWip), where, order.join(QLatin1Char(','))),
+        binds, [&](const RawRow& row) { out.append(weekEntry(row)); });
+    return out;
+}
+
+} // namespace
+
 QList<TimeEntry> wipEntries(const Database& db, WipOrder order, const QString& activity) {
-    const Table t = wipTable(db);
     if (order == WipOrder::Code)
-        return toEntries(activity.isEmpty() ? t.rows(QStringLiteral("POPWIP1"))
-                                            : t.matching(QStringLiteral("POPWIP5"), {activity}));
-    QList<TimeEntry> out = toEntries(t.rows(QStringLiteral("POPWIP2")));
+        return activity.isEmpty() ? entriesInTagOrder(db, QStringLiteral("POPWIP1"), {})
+                                  : entriesInTagOrder(db, QStringLiteral("POPWIP5"), {activity});
+    QList<TimeEntry> out = entriesInTagOrder(db, QStringLiteral("POPWIP2"), {});
     if (!activity.isEmpty()) {
         const QString whole =
             activity.left(kTimeEntryActivityWidth).leftJustified(kTimeEntryActivityWidth);

@@ -254,7 +254,8 @@ static QVariant valueOf(const RawRow& row, int i) {
 
 qint64 Database::insertEach(const QString& insert, const Database& source, const QString& select,
                             const QVariantList& binds, const QVariantList& constants,
-                            const std::function<bool(const RawRow&)>& each) {
+                            const std::function<bool(const RawRow&)>& each,
+                            const std::function<void(const RawRow&, bool)>& written) {
     requireOpen(d, insert);
     qint64 n = 0;
     immediate([&] {
@@ -265,8 +266,10 @@ qint64 Database::insertEach(const QString& insert, const Database& source, const
                 QVariantList values;
                 for (int i = 0; i < row.count(); ++i)
                     values << valueOf(row, i);
-                exec(insert, values + constants);
-                ++n;
+                const bool wrote = exec(insert, values + constants) > 0;
+                n += wrote ? 1 : 0;
+                if (written)
+                    written(row, wrote);
             });
             return;
         }
@@ -276,6 +279,8 @@ qint64 Database::insertEach(const QString& insert, const Database& source, const
                 return;
             writer.write(row);
             ++n;
+            if (written)
+                written(row, true);
         });
     });
     return n;

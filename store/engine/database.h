@@ -137,11 +137,14 @@ public:
     // `source`, in one transaction (a step of the caller's, inside one). The
     // insert's first parameters take the row's columns, bound as read; the
     // rest take `constants`, the same in every row. `each` sees each row
-    // first; the row is left out when it returns false. Returns the rows
-    // written.
+    // first; the row is left out when it returns false. `written` sees each
+    // row after its insert, and whether the insert wrote it (an insert may
+    // write nothing: INSERT ... SELECT with a condition of its own). Returns
+    // the rows written.
     qint64 insertEach(const QString& insert, const Database& source, const QString& select,
                       const QVariantList& binds, const QVariantList& constants = {},
-                      const std::function<bool(const RawRow&)>& each = {});
+                      const std::function<bool(const RawRow&)>& each = {},
+                      const std::function<void(const RawRow&, bool)>& written = {});
     QVariant scalar(const QString& sql, const QVariantList& binds = {}) const;
     qint64 exec(const QString& sql, const QVariantList& binds = {});   // rows changed
     qint64 insert(const QString& sql, const QVariantList& binds = {}); // new record number

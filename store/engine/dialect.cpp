@@ -84,6 +84,15 @@ QStringList columnNotes(Engine engine, const QString& table, const QList<FieldDe
     return out;
 }
 
+QString typedParameter(Engine engine, const FieldDef& field) {
+    if (engine != Engine::Server)
+        return QStringLiteral("?");
+    // The column's own collation applies once the value is stored.
+    const bool text = field.type == FieldType::Character || field.type == FieldType::Date ||
+                      field.type == FieldType::Memo;
+    return QStringLiteral("CAST(? AS %1)").arg(text ? QStringLiteral("text") : serverType(field));
+}
+
 QString insertSql(Engine engine, const QString& table, const QStringList& columns) {
     const QString returning =
         engine == Engine::Server ? QStringLiteral(" RETURNING rowid") : QString();

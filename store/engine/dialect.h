@@ -29,6 +29,9 @@ QStringList columnNotes(Engine engine, const QString& table, const QList<FieldDe
 // INSERT of the given columns with one bound parameter each; the statement
 // yields the new record number through Database::insert.
 QString insertSql(Engine engine, const QString& table, const QStringList& columns);
+// A bound parameter of a field's type: on the server a value that reaches
+// its column through a SELECT list (no column to take its type from) is cast.
+QString typedParameter(Engine engine, const FieldDef& field);
 // An index over visible rows only. On the server the record number closes the
 // key, so that keyset paging over (keys, rowid) runs along the index.
 QString createPartialIndexSql(Engine engine, const QString& index, const QString& table,
