@@ -31,6 +31,14 @@ QString purgedRows() {
 
 constexpr int kPurgeDays = 6 * 365;
 
+// The payments a pack keeps: those of an invoice it keeps. A payment of an
+// invoice purged (or gone already) would otherwise be taken for one of a later
+// invoice given that number. `invoices` names the invoice table as packed.
+QString paymentsOfKeptInvoices(const QString& invoices) {
+    return QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE %2 IS NOT NULL)")
+        .arg(quote(QStringLiteral("INVOICE")), quote(QString(fields::kCode)), invoices);
+}
+
 QString moveRefusal(platform::MoveOutcome moved, const QString& container) {
     switch (moved) {
     case platform::MoveOutcome::TargetExists:
@@ -244,6 +252,9 @@ qint64 packTable(Database& db, const Database& old, const QList<Object>& objects
         keep += QStringLiteral(" AND NOT ") + purgedRows();
         binds << purgeLimit(s.today).toString(Qt::ISODate);
     }
+    if (def.name == tables::kPayments) // after the invoices: the tables' order
+        keep += QStringLiteral(" AND ") +
+                paymentsOfKeptInvoices(QStringLiteral("main.") + quote(QString(tables::kInvoices)));
     say(progress, def.name, plan.packing);
     const qint64 count = copyRows(db, old, def.name, keep, binds);
     // The tags it had and those of its first version, built afresh from the
@@ -436,6 +447,9 @@ void makeOnServer(const DataSetLocation& where, const MakeSettings& s,
                     gone += QStringLiteral(" OR ") + purgedRows();
                     binds << purgeLimit(s.today).toString(Qt::ISODate);
                 }
+                if (def.name == tables::kPayments) // after the invoices
+                    gone += QStringLiteral(" OR NOT ") +
+                            paymentsOfKeptInvoices(quote(QString(tables::kInvoices)));
                 say(progress, def.name, plan.packing);
                 db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quote(def.name), gone),
                         binds);

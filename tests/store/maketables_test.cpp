@@ -184,6 +184,34 @@ TEST_F(MakeTablesTest, PackPurgesOldInvoiceDataAndRemovesDeletedRowsForGood) {
     EXPECT_TRUE(checkSchema(db, dataSetTables(), kFirstVersion).isEmpty());
 }
 
+// Payments go with their invoice: a pack that purges an invoice leaves none
+// of its payments behind for a later invoice of that number to inherit.
+TEST_F(MakeTablesTest, PackPurgesThePaymentsOfTheInvoicesItPurges) {
+    ASSERT_EQ(run(), MakeOutcome::Done);
+    {
+        Database db = open();
+        applyUpgradeSteps(db, kFirstVersion, {});
+        Table inv(db, dataSetTable(QStringLiteral("POPINV")));
+        inv.append({{QStringLiteral("CODE"), QStringLiteral("         1")},
+                    {QStringLiteral("REFDATE"), QDate(2024, 1, 2)}}); // purged
+        inv.append({{QStringLiteral("CODE"), QStringLiteral("         2")},
+                    {QStringLiteral("REFDATE"), QDate(2024, 1, 3)}});
+        inv.markDeleted(inv.append({{QStringLiteral("CODE"), QStringLiteral("         3")},
+                                    {QStringLiteral("REFDATE"), QDate(2029, 5, 1)}}));
+        Table pay(db, dataSetTable(QStringLiteral("POPPAY")));
+        for (const char* invoice : {"         1", "         2", "         2", "         3",
+                                    "         4"})
+            pay.append({{QStringLiteral("INVOICE"), QLatin1String(invoice)},
+                        {QStringLiteral("PAYDATE"), QDate(2029, 6, 1)},
+                        {QStringLiteral("AMOUNT"), 10}});
+    }
+    ASSERT_EQ(run(QDate(2030, 1, 1)), MakeOutcome::Done);
+    Database db = open();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(trim(INVOICE)) FROM POPPAY")).toString(),
+              QStringLiteral("2,2"));
+    EXPECT_TRUE(checkSchema(db, dataSetTables(), kCurrentVersion).isEmpty());
+}
+
 TEST_F(MakeTablesTest, MissingTableIsRecreatedFromDefaultsWithoutTouchingOthers) {
     ASSERT_EQ(run(), MakeOutcome::Done);
     {
