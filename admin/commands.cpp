@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <exception>
 #include <optional>
@@ -290,11 +289,8 @@ void makeLastDataSet(const QString& whereami, const QString& description) {
     QStringList lines = shell::splitIniLines(content);
     lines[9] = description;
     QDir().mkpath(whereami);
-    QSaveFile file(g.inifile);
-    file.setDirectWriteFallback(true);
-    const QByteArray bytes = lines.join(QStringLiteral("\r\n")).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Refused{QStringLiteral("%1: %2").arg(g.inifile, file.errorString())};
+    if (const auto why = shell::writeIniFile(g.inifile, lines.join(QStringLiteral("\r\n")).toUtf8()))
+        throw Refused{*why};
 }
 
 // The data set is created as `create` does, then filled; with --list it is

@@ -1,11 +1,12 @@
 #include "shell/core/inifile.h"
 
+#include "platform/os/output.h"
 #include "platform/os/paths.h"
 #include "seams/interfaces/failure.h"
 #include "shell/core/procedures.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace shell {
 
@@ -133,18 +134,31 @@ bool readIniFile(Globals& g, seams::Messages& messages, const QStringList& insta
     return true;
 }
 
-bool updateIniFile(const Globals& g) {
-    QSaveFile file(g.inifile);
-    // A program folder that only lets the existing file be rewritten still works.
-    file.setDirectWriteFallback(true);
-    const QByteArray content = iniFileContent(g);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit()) {
-        throw seams::Failure(
-            static_cast<int>(file.error()),
-            QStringLiteral("Unable to write %1: %2").arg(g.inifile, file.errorString()),
-            QStringLiteral("UPDATE_INIFILE"));
+std::optional<QString> writeIniFile(const QString& path, const QByteArray& content) {
+    if (const auto refused = platform::outputRefusal(path))
+        return refused;
+    platform::OutputFile out(path);
+    if (out.open()) {
+        if (out.write(content) == content.size() && out.commit())
+            return std::nullopt;
+        return out.why();
     }
+    // A program folder that only lets the existing file be rewritten still works.
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isWritable() || QFileInfo(info.absolutePath()).isWritable())
+        return out.why();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size() || !file.flush())
+        return QStringLiteral("%1: %2").arg(path, file.errorString());
+    return std::nullopt;
+}
+
+bool updateIniFile(const Globals& g) {
+    if (const auto why = writeIniFile(g.inifile, iniFileContent(g)))
+        throw seams::Failure(static_cast<int>(QFileDevice::WriteError),
+                             QStringLiteral("Unable to write %1: %2").arg(g.inifile, *why),
+                             QStringLiteral("UPDATE_INIFILE"));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace shell {
 
@@ -27,6 +28,13 @@ QByteArray iniFileContent(const Globals& g);
 // globals, validating the printer against the installed ones. False when the
 // file is missing, or unreadable (after telling the user).
 bool readIniFile(Globals& g, seams::Messages& messages, const QStringList& installedPrinters);
+
+// Writes `content` as the configuration file at `path`, whole, through the one
+// output writer: a regular file is replaced in one rename, a device or FIFO of
+// that name is written directly, never renamed over, and a data set's own file
+// is refused. Where the folder lets only the existing file be rewritten, it is
+// rewritten in place. nullopt once written, else why not ("FILE: why").
+std::optional<QString> writeIniFile(const QString& path, const QByteArray& content);
 
 // UPDATE_INIFILE: replaces g.inifile. Throws seams::Failure when the file
 // cannot be written, for the general handler to report.

@@ -2,11 +2,11 @@
 
 #include "platform/os/paths.h"
 #include "seams/interfaces/failure.h"
+#include "shell/core/inifile.h"
 #include "shell/core/procedures.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace shell {
 
@@ -47,11 +47,8 @@ void moveOldIniFile(const Globals& g) {
     if (!readOk)
         throw seams::Failure(static_cast<int>(source.error()), source.errorString(),
                              QStringLiteral("read ") + old);
-    QSaveFile target(g.inifile);
-    target.setDirectWriteFallback(true);
-    if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size() ||
-        !target.commit())
-        throw seams::Failure(static_cast<int>(target.error()), target.errorString(),
+    if (const auto why = writeIniFile(g.inifile, content))
+        throw seams::Failure(static_cast<int>(QFileDevice::WriteError), *why,
                              QStringLiteral("write ") + g.inifile);
     if (!QFile::remove(old))
         throw seams::Failure(static_cast<int>(QFileDevice::RemoveError),

@@ -2,12 +2,15 @@
 // line reader that takes any bytes.
 
 #include "seams/interfaces/failure.h"
+#include "platform/os/output.h"
 #include "shell/core/inifile.h"
 #include "shell/core/usual.h"
 #include "tests/support/fixture.h"
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -195,6 +198,39 @@ TEST_F(IniFile, UnwritableFileGoesToTheGeneralHandler) {
     }
     EXPECT_TRUE(app.ended());
     EXPECT_ALL_ANSWERED(*this);
+}
+
+// The configuration file goes through the one output writer: a FIFO of that
+// name is written into, never renamed over, and a data set's own file is
+// refused with nothing written.
+TEST_F(IniFile, AFifoIsWrittenIntoAndADataSetsOwnFileIsRefused) {
+    g.inifile = path(QStringLiteral("Quillon.INI"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(g.inifile).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(g.inifile).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(shell::updateIniFile(g));
+    QByteArray got(4096, '\0');
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    ASSERT_GT(n, 0);
+    got.truncate(n);
+    EXPECT_EQ(got, shell::iniFileContent(g));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(g.inifile).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO itself stays";
+
+    const QString container = path(QStringLiteral("DATA.QDB"));
+    {
+        QFile f(container);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data set");
+    }
+    platform::keepFromOutput({container});
+    g.inifile = container;
+    EXPECT_THROW(shell::updateIniFile(g), seams::Failure);
+    QFile f(container);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("data set"));
 }
 
 TEST(IniLines, LineBreaksAndLimits) {
