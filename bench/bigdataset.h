@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace benchdata {
 
@@ -101,6 +102,14 @@ void makeBenchDataSet(const QString& folder, const QString& home, Fill&& fill) {
     fill(db);
     exec(db, "COMMIT");
     sqlite3_close(db);
+}
+
+// The data set's container written through to the disk, so that what is
+// measured next does not wait for the writing back of its set-up.
+inline void flushDataSet(const QString& folder) {
+    QFile file(containerPath(folder));
+    if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
+        throw std::runtime_error("cannot flush the data set");
 }
 
 // --- The data set, built once ---------------------------------------------------

@@ -2,6 +2,7 @@
 // and written (CII and UBL), beside its floor, the same XML written with
 // QXmlStreamWriter from values already in memory; and the INVOICE layout of
 // 1,000 lines to PDF, beside QPdfWriter painting the same texts line by line.
+#include "bigdataset.h"
 #include "rawsqlite.h"
 
 #include "einvoice/write.h"
@@ -36,86 +37,73 @@ using namespace store;
 namespace {
 
 using benchdata::exec;
+using benchdata::code10;
 using benchdata::openRaw;
 using benchdata::Stmt;
 
 constexpr int kBig = 10'000;  // lines of invoice 1
 constexpr int kPrinted = 1'000; // lines of invoice 2
 
-std::string code10(long long n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%10lld", n);
-    return buf;
-}
-
 struct World {
     QTemporaryDir tmp;
     QString data = tmp.filePath(QStringLiteral("DATA/"));
 
     World() {
-        QDir().mkpath(data);
-        const QString home = tmp.filePath(QStringLiteral("HOME/"));
-        QDir().mkpath(home);
-        if (makeTables({data, home, QDate(2026, 3, 31)}, {}) != MakeOutcome::Done)
-            throw std::runtime_error("cannot create the data set");
-        upgradeDataSet(data, {});
-        sqlite3* db = openRaw(containerPath(data), false);
-        exec(db, "BEGIN");
-        exec(db, "INSERT INTO POPPJ (_DELETED,PROJECTNO,PROJTITLE,LOGO,FLAG,FIRMNAME,ADDRESS1,"
-                 "ADDRESS2,POSTCODE,TOWN,COUNTRY,VATID,COMPANYNO,TELNO,EMAIL,IBAN,BIC,ACCTNAME,"
-                 "TERMS,CURRENCY,VATREG,VATRATE) VALUES (0,'AB        ','Harrow & Finch',X'',0,"
-                 "'Harrow & Finch Associates','14 Chancery Row','','EC4A 1BB','London','GB',"
-                 "'GB123456789','09876543','020 7946 0100','accounts@harrowfinch.example',"
-                 "'GB29NWBK60161331926819','NWBKGB2L','Harrow & Finch',30,'GBP',1,20)");
-        exec(db, "INSERT INTO POPCLNT (_DELETED,CODE,DESC,CONTACT,TELNO,FAXNO,MOBNO,ADDRESS,"
-                 "POSTCODE,MANAGER,FLAG,STOPPED,EMAIL,TOWN,COUNTRY,VATID,BUYERREF,OWNTERMS,TERMS,"
-                 "VATTREAT,VATREASON) VALUES (0,'ABLE    ','Able & Sons Ltd','Ann','0113 496 0000',"
-                 "'','','1 Market Street','LS1 1AA','',0,0,'ann@able.example','Leeds','GB',"
-                 "'GB987654321','',0,0,'S','')");
-        exec(db, "INSERT INTO POPEMP (_DELETED,CODE,NAME,TELNO,FAXNO,MOBNO,ADDRESS,POSTCODE,"
-                 "MANAGER,CHGRATE,RATEBASIS,FLAG) VALUES (0,'ANN     ','Ann Ames','','','','','','',"
-                 "120,'',0)");
-        exec(db, "INSERT INTO POPACT (_DELETED,CODE,DESC,CHARGEABLE,FLAG) VALUES "
-                 "(0,'CONSU','Consulting                    ',1,0)");
-        {
-            Stmt h(db, "INSERT INTO POPINV (_DELETED,CODE,REFDATE,CLIENT,COMMENTS,CHGCALC,"
-                       "CHGACTUAL,FLAG,VATTREAT,VATRATE,VATREASON,NETAMT,VATAMT,GROSSAMT,DUEDATE,"
-                       "CURRENCY) VALUES (0,?,'2026-03-31','ABLE    ','',?,?,0,'S',20,'',?,?,?,"
-                       "'2026-04-30','GBP')");
-            Stmt l(db, "INSERT INTO POPINVD (_DELETED,CODE,CLIENT,WORKER,ACTTYPE,REFDATE,REFTIME,"
-                       "INVOICENO,CHGRATE,CHGTOTAL,COMMENTS,FLAG) VALUES (0,?,'ABLE    ','ANN     ','CON',"
-                       "?,?,?,120,?,'',1)");
-            long long code = 0;
-            for (int inv = 1; inv <= 2; ++inv) {
-                const int lines = inv == 1 ? kBig : kPrinted;
-                long long cents = 0;
-                for (int n = 0; n < lines; ++n) {
-                    const int minutes = 25 + 5 * (n % 20);
-                    const long long charge = (12000LL * minutes + 30) / 60;
-                    cents += charge;
-                    char date[16];
-                    std::snprintf(date, sizeof date, "2026-03-%02d", 1 + n % 28);
-                    l.text(1, code10(++code));
-                    l.text(2, date);
-                    l.real(3, minutes);
-                    l.text(4, code10(inv));
-                    l.real(5, double(charge) / 100);
-                    l.step();
-                    sqlite3_reset(l.s);
+        benchdata::makeBenchDataSet(data, tmp.filePath(QStringLiteral("HOME/")), [&](sqlite3* db) {
+            exec(db, "INSERT INTO POPPJ (_DELETED,PROJECTNO,PROJTITLE,LOGO,FLAG,FIRMNAME,ADDRESS1,"
+                     "ADDRESS2,POSTCODE,TOWN,COUNTRY,VATID,COMPANYNO,TELNO,EMAIL,IBAN,BIC,ACCTNAME,"
+                     "TERMS,CURRENCY,VATREG,VATRATE) VALUES (0,'AB        ','Harrow & Finch',X'',0,"
+                     "'Harrow & Finch Associates','14 Chancery Row','','EC4A 1BB','London','GB',"
+                     "'GB123456789','09876543','020 7946 0100','accounts@harrowfinch.example',"
+                     "'GB29NWBK60161331926819','NWBKGB2L','Harrow & Finch',30,'GBP',1,20)");
+            exec(db, "INSERT INTO POPCLNT (_DELETED,CODE,DESC,CONTACT,TELNO,FAXNO,MOBNO,ADDRESS,"
+                     "POSTCODE,MANAGER,FLAG,STOPPED,EMAIL,TOWN,COUNTRY,VATID,BUYERREF,OWNTERMS,TERMS,"
+                     "VATTREAT,VATREASON) VALUES (0,'ABLE    ','Able & Sons Ltd','Ann','0113 496 0000',"
+                     "'','','1 Market Street','LS1 1AA','',0,0,'ann@able.example','Leeds','GB',"
+                     "'GB987654321','',0,0,'S','')");
+            exec(db, "INSERT INTO POPEMP (_DELETED,CODE,NAME,TELNO,FAXNO,MOBNO,ADDRESS,POSTCODE,"
+                     "MANAGER,CHGRATE,RATEBASIS,FLAG) VALUES (0,'ANN     ','Ann Ames','','','','','','',"
+                     "120,'',0)");
+            exec(db, "INSERT INTO POPACT (_DELETED,CODE,DESC,CHARGEABLE,FLAG) VALUES "
+                     "(0,'CONSU','Consulting                    ',1,0)");
+            {
+                Stmt h(db, "INSERT INTO POPINV (_DELETED,CODE,REFDATE,CLIENT,COMMENTS,CHGCALC,"
+                           "CHGACTUAL,FLAG,VATTREAT,VATRATE,VATREASON,NETAMT,VATAMT,GROSSAMT,DUEDATE,"
+                           "CURRENCY) VALUES (0,?,'2026-03-31','ABLE    ','',?,?,0,'S',20,'',?,?,?,"
+                           "'2026-04-30','GBP')");
+                Stmt l(db, "INSERT INTO POPINVD (_DELETED,CODE,CLIENT,WORKER,ACTTYPE,REFDATE,REFTIME,"
+                           "INVOICENO,CHGRATE,CHGTOTAL,COMMENTS,FLAG) VALUES (0,?,'ABLE    ','ANN     ','CON',"
+                           "?,?,?,120,?,'',1)");
+                long long code = 0;
+                for (int inv = 1; inv <= 2; ++inv) {
+                    const int lines = inv == 1 ? kBig : kPrinted;
+                    long long cents = 0;
+                    for (int n = 0; n < lines; ++n) {
+                        const int minutes = 25 + 5 * (n % 20);
+                        const long long charge = (12000LL * minutes + 30) / 60;
+                        cents += charge;
+                        char date[16];
+                        std::snprintf(date, sizeof date, "2026-03-%02d", 1 + n % 28);
+                        l.text(1, code10(++code));
+                        l.text(2, date);
+                        l.real(3, minutes);
+                        l.text(4, code10(inv));
+                        l.real(5, double(charge) / 100);
+                        l.step();
+                        sqlite3_reset(l.s);
+                    }
+                    const long long vat = (cents * 2000 + 5000) / 10000;
+                    h.text(1, code10(inv));
+                    h.real(2, double(cents) / 100);
+                    h.real(3, double(cents) / 100);
+                    h.real(4, double(cents) / 100);
+                    h.real(5, double(vat) / 100);
+                    h.real(6, double(cents + vat) / 100);
+                    h.step();
+                    sqlite3_reset(h.s);
                 }
-                const long long vat = (cents * 2000 + 5000) / 10000;
-                h.text(1, code10(inv));
-                h.real(2, double(cents) / 100);
-                h.real(3, double(cents) / 100);
-                h.real(4, double(cents) / 100);
-                h.real(5, double(vat) / 100);
-                h.real(6, double(cents + vat) / 100);
-                h.step();
-                sqlite3_reset(h.s);
             }
-        }
-        exec(db, "COMMIT");
-        sqlite3_close(db);
+        });
         Database check = openDataSet(data);
         const auto inv = report::sources::invoiceToSend(check, QStringLiteral("1"));
         if (!inv || !einvoice::missingItems(*inv).isEmpty() || inv->lines.size() != kBig)

@@ -5,6 +5,7 @@
 // needs and the status worked out; the open invoices read in client order with
 // their amounts summed into the age bands.
 #include "invoicing/register.h"
+#include "bigdataset.h"
 #include "rawsqlite.h"
 #include "report/layout/document.h"
 #include "report/layout/run.h"
@@ -38,14 +39,9 @@ constexpr int kPayments = 200'000;
 const QDate kToday(2024, 12, 31);
 
 using benchdata::exec;
+using benchdata::code10;
 using benchdata::openRaw;
 using benchdata::Stmt;
-
-std::string code10(long long n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%10lld", n);
-    return buf;
-}
 
 // Invoices of 300.00 gross over 500 clients, dated through 2024; two payments
 // on each, of 150.00 for two in three invoices and of 50.00 for the rest, so
@@ -55,15 +51,7 @@ struct World {
     QString data = tmp.filePath(QStringLiteral("DATA/"));
 
     World() {
-        QDir().mkpath(data);
-        const QString home = tmp.filePath(QStringLiteral("HOME/"));
-        QDir().mkpath(home);
-        if (makeTables({data, home, kToday}, {}) != MakeOutcome::Done)
-            throw std::runtime_error("cannot create the data set");
-        upgradeDataSet(data, {});
-        sqlite3* db = openRaw(containerPath(data), false);
-        exec(db, "BEGIN");
-        {
+        benchdata::makeBenchDataSet(data, tmp.filePath(QStringLiteral("HOME/")), [&](sqlite3* db) {
             Stmt c(db, "INSERT INTO POPCLNT (CODE, \"DESC\") VALUES (?, ?)");
             for (int n = 0; n < 500; ++n) {
                 char code[16];
@@ -95,12 +83,8 @@ struct World {
                     p.once();
                 }
             }
-        }
-        exec(db, "COMMIT");
-        sqlite3_close(db);
-        QFile file(containerPath(data));
-        if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
-            throw std::runtime_error("cannot flush the data set");
+        });
+        benchdata::flushDataSet(data);
     }
 };
 

@@ -4,6 +4,7 @@
 // same work written directly against the sqlite3 C API with the same
 // durability (journal DELETE, synchronous FULL). The screens and the PDF
 // have no such floor: Qt's widgets and PDF writer are the lowest layer there.
+#include "bigdataset.h"
 #include "rawsqlite.h"
 #include "invoicing/register.h"
 #include "report/sources/invoices.h"
@@ -44,14 +45,9 @@ const std::string kClient = "BIG     ";
 
 using benchdata::check;
 using benchdata::exec;
+using benchdata::code10;
 using benchdata::openRaw;
 using benchdata::Stmt;
-
-std::string code10(long long n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%10lld", n);
-    return buf;
-}
 
 struct World {
     QTemporaryDir tmp;
@@ -62,16 +58,8 @@ struct World {
     const QString invoice = codeText(kHeaders + 1);
 
     World() {
-        QDir().mkpath(data);
         QDir().mkpath(tempdir);
-        const QString home = tmp.filePath(QStringLiteral("HOME/"));
-        QDir().mkpath(home);
-        if (makeTables({data, home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
-            throw std::runtime_error("cannot create the data set");
-        upgradeDataSet(data, {});
-        sqlite3* db = openRaw(containerPath(data), false);
-        exec(db, "BEGIN");
-        {
+        benchdata::makeBenchDataSet(data, tmp.filePath(QStringLiteral("HOME/")), [&](sqlite3* db) {
             Stmt w(db, "INSERT INTO POPWIP (_DELETED,CODE,CLIENT,WORKER,ACTTYPE,REFDATE,REFTIME,"
                        "INVOICENO,CHGRATE,CHGTOTAL,COMMENTS,FLAG) VALUES (0,?,?,'ANN','LEGAL',"
                        "'2024-03-11',90,'',45.5,68.25,'entry',0)");
@@ -86,13 +74,8 @@ struct World {
                 h.text(1, code10(n));
                 h.once();
             }
-        }
-        exec(db, "COMMIT");
-        sqlite3_close(db);
-        QFile file(containerPath(data));
-        if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
-            throw std::runtime_error("cannot flush the data set");
-        file.close();
+        });
+        benchdata::flushDataSet(data);
         QFile::copy(containerPath(data), pristine);
     }
 
