@@ -15,13 +15,22 @@ QString vatPrefix(const QString& country);
 // Empty when the identifier has the country's form, else why not, as a
 // message: "does not start with DE", "has 10 characters where DE has 11".
 QString vatIdProblem(const QString& vatId, const QString& country);
+// The text without spaces of any kind (no-break ones too) and invisible
+// format characters: an IBAN or VAT identifier as typed in groups.
+QString compact(const QString& text);
+// Empty when the address is sound, else why not ("needs one @ ...").
+QString emailProblem(const QString& text);
 bool isEmail(const QString& text);
-// Letters and digits, a country's letters first, and the check digits right.
+// Empty when the IBAN (compacted) has its country's length and national
+// form as the IBAN registry gives them and its check digits are right.
+QString ibanProblem(const QString& iban);
 bool isIban(const QString& text);
 // What the details screens refuse with at Save; empty when the value is
 // sound or not given. The VAT identifier needs the country it is of.
 QString countryRefusal(const QString& code);
-QString emailRefusal(const QString& text);
+// A longer address than the field's width is refused, not cut.
+QString emailRefusal(const QString& text, int width);
+QString ibanRefusal(const QString& iban);
 QString vatIdRefusal(const QString& vatId, const QString& country);
 
 // The currency of the machine's own country, EUR when it has none known.

@@ -23,6 +23,14 @@ namespace {
 
 const QString kTitle = QStringLiteral("Firm Details");
 
+// What the entries take: an IBAN in its printed groups, a VAT identifier with
+// spaces, an e-mail address longer than the field (refused at Save rather
+// than cut while typing). What is stored is compacted and checked to fit.
+constexpr int kIbanEntry = 42;
+constexpr int kVatIdEntry = 30;
+constexpr int kEmailEntry = 254;
+constexpr int kEmailWidth = 80;
+
 Refusal refusal(const QString& text, const QString& field) {
     return Refusal(text, field, kTitle);
 }
@@ -68,11 +76,11 @@ QLayout* FirmDetails::makeFields() {
         {"Postcode", "&Postcode", 10, Field::Case::Upper},
         {"Town", "&Town", 40, Field::Case::AsTyped},
         {"Country", "C&ountry (two letters)", 2, Field::Case::Upper},
-        {"VatId", "&VAT Identifier", 20, Field::Case::Upper},
+        {"VatId", "&VAT Identifier", kVatIdEntry, Field::Case::Upper},
         {"CompanyNo", "Company &Registration No.", 30, Field::Case::AsTyped},
         {"TelNo", "Te&lephone", 20, Field::Case::AsTyped},
-        {"Email", "&E-mail", 80, Field::Case::AsTyped},
-        {"Iban", "&IBAN", 34, Field::Case::Upper},
+        {"Email", "&E-mail", kEmailEntry, Field::Case::AsTyped},
+        {"Iban", "&IBAN", kIbanEntry, Field::Case::Upper},
         {"Bic", "&BIC", 11, Field::Case::Upper},
         {"AcctName", "Account Na&me", 60, Field::Case::AsTyped},
         {"Terms", "Payment Terms (&days)", 3, Field::Case::AsTyped},
@@ -106,7 +114,7 @@ void FirmDetails::addChecks() {
         return einvoice::countryRefusal(f.text(QStringLiteral("Country")).trimmed());
     }));
     form_->check([](const RecordForm& f) -> std::optional<Refusal> {
-        const QString id = f.text(QStringLiteral("VatId")).trimmed();
+        const QString id = einvoice::compact(f.text(QStringLiteral("VatId")));
         const QString c = f.text(QStringLiteral("Country")).trimmed();
         if (id.isEmpty()) {
             if (f.flag(QStringLiteral("VatReg")))
@@ -121,12 +129,12 @@ void FirmDetails::addChecks() {
         return std::nullopt;
     });
     form_->check(shell::ui::checkWith(QStringLiteral("Email"), kTitle, [](const RecordForm& f) {
-        return einvoice::emailRefusal(f.text(QStringLiteral("Email")).trimmed());
+        return einvoice::emailRefusal(f.text(QStringLiteral("Email")).trimmed(), kEmailWidth);
     }));
     form_->check([](const RecordForm& f) -> std::optional<Refusal> {
-        const QString iban = f.text(QStringLiteral("Iban")).remove(QLatin1Char(' '));
-        if (!iban.isEmpty() && !einvoice::isIban(iban))
-            return refusal(QStringLiteral("%1 is not a valid IBAN").arg(iban), QStringLiteral("Iban"));
+        if (const QString why = einvoice::ibanRefusal(einvoice::compact(f.text(QStringLiteral("Iban"))));
+            !why.isEmpty())
+            return refusal(why, QStringLiteral("Iban"));
         static const QRegularExpression bic(QStringLiteral("^([A-Z]{6}[A-Z0-9]{2}([A-Z0-9]{3})?)?$"));
         if (!bic.match(f.text(QStringLiteral("Bic")).trimmed()).hasMatch())
             return refusal(QStringLiteral("A BIC has 8 or 11 letters and digits"), QStringLiteral("Bic"));
@@ -186,11 +194,11 @@ std::optional<Refusal> FirmDetails::save(const RecordForm& f) {
     firm.town = t("Town");
     firm.country = t("Country");
     firm.vatRegistered = f.flag(QStringLiteral("VatReg"));
-    firm.vatId = t("VatId");
+    firm.vatId = einvoice::compact(t("VatId"));
     firm.companyNo = t("CompanyNo");
     firm.telephone = t("TelNo");
     firm.email = t("Email");
-    firm.iban = t("Iban").remove(QLatin1Char(' '));
+    firm.iban = einvoice::compact(t("Iban"));
     firm.bic = t("Bic");
     firm.accountName = t("AcctName");
     firm.termsDays = f.number(QStringLiteral("Terms"));

@@ -23,6 +23,13 @@ namespace {
 
 const QString kTitle = QStringLiteral("Client Details");
 
+// A VAT identifier may be typed with spaces and an e-mail address longer than
+// the field (refused at Save rather than cut while typing); what is stored is
+// compacted and checked to fit.
+constexpr int kVatIdEntry = 30;
+constexpr int kEmailEntry = 254;
+constexpr int kEmailWidth = 80;
+
 // The choices of the VAT treatment, in the order the list offers them.
 const QList<std::pair<Treatment, QString>>& treatments() {
     static const QList<std::pair<Treatment, QString>> all{
@@ -88,8 +95,8 @@ QLayout* ClientDetails::makeFields(const std::optional<store::ClientDetails>& cl
     text("Postcode", "&Postcode", 7, Field::Case::Upper);
     text("Town", "&Town", 40, Field::Case::AsTyped);
     text("Country", "Cou&ntry (two letters)", 2, Field::Case::Upper);
-    text("Email", "&E-mail", 80, Field::Case::AsTyped);
-    text("VatId", "&VAT Identifier", 20, Field::Case::Upper);
+    text("Email", "&E-mail", kEmailEntry, Field::Case::AsTyped);
+    text("VatId", "&VAT Identifier", kVatIdEntry, Field::Case::Upper);
     text("BuyerRef", "&Buyer Reference", 40, Field::Case::AsTyped);
     auto* ownTerms = new QCheckBox(QStringLiteral("Own payment te&rms"), this);
     ownTerms->setObjectName(QStringLiteral("OwnTerms"));
@@ -122,10 +129,10 @@ void ClientDetails::addChecks() {
         return einvoice::countryRefusal(f.text(QStringLiteral("Country")).trimmed());
     }));
     form_->check(shell::ui::checkWith(QStringLiteral("Email"), kTitle, [](const RecordForm& f) {
-        return einvoice::emailRefusal(f.text(QStringLiteral("Email")).trimmed());
+        return einvoice::emailRefusal(f.text(QStringLiteral("Email")).trimmed(), kEmailWidth);
     }));
     form_->check([](const RecordForm& f) -> std::optional<Refusal> {
-        const QString id = f.text(QStringLiteral("VatId")).trimmed();
+        const QString id = einvoice::compact(f.text(QStringLiteral("VatId")));
         const QString c = f.text(QStringLiteral("Country")).trimmed();
         const bool reverse = f.text(QStringLiteral("VatTreat")) ==
                              einvoice::treatmentCode(Treatment::ReverseCharge);
@@ -182,7 +189,7 @@ std::optional<Refusal> ClientDetails::save(const RecordForm& f) {
     c.town = t("Town");
     c.country = t("Country");
     c.email = t("Email");
-    c.vatId = t("VatId");
+    c.vatId = einvoice::compact(t("VatId"));
     c.buyerRef = t("BuyerRef");
     c.ownTerms = f.flag(QStringLiteral("OwnTerms"));
     c.termsDays = f.number(QStringLiteral("Terms"));

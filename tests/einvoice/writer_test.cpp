@@ -296,29 +296,102 @@ TEST(EInvoiceWriter, RefusalsListEveryMissingItemWithItsScreen) {
     }
 }
 
-TEST(EInvoiceCodes, CountriesVatIdentifiersEmailsAndIbans) {
+TEST(EInvoiceCodes, CountriesAndCurrencies) {
     EXPECT_TRUE(isCountry(QStringLiteral("DE")));
     EXPECT_TRUE(isCountry(QStringLiteral("XI")));
     EXPECT_FALSE(isCountry(QStringLiteral("de")));
     EXPECT_FALSE(isCountry(QStringLiteral("UK")));
+    EXPECT_FALSE(isCountry(QStringLiteral("XX")));
     EXPECT_FALSE(isCountry(QString()));
+    // Codes in force accepted, withdrawn ones refused.
+    for (const char* code : {"EUR", "GBP", "STN", "XCG", "SLE", "ZWG", "VES"})
+        EXPECT_TRUE(isCurrency(QLatin1String(code))) << code;
+    for (const char* code : {"EURO", "eur", "STD", "ANG", "SLL", "ZWL", "HRK", ""})
+        EXPECT_FALSE(isCurrency(QLatin1String(code))) << code;
+}
+
+// VAT identifiers as they are compacted from what was typed, then checked.
+TEST(EInvoiceCodes, VatIdentifiers) {
     const std::tuple<const char*, const char*, bool> ids[] = {
-        {"DE123456789", "DE", true},  {"DE12345678", "DE", false}, {"EL123456789", "GR", true},
-        {"GR123456789", "GR", false}, {"ATU12345678", "AT", true}, {"AT12345678", "AT", false},
-        {"NL123456789B01", "NL", true}, {"GB123456789", "GB", true}, {"GB123456789012", "GB", true},
-        {"DE 123456789", "DE", false}, {"US12345", "US", true},   {"US1", "US", false},
+        {"DE123456789", "DE", true},      {"DE12345678", "DE", false},
+        {"DE12345678*", "DE", false},     {"DE12345678A", "DE", false},
+        {"EL123456789", "GR", true},      {"GR123456789", "GR", false},
+        {"ATU12345678", "AT", true},      {"AT12345678", "AT", false},
+        {"NL123456789B01", "NL", true},   {"NL1234567890B1", "NL", false},
+        {"GB123456789", "GB", true},      {"GB123456789012", "GB", true},
+        {"GBGD001", "GB", true},          {"GBHA599", "GB", true},
+        {"GBGD599", "GB", false},         {"GBHA001", "GB", false},
+        {"XIGD123", "XI", true},          {"FR40303265045", "FR", true},
+        {"FRIO303265045", "FR", false},   {"BE0123456789", "BE", true},
+        {"BE2123456789", "BE", false},    {"IE1234567T", "IE", true},
+        {"IE1234567TW", "IE", true},      {"IE1+23456T", "IE", true},
+        {"IE1234567", "IE", false},       {"ESX1234567X", "ES", true},
+        {"SE123456789001", "SE", true},   {"SE123456789012", "SE", false},
+        {"CHE123456789", "CH", true},     {"NO123456789MVA", "NO", true},
+        {"US12345", "US", true},          {"US1", "US", false},
+        {"US12*45", "US", false},
     };
     for (const auto& [id, country, ok] : ids)
         EXPECT_EQ(vatIdProblem(QLatin1String(id), QLatin1String(country)).isEmpty(), ok) << id;
-    for (const char* good : {"a@b.example", "first.last+tag@sub.firm.co.uk"})
+    // Spaces of any kind and invisible characters are not part of it.
+    EXPECT_EQ(compact(QStringLiteral("DE 123 456\u00A0789\u200B")), QStringLiteral("DE123456789"));
+    EXPECT_TRUE(vatIdRefusal(compact(QStringLiteral("GB 123 4567 89")), QStringLiteral("GB")).isEmpty());
+    EXPECT_EQ(vatIdRefusal(QStringLiteral("DE12345678*"), QStringLiteral("DE")),
+              QStringLiteral("The VAT Identifier DE12345678* holds other characters than capital "
+                             "letters and digits"));
+}
+
+TEST(EInvoiceCodes, EmailAddresses) {
+    for (const char* good : {"a@b.example", "first.last+tag@sub.firm.co.uk", "o'neil@firm.ie",
+                             "x_y-z@my-firm.de", "a@xn--mnchen-3ya.de"})
         EXPECT_TRUE(isEmail(QLatin1String(good))) << good;
-    for (const char* bad : {"", "a@b", "a b@c.de", "@c.de", "a@@c.de", "a@c.", "a@.de"})
+    for (const char* bad : {"", "a@b", "a b@c.de", "@c.de", "a@@c.de", "a@c.", "a@.de", "a..b@x.com",
+                            ".a@x.com", "a.@x.com", "a,b@x.com", "a<b>@x.com", "a@x..com",
+                            "a@-x.com", "a@x-.com", "a\"b@x.com"})
         EXPECT_FALSE(isEmail(QLatin1String(bad))) << bad;
-    EXPECT_TRUE(isIban(QStringLiteral("GB29NWBK60161331926819")));
-    EXPECT_FALSE(isIban(QStringLiteral("GB29NWBK60161331926818")));
-    EXPECT_FALSE(isIban(QStringLiteral("GB29 NWBK 6016 1331 9268 19")));
-    EXPECT_TRUE(isCurrency(QStringLiteral("EUR")));
-    EXPECT_FALSE(isCurrency(QStringLiteral("EURO")));
+    EXPECT_FALSE(isEmail(QStringLiteral("a\u200B@x.com")));
+    EXPECT_FALSE(isEmail(QStringLiteral("a@x\u00A0y.com")));
+    EXPECT_TRUE(isEmail(QStringLiteral("a@m\u00FCnchen.de")));
+    // One over the field's width is refused with the reason, never cut.
+    auto address = [](int size) {
+        return QStringLiteral("a@%1.%2.com")
+            .arg(QString(40, QLatin1Char('d')), QString(size - 47, QLatin1Char('e')));
+    };
+    ASSERT_EQ(address(81).size(), 81);
+    EXPECT_EQ(emailRefusal(address(80), 80), QString());
+    EXPECT_FALSE(emailRefusal(QString(65, QLatin1Char('a')) + QStringLiteral("@f.de"), 80).isEmpty());
+    EXPECT_EQ(emailRefusal(address(81), 80),
+              QStringLiteral("The e-mail address has 81 characters; it can have at most 80"));
+}
+
+// IBANs against the registry's length and national form of each country.
+TEST(EInvoiceCodes, Ibans) {
+    const std::pair<const char*, bool> ibans[] = {
+        {"GB29NWBK60161331926819", true},
+        {"GB29NWBK60161331926818", false},         // check digits
+        {"GB29 NWBK 6016 1331 9268 19", false},    // not compacted
+        {"DE89370400440532013000", true},
+        {"DE8937040044053201300", false},          // one short
+        {"DE893704004405320130000", false},        // one long
+        {"FR1420041010050500013M02606", true},
+        {"NL91ABNA0417164300", true},
+        {"NL9112340417164300", false},             // the bank's letters are digits
+        {"BE68539007547034", true},
+        {"MT84MALT011000012345MTLCAST001S", true}, // 31 characters
+        {"LC55HEMM000100010012001200023015", true}, // 32 characters
+        {"NO9386011117947", true},
+        {"XX82WEST12345698765432", false},         // no such country
+        {"US12345678901234567890", false},         // a country without IBANs
+        {"CH9300762011623852957", true},
+        {"", false},
+    };
+    for (const auto& [iban, ok] : ibans)
+        EXPECT_EQ(isIban(QLatin1String(iban)), ok) << iban;
+    EXPECT_TRUE(isIban(compact(QStringLiteral("MT84 MALT 0110 0001 2345 MTLC AST0 01S"))));
+    EXPECT_TRUE(isIban(compact(QStringLiteral("GB29\u00A0NWBK\u00A06016\u00A01331\u00A09268\u00A019"))));
+    EXPECT_EQ(ibanRefusal(QStringLiteral("DE8937040044053201300")),
+              QStringLiteral("DE8937040044053201300 is not a valid IBAN: it has 21 characters where an "
+                             "IBAN of DE has 22"));
 }
 
 } // namespace

@@ -36,8 +36,9 @@ protected:
         set(s, "Address1", QStringLiteral("1 Bank Street"));
         set(s, "Town", QStringLiteral("Leeds"));
         set(s, "Country", QStringLiteral("GB"));
-        set(s, "VatId", QStringLiteral("GB123456789"));
-        set(s, "Iban", QStringLiteral("GB29 NWBK 6016 1331 9268 19"));
+        set(s, "VatId", QStringLiteral("GB 123 4567 89"));
+        // The printed form of the longest IBANs is longer than the stored one.
+        set(s, "Iban", QStringLiteral("MT84 MALT 0110 0001 2345 MTLC AST0 01S"));
         set(s, "Currency", QStringLiteral("GBP"));
         set(s, "VatRate", QStringLiteral("17,5"));
         child<QCheckBox>(s, QStringLiteral("VatReg"))->setChecked(true);
@@ -61,7 +62,8 @@ TEST_F(FirmDetailsTest, ReachedFromOtherUtilitiesAndStoredAtSave) {
     screens.open<menus::screen::OthUtils>();
     const store::FirmDetails f = store::firmDetails(db());
     EXPECT_EQ(f.name, QStringLiteral("Acme & Partner"));
-    EXPECT_EQ(f.iban, QStringLiteral("GB29NWBK60161331926819")) << "kept without blanks";
+    EXPECT_EQ(f.iban, QStringLiteral("MT84MALT011000012345MTLCAST001S")) << "kept without blanks";
+    EXPECT_EQ(f.vatId, QStringLiteral("GB123456789"));
     EXPECT_EQ(f.vatRate, 1750);
     EXPECT_TRUE(f.vatRegistered);
     EXPECT_EQ(f.currency, QStringLiteral("GBP"));
@@ -78,10 +80,10 @@ TEST_F(FirmDetailsTest, SaveRefusesWhatAnInvoiceCouldNotCarry) {
          QStringLiteral("UK is not a country code of ISO 3166-1 (such as GB, DE or FR)")},
         {"VatId", QString(), QStringLiteral("A firm registered for VAT needs its VAT Identifier")},
         {"VatId", QStringLiteral("GB12345"),
-         QStringLiteral("The VAT Identifier GB12345 has 7 characters, not the length of a VAT "
-                        "identifier of GB")},
+         QStringLiteral("The VAT Identifier GB12345 does not have the form of a VAT identifier of GB")},
         {"Iban", QStringLiteral("GB29NWBK60161331926818"),
-         QStringLiteral("GB29NWBK60161331926818 is not a valid IBAN")},
+         QStringLiteral("GB29NWBK60161331926818 is not a valid IBAN: it has check digits that do "
+                        "not match (a character mistyped?)")},
         {"Currency", QStringLiteral("EU"),
          QStringLiteral("EU is not a currency code of ISO 4217 (such as EUR or GBP)")},
         {"VatRate", QStringLiteral("120"),

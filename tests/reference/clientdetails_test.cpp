@@ -79,7 +79,8 @@ TEST_F(ClientDetailsTest, SaveRefusesMalformedDetailsAndStoresSoundOnes) {
         {"Country", QStringLiteral("XX"), {},
          QStringLiteral("XX is not a country code of ISO 3166-1 (such as GB, DE or FR)")},
         {"Email", QStringLiteral("accounts@able"), {},
-         QStringLiteral("accounts@able is not an e-mail address")},
+         QStringLiteral("accounts@able is not an e-mail address: it needs a domain such as "
+                        "firm.com after the @")},
         {"VatId", QStringLiteral("FR40303265045"), {},
          QStringLiteral("The VAT Identifier FR40303265045 does not start with DE")},
         {"VatId", QStringLiteral("DE1234"), {},
