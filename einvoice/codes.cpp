@@ -193,6 +193,33 @@ bool isCurrency(const QString& code) {
     return currencies().contains(code);
 }
 
+bool isSepaCountry(const QString& code) {
+    // The EU and EEA states, Switzerland, the United Kingdom, Monaco, San
+    // Marino, the Vatican, Andorra and Gibraltar, by their IBANs' letters.
+    static const QSet<QString> sepa = [] {
+        const QStringList all =
+            QStringLiteral("AT BE BG CY CZ DE DK EE ES FI FR GR HR HU IE IT LT LU LV MT NL PL PT RO "
+                           "SE SI SK IS LI NO CH GB MC SM VA AD GI")
+                .split(QLatin1Char(' '));
+        return QSet<QString>(all.begin(), all.end());
+    }();
+    return sepa.contains(code);
+}
+
+bool usesPostcode(const QString& country) {
+    // Countries whose addresses carry no postcode (Ireland's Eircode is not
+    // yet on every address).
+    static const QSet<QString> none = [] {
+        const QStringList all =
+            QStringLiteral("AE AG AO AW BF BI BJ BO BS BW BZ CD CF CG CI CK CM DJ DM ER FJ GA GD GH "
+                           "GM GN GQ GY HK IE JM KI KM KN KP LC ML MO MR MS MW NR NU QA RW SB SC SL "
+                           "SO SR ST SY TD TG TK TL TO TT TV UG VU YE ZW")
+                .split(QLatin1Char(' '));
+        return QSet<QString>(all.begin(), all.end());
+    }();
+    return !none.contains(country);
+}
+
 QString compact(const QString& text) {
     QString out;
     out.reserve(text.size());

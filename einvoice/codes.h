@@ -10,6 +10,10 @@ namespace einvoice {
 
 bool isCountry(const QString& code);   // "DE", "XI"; upper case only
 bool isCurrency(const QString& code);  // "EUR"
+// Whether addresses in the country carry a postcode.
+bool usesPostcode(const QString& country);
+// Whether an IBAN of the country (its first two letters) is in the SEPA area.
+bool isSepaCountry(const QString& code);
 // The prefix a VAT identifier of the country starts with ("EL" for GR).
 QString vatPrefix(const QString& country);
 // Empty when the identifier has the country's form, else why not, as a

@@ -3,6 +3,7 @@
 #include "einvoice/codes.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QXmlStreamWriter>
 
 namespace einvoice {
@@ -72,9 +73,24 @@ QString lineName(const Line& l) {
     return l.activity.isEmpty() ? QStringLiteral("Time") : l.activity;
 }
 
+// A credit note asks for nothing: its terms say so (a positive amount due
+// needs terms or a due date) and it carries no payment instructions.
 QString paymentTerms(const Invoice& inv) {
+    if (inv.creditNote)
+        return inv.precedingNumber.isEmpty()
+                   ? QStringLiteral("Nothing to pay: this is a credit note")
+                   : QStringLiteral("Nothing to pay: this credit note corrects invoice %1")
+                         .arg(inv.precedingNumber);
     return QStringLiteral("Payment within %1 days, by %2").arg(inv.termsDays).arg(
         inv.dueDate.toString(Qt::ISODate));
+}
+
+// SEPA credit transfer only for euros to an account in the SEPA area; any
+// other account is paid by a plain credit transfer.
+QString paymentMeansCode(const Invoice& inv) {
+    return inv.currency == QLatin1String("EUR") && isSepaCountry(inv.iban.left(2))
+               ? QStringLiteral("58")
+               : QStringLiteral("30");
 }
 
 void missingParty(QStringList& out, const Party& p, const QString& who, const QString& screen) {
@@ -269,19 +285,21 @@ private:
         start("ApplicableHeaderTradeSettlement");
         text("PaymentReference", inv_.number);
         text("InvoiceCurrencyCode", inv_.currency);
-        start("SpecifiedTradeSettlementPaymentMeans");
-        text("TypeCode", QStringLiteral("58"));
-        start("PayeePartyCreditorFinancialAccount");
-        text("IBANID", inv_.iban);
-        if (!inv_.accountName.isEmpty())
-            text("AccountName", inv_.accountName);
-        end();
-        if (!inv_.bic.isEmpty()) {
-            start("PayeeSpecifiedCreditorFinancialInstitution");
-            text("BICID", inv_.bic);
+        if (!inv_.creditNote) {
+            start("SpecifiedTradeSettlementPaymentMeans");
+            text("TypeCode", paymentMeansCode(inv_));
+            start("PayeePartyCreditorFinancialAccount");
+            text("IBANID", inv_.iban);
+            if (!inv_.accountName.isEmpty())
+                text("AccountName", inv_.accountName);
+            end();
+            if (!inv_.bic.isEmpty()) {
+                start("PayeeSpecifiedCreditorFinancialInstitution");
+                text("BICID", inv_.bic);
+                end();
+            }
             end();
         }
-        end();
         start("ApplicableTradeTax");
         text("CalculatedAmount", amount(inv_.vat));
         text("TypeCode", QStringLiteral("VAT"));
@@ -314,7 +332,8 @@ private:
         }
         start("SpecifiedTradePaymentTerms");
         text("Description", paymentTerms(inv_));
-        dateTime("DueDateDateTime", inv_.dueDate);
+        if (!inv_.creditNote)
+            dateTime("DueDateDateTime", inv_.dueDate);
         end();
         start("SpecifiedTradeSettlementHeaderMonetarySummation");
         text("LineTotalAmount", amount(inv_.linesTotal));
@@ -401,20 +420,22 @@ public:
         start("AccountingCustomerParty");
         party(inv_.buyer, ids);
         end();
-        start("PaymentMeans");
-        text("PaymentMeansCode", QStringLiteral("58"));
-        text("PaymentID", inv_.number);
-        start("PayeeFinancialAccount");
-        text("ID", inv_.iban);
-        if (!inv_.accountName.isEmpty())
-            text("Name", inv_.accountName);
-        if (!inv_.bic.isEmpty()) {
-            start("FinancialInstitutionBranch");
-            text("ID", inv_.bic);
+        if (!inv_.creditNote) {
+            start("PaymentMeans");
+            text("PaymentMeansCode", paymentMeansCode(inv_));
+            text("PaymentID", inv_.number);
+            start("PayeeFinancialAccount");
+            text("ID", inv_.iban);
+            if (!inv_.accountName.isEmpty())
+                text("Name", inv_.accountName);
+            if (!inv_.bic.isEmpty()) {
+                start("FinancialInstitutionBranch");
+                text("ID", inv_.bic);
+                end();
+            }
+            end();
             end();
         }
-        end();
-        end();
         start("PaymentTerms");
         text("Note", paymentTerms(inv_));
         end();
@@ -588,6 +609,22 @@ bool syntaxNamed(const QString& name, Syntax* syntax) {
     return true;
 }
 
+QStringList missingClientAddress(const Party& client) {
+    QStringList out;
+    auto add = [&](const char* what) {
+        out << QStringLiteral("The client %1 has no %2: %3").arg(client.code, QLatin1String(what), kClient);
+    };
+    const bool address = std::any_of(client.addressLines.cbegin(), client.addressLines.cend(),
+                                     [](const QString& l) { return !l.trimmed().isEmpty(); });
+    if (!address)
+        add("address");
+    if (client.town.trimmed().isEmpty())
+        add("town");
+    if (client.postcode.trimmed().isEmpty() && (client.country.isEmpty() || usesPostcode(client.country)))
+        add("postcode");
+    return out;
+}
+
 QStringList missingItems(const Invoice& inv) {
     QStringList out;
     const QString firm = QStringLiteral("The firm");
@@ -599,9 +636,10 @@ QStringList missingItems(const Invoice& inv) {
         out << QStringLiteral("The firm has no town: %1").arg(kFirm);
     if (!isCurrency(inv.currency))
         out << QStringLiteral("The firm has no currency of ISO 4217: %1").arg(kFirm);
-    if (inv.iban.isEmpty())
-        out << QStringLiteral("The firm has no IBAN for a credit transfer: %1").arg(kFirm);
-    else if (!isIban(inv.iban))
+    if (inv.iban.isEmpty()) {
+        if (!inv.creditNote)
+            out << QStringLiteral("The firm has no IBAN for a credit transfer: %1").arg(kFirm);
+    } else if (!isIban(inv.iban))
         out << QStringLiteral("The firm's IBAN %1 is not a valid IBAN: %2").arg(inv.iban, kFirm);
     const bool registered = inv.treatment != Treatment::NotRegistered;
     if (registered) {
@@ -613,13 +651,18 @@ QStringList missingItems(const Invoice& inv) {
                 out << QStringLiteral("The firm's VAT identifier %1 %2: %3")
                            .arg(inv.seller.vatId, why, kFirm);
         }
-    } else if (inv.seller.registration.isEmpty()) {
-        out << QStringLiteral("The firm has no company registration number: %1").arg(kFirm);
     }
+    // Without its VAT identifier (never sent with category O) the seller is
+    // known to the receiver by its registration number alone.
+    if (!sendsVatIds(inv.treatment) && inv.seller.registration.isEmpty())
+        out << QStringLiteral("The firm has no company registration number: %1").arg(kFirm);
     if (inv.treatment == Treatment::Standard && inv.rate <= 0)
         out << QStringLiteral("The firm has no standard VAT rate: %1").arg(kFirm);
 
     missingParty(out, inv.buyer, client, kClient);
+    // A VAT invoice names the client's address in full.
+    if (registered)
+        out << missingClientAddress(inv.buyer);
     if (inv.treatment == Treatment::ReverseCharge) {
         if (inv.buyer.vatId.isEmpty())
             out << QStringLiteral("%1 has no VAT identifier for the reverse charge: %2")

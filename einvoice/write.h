@@ -18,6 +18,9 @@ bool syntaxNamed(const QString& name, Syntax* syntax);
 // it is entered: "The client ABLE has no country: Client Details". Empty: it
 // can be written.
 QStringList missingItems(const Invoice& invoice);
+// What the client's address lacks for an invoice, on paper as in XML: its
+// address, town, and postcode where its country has postcodes.
+QStringList missingClientAddress(const Party& client);
 
 // The XML of the invoice (UTF-8). The caller has checked missingItems.
 void write(const Invoice& invoice, Syntax syntax, QIODevice& out);

@@ -31,6 +31,13 @@ const QString kTitle = QStringLiteral("E-Invoice");
 
 void printInvoice(shell::Context& ctx, const QString& invoice) {
     store::Database db = ctx.dataset->open();
+    if (const QStringList missing = report::sources::missingToPrint(db, invoice); !missing.isEmpty()) {
+        db.close();
+        ctx.messages.ok(QStringLiteral("The invoice %1 cannot be printed:\r\n\r\n%2")
+                            .arg(invoice.trimmed(), missing.join(QStringLiteral("\r\n"))),
+                        QStringLiteral("Print Invoice"), seams::Icon::Exclamation);
+        return;
+    }
     auto data =
         report::sources::invoice(db, invoice, {store::readSettings(db).dateOrder});
     if (!data) {

@@ -1,5 +1,6 @@
 #include "report/sources/invoice.h"
 
+#include "einvoice/write.h"
 #include "report/sources/table.h"
 #include "store/domain/billing.h"
 #include "store/domain/export.h"
@@ -255,6 +256,15 @@ std::optional<report::Data> invoice(store::Database& db, const QString& number,
     if (!inv)
         return std::nullopt;
     return invoiceReport(*inv, options);
+}
+
+QStringList missingToPrint(const store::Database& db, const QString& number) {
+    const auto header = store::findInvoice(db, store::invoiceNumber(number));
+    if (!header || !store::firmDetails(db).vatRegistered)
+        return {};
+    einvoice::Invoice inv;
+    fillParties(db, header->client, inv);
+    return einvoice::missingClientAddress(inv.buyer);
 }
 
 Data invoiceToSendReport(const store::Database& db, const Request& r) {

@@ -41,5 +41,8 @@ std::optional<report::Data> invoice(store::Database& db, const QString& number,
 // The table of layouts' producer of INVOICE (its amounts settled before):
 // the request's invoice with the project row.
 Data invoiceToSendReport(const store::Database& db, const Request& r);
+// What an invoice of a VAT-registered firm cannot be printed without, each
+// item with the screen that sets it; empty when it can be printed.
+QStringList missingToPrint(const store::Database& db, const QString& number);
 
 } // namespace report::sources

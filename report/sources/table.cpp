@@ -177,6 +177,9 @@ Request invoiceToSendOf(const store::Database& db, const Choices& c, const QStri
     const auto header = store::findInvoiceHeader(db, c.invoice);
     if (!header)
         throw Refusal{QStringLiteral("no such invoice: %1").arg(c.invoice)};
+    if (const QStringList missing = missingToPrint(db, header->number); !missing.isEmpty())
+        throw Refusal{QStringLiteral("the invoice %1 cannot be printed: %2")
+                          .arg(header->number.trimmed(), missing.join(QStringLiteral("; ")))};
     Request r;
     r.invoice = header->number;
     r.client = header->client;

@@ -74,6 +74,7 @@ protected:
         ASSERT_TRUE(c);
         c->address = QStringLiteral("1 Market Street\nSecond floor");
         c->town = QStringLiteral("Leeds");
+        c->postcode = QStringLiteral("LS1 4AP");
         c->country = country;
         c->vatId = vatId;
         c->treatment = t;

@@ -136,6 +136,31 @@ std::vector<Case> cases() {
         inv.net = cents(1010); // 5.5 % of 10.10 is 0.5555: 0.56
         out.push_back({"decimal-rate", settled(inv)});
     }
+    {
+        Invoice inv = sendable();
+        inv.currency = QStringLiteral("GBP");
+        inv.iban = QStringLiteral("GB29NWBK60161331926819");
+        out.push_back({"pounds-to-a-uk-account", settled(inv)});
+    }
+    {
+        Invoice inv = sendable(2);
+        inv.creditNote = true;
+        inv.number = QStringLiteral("6001");
+        inv.precedingNumber = QStringLiteral("1042");
+        inv.precedingDate = QDate(2026, 3, 2);
+        inv.iban.clear(); // a credit note asks for no payment
+        out.push_back({"credit-note", settled(inv)});
+    }
+    // Every treatment for a registered firm known by its company number only.
+    // (Outside the scope of VAT it is refused: see the refusals below.)
+    for (const auto& [t, name] : {std::pair{Treatment::Standard, "standard-no-company-number"},
+                                  {Treatment::Zero, "zero-no-company-number"},
+                                  {Treatment::Exempt, "exempt-no-company-number"},
+                                  {Treatment::ReverseCharge, "reverse-charge-no-company-number"}}) {
+        Invoice inv = withTreatment(t);
+        inv.seller.registration.clear();
+        out.push_back({name, inv});
+    }
     return out;
 }
 
@@ -209,6 +234,40 @@ TEST(EInvoiceWriter, TheValidatorRefusesAnInvoiceBrokenOnPurpose) {
     }
 }
 
+// SEPA credit transfer (58) only for euros to an account in the SEPA area,
+// a plain credit transfer (30) otherwise, and no payment means at all on a
+// credit note.
+TEST(EInvoiceWriter, PaymentMeansFitTheAccount) {
+    struct Row {
+        const char* currency;
+        const char* iban;
+        const char* code;
+    };
+    for (const Row& r : {Row{"EUR", "DE89370400440532013000", "58"},
+                         Row{"EUR", "CH9300762011623852957", "58"},
+                         Row{"GBP", "GB29NWBK60161331926819", "30"},
+                         Row{"USD", "DE89370400440532013000", "30"},
+                         Row{"EUR", "AE070331234567890123456", "30"}}) {
+        Invoice inv = settled(sendable(1));
+        inv.currency = QLatin1String(r.currency);
+        inv.iban = QLatin1String(r.iban);
+        ASSERT_TRUE(isIban(inv.iban)) << r.iban;
+        EXPECT_TRUE(toXml(inv, Syntax::Cii).contains(QByteArray("<ram:TypeCode>") + r.code + "</"))
+            << r.iban;
+        EXPECT_TRUE(toXml(inv, Syntax::Ubl).contains(QByteArray("<cbc:PaymentMeansCode>") + r.code + "</"))
+            << r.iban;
+    }
+    Invoice credit = settled(sendable(1));
+    credit.creditNote = true;
+    credit.precedingNumber = QStringLiteral("1041");
+    const QByteArray cii = toXml(credit, Syntax::Cii);
+    const QByteArray ubl = toXml(credit, Syntax::Ubl);
+    EXPECT_FALSE(cii.contains("PaymentMeans")) << cii.toStdString();
+    EXPECT_FALSE(cii.contains("DueDateDateTime"));
+    EXPECT_FALSE(ubl.contains("PaymentMeans"));
+    EXPECT_TRUE(cii.contains("Nothing to pay: this credit note corrects invoice 1041"));
+}
+
 TEST(EInvoiceWriter, VatIsRoundedOnceOnTheNetHalfAwayFromZero) {
     struct R {
         qint64 net, rate, vat;
@@ -263,6 +322,29 @@ TEST(EInvoiceWriter, RefusalsListEveryMissingItemWithItsScreen) {
          {"The firm's IBAN DE89370400440532013001 is not a valid IBAN: Firm Details"}},
         {"registered without a VAT id", [](Invoice& i) { i.seller.vatId.clear(); },
          {"The firm has no VAT identifier: Firm Details"}},
+        // Category O carries no VAT identifier: the seller needs another.
+        {"outside the scope of VAT without a company number",
+         [](Invoice& i) {
+             i.treatment = Treatment::OutsideScope;
+             i.rate = 0;
+             i.seller.registration.clear();
+         },
+         {"The firm has no company registration number: Firm Details"}},
+        {"client without its address",
+         [](Invoice& i) {
+             i.buyer.addressLines = {QStringLiteral("  ")};
+             i.buyer.town.clear();
+             i.buyer.postcode.clear();
+         },
+         {"The client ABLE has no address: Client Details",
+          "The client ABLE has no town: Client Details",
+          "The client ABLE has no postcode: Client Details"}},
+        {"client where addresses have no postcode",
+         [](Invoice& i) {
+             i.buyer.country = QStringLiteral("IE");
+             i.buyer.postcode.clear();
+         },
+         {}},
         {"reverse charge without the client's VAT id",
          [](Invoice& i) {
              i.treatment = Treatment::ReverseCharge;
@@ -288,6 +370,15 @@ TEST(EInvoiceWriter, RefusalsListEveryMissingItemWithItsScreen) {
           "The firm has no VAT identifier: Firm Details",
           "The client ABLE has the country XX, which is no country code: Client Details",
           "The invoice 1042 has no lines: Invoice Wizard"}},
+        {"the client with nothing filled in",
+         [](Invoice& i) {
+             i.buyer = {QStringLiteral("ABLE"), QStringLiteral("Able Bau AG"), {}, {}, {}, {},
+                        {}, {}, {}, {}, {}};
+         },
+         {"The client ABLE has no country: Client Details",
+          "The client ABLE has no address: Client Details",
+          "The client ABLE has no town: Client Details",
+          "The client ABLE has no postcode: Client Details"}},
     };
     for (const Refusal& r : table) {
         Invoice inv = settled(sendable());

@@ -34,6 +34,8 @@ protected:
         client("BETA", "Beta & <Sons>", "2 Mill Lane");
         auto c = store::clientDetails(d, S("BETA"));
         c->country = S("GB");
+        c->town = S("Leeds");
+        c->postcode = S("LS1 4AP");
         store::saveClientDetails(d, *c);
         entry(1, "BETA", 123456, "LEGAL", "", 600);
         header(5, "BETA");
@@ -109,6 +111,35 @@ TEST_F(SendTest, EInvoiceListsWhatIsMissingAndWritesNothing) {
                           "The client BETA has no country: Client Details"));
         press(s, "Write");
         EXPECT_TRUE(s.isVisible());
+        QTest::keyClick(&s, Qt::Key_Escape);
+    });
+    screens.open<invoicing::screen::EInvoice>({num(5)});
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+// A VAT invoice names the client's address in full: print and e-invoice
+// alike refuse without it, listing each item with the screen that sets it.
+TEST_F(SendTest, PrintAndEInvoiceRefuseAClientWithoutItsAddress) {
+    {
+        store::Database d = db();
+        auto c = store::clientDetails(d, S("BETA"));
+        c->address.clear();
+        c->town.clear();
+        c->postcode.clear();
+        store::saveClientDetails(d, *c);
+    }
+    const QString missing = S("The client BETA has no address: Client Details\r\n"
+                              "The client BETA has no town: Client Details\r\n"
+                              "The client BETA has no postcode: Client Details");
+    messages.expect(S("The invoice 5 cannot be printed:\r\n\r\n") + missing);
+    details([&](QDialog& s) { press(s, "PrintInvoice"); });
+    EXPECT_TRUE(reports.runs.isEmpty());
+
+    const QString file = tmp.filePath(S("never.xml"));
+    eInvoice([&](QDialog& s) {
+        s.findChild<QLineEdit*>(S("File"))->setText(file);
+        messages.expect(S("The invoice 5 cannot be sent as an e-invoice:\r\n\r\n") + missing);
+        press(s, "Write");
         QTest::keyClick(&s, Qt::Key_Escape);
     });
     screens.open<invoicing::screen::EInvoice>({num(5)});
