@@ -23,19 +23,11 @@ QString amount(shell::Money m) {
         .arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
-// Hours from minutes, to four decimals at most (minutes come in steps of five).
-QString hours(qint64 minutes) {
-    const qint64 tenThousandths = shell::divRound(minutes * 10000, 60);
-    const qint64 a = tenThousandths < 0 ? -tenThousandths : tenThousandths;
-    QString s = QString::number(a / 10000);
-    if (const qint64 f = a % 10000) {
-        QString frac = QStringLiteral("%1").arg(f, 4, 10, QLatin1Char('0'));
-        while (frac.endsWith(QLatin1Char('0')))
-            frac.chop(1);
-        s += QLatin1Char('.') + frac;
-    }
-    return tenThousandths < 0 ? QLatin1Char('-') + s : s;
-}
+// Time is invoiced in minutes (unit MIN) at the hourly rate over a base
+// quantity of 60: quantity x price / base is then the line's amount to the
+// cent, as receivers check it, where hours to four decimals are not.
+constexpr qint64 kMinutesAnHour = 60;
+const QString kMinutes = QStringLiteral("MIN");
 
 bool hasRate(Treatment t) {
     return categoryCode(t) != QLatin1String("O");
@@ -156,6 +148,12 @@ private:
     void text(const char* name, const QString& value) {
         x_.writeTextElement(kRam, QLatin1String(name), value);
     }
+    void quantity(const QString& name, qint64 minutes) {
+        x_.writeStartElement(kRam, name);
+        x_.writeAttribute(QStringLiteral("unitCode"), kMinutes);
+        x_.writeCharacters(QString::number(minutes));
+        x_.writeEndElement();
+    }
     void dateTime(const char* name, QDate d) {
         start(name);
         x_.writeStartElement(kUdt, QStringLiteral("DateTimeString"));
@@ -191,13 +189,11 @@ private:
         start("SpecifiedLineTradeAgreement");
         start("NetPriceProductTradePrice");
         text("ChargeAmount", amount(l.amount.cents() == 0 ? shell::Money() : l.rate));
+        quantity(QStringLiteral("BasisQuantity"), kMinutesAnHour);
         end();
         end();
         start("SpecifiedLineTradeDelivery");
-        x_.writeStartElement(kRam, QStringLiteral("BilledQuantity"));
-        x_.writeAttribute(QStringLiteral("unitCode"), QStringLiteral("HUR"));
-        x_.writeCharacters(hours(l.minutes));
-        x_.writeEndElement();
+        quantity(QStringLiteral("BilledQuantity"), l.minutes);
         end();
         start("SpecifiedLineTradeSettlement");
         start("ApplicableTradeTax");
@@ -479,6 +475,12 @@ private:
     void text(const char* name, const QString& value) {
         x_.writeTextElement(kCbc, QLatin1String(name), value);
     }
+    void quantity(const QString& name, qint64 minutes) {
+        x_.writeStartElement(kCbc, name);
+        x_.writeAttribute(QStringLiteral("unitCode"), kMinutes);
+        x_.writeCharacters(QString::number(minutes));
+        x_.writeEndElement();
+    }
     void money(const char* name, shell::Money m) {
         x_.writeStartElement(kCbc, QLatin1String(name));
         x_.writeAttribute(QStringLiteral("currencyID"), inv_.currency);
@@ -564,11 +566,8 @@ private:
     void line(const Line& l, int n) {
         start(inv_.creditNote ? "CreditNoteLine" : "InvoiceLine");
         text("ID", QString::number(n));
-        x_.writeStartElement(kCbc, inv_.creditNote ? QStringLiteral("CreditedQuantity")
-                                                   : QStringLiteral("InvoicedQuantity"));
-        x_.writeAttribute(QStringLiteral("unitCode"), QStringLiteral("HUR"));
-        x_.writeCharacters(hours(l.minutes));
-        x_.writeEndElement();
+        quantity(inv_.creditNote ? QStringLiteral("CreditedQuantity") : QStringLiteral("InvoicedQuantity"),
+                 l.minutes);
         money("LineExtensionAmount", l.amount);
         if (l.date.isValid())
             period(l.date, l.date);
@@ -588,6 +587,7 @@ private:
         end();
         start("Price");
         money("PriceAmount", l.amount.cents() == 0 ? shell::Money() : l.rate);
+        quantity(QStringLiteral("BaseQuantity"), kMinutesAnHour);
         end();
         end();
     }

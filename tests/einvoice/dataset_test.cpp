@@ -14,6 +14,7 @@
 #include "store/engine/snapshot.h"
 #include "store/engine/tables.h"
 #include "store/domain/timerec.h"
+#include "tests/einvoice/linerule.h"
 #include "tests/einvoice/validator.h"
 #include "tests/support/admin.h"
 #include "tests/support/dataset.h"
@@ -345,7 +346,9 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
         EXPECT_EQ(inv->net + inv->vat, inv->gross);
         treatments.insert(einvoice::treatmentCode(inv->treatment));
         EXPECT_FALSE(einvoice::toXml(*inv, einvoice::Syntax::Cii).isEmpty());
-        EXPECT_FALSE(einvoice::toXml(*inv, einvoice::Syntax::Ubl).isEmpty());
+        EXPECT_EQ(einvoicetest::linesBreakingTheAmountRule(einvoice::toXml(*inv, einvoice::Syntax::Ubl)),
+                  QStringList{})
+            << number.toStdString();
         const qint64 adj = inv->adjustment().cents();
         const QString kind = QStringLiteral("%1 %2 %3")
                                  .arg(einvoice::treatmentCode(inv->treatment))

@@ -4,6 +4,7 @@
 // broken on purpose shows that the check is real.
 #include "einvoice/codes.h"
 #include "einvoice/write.h"
+#include "tests/einvoice/linerule.h"
 #include "tests/einvoice/validator.h"
 
 #include <QFile>
@@ -137,6 +138,20 @@ std::vector<Case> cases() {
         out.push_back({"decimal-rate", settled(inv)});
     }
     {
+        // Hours to four decimals would break the line-amount rule here.
+        Invoice inv = sendable(0);
+        for (const auto& [minutes, rate] : {std::pair{5, 120000}, {25, 123456}, {55, 99999}}) {
+            Line l{QString::number(minutes), QDate(2026, 2, 2), QStringLiteral("Advice"),
+                   QStringLiteral("Anna Schmidt"), minutes, cents(rate), {}};
+            l.amount = Money::charge(l.rate, l.minutes);
+            inv.lines << l;
+            inv.linesTotal += l.amount;
+        }
+        inv.periodStart = inv.periodEnd = QDate(2026, 2, 2);
+        inv.net = inv.linesTotal;
+        out.push_back({"high-rates-short-lines", settled(inv)});
+    }
+    {
         Invoice inv = sendable();
         inv.currency = QStringLiteral("GBP");
         inv.iban = QStringLiteral("GB29NWBK60161331926819");
@@ -171,6 +186,8 @@ TEST(EInvoiceWriter, EveryCaseIsValidInBothSyntaxes) {
     std::vector<std::string> names;
     for (const Case& c : cases()) {
         ASSERT_EQ(missingItems(c.invoice), QStringList{}) << c.name;
+        EXPECT_EQ(einvoicetest::linesBreakingTheAmountRule(toXml(c.invoice, Syntax::Ubl)), QStringList{})
+            << c.name;
         for (const auto& [syntax, name] : {std::pair{Syntax::Cii, "cii"}, {Syntax::Ubl, "ubl"}}) {
             const QString path = tmp.filePath(QStringLiteral("%1.%2.xml").arg(
                 QLatin1String(c.name), QLatin1String(name)));
