@@ -57,9 +57,24 @@ struct Line {
     double width = 0;
 };
 
+// A text as printed: without the explicit direction controls (embeddings,
+// overrides, isolates), which could make one name read as another
+// ("Acme\u202Efdp.exe" as "Acmeexe.pdf"); letters keep their own direction.
+QString withoutDirectionControls(const QString& text) {
+    auto control = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), control))
+        return text;
+    QString out = text;
+    out.removeIf(control);
+    return out;
+}
+
 Line laidOut(const QString& text, const QFont& font, QPaintDevice* device, double width,
              Align align) {
-    QTextLayout layout(text, font, device);
+    QTextLayout layout(withoutDirectionControls(text), font, device);
     QTextOption option(qtAlign(align));
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -718,6 +733,9 @@ void Document::paint(QPainter& painter, int page) const {
             fonts[i].setFamily(layout_.font);
         fonts[i].setPointSizeF(sizes[i]);
         fonts[i].setBold(i != static_cast<std::size_t>(Font::Body));
+        // Any letter spacing turns ligatures off, so that a PDF's text reads,
+        // searches and copies as typed ("Liffey", not "Li\uFB00ey").
+        fonts[i].setLetterSpacing(QFont::PercentageSpacing, 100.0001);
     }
     std::array<std::optional<QFontMetricsF>, 4> metrics;
 

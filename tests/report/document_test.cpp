@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
@@ -286,6 +290,34 @@ TEST(ReportPages, PaintingAgainElsewherePaintsWhatAFreshDocumentPaints) {
     Document fresh(QStringLiteral("C"), layoutOf(kCharges), data);
     fresh.paginate(fresh.pageLayout(letter));
     EXPECT_EQ(picture(used, letter, 90), picture(fresh, letter, 90));
+}
+
+// A PDF's text reads back as typed: no ligature glyphs ("Liffey", not
+// "Li\uFB00ey"), and no direction override making one name show as another.
+TEST(ReportPages, APdfsTextReadsBackAsTyped) {
+    const QString reader = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (reader.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    report::Data data = charges({QStringLiteral("Liffey Advisers office flow"),
+                                 QString::fromUtf8("Acme\u202Efdp.exe")},
+                                1);
+    data.project.title = QStringLiteral("Liffey Advisers Ltd");
+    const Document d(QStringLiteral("C"), layoutOf(kCharges), data);
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("c.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageLayout(d.pageLayout(QPageSize(QPageSize::A4)));
+        QPainter painter(&writer);
+        d.paint(painter, 0);
+    }
+    QProcess p;
+    p.start(reader, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* typed : {"Liffey Advisers Ltd", "Liffey Advisers office flow", "Acmefdp.exe"})
+        EXPECT_TRUE(text.contains(QLatin1String(typed))) << typed << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("exe.pdf"))) << text.toStdString();
 }
 
 } // namespace
