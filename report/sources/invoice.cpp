@@ -177,8 +177,14 @@ report::Data invoiceReport(const einvoice::Invoice& inv, const InvoiceOptions& o
                    QStringLiteral("EMPLOYEE"), QStringLiteral("REFTIME"), QStringLiteral("CHGRATE"),
                    QStringLiteral("CHGTOTAL")};
     data.rows.reserve(inv.lines.size() + 1);
-    for (const einvoice::Line& l : inv.lines)
-        data.rows.append({l.id, l.date, l.activity, l.employee, l.minutes, l.rate, l.amount});
+    // Every line the e-invoice carries, a line not charged marked so (at the
+    // price 0.00 the e-invoice gives it): paper and XML list the same hours.
+    for (const einvoice::Line& l : inv.lines) {
+        const bool charged = l.amount.cents() != 0;
+        data.rows.append({l.id, l.date,
+                          charged ? l.activity : QStringLiteral("%1 (not charged)").arg(l.activity),
+                          l.employee, l.minutes, charged ? l.rate : shell::Money(), l.amount});
+    }
     // By activity, in line order within each: a layout grouped on ACTIVITY
     // without details prints one line per activity.
     std::stable_sort(data.rows.begin(), data.rows.end(), [](const report::Row& a, const report::Row& b) {

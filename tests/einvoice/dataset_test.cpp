@@ -178,7 +178,7 @@ TEST_F(InvoiceData, AnOlderInvoiceIsSettledTheFirstTimeItIsSent) {
 
 // The printed invoice, the e-invoice and the stored header say the same; an
 // amount billed off the lines prints as an adjustment line, so the printed
-// lines add up to the net; a non-chargeable line is left off the print.
+// lines add up to the net.
 TEST_F(InvoiceData, PrintedAndSentTotalsAgreeWithTheHeader) {
     raise(QStringLiteral("10"), {60, 35}, Money::fromCents(16000)); // lines 190.00
     saveTimeEntry(*db, {QDate(2026, 3, 3), QStringLiteral("ABLE"), QStringLiteral("ANN"),
@@ -220,7 +220,7 @@ TEST_F(InvoiceData, PrintedAndSentTotalsAgreeWithTheHeader) {
     EXPECT_TRUE(all.contains(QStringLiteral("Total due: GBP 192.00"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("IBAN GB29NWBK60161331926819")));
     EXPECT_TRUE(all.contains(QStringLiteral("Adjustment")));
-    EXPECT_FALSE(all.contains(QStringLiteral("Administration"))) << "no non-chargeable line";
+    EXPECT_FALSE(all.contains(QStringLiteral("Administration"))) << "an entry not on the invoice";
 }
 
 // A firm's own layout may print one line per activity and show the
@@ -238,8 +238,9 @@ TEST_F(InvoiceData, AnOverrideGroupsTheLinesPerActivity) {
     QFile shipped(QStringLiteral(":/reports/INVOICE.json"));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     QByteArray json = shipped.readAll();
-    json.replace("\"rowsWhen\": \"CHGTOTAL\"",
-                 "\"group\": {\"field\": \"ACTIVITY\", \"footer\": \"{ACTIVITY}\", "
+    ASSERT_TRUE(json.contains("\"thousands\": true"));
+    json.replace("\"thousands\": true",
+                 "\"thousands\": true, \"group\": {\"field\": \"ACTIVITY\", \"footer\": \"{ACTIVITY}\", "
                  "\"details\": false}");
     QDir().mkpath(home + QStringLiteral("/reports"));
     QFile own(report::overridePath(home + QLatin1Char('/'), QStringLiteral("INVOICE")));
@@ -253,7 +254,7 @@ TEST_F(InvoiceData, AnOverrideGroupsTheLinesPerActivity) {
     report::Document doc(QStringLiteral("INVOICE"), chosen.layout, printed);
     const QStringList text = doc.text(0);
     EXPECT_EQ(text.filter(QStringLiteral("Consulting")).size(), 1) << text.join(u'\n').toStdString();
-    EXPECT_EQ(text.filter(QStringLiteral("Administration")).size(), 1);
+    EXPECT_EQ(text.filter(QStringLiteral("Administration (not charged)")).size(), 1);
 }
 
 TEST_F(InvoiceData, AdminWritesTheEInvoiceOrListsWhatIsMissing) {
@@ -334,6 +335,10 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
                                          home, 300000);
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     Database db = openDataSet(data);
+    initLayouts();
+    QFile shipped(QStringLiteral(":/reports/INVOICE.json"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const report::Layout layout = *report::parseLayout(shipped.readAll()).layout;
     QMap<QString, QString> chosen; // kind: invoice
     QSet<QString> treatments;
     for (const Row& h : Table(db, dataSetTable(QStringLiteral("POPINV"))).rows(QStringLiteral("POPINV1"))) {
@@ -349,6 +354,23 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
         EXPECT_EQ(einvoicetest::linesBreakingTheAmountRule(einvoice::toXml(*inv, einvoice::Syntax::Ubl)),
                   QStringList{})
             << number.toStdString();
+        // Paper and XML list the same lines: every line printed, the hours
+        // totalled as the e-invoice's quantities add up.
+        const report::Data printed = report::sources::invoiceReport(*inv, {});
+        qint64 minutes = 0;
+        for (const einvoice::Line& l : inv->lines)
+            minutes += l.minutes;
+        const qsizetype timeAt = printed.fields.indexOf(QStringLiteral("REFTIME"));
+        qint64 printedMinutes = 0;
+        for (const report::Row& row : printed.rows)
+            printedMinutes += std::get<qint64>(row[timeAt]);
+        EXPECT_EQ(printedMinutes, minutes) << number.toStdString();
+        const report::Document doc(QStringLiteral("INVOICE"), layout, printed);
+        QStringList all;
+        for (int p = 0; p < doc.count(); ++p)
+            all += doc.text(p);
+        EXPECT_TRUE(all.contains(QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'))))
+            << number.toStdString() << " prints the hours of its e-invoice";
         const qint64 adj = inv->adjustment().cents();
         const QString kind = QStringLiteral("%1 %2 %3")
                                  .arg(einvoice::treatmentCode(inv->treatment))
