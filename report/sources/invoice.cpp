@@ -237,11 +237,16 @@ report::Data invoiceReport(const einvoice::Invoice& inv, const InvoiceOptions& o
                  : QString());
     v.insert(QStringLiteral("invoice.currency"), cur);
     v.insert(QStringLiteral("invoice.net"), inv.net);
+    // Where no VAT is charged (exempt, reverse charge, outside its scope) the
+    // line says why and nothing more: no rate or amount of nought.
+    const bool charged = inv.treatment == einvoice::Treatment::Standard ||
+                         inv.treatment == einvoice::Treatment::Zero;
+    const QString words = einvoice::treatmentWords(inv.treatment, inv.exemptionReason);
     v.insert(QStringLiteral("invoice.vat"),
-             vat ? QStringLiteral("%1 %2%: %3 %4")
-                       .arg(einvoice::treatmentWords(inv.treatment, inv.exemptionReason),
-                            einvoice::rateText(inv.rate), cur, inv.vat.grouped())
-                 : QString());
+             !vat       ? QString()
+             : !charged ? words
+                        : QStringLiteral("%1 %2%: %3 %4")
+                              .arg(words, einvoice::rateText(inv.rate), cur, inv.vat.grouped()));
     v.insert(QStringLiteral("invoice.gross"), inv.gross);
     v.insert(QStringLiteral("invoice.terms"),
              QStringLiteral("Payment within %1 days, by %2.")

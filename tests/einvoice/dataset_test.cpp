@@ -149,6 +149,28 @@ TEST_F(InvoiceData, AFirmNotRegisteredForVatChargesNone) {
     EXPECT_EQ(std::get<QString>(printed->values.value(QStringLiteral("invoice.vat"))), QString());
 }
 
+// The printed VAT line: rate and amount where VAT is charged, and only the
+// reason where it is not.
+TEST_F(InvoiceData, ThePrintedVatLineSaysWhatItMust) {
+    const std::tuple<Treatment, const char*, const char*, const char*> table[] = {
+        {Treatment::Standard, "GB", "", "VAT 20%: GBP 24.00"},
+        {Treatment::Zero, "GB", "", "Zero-rated supply 0%: GBP 0.00"},
+        {Treatment::Exempt, "GB", "", "Exempt: insurance"},
+        {Treatment::ReverseCharge, "DE", "DE123456789",
+         "Reverse charge: VAT to be accounted for by the customer"},
+        {Treatment::OutsideScope, "US", "", "Outside the scope of VAT"},
+    };
+    int number = 20;
+    for (const auto& [t, country, vatId, line] : table) {
+        client(t, QLatin1String(country), QLatin1String(vatId));
+        const QString n = raise(QString::number(number++), {60});
+        const auto printed = report::sources::invoice(*db, n, {});
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(std::get<QString>(printed->values.value(QStringLiteral("invoice.vat"))),
+                  QLatin1String(line));
+    }
+}
+
 // An invoice raised before its VAT was kept: the first copy sent stores the
 // client's treatment in force, and every later copy agrees with it.
 TEST_F(InvoiceData, AnOlderInvoiceIsSettledTheFirstTimeItIsSent) {
