@@ -275,8 +275,14 @@ void Document::cells(const QStringList& texts, double y, Font font) {
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (texts[i].isEmpty())
             continue;
+        // A left-aligned text (a total's label) takes the empty cells after
+        // it too, so that "Total for ACME01" is printed whole.
+        double w = columnW_[i];
+        if (layout_.columns[i].align == Align::Left)
+            for (qsizetype j = i + 1; j < texts.size() && texts[j].isEmpty(); ++j)
+                w += columnW_[j];
         page.append({Kind::Text, font, layout_.columns[i].align,
-                     QRectF(columnX_[i] + kPad, y, columnW_[i] - 2 * kPad, lh), texts[i]});
+                     QRectF(columnX_[i] + kPad, y, w - 2 * kPad, lh), texts[i]});
     }
 }
 
@@ -344,9 +350,12 @@ void Document::startPage(double width) {
     QStringList headings;
     for (const Column& c : layout_.columns)
         headings << c.heading;
+    const qsizetype from = page.size();
     cells(headings, y, Font::Bold);
     y += f * 1.5;
     page.append({Kind::Rule, Font::Body, Align::Left, QRectF(0, y, width, 0), {}});
+    headingItems_.append({from, page.size()});
+    tabled_.append(false);
 }
 
 // Where the next line goes while the pages are laid out.
@@ -361,6 +370,8 @@ struct Document::Flow {
 void Document::paginate(const QPageLayout& pl) {
     pageLayout_ = pl;
     pages_.clear();
+    headingItems_.clear();
+    tabled_.clear();
     const QRectF area = pl.paintRect(QPageLayout::Point);
     Flow f;
     f.width = area.width();
@@ -370,7 +381,7 @@ void Document::paginate(const QPageLayout& pl) {
 
     newPage(f);
     Totals grand(layout_.columns.size());
-    layOutRows(f, grand);
+    layOutRows(f, grand, tailHeight(f));
     if (!layout_.totals.isEmpty())
         layOutTotals(f, grand);
     if (layout_.chart)
@@ -443,19 +454,25 @@ void Document::addTo(Totals& t, const Row& row) const {
 
 // The body rows, in groups with their header and footer when the layout
 // groups them; only the groups' footers when it hides the details.
-void Document::layOutRows(Flow& f, Totals& grand) {
+void Document::layOutRows(Flow& f, Totals& grand, double tail) {
     const double lh = f.lh;
+    // The last row (or group footer) goes with the totals and summary after
+    // it, so that no page holds those alone; unless they fill a page anyway.
+    const double body = f.bottom - f.y;
+    const double keep = tail > 0 && lh + tail < body ? tail : 0;
+    const Row* last = data_.rows.isEmpty() ? nullptr : &data_.rows.constLast();
     const qsizetype columns = layout_.columns.size();
     Totals sub(columns);
     const int groupField =
         layout_.group ? static_cast<int>(data_.fields.indexOf(layout_.group->field)) : -1;
     const Row* groupRow = nullptr;
     QString groupKey;
-    auto closeGroup = [&] {
-        room(f, lh);
+    auto closeGroup = [&](bool atEnd) {
+        room(f, lh + (atEnd ? keep : 0));
         const QString label =
             fill(layout_.group->footer, groupRow, static_cast<int>(pages_.size()), -1, sub.rows);
         cells(totalsLine(sub, label), f.y, Font::Bold);
+        tabled_.back() = true;
         f.y += layout_.group->details ? lh * 1.5 : lh;
     };
 
@@ -464,7 +481,7 @@ void Document::layOutRows(Flow& f, Totals& grand) {
             const QString key = show(row[groupField], Format::Auto);
             if (!groupRow || key != groupKey) {
                 if (groupRow)
-                    closeGroup();
+                    closeGroup(false);
                 groupRow = &row;
                 groupKey = key;
                 sub = Totals(columns);
@@ -479,15 +496,34 @@ void Document::layOutRows(Flow& f, Totals& grand) {
             addTo(sub, row);
             continue;
         }
-        room(f, lh);
+        room(f, lh + (&row == last && !layout_.group ? keep : 0));
         pages_.back().append(
             {Kind::Cells, Font::Body, Align::Left, QRectF(0, f.y, f.width, lh), {}, nullptr, &row});
+        tabled_.back() = true;
         f.y += lh;
         addTo(grand, row);
         addTo(sub, row);
     }
     if (groupRow)
-        closeGroup();
+        closeGroup(true);
+}
+
+// The height of what follows the rows when there is no chart between: the
+// totals and the summary's lines.
+double Document::tailHeight(const Flow& f) const {
+    if (layout_.chart)
+        return 0;
+    double h = layout_.totals.isEmpty() ? 0 : f.lh + 3;
+    if (!layout_.summary.isEmpty())
+        h += f.lh / 2;
+    const qint64 rows = data_.rows.size();
+    for (qsizetype i = 0; i < layout_.summary.size(); ++i) {
+        if (!present(layout_.summaryWhen.value(i)))
+            continue;
+        const QString& s = layout_.summary[i];
+        h += f.lh * (mentionsPages(s) ? 1 : printedLines(fill(s, nullptr, -1, -1, rows)).size());
+    }
+    return h;
 }
 
 void Document::layOutTotals(Flow& f, const Totals& grand) {
@@ -495,6 +531,7 @@ void Document::layOutTotals(Flow& f, const Totals& grand) {
     pages_.back().append({Kind::Rule, Font::Body, Align::Left, QRectF(0, f.y + 1, f.width, 0), {}});
     f.y += 3;
     cells(totalsLine(grand, fill(layout_.totals, nullptr, -1, -1, grand.rows)), f.y, Font::Bold);
+    tabled_.back() = true;
     f.y += f.lh;
 }
 
@@ -535,6 +572,10 @@ void Document::layOutSummary(Flow& f, const Totals& grand) {
 void Document::finishPages(const QRectF& area, double lh) {
     const double width = area.width();
     const int pages = static_cast<int>(pages_.size());
+    // Column headings over nothing (a page of the chart or summary alone).
+    for (int p = 1; p < pages; ++p)
+        if (!tabled_[p])
+            pages_[p].remove(headingItems_[p].first, headingItems_[p].second - headingItems_[p].first);
     for (int p = 0; p < pages; ++p) {
         Page& page = pages_[p];
         for (Item& item : page) {
@@ -588,8 +629,15 @@ double Document::barChart(QList<Item>& out, double width, double height) const {
     QList<std::pair<QString, qint64>> bars;
     for (const QString& key : order)
         bars.append({key, sums.value(key)});
-    std::stable_sort(bars.begin(), bars.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    // The layout's order first (the age bands from the youngest), then by size.
+    auto rank = [&](const QString& key) {
+        const qsizetype i = c.order.indexOf(key);
+        return i < 0 ? c.order.size() : i;
+    };
+    std::stable_sort(bars.begin(), bars.end(), [&](const auto& a, const auto& b) {
+        const qsizetype ra = rank(a.first), rb = rank(b.first);
+        return ra != rb ? ra < rb : a.second > b.second;
+    });
     if (bars.size() > c.most) {
         qint64 rest = 0;
         for (qsizetype i = c.most - 1; i < bars.size(); ++i)
@@ -598,7 +646,7 @@ double Document::barChart(QList<Item>& out, double width, double height) const {
         bars.append({QStringLiteral("Others"), rest});
     }
     auto label = [&](qint64 v) {
-        return money ? shell::Money::fromCents(v).toString() : show(Value(v), Format::Minutes);
+        return money ? moneyText(shell::Money::fromCents(v)) : show(Value(v), Format::Minutes);
     };
 
     const double lh = layout_.fontSize * 1.5;

@@ -68,7 +68,8 @@ private:
     void wideLine(Flow& f, const QString& text, Font font, const Row* groupRow, qint64 count);
     void filledLine(Flow& f, const QString& text);
     void addTo(Totals& t, const Row& row) const;
-    void layOutRows(Flow& f, Totals& grand);
+    void layOutRows(Flow& f, Totals& grand, double tail);
+    double tailHeight(const Flow& f) const;
     void layOutTotals(Flow& f, const Totals& grand);
     void layOutChart(Flow& f);
     void layOutSummary(Flow& f, const Totals& grand);
@@ -90,6 +91,10 @@ private:
     QImage logo_;
     QPageLayout pageLayout_;
     QList<Page> pages_;
+    // Each page's column headings (items from, to) and whether a row or a
+    // total is under them: a page of the summary or chart alone has none.
+    QList<std::pair<qsizetype, qsizetype>> headingItems_;
+    QList<bool> tabled_;
     QList<double> columnX_;
     QList<double> columnW_;
     // Texts as elided for a font and a width on the device last painted on:

@@ -156,7 +156,7 @@ bool readChart(Reader& r, const QJsonValue& v, Chart& c) {
     if (!r.keys(o,
                 {QStringLiteral("type"), QStringLiteral("title"), QStringLiteral("value"),
                  QStringLiteral("category"), QStringLiteral("most"), QStringLiteral("date"),
-                 QStringLiteral("from"), QStringLiteral("limit")},
+                 QStringLiteral("from"), QStringLiteral("limit"), QStringLiteral("order")},
                 where) ||
         !r.text(o, QStringLiteral("type"), type, where) ||
         !r.text(o, QStringLiteral("title"), c.title, where) ||
@@ -168,6 +168,16 @@ bool readChart(Reader& r, const QJsonValue& v, Chart& c) {
         !r.text(o, QStringLiteral("limit"), c.limit, where))
         return false;
     c.most = static_cast<int>(most);
+    if (o.contains(QStringLiteral("order"))) {
+        const QJsonValue order = o.value(QStringLiteral("order"));
+        if (!order.isArray())
+            return r.fail(QStringLiteral("the chart's \"order\" must be a list of texts"));
+        for (const QJsonValue& name : order.toArray()) {
+            if (!name.isString())
+                return r.fail(QStringLiteral("the chart's \"order\" must be a list of texts"));
+            c.order << name.toString();
+        }
+    }
     if (c.value.isEmpty())
         return r.fail(QStringLiteral("the chart names no \"value\""));
     if (type == QLatin1String("bars")) {

@@ -17,7 +17,8 @@
 //                                               by "when" is neither empty nor zero
 //   "footer": "Page {page} of {pages}",
 //   "chart": {"type": "bars", "title": "By client", "category": "CLIENT",
-//             "value": "CHGTOTAL", "most": 12},     drawn after the totals
+//             "value": "CHGTOTAL", "most": 12,      drawn after the totals,
+//             "order": ["Not yet due", ...]},       those categories first, in that order
 //   "orientation": "portrait", "margin": 15, "fontSize": 9, "font": "DejaVu Sans",
 //   "thousands": true,                          amounts with thousands separators
 //   "rowsWhen": "CHGTOTAL"                      only rows whose value of that field
@@ -81,6 +82,7 @@ struct Chart {
     QString value;    // the field summed, money or minutes
     QString category; // bars: the field whose values name the bars
     int most = 12;    // bars: the most drawn, the rest summed as "Others"
+    QStringList order; // bars: the categories in this order (age bands), else by size
     QString date;     // week: the date field of each row
     QString from;     // week: the value in force holding the Monday
     QString limit;    // week: the value in force holding the limit in minutes

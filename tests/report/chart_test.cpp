@@ -90,6 +90,24 @@ TEST(ReportCharts, BarsRunLargestFirstAndTheRestAreSummedAsOthers) {
     EXPECT_GT(barPixels(doc), 500) << "the bars are painted";
 }
 
+// A layout may give the bars' order (the age bands of AGEDDEBT); amounts
+// carry the layout's thousands separators.
+TEST(ReportCharts, BarsFollowTheOrderTheLayoutGives) {
+    QByteArray json(kSummary);
+    json.replace("\"most\": 3}", "\"most\": 5, \"order\": [\"DDD\", \"AAA\", \"BBB\"]}, \"thousands\": true");
+    const QDate d(2024, 3, 12);
+    const Document doc(QStringLiteral("SUMMWIP"), layoutOf(json),
+                       entries({{"AAA", d, 60, 1000},
+                                {"BBB", d, 60, 900000},
+                                {"CCC", d, 60, 2000},
+                                {"DDD", d, 60, 100}}));
+    const QStringList t = allText(doc);
+    const qsizetype chart = t.indexOf(QStringLiteral("By client"));
+    ASSERT_GE(chart, 0) << t.join(u'|').toStdString();
+    EXPECT_EQ(t.mid(chart + 1, 8),
+              (QStringList{"DDD", "1.00", "AAA", "10.00", "BBB", "9,000.00", "CCC", "20.00"}));
+}
+
 const char* const kWeek = R"({
     "title": "Timesheet",
     "columns": [

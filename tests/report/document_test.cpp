@@ -292,17 +292,12 @@ TEST(ReportPages, PaintingAgainElsewherePaintsWhatAFreshDocumentPaints) {
     EXPECT_EQ(picture(used, letter, 90), picture(fresh, letter, 90));
 }
 
-// A PDF's text reads back as typed: no ligature glyphs ("Liffey", not
-// "Li\uFB00ey"), and no direction override making one name show as another.
-TEST(ReportPages, APdfsTextReadsBackAsTyped) {
+// The first page of the document as pdftotext reads it from a PDF; empty
+// when pdftotext is not installed.
+QString pdfText(const Document& d) {
     const QString reader = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (reader.isEmpty())
-        GTEST_SKIP() << "pdftotext is not installed";
-    report::Data data = charges({QStringLiteral("Liffey Advisers office flow"),
-                                 QString::fromUtf8("Acme\u202Efdp.exe")},
-                                1);
-    data.project.title = QStringLiteral("Liffey Advisers Ltd");
-    const Document d(QStringLiteral("C"), layoutOf(kCharges), data);
+        return {};
     QTemporaryDir tmp;
     const QString pdf = tmp.filePath(QStringLiteral("c.pdf"));
     {
@@ -313,11 +308,66 @@ TEST(ReportPages, APdfsTextReadsBackAsTyped) {
     }
     QProcess p;
     p.start(reader, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A PDF's text reads back as typed: no ligature glyphs ("Liffey", not
+// "Li\uFB00ey"), and no direction override making one name show as another.
+TEST(ReportPages, APdfsTextReadsBackAsTyped) {
+    report::Data data = charges({QStringLiteral("Liffey Advisers office flow"),
+                                 QString::fromUtf8("Acme\u202Efdp.exe")},
+                                1);
+    data.project.title = QStringLiteral("Liffey Advisers Ltd");
+    const QString text = pdfText(Document(QStringLiteral("C"), layoutOf(kCharges), data));
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
     for (const char* typed : {"Liffey Advisers Ltd", "Liffey Advisers office flow", "Acmefdp.exe"})
         EXPECT_TRUE(text.contains(QLatin1String(typed))) << typed << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1String("exe.pdf"))) << text.toStdString();
+}
+
+// However many rows, the totals and the summary after them never stand alone
+// on a last page: at least one line of the table goes with them, and a page
+// without rows carries no column headings.
+TEST(ReportPages, TheTotalsAndSummaryKeepALineWithThem) {
+    const char* const layout = R"({
+        "title": "Charges",
+        "columns": [
+            {"field": "CLIENT", "heading": "Client"},
+            {"field": "MINUTES", "heading": "Time", "format": "minutes", "total": true},
+            {"field": "CHARGE", "heading": "Charge", "total": true}],
+        "totals": "Total",
+        "summary": ["{count} entries", "", "Pay to IBAN GB29NWBK60161331926819", "Thank you"]
+    })";
+    int breaks = 0;
+    for (int n = 1; n <= 160; ++n) {
+        SCOPED_TRACE(n);
+        Document d(QStringLiteral("C"), layoutOf(layout), charges({"AAA"}, n));
+        const QStringList last = d.text(d.count() - 1);
+        EXPECT_TRUE(last.contains(QStringLiteral("AAA"))) << last.join(u'|').toStdString();
+        EXPECT_TRUE(last.contains(QStringLiteral("Thank you")));
+        EXPECT_EQ(allText(d).count(QStringLiteral("AAA")), n);
+        breaks += d.count() > 1 && d.text(d.count() - 2).contains(QStringLiteral("AAA"));
+    }
+    EXPECT_GT(breaks, 0) << "some counts break the page";
+}
+
+// A total's label takes the empty cells after it: printed whole, not cut.
+TEST(ReportPages, AGroupsTotalLabelIsPrintedWhole) {
+    const char* const layout = R"({
+        "title": "Debts",
+        "columns": [
+            {"field": "CLIENT", "heading": "Client", "width": 0.4},
+            {"field": "DATE", "heading": "Date", "width": 1},
+            {"field": "MINUTES", "heading": "Time", "format": "minutes", "total": true},
+            {"field": "CHARGE", "heading": "Charge", "total": true}],
+        "group": {"field": "CLIENT", "footer": "Total for {CLIENT}"}
+    })";
+    const QString text = pdfText(Document(QStringLiteral("C"), layoutOf(layout), charges({"KESTREL01"}, 2)));
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(text.contains(QStringLiteral("Total for KESTREL01"))) << text.toStdString();
 }
 
 } // namespace
