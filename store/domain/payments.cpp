@@ -94,6 +94,16 @@ PaymentStatus statusOf(const Owed& owed, QDate today) {
     return PaymentStatus::Unpaid;
 }
 
+EntryDate entryDateRule(QDate date, QDate invoiceDate, QDate today) {
+    if (date.year() < kFirstEntryYear)
+        return EntryDate::BeforeFirstYear;
+    if (date > (today.isValid() ? today : QDate::currentDate()))
+        return EntryDate::AfterToday;
+    if (invoiceDate.isValid() && date < invoiceDate)
+        return EntryDate::BeforeInvoice;
+    return EntryDate::Fine;
+}
+
 PaymentStatus statusOfRow(const Row& invoice, QDate today) {
     return statusOf(toOwed(invoice), today);
 }
@@ -135,6 +145,28 @@ PaymentResult recordPayment(Database& db, const PaymentEntry& entry) {
         }
         if (!entry.date.isValid()) {
             result.outcome = PaymentOutcome::NoDate;
+            return;
+        }
+        result.invoiceDate = owed.date;
+        switch (entryDateRule(entry.date, owed.date, entry.today)) {
+        case EntryDate::Fine:
+            break;
+        case EntryDate::AfterToday:
+            result.outcome = PaymentOutcome::AfterToday;
+            return;
+        case EntryDate::BeforeFirstYear:
+            result.outcome = PaymentOutcome::BeforeFirstYear;
+            return;
+        case EntryDate::BeforeInvoice:
+            if (entry.earlyAllowed)
+                break;
+            result.outcome = PaymentOutcome::BeforeInvoice;
+            return;
+        }
+        const TableDef& def = dataSetTable(kInv);
+        if (!fitsField(*dataSetTable(kPay).field(QStringLiteral("AMOUNT")), entry.amount.cents()) ||
+            !fitsField(*def.field(kPaid), (owed.paid + entry.amount).cents())) {
+            result.outcome = PaymentOutcome::TooLarge;
             return;
         }
         if (entry.amount > owed.outstanding() && !entry.overpaymentAllowed) {
@@ -367,6 +399,22 @@ CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request) {
         }
         if (!header->text(kCreditOf).trimmed().isEmpty()) {
             result.outcome = CreditOutcome::IsCreditNote;
+            return;
+        }
+        result.invoiceDate = (*header)[QStringLiteral("REFDATE")].toDate();
+        switch (entryDateRule(request.date, result.invoiceDate, request.today)) {
+        case EntryDate::Fine:
+            break;
+        case EntryDate::AfterToday:
+            result.outcome = CreditOutcome::AfterToday;
+            return;
+        case EntryDate::BeforeFirstYear:
+            result.outcome = CreditOutcome::BeforeFirstYear;
+            return;
+        case EntryDate::BeforeInvoice:
+            if (request.earlyAllowed)
+                break;
+            result.outcome = CreditOutcome::BeforeInvoice;
             return;
         }
         if (!chooseCreditNumber(db, invoices, request, result))
