@@ -469,7 +469,7 @@ int runReport(const QStringList& args, const Environment& env) {
     const QString pdf = a.value(QStringLiteral("--pdf"));
     if (pdf.isEmpty())
         wrongUsage(QStringLiteral("report needs --pdf FILE"));
-    const QString name = a.name.toUpper();
+    QString name = a.name.toUpper();
     const sources::Source* source = sources::sourceFor(name);
     if (!source)
         wrongUsage(QStringLiteral("report: %1 is none of %2").arg(a.name, sources::layoutNames()));
@@ -482,6 +482,8 @@ int runReport(const QStringList& args, const Environment& env) {
     report::Data data;
     {
         const sources::Choices choices = choicesOf(a, order);
+        db.read([&] { name = sources::layoutFor(db, name, choices); });
+        source = sources::sourceFor(name);
         if (source->settle)
             source->settle(db, choices); // a write: not in the read below
         // The snapshots the layout's screen would be showing, made here as its

@@ -2,11 +2,13 @@
 
 #include "einvoice/write.h"
 #include "invoicing/common.h"
+#include "invoicing/getpaid.h"
 #include "kinds/invoicing/kinds.h"
 #include "platform/os/output.h"
 #include "report/layout/run.h"
 #include "report/sources/invoice.h"
 #include "store/datasets/handle.h"
+#include "store/domain/payments.h"
 #include "store/domain/project.h"
 #include "store/domain/settings.h"
 
@@ -31,6 +33,11 @@ const QString kTitle = QStringLiteral("E-Invoice");
 
 void printInvoice(shell::Context& ctx, const QString& invoice) {
     store::Database db = ctx.dataset->open();
+    if (const auto owed = store::owedOn(db, invoice); owed && !owed->creditOf.isEmpty()) {
+        db.close();
+        printCreditNote(ctx, invoice);
+        return;
+    }
     auto data =
         report::sources::invoice(db, invoice, {store::readSettings(db).dateOrder});
     if (!data) {

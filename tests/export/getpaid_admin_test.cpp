@@ -216,4 +216,20 @@ TEST_F(AdminGetPaid, PaymentsThatWouldOverflowWhatIsReceivedAreRefused) {
     EXPECT_FALSE(check.contains(S("beyond"))) << check.toStdString();
 }
 
+// INVOICE of a credit note prints it as the credit note it is.
+TEST_F(AdminGetPaid, ACreditNotePrintedAsAnInvoiceIsItsCreditNote) {
+    ASSERT_EQ(admin({S("credit-note"), data, S("--invoice"), S("57"), S("--lines"), S("5"),
+                     S("--date"), S("2024-04-30")})
+                  .code,
+              0);
+    const QString note = pdf({S("INVOICE"), S("--invoice"), S("59")});
+    EXPECT_TRUE(note.contains(S("Credit Note"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(S("Corrects invoice 57")));
+    EXPECT_TRUE(note.contains(S("22.75")));
+    EXPECT_FALSE(note.contains(S("Total due"))) << note.toStdString();
+    EXPECT_FALSE(note.contains(S("Payment within")));
+    const QString invoice = pdf({S("INVOICE"), S("--invoice"), S("57")});
+    EXPECT_TRUE(invoice.contains(S("Total due"))) << invoice.toStdString();
+}
+
 } // namespace
