@@ -583,21 +583,17 @@ bool yesOption(const Arguments& a, const QString& command, const QString& option
 }
 
 // A payment's or credit note's date that the store refused.
+template <class Outcome>
 [[noreturn]] void refuseDate(const Arguments& a, const QString& what, const QString& invoice,
-                             QDate invoiceDate, store::EntryDate rule) {
+                             QDate invoiceDate, Outcome outcome) {
     const QString date = a.has(QStringLiteral("--date")) ? a.value(QStringLiteral("--date"))
                                                          : QStringLiteral("today");
-    switch (rule) {
-    case store::EntryDate::AfterToday:
+    if (outcome == Outcome::AfterToday)
         throw Refused{QStringLiteral("%1: %2: --date %3 is after today").arg(a.dir, what, date)};
-    case store::EntryDate::BeforeFirstYear:
+    if (outcome == Outcome::BeforeFirstYear)
         throw Refused{QStringLiteral("%1: %2: --date %3 is before %4")
                           .arg(a.dir, what, date)
                           .arg(store::kFirstEntryYear)};
-    case store::EntryDate::BeforeInvoice:
-    case store::EntryDate::Fine:
-        break;
-    }
     throw Refused{QStringLiteral("%1: %2: --date %3 is before the date of invoice %4 (%5); give "
                                  "--early yes to take it")
                       .arg(a.dir, what, date, invoice.trimmed(),
@@ -653,14 +649,9 @@ int recordPaymentCommand(const QStringList& args, const Environment& env) {
                           .arg(a.dir, amount.toString().trimmed(),
                                r.outstanding.toString().trimmed(), invoice.trimmed())};
     case store::PaymentOutcome::AfterToday:
-        refuseDate(a, QStringLiteral("payment"), invoice, r.invoiceDate,
-                   store::EntryDate::AfterToday);
     case store::PaymentOutcome::BeforeFirstYear:
-        refuseDate(a, QStringLiteral("payment"), invoice, r.invoiceDate,
-                   store::EntryDate::BeforeFirstYear);
     case store::PaymentOutcome::BeforeInvoice:
-        refuseDate(a, QStringLiteral("payment"), invoice, r.invoiceDate,
-                   store::EntryDate::BeforeInvoice);
+        refuseDate(a, QStringLiteral("payment"), invoice, r.invoiceDate, r.outcome);
     case store::PaymentOutcome::TooLarge:
         throw Refused{QStringLiteral("%1: the payment of %2 cannot be recorded: what invoice %3 has "
                                      "received would be more than %4")
@@ -727,14 +718,9 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
                                r.lines.isEmpty() ? QStringLiteral("every line")
                                                  : r.lines.join(QStringLiteral(", ")))};
     case store::CreditOutcome::AfterToday:
-        refuseDate(a, QStringLiteral("credit-note"), inv, r.invoiceDate,
-                   store::EntryDate::AfterToday);
     case store::CreditOutcome::BeforeFirstYear:
-        refuseDate(a, QStringLiteral("credit-note"), inv, r.invoiceDate,
-                   store::EntryDate::BeforeFirstYear);
     case store::CreditOutcome::BeforeInvoice:
-        refuseDate(a, QStringLiteral("credit-note"), inv, r.invoiceDate,
-                   store::EntryDate::BeforeInvoice);
+        refuseDate(a, QStringLiteral("credit-note"), inv, r.invoiceDate, r.outcome);
     }
     return kFailed;
 }

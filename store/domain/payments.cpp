@@ -64,6 +64,24 @@ QString totalSql() {
         .arg(q("VATTREAT"), q("GROSSAMT"), q("CHGACTUAL"));
 }
 
+// The outcome (of a payment or a credit note) that refuses the date, if any.
+template <class Outcome>
+std::optional<Outcome> refusedDate(QDate date, QDate invoiceDate, QDate today, bool earlyAllowed) {
+    switch (entryDateRule(date, invoiceDate, today)) {
+    case EntryDate::Fine:
+        break;
+    case EntryDate::AfterToday:
+        return Outcome::AfterToday;
+    case EntryDate::BeforeFirstYear:
+        return Outcome::BeforeFirstYear;
+    case EntryDate::BeforeInvoice:
+        if (!earlyAllowed)
+            return Outcome::BeforeInvoice;
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString statusText(PaymentStatus status) {
@@ -148,19 +166,9 @@ PaymentResult recordPayment(Database& db, const PaymentEntry& entry) {
             return;
         }
         result.invoiceDate = owed.date;
-        switch (entryDateRule(entry.date, owed.date, entry.today)) {
-        case EntryDate::Fine:
-            break;
-        case EntryDate::AfterToday:
-            result.outcome = PaymentOutcome::AfterToday;
-            return;
-        case EntryDate::BeforeFirstYear:
-            result.outcome = PaymentOutcome::BeforeFirstYear;
-            return;
-        case EntryDate::BeforeInvoice:
-            if (entry.earlyAllowed)
-                break;
-            result.outcome = PaymentOutcome::BeforeInvoice;
+        if (const auto refused = refusedDate<PaymentOutcome>(entry.date, owed.date, entry.today,
+                                                             entry.earlyAllowed)) {
+            result.outcome = *refused;
             return;
         }
         const TableDef& def = dataSetTable(kInv);
@@ -402,19 +410,9 @@ CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request) {
             return;
         }
         result.invoiceDate = (*header)[QStringLiteral("REFDATE")].toDate();
-        switch (entryDateRule(request.date, result.invoiceDate, request.today)) {
-        case EntryDate::Fine:
-            break;
-        case EntryDate::AfterToday:
-            result.outcome = CreditOutcome::AfterToday;
-            return;
-        case EntryDate::BeforeFirstYear:
-            result.outcome = CreditOutcome::BeforeFirstYear;
-            return;
-        case EntryDate::BeforeInvoice:
-            if (request.earlyAllowed)
-                break;
-            result.outcome = CreditOutcome::BeforeInvoice;
+        if (const auto refused = refusedDate<CreditOutcome>(request.date, result.invoiceDate,
+                                                            request.today, request.earlyAllowed)) {
+            result.outcome = *refused;
             return;
         }
         if (!chooseCreditNumber(db, invoices, request, result))
