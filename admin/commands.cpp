@@ -259,6 +259,7 @@ int check(const QString& dir, const Environment& env) {
     const store::Database db = store::openDataSet(requireDataSet(dir));
     QStringList findings = store::integrityProblems(db);
     findings << store::checkDataSet(db);
+    findings << store::valuesBeyondWidth(db);
     for (const QString& f : findings)
         env.out(f);
     if (findings.isEmpty()) {

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
+#include <algorithm>
 #include <array>
 #include <random>
 #include <stdexcept>
@@ -507,7 +508,9 @@ private:
         db_.immediate([&] {
             for (const store::Owed& o : store::openInvoices(db_)) {
                 const int kind = draw_.below(100);
-                const QDate paid = o.due.addDays(draw_.between(-20, 10) + (kind < 15 ? 45 : 0));
+                // Never before the invoice: some clients have but 14 days to pay.
+                const QDate paid = std::max(
+                    o.date, o.due.addDays(draw_.between(-20, 10) + (kind < 15 ? 45 : 0)));
                 if (kind >= 90 || paid > last_ || o.outstanding().cents() <= 0)
                     continue;
                 shell::Money amount = o.outstanding();
@@ -515,7 +518,7 @@ private:
                     amount = shell::Money::fromCents(amount.cents() * draw_.between(3, 7) / 10);
                 const QString reference =
                     QStringLiteral("BACS %1").arg(100000 + draw_.below(900000));
-                if (store::recordPayment(db_, {o.invoice, paid, amount, reference, false})
+                if (store::recordPayment(db_, {o.invoice, paid, amount, reference, false, s_.today})
                         .outcome != store::PaymentOutcome::Recorded)
                     throw std::runtime_error("a payment could not be recorded");
             }

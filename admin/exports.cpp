@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <exception>
 
@@ -60,6 +61,18 @@ struct Arguments {
     bool has(const QString& o) const { return options.contains(o); }
 };
 
+// Invoice numbers are read exactly: a whole number of at most ten digits, as
+// the number is held. The screens round what is typed as they always have; a
+// script's "5006.6" or "5007abc" is a mistake, never invoice 5007.
+const QStringList kNumberOptions{QStringLiteral("--invoice"), QStringLiteral("--number")};
+
+void refuseInexactNumber(const QString& command, const QString& option, const QString& value) {
+    static const QRegularExpression whole(QStringLiteral("^[0-9]{1,10}$"));
+    if (!whole.match(value).hasMatch())
+        wrongUsage(QStringLiteral("%1: %2 %3 is not an invoice number (a whole number such as 57)")
+                       .arg(command, option, value));
+}
+
 Arguments parse(const QString& command, const QStringList& args, const QStringList& allowed) {
     if (args.size() < 2)
         wrongUsage(QStringLiteral("%1 needs a folder and what to %1").arg(command));
@@ -72,6 +85,8 @@ Arguments parse(const QString& command, const QStringList& args, const QStringLi
             wrongUsage(QStringLiteral("%1: %2 needs a value").arg(command, o));
         if (a.options.contains(o))
             wrongUsage(QStringLiteral("%1: %2 given twice").arg(command, o));
+        if (kNumberOptions.contains(o))
+            refuseInexactNumber(command, o, args.at(i + 1));
         a.options.insert(o, args.at(i + 1));
     }
     return a;
@@ -454,7 +469,7 @@ int runReport(const QStringList& args, const Environment& env) {
     const QString pdf = a.value(QStringLiteral("--pdf"));
     if (pdf.isEmpty())
         wrongUsage(QStringLiteral("report needs --pdf FILE"));
-    const QString name = a.name.toUpper();
+    QString name = a.name.toUpper();
     const sources::Source* source = sources::sourceFor(name);
     if (!source)
         wrongUsage(QStringLiteral("report: %1 is none of %2").arg(a.name, sources::layoutNames()));
@@ -467,6 +482,8 @@ int runReport(const QStringList& args, const Environment& env) {
     report::Data data;
     {
         const sources::Choices choices = choicesOf(a, order);
+        db.read([&] { name = sources::layoutFor(db, name, choices); });
+        source = sources::sourceFor(name);
         if (source->settle)
             source->settle(db, choices); // a write: not in the read below
         // The snapshots the layout's screen would be showing, made here as its
@@ -558,6 +575,31 @@ Arguments optionsOnly(const QString& command, const QStringList& args, const QSt
     return parse(command, QStringList{args.at(0), command} + args.mid(1), allowed);
 }
 
+// An option that, when given, takes yes.
+bool yesOption(const Arguments& a, const QString& command, const QString& option) {
+    if (a.has(option) && a.value(option) != QLatin1String("yes"))
+        wrongUsage(QStringLiteral("%1: %2 takes yes").arg(command, option));
+    return a.has(option);
+}
+
+// A payment's or credit note's date that the store refused.
+template <class Outcome>
+[[noreturn]] void refuseDate(const Arguments& a, const QString& what, const QString& invoice,
+                             QDate invoiceDate, Outcome outcome) {
+    const QString date = a.has(QStringLiteral("--date")) ? a.value(QStringLiteral("--date"))
+                                                         : QStringLiteral("today");
+    if (outcome == Outcome::AfterToday)
+        throw Refused{QStringLiteral("%1: %2: --date %3 is after today").arg(a.dir, what, date)};
+    if (outcome == Outcome::BeforeFirstYear)
+        throw Refused{QStringLiteral("%1: %2: --date %3 is before %4")
+                          .arg(a.dir, what, date)
+                          .arg(store::kFirstEntryYear)};
+    throw Refused{QStringLiteral("%1: %2: --date %3 is before the date of invoice %4 (%5); give "
+                                 "--early yes to take it")
+                      .arg(a.dir, what, date, invoice.trimmed(),
+                           invoiceDate.toString(Qt::ISODate))};
+}
+
 // An amount as typed: digits with at most two decimals ("12", "12.5", "1234.56").
 shell::Money amountArgument(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^\\d{1,10}(\\.\\d{1,2})?$"));
@@ -573,19 +615,20 @@ int recordPaymentCommand(const QStringList& args, const Environment& env) {
     const Arguments a = optionsOnly(QStringLiteral("payment"), args,
                                     {QStringLiteral("--invoice"), QStringLiteral("--amount"),
                                      QStringLiteral("--date"), QStringLiteral("--reference"),
-                                     QStringLiteral("--overpay")});
+                                     QStringLiteral("--overpay"), QStringLiteral("--early")});
     for (const char* needed : {"--invoice", "--amount", "--date"})
         if (!a.has(QLatin1String(needed)))
             wrongUsage(QStringLiteral("payment needs %1").arg(QLatin1String(needed)));
     const shell::Money amount = amountArgument(a.value(QStringLiteral("--amount")));
     if (a.has(QStringLiteral("--overpay")) && a.value(QStringLiteral("--overpay")) != QLatin1String("yes"))
         wrongUsage(QStringLiteral("payment: --overpay takes yes"));
+    const bool early = yesOption(a, QStringLiteral("payment"), QStringLiteral("--early"));
     store::Database db = openData(a.dir);
     const QDate date = dateArgument(a, QStringLiteral("--date"), store::readSettings(db).dateOrder);
     const QString invoice = a.value(QStringLiteral("--invoice"));
     const store::PaymentResult r = store::recordPayment(
         db, {invoice, date, amount, a.value(QStringLiteral("--reference")),
-             a.has(QStringLiteral("--overpay"))});
+             a.has(QStringLiteral("--overpay")), env.today, early});
     switch (r.outcome) {
     case store::PaymentOutcome::Recorded:
         env.out(QStringLiteral("Payment of %1 recorded against invoice %2; outstanding %3")
@@ -605,6 +648,16 @@ int recordPaymentCommand(const QStringList& args, const Environment& env) {
                                      "invoice %4; give --overpay yes to record it")
                           .arg(a.dir, amount.toString().trimmed(),
                                r.outstanding.toString().trimmed(), invoice.trimmed())};
+    case store::PaymentOutcome::AfterToday:
+    case store::PaymentOutcome::BeforeFirstYear:
+    case store::PaymentOutcome::BeforeInvoice:
+        refuseDate(a, QStringLiteral("payment"), invoice, r.invoiceDate, r.outcome);
+    case store::PaymentOutcome::TooLarge:
+        throw Refused{QStringLiteral("%1: the payment of %2 cannot be recorded: what invoice %3 has "
+                                     "received would be more than %4")
+                          .arg(a.dir, amount.toString().trimmed(), invoice.trimmed(),
+                               store::largestText(*store::dataSetTable(store::tables::kInvoices)
+                                                       .field(QStringLiteral("PAIDAMT"))))};
     }
     return kFailed;
 }
@@ -613,13 +666,15 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
     const Arguments a = optionsOnly(QStringLiteral("credit-note"), args,
                                     {QStringLiteral("--invoice"), QStringLiteral("--lines"),
                                      QStringLiteral("--number"), QStringLiteral("--date"),
-                                     QStringLiteral("--return-to-wip")});
+                                     QStringLiteral("--return-to-wip"), QStringLiteral("--early")});
     if (!a.has(QStringLiteral("--invoice")))
         wrongUsage(QStringLiteral("credit-note needs --invoice N"));
     if (a.has(QStringLiteral("--return-to-wip")) &&
         a.value(QStringLiteral("--return-to-wip")) != QLatin1String("yes"))
         wrongUsage(QStringLiteral("credit-note: --return-to-wip takes yes"));
     store::CreditNoteRequest req;
+    req.earlyAllowed = yesOption(a, QStringLiteral("credit-note"), QStringLiteral("--early"));
+    req.today = env.today;
     req.invoice = a.value(QStringLiteral("--invoice"));
     req.number = a.value(QStringLiteral("--number"));
     req.returnToWip = a.has(QStringLiteral("--return-to-wip"));
@@ -631,7 +686,7 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
     store::Database db = openData(a.dir);
     req.date = a.has(QStringLiteral("--date"))
                    ? dateArgument(a, QStringLiteral("--date"), store::readSettings(db).dateOrder)
-                   : QDate::currentDate();
+                   : env.today;
     const store::CreditResult r = store::makeCreditNote(db, req);
     const QString inv = req.invoice.trimmed();
     switch (r.outcome) {
@@ -662,6 +717,10 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
                           .arg(a.dir, inv,
                                r.lines.isEmpty() ? QStringLiteral("every line")
                                                  : r.lines.join(QStringLiteral(", ")))};
+    case store::CreditOutcome::AfterToday:
+    case store::CreditOutcome::BeforeFirstYear:
+    case store::CreditOutcome::BeforeInvoice:
+        refuseDate(a, QStringLiteral("credit-note"), inv, r.invoiceDate, r.outcome);
     }
     return kFailed;
 }
@@ -723,15 +782,19 @@ QString exportUsage() {
         "                UBL 2.1; to standard output when no --out is given); refused,\n"
         "                with every missing detail listed, when it lacks what it needs\n"
         "  payment DIR --invoice N --amount A --date D [--reference R] [--overpay yes]\n"
+        "         [--early yes]\n"
         "                record a payment of A (such as 120.50) received on D against\n"
         "                the invoice N; refused when it is more than is outstanding,\n"
         "                unless --overpay yes is given\n"
         "  credit-note DIR --invoice N [--lines all|CODE,...] [--number M] [--date D]\n"
-        "         [--return-to-wip yes]\n"
+        "         [--return-to-wip yes] [--early yes]\n"
         "                credit the invoice N's lines (every line not yet credited by\n"
         "                default) on a credit note numbered M (the next number by\n"
-        "                default); with --return-to-wip yes the credited time entries\n"
-        "                go back to the work in progress\n");
+        "                default) dated D (today by default); with --return-to-wip yes\n"
+        "                the credited time entries go back to the work in progress\n"
+        "                Invoice numbers are whole numbers, taken exactly. A payment or\n"
+        "                credit note dated after today or before 1900 is refused; one\n"
+        "                dated before its invoice needs --early yes\n");
     return text;
 }
 

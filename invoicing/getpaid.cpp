@@ -39,6 +39,14 @@ QString money(shell::Money m) {
     return m.toString().trimmed();
 }
 
+const QString kEarlyTitle = QStringLiteral("Date Before the Invoice");
+
+// "The payment is dated ..., before the invoice's date ...": asked, never refused.
+QString earlyQuestion(const QString& what, QDate date, QDate invoiceDate, shell::DateOrder order) {
+    return QStringLiteral("%1 is dated %2, before the invoice's date %3.\nTake it all the same?")
+        .arg(what, calendar::formatDate(date, order), calendar::formatDate(invoiceDate, order));
+}
+
 QToolButton* calendarButton(QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -176,20 +184,50 @@ void PaymentsScreen::recordClicked() {
         amount_->setFocus();
         return;
     }
-    store::PaymentEntry e{invoice_, date, *amount, reference_->text(), false};
+    store::PaymentEntry e{invoice_, date, *amount, reference_->text(), false, today(ctx), false};
     store::PaymentResult r = store::recordPayment(db_, e);
-    if (r.outcome == store::PaymentOutcome::Overpays) {
-        if (!ctx.messages.yes(QStringLiteral("The payment of %1 is more than the %2 outstanding.\n"
-                                             "Record it as an overpayment?")
-                                  .arg(money(*amount), money(r.outstanding)),
-                              QStringLiteral("Overpayment"))) {
-            amount_->setFocus();
-            return;
+    // Each question asked once; a yes sends the payment again, checked afresh.
+    for (;;) {
+        if (r.outcome == store::PaymentOutcome::BeforeInvoice && !e.earlyAllowed) {
+            if (!ctx.messages.yes(earlyQuestion(QStringLiteral("The payment"), date,
+                                                r.invoiceDate, ctx.g.dateOrder),
+                                  kEarlyTitle)) {
+                date_->setFocus();
+                return;
+            }
+            e.earlyAllowed = true;
+        } else if (r.outcome == store::PaymentOutcome::Overpays && !e.overpaymentAllowed) {
+            if (!ctx.messages.yes(
+                    QStringLiteral("The payment of %1 is more than the %2 outstanding.\n"
+                                   "Record it as an overpayment?")
+                        .arg(money(*amount), money(r.outstanding)),
+                    QStringLiteral("Overpayment"))) {
+                amount_->setFocus();
+                return;
+            }
+            e.overpaymentAllowed = true;
+        } else {
+            break;
         }
-        e.overpaymentAllowed = true;
         r = store::recordPayment(db_, e);
     }
     switch (r.outcome) {
+    case store::PaymentOutcome::AfterToday:
+    case store::PaymentOutcome::BeforeFirstYear:
+        ctx.messages.ok(r.outcome == store::PaymentOutcome::AfterToday
+                            ? QStringLiteral("A payment cannot be dated after today")
+                            : QStringLiteral("Enter a date from %1 on").arg(store::kFirstEntryYear),
+                        title, seams::Icon::Exclamation);
+        date_->setFocus();
+        return;
+    case store::PaymentOutcome::TooLarge:
+        ctx.messages.ok(QStringLiteral("The invoice cannot record that much: what it has "
+                                       "received would be more than %1")
+                            .arg(store::largestText(*store::dataSetTable(store::tables::kInvoices)
+                                                         .field(QStringLiteral("PAIDAMT")))),
+                        title, seams::Icon::Exclamation);
+        amount_->setFocus();
+        return;
     case store::PaymentOutcome::Recorded:
         reference_->clear();
         break;
@@ -318,10 +356,29 @@ void CreditNoteScreen::makeClicked() {
         return refuse(QStringLiteral("Enter the credit note's date"), date_);
     if (some_->isChecked() && req.lines.isEmpty())
         return refuse(QStringLiteral("Enter the codes of the lines to credit"), lines_);
+    req.today = today(ctx);
     store::Database db = ctx.dataset->open();
-    const store::CreditResult r = store::makeCreditNote(db, req);
+    store::CreditResult r = store::makeCreditNote(db, req);
+    if (r.outcome == store::CreditOutcome::BeforeInvoice) {
+        // Asked with the data set closed: no statement stays open while the user reads.
+        db.close();
+        if (!ctx.messages.yes(earlyQuestion(QStringLiteral("The credit note"), req.date,
+                                            r.invoiceDate, ctx.g.dateOrder),
+                              kEarlyTitle))
+            return date_->setFocus();
+        req.earlyAllowed = true;
+        db = ctx.dataset->open();
+        r = store::makeCreditNote(db, req);
+    }
     db.close();
     switch (r.outcome) {
+    case store::CreditOutcome::AfterToday:
+        return refuse(QStringLiteral("A credit note cannot be dated after today"), date_);
+    case store::CreditOutcome::BeforeFirstYear:
+        return refuse(QStringLiteral("Enter a date from %1 on").arg(store::kFirstEntryYear), date_);
+    case store::CreditOutcome::BeforeInvoice:
+        return refuse(QStringLiteral("The invoice's date has changed meanwhile; check the date"),
+                      date_);
     case store::CreditOutcome::Made:
         ctx.messages.ok(QStringLiteral("Credit note %1 made: %2 credited")
                             .arg(shownNumber(r.number), money(r.gross)),

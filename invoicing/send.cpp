@@ -2,11 +2,13 @@
 
 #include "einvoice/write.h"
 #include "invoicing/common.h"
+#include "invoicing/getpaid.h"
 #include "kinds/invoicing/kinds.h"
 #include "platform/os/output.h"
 #include "report/layout/run.h"
 #include "report/sources/invoice.h"
 #include "store/datasets/handle.h"
+#include "store/domain/payments.h"
 #include "store/domain/project.h"
 #include "store/domain/settings.h"
 
@@ -36,6 +38,11 @@ void printInvoice(shell::Context& ctx, const QString& invoice) {
         ctx.messages.ok(QStringLiteral("The invoice %1 cannot be printed:\r\n\r\n%2")
                             .arg(invoice.trimmed(), missing.join(QStringLiteral("\r\n"))),
                         QStringLiteral("Print Invoice"), seams::Icon::Exclamation);
+        return;
+    }
+    if (const auto owed = store::owedOn(db, invoice); owed && !owed->creditOf.isEmpty()) {
+        db.close();
+        printCreditNote(ctx, invoice);
         return;
     }
     auto data =

@@ -10,7 +10,8 @@ class QRadioButton;
 namespace invoicing {
 
 // Previews the layout INVOICE of the invoice (as held); an invoice raised
-// before its VAT was kept gets it stored first.
+// before its VAT was kept gets it stored first. A credit note previews as
+// the layout CREDITNOTE.
 void printInvoice(shell::Context& ctx, const QString& invoice);
 
 class EInvoiceScreen : public shell::ui::Screen {

@@ -276,6 +276,13 @@ const Source* sourceFor(const QString& layout) {
     return nullptr;
 }
 
+QString layoutFor(const store::Database& db, const QString& layout, const Choices& c) {
+    if (layout != QLatin1String("INVOICE") || c.invoice.isEmpty())
+        return layout;
+    const auto owed = store::owedOn(db, c.invoice);
+    return owed && !owed->creditOf.isEmpty() ? QStringLiteral("CREDITNOTE") : layout;
+}
+
 QString layoutNames() {
     QStringList names;
     for (const Source& s : sources())

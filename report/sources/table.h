@@ -56,6 +56,9 @@ struct Source {
 const QList<Source>& sources();
 // nullptr when no layout of a data set has the name.
 const Source* sourceFor(const QString& layout);
+// The layout that prints the choices: INVOICE of a credit note is its
+// CREDITNOTE, so that no client is asked to pay its own credit.
+QString layoutFor(const store::Database& db, const QString& layout, const Choices& c);
 // "ALLWIP, SUMMWIP, ..." for messages.
 QString layoutNames();
 

@@ -64,6 +64,24 @@ QString totalSql() {
         .arg(q("VATTREAT"), q("GROSSAMT"), q("CHGACTUAL"));
 }
 
+// The outcome (of a payment or a credit note) that refuses the date, if any.
+template <class Outcome>
+std::optional<Outcome> refusedDate(QDate date, QDate invoiceDate, QDate today, bool earlyAllowed) {
+    switch (entryDateRule(date, invoiceDate, today)) {
+    case EntryDate::Fine:
+        break;
+    case EntryDate::AfterToday:
+        return Outcome::AfterToday;
+    case EntryDate::BeforeFirstYear:
+        return Outcome::BeforeFirstYear;
+    case EntryDate::BeforeInvoice:
+        if (!earlyAllowed)
+            return Outcome::BeforeInvoice;
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString statusText(PaymentStatus status) {
@@ -92,6 +110,16 @@ PaymentStatus statusOf(const Owed& owed, QDate today) {
     if (owed.paid.cents() != 0 || owed.credited.cents() != 0)
         return PaymentStatus::PartPaid;
     return PaymentStatus::Unpaid;
+}
+
+EntryDate entryDateRule(QDate date, QDate invoiceDate, QDate today) {
+    if (date.year() < kFirstEntryYear)
+        return EntryDate::BeforeFirstYear;
+    if (date > (today.isValid() ? today : QDate::currentDate()))
+        return EntryDate::AfterToday;
+    if (invoiceDate.isValid() && date < invoiceDate)
+        return EntryDate::BeforeInvoice;
+    return EntryDate::Fine;
 }
 
 PaymentStatus statusOfRow(const Row& invoice, QDate today) {
@@ -135,6 +163,18 @@ PaymentResult recordPayment(Database& db, const PaymentEntry& entry) {
         }
         if (!entry.date.isValid()) {
             result.outcome = PaymentOutcome::NoDate;
+            return;
+        }
+        result.invoiceDate = owed.date;
+        if (const auto refused = refusedDate<PaymentOutcome>(entry.date, owed.date, entry.today,
+                                                             entry.earlyAllowed)) {
+            result.outcome = *refused;
+            return;
+        }
+        const TableDef& def = dataSetTable(kInv);
+        if (!fitsField(*dataSetTable(kPay).field(QStringLiteral("AMOUNT")), entry.amount.cents()) ||
+            !fitsField(*def.field(kPaid), (owed.paid + entry.amount).cents())) {
+            result.outcome = PaymentOutcome::TooLarge;
             return;
         }
         if (entry.amount > owed.outstanding() && !entry.overpaymentAllowed) {
@@ -367,6 +407,12 @@ CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request) {
         }
         if (!header->text(kCreditOf).trimmed().isEmpty()) {
             result.outcome = CreditOutcome::IsCreditNote;
+            return;
+        }
+        result.invoiceDate = (*header)[QStringLiteral("REFDATE")].toDate();
+        if (const auto refused = refusedDate<CreditOutcome>(request.date, result.invoiceDate,
+                                                            request.today, request.earlyAllowed)) {
+            result.outcome = *refused;
             return;
         }
         if (!chooseCreditNumber(db, invoices, request, result))

@@ -52,12 +52,21 @@ struct Payment {
 // The payments of an invoice in date order.
 QList<Payment> paymentsOf(const Database& db, const QString& invoice);
 
+// The date of a payment or a credit note: one after today or before 1900
+// cannot be right; one before its invoice's date is taken only once the
+// user confirmed it. An invoice without a date is before every date.
+inline constexpr int kFirstEntryYear = 1900;
+enum class EntryDate { Fine, AfterToday, BeforeFirstYear, BeforeInvoice };
+EntryDate entryDateRule(QDate date, QDate invoiceDate, QDate today);
+
 struct PaymentEntry {
     QString invoice;
     QDate date;
     shell::Money amount;
     QString reference;
     bool overpaymentAllowed = false; // the user confirmed paying more than is owed
+    QDate today{};             // the clock's date; null: the system's
+    bool earlyAllowed = false; // the user confirmed a date before the invoice's
 };
 
 enum class PaymentOutcome {
@@ -67,10 +76,15 @@ enum class PaymentOutcome {
     NotPositive, // an amount of 0 or less
     NoDate,
     Overpays, // more than is outstanding, not confirmed: nothing written
+    AfterToday,
+    BeforeFirstYear,
+    BeforeInvoice, // dated before the invoice, not confirmed: nothing written
+    TooLarge,      // the amount, or what the invoice would have received, beyond its field
 };
 struct PaymentResult {
     PaymentOutcome outcome = PaymentOutcome::Recorded;
     shell::Money outstanding; // after the payment; as it stands when refused
+    QDate invoiceDate;
 };
 // Records the payment in one immediate transaction that reads again what the
 // invoice owes, so the overpayment check sees every other workstation's
@@ -94,6 +108,8 @@ struct CreditNoteRequest {
     QDate date;
     QStringList lines; // line codes; empty: every line not yet credited
     bool returnToWip = false;
+    QDate today{};             // the clock's date; null: the system's
+    bool earlyAllowed = false; // the user confirmed a date before the invoice's
 };
 
 enum class CreditOutcome {
@@ -104,6 +120,9 @@ enum class CreditOutcome {
     NoNumber,        // the number given stands for no number
     NotOnInvoice,    // a line code named is not one of the invoice's lines
     AlreadyCredited, // a line named (or every line) is credited already
+    AfterToday,
+    BeforeFirstYear,
+    BeforeInvoice, // dated before the invoice, not confirmed: nothing written
 };
 struct CreditResult {
     CreditOutcome outcome = CreditOutcome::Made;
@@ -111,6 +130,7 @@ struct CreditResult {
     QStringList lines;    // the codes credited, in code order; on a refusal the ones at fault
     QStringList returned; // the codes put back in the work in progress
     shell::Money net, vat, gross;
+    QDate invoiceDate;
 };
 // One immediate transaction: the credit note's header (the invoice's client,
 // its VAT treatment and rate), its lines copied from the invoice's, the

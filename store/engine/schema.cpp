@@ -6,7 +6,9 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <QRegularExpression>
 
 namespace store {
@@ -265,6 +267,39 @@ QVariant blankValue(const FieldDef& field) {
     return {};
 }
 
+namespace {
+
+qint64 powerOfTen(int n) {
+    qint64 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+} // namespace
+
+bool fitsField(const FieldDef& field, qint64 units) {
+    if (field.type != FieldType::Numeric)
+        return true;
+    // 18 digits are what a qint64 holds whole; no field is that wide.
+    const qint64 bound = powerOfTen(std::min(field.width, 18));
+    return units > -bound && units < bound;
+}
+
+QString numericText(const FieldDef& field, qint64 units) {
+    const qint64 scale = powerOfTen(field.decimals);
+    const quint64 size = units < 0 ? quint64(0) - quint64(units) : quint64(units);
+    QString text = QString::number(size / quint64(scale));
+    if (field.decimals > 0)
+        text += QLatin1Char('.') +
+                QString::number(size % quint64(scale)).rightJustified(field.decimals, u'0');
+    return units < 0 ? QLatin1Char('-') + text : text;
+}
+
+QString largestText(const FieldDef& field) {
+    return numericText(field, powerOfTen(std::min(field.width, 18)) - 1);
+}
+
 QString createTableSql(const TableDef& def, const QString& version, const QString& tableName,
                        dialect::Engine engine) {
     const QString table = nameOr(tableName, def);
@@ -404,6 +439,35 @@ QStringList checkDataSet(const Database& db) {
                 compareVersions(stored, kCurrentVersion) >= 0 ? kCurrentVersion : kFirstVersion;
     }
     findings << checkSchema(db, dataSetTables(), version);
+    return findings;
+}
+
+QStringList valuesBeyondWidth(const Database& db) {
+    QStringList findings;
+    for (const TableDef& def : dataSetTables()) {
+        if (!db.selectOne(dialect::tableExistsSql(db.engine()), {def.name}))
+            continue;
+        QStringList have;
+        for (const Row& r : db.select(dialect::columnsSql(db.engine()), {def.name}))
+            have << r.text(QStringLiteral("name")).toUpper();
+        for (const FieldDef& f : def.fields) {
+            if (f.type != FieldType::Numeric || !have.contains(f.name.toUpper()))
+                continue;
+            const qint64 scale = powerOfTen(f.decimals);
+            db.selectEach(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE abs(%1) >= ? ORDER BY rowid")
+                              .arg(dialect::quote(f.name), dialect::quote(def.name)),
+                          {powerOfTen(std::min(f.width, 18) - f.decimals)},
+                          [&](const RawRow& row) {
+                              const auto units = qint64(std::llround(row.real(1) * double(scale)));
+                              findings << QStringLiteral("%1: row %2: %3 %4 is beyond its %5 "
+                                                         "(at most %6)")
+                                              .arg(def.name)
+                                              .arg(row.integer(0))
+                                              .arg(f.name, numericText(f, units), declaredType(f),
+                                                   largestText(f));
+                          });
+        }
+    }
     return findings;
 }
 

@@ -84,6 +84,15 @@ QString declaredType(const FieldDef& field);
 // The value an unset field holds, in its program form (see store/engine/tables.h).
 QVariant blankValue(const FieldDef& field);
 
+// What a numeric field holds, as the server's numeric(w,d) holds it: values
+// in units of its last decimal (cents for NUMERIC(12,2)) below 10^w in size,
+// so at most 9,999,999,999.99 there. SQLite would keep more; writes are held
+// to the same bound so that a data set always copies to a server.
+bool fitsField(const FieldDef& field, qint64 units);
+// The value in the field's decimals ("-12.50") and the largest it holds.
+QString numericText(const FieldDef& field, qint64 units);
+QString largestText(const FieldDef& field);
+
 // DDL for the table (under `tableName`, default def.name) as structure `version`.
 // On the server the result is several statements, run together by exec.
 QString createTableSql(const TableDef& def, const QString& version, const QString& tableName = {},
@@ -103,5 +112,9 @@ QStringList checkSchema(const Database& db, const QList<TableDef>& tables, const
 // The whole data set: its application id, its stored structure version (the
 // POPPM row "0","-1", missing = "1.00") and then checkSchema for that version.
 QStringList checkDataSet(const Database& db);
+// Every stored numeric value beyond its field's width (see fitsField), one
+// line per value, naming table, row and field; tables and columns the data
+// set lacks are left to checkDataSet.
+QStringList valuesBeyondWidth(const Database& db);
 
 } // namespace store

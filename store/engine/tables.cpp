@@ -84,10 +84,17 @@ QVariant toStorage(const FieldDef& field, const QVariant& value) {
     switch (field.type) {
     case FieldType::Character:
         return fit(value.toString(), field.width);
-    case FieldType::Numeric:
+    case FieldType::Numeric: {
+        const qint64 units = value.toLongLong();
+        // The server would refuse it; SQLite would keep it and the copy fail later.
+        if (!fitsField(field, units))
+            throw Error(1, QStringLiteral("%1 %2 is beyond its %3 (at most %4)")
+                               .arg(field.name, numericText(field, units), declaredType(field),
+                                    largestText(field)));
         if (field.decimals == 0)
-            return value.toLongLong();
-        return shell::Money::fromCents(value.toLongLong()).toStorage();
+            return units;
+        return shell::Money::fromCents(units).toStorage();
+    }
     case FieldType::Date: {
         const QDate d = value.toDate();
         return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("");

@@ -118,4 +118,118 @@ TEST_F(AdminGetPaid, CreditNotesOfChosenOrAllLines) {
     EXPECT_EQ(notANote.code, 1);
 }
 
+// A number given for an invoice is taken exactly or refused before anything
+// is opened: never rounded to another invoice.
+TEST_F(AdminGetPaid, InvoiceNumbersAreReadExactly) {
+    const QString out = tmp.filePath(S("x.pdf"));
+    const QList<QStringList> refused{
+        {S("payment"), data, S("--invoice"), S("56.6"), S("--amount"), S("1"), S("--date"),
+         S("2024-04-30")},
+        {S("payment"), data, S("--invoice"), S("57abc"), S("--amount"), S("1"), S("--date"),
+         S("2024-04-30")},
+        {S("payment"), data, S("--invoice"), S("57 / 58"), S("--amount"), S("1"), S("--date"),
+         S("2024-04-30")},
+        {S("payment"), data, S("--invoice"), S("-57"), S("--amount"), S("1"), S("--date"),
+         S("2024-04-30")},
+        {S("payment"), data, S("--invoice"), S("12345678901"), S("--amount"), S("1"), S("--date"),
+         S("2024-04-30")},
+        {S("einvoice"), data, S("--invoice"), S("57.4"), S("--format"), S("cii")},
+        {S("credit-note"), data, S("--invoice"), S("57"), S("--number"), S("60.4")},
+        {S("credit-note"), data, S("--invoice"), S("56.5")},
+        {S("report"), data, S("INVOICE"), S("--invoice"), S("57.0"), S("--pdf"), out},
+        {S("export"), data, S("lines"), S("--format"), S("csv"), S("--invoice"), S("57x")},
+    };
+    for (const QStringList& args : refused) {
+        const Result r = admin(args);
+        EXPECT_EQ(r.code, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.join(u'\n').contains(S("is not an invoice number")))
+            << r.err.join(u'\n').toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(out));
+    const Result first = pay(S("057"), S("1"));
+    EXPECT_EQ(first.code, 0) << first.err.join(u'\n').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(first.out).contains(S("outstanding 69.00")))
+        << "no payment landed before";
+    const Result made = admin({S("credit-note"), data, S("--invoice"), S("58")});
+    EXPECT_TRUE(QString::fromUtf8(made.out).contains(S("Credit note 59 for invoice 58")))
+        << "no number used before";
+}
+
+// Invoice 57 is dated 2024-03-31; today is the system's.
+TEST_F(AdminGetPaid, PaymentAndCreditNoteDatesAreRefusedOrNeedEarly) {
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
+    struct Case {
+        QStringList args;
+        int code;
+        const char* says;
+    } cases[] = {
+        {{S("payment"), S("--amount"), S("1"), S("--date"), tomorrow}, 1, "is after today"},
+        {{S("payment"), S("--amount"), S("1"), S("--date"), S("2999-01-01")}, 1, "is after today"},
+        {{S("payment"), S("--amount"), S("1"), S("--date"), S("1899-01-01")}, 1, "is before 1900"},
+        {{S("payment"), S("--amount"), S("1"), S("--date"), S("2024-03-30")},
+         1,
+         "--date 2024-03-30 is before the date of invoice 57 (2024-03-31); give --early yes"},
+        {{S("payment"), S("--amount"), S("1"), S("--date"), S("2024-03-30"), S("--early"),
+          S("no")},
+         2,
+         "--early takes yes"},
+        {{S("credit-note"), S("--lines"), S("4"), S("--date"), tomorrow}, 1, "is after today"},
+        {{S("credit-note"), S("--lines"), S("4"), S("--date"), S("1899-12-31")},
+         1,
+         "is before 1900"},
+        {{S("credit-note"), S("--lines"), S("4"), S("--date"), S("2020-01-01")},
+         1,
+         "give --early yes"},
+        {{S("payment"), S("--amount"), S("1"), S("--date"), S("2024-03-30"), S("--early"),
+          S("yes")},
+         0,
+         "outstanding 69.00"},
+        {{S("credit-note"), S("--lines"), S("4"), S("--date"), S("2024-03-30"), S("--early"),
+          S("yes")},
+         0,
+         "Credit note 59 for invoice 57"},
+    };
+    for (const Case& c : cases) {
+        const Result r = admin(QStringList{c.args.first(), data, S("--invoice"), S("57")} +
+                               c.args.mid(1));
+        const QString all = QString::fromUtf8(r.out) + r.err.join(u'\n');
+        EXPECT_EQ(r.code, c.code) << c.args.join(u' ').toStdString() << ": " << all.toStdString();
+        EXPECT_TRUE(all.contains(QString::fromUtf8(c.says))) << all.toStdString();
+    }
+}
+
+// Two payments of the largest amount: the second would take what 58 has
+// received beyond its NUMERIC(12,2) field, which a server refuses; it is
+// refused here too, and the data set stays one a server can hold.
+TEST_F(AdminGetPaid, PaymentsThatWouldOverflowWhatIsReceivedAreRefused) {
+    const QStringList overpay{S("--overpay"), S("yes")};
+    const Result first = pay(S("58"), S("9999999999.99"), overpay);
+    EXPECT_EQ(first.code, 0) << first.err.join(u'\n').toStdString();
+    const Result second = pay(S("58"), S("9999999999.99"), overpay);
+    EXPECT_EQ(second.code, 1);
+    EXPECT_TRUE(second.err.join(u'\n').contains(
+        S("what invoice 58 has received would be more than 9999999999.99")))
+        << second.err.join(u'\n').toStdString();
+    EXPECT_EQ(pay(S("58"), S("1"), overpay).code, 1);
+    // The fixture has no structure version row, which check reports too.
+    const QString check = QString::fromUtf8(admin({S("check"), data}).out);
+    EXPECT_FALSE(check.contains(S("beyond"))) << check.toStdString();
+}
+
+// INVOICE of a credit note prints it as the credit note it is.
+TEST_F(AdminGetPaid, ACreditNotePrintedAsAnInvoiceIsItsCreditNote) {
+    ASSERT_EQ(admin({S("credit-note"), data, S("--invoice"), S("57"), S("--lines"), S("5"),
+                     S("--date"), S("2024-04-30")})
+                  .code,
+              0);
+    const QString note = pdf({S("INVOICE"), S("--invoice"), S("59")});
+    EXPECT_TRUE(note.contains(S("Credit Note"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(S("Corrects invoice 57")));
+    EXPECT_TRUE(note.contains(S("22.75")));
+    EXPECT_FALSE(note.contains(S("Total due"))) << note.toStdString();
+    EXPECT_FALSE(note.contains(S("Payment within")));
+    const QString invoice = pdf({S("INVOICE"), S("--invoice"), S("57")});
+    EXPECT_TRUE(invoice.contains(S("Total due"))) << invoice.toStdString();
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // clock's day, the unpaid ones alone, payments recorded (an overpayment only
 // when confirmed) and taken back, and a credit note made from the register.
 #include "invoicing_support.h"
+#include "calendar/dates/dates.h"
 #include "store/domain/payments.h"
 
 #include <QCheckBox>
@@ -137,6 +138,73 @@ TEST_F(GetPaidTest, CreditNoteFromTheRegisterIsMadePrintedAndShownAsSuch) {
         click(s, "Quit");
     });
     EXPECT_EQ(wipCodes(), QStringList{S("1")}) << "the credited time back in the work in progress";
+}
+
+// Today is 2024-04-30 and the invoices are of 2024-03-11: a date after today
+// or before 1900 is refused, one before the invoice asked about.
+TEST_F(GetPaidTest, PaymentAndCreditNoteDatesAreRefusedOrAsked) {
+    clock.set(QDate(2024, 4, 30));
+    const auto day = [&](int y, int m, int d) {
+        return calendar::formatDate(QDate(y, m, d), g.dateOrder);
+    };
+    const QString early = S("before the invoice's date %1").arg(day(2024, 3, 11));
+    open([&](QDialog& s) {
+        grid(s)->setCurrentCell(1); // invoice 2: 50.00
+        script(screens, "PAYMENTS", [&](QDialog& p) {
+            struct Case {
+                QString date;
+                QString amount;
+                QStringList says; // the messages in order; questions answered Yes
+                int rows;
+            } cases[] = {
+                {day(2024, 5, 1), S("10"), {S("A payment cannot be dated after today")}, 0},
+                {day(1899, 12, 31), S("10"), {S("Enter a date from 1900 on")}, 0},
+                {day(2024, 3, 10), S("10"), {early}, 1},
+                // Before the invoice and more than is owed: both asked, in turn.
+                {day(2024, 3, 10), S("45"), {early, S("more than the 40.00 outstanding")}, 2},
+            };
+            for (const Case& c : cases) {
+                type(p, "PayDate", c.date);
+                type(p, "Amount", c.amount);
+                const bool asked = c.says.first() == early;
+                for (const QString& m : c.says)
+                    messages.expectContaining(m, asked ? seams::Button::Yes : seams::Button::Ok);
+                click(p, "Record");
+                EXPECT_EQ(grid(p)->rowCount(), c.rows) << c.date.toStdString();
+            }
+            // Answered No: nothing recorded, the date to change.
+            type(p, "PayDate", day(2024, 3, 1));
+            type(p, "Amount", S("1"));
+            messages.expectContaining(S("before the invoice's date"), seams::Button::No);
+            click(p, "Record");
+            EXPECT_EQ(grid(p)->rowCount(), 2);
+            EXPECT_TRUE(hasFocus(p, "PayDate"));
+            click(p, "Quit");
+        });
+        click(s, "Payments");
+
+        grid(s)->setCurrentCell(2); // invoice 3
+        script(screens, "CREDITNOTE", [&](QDialog& c) {
+            type(c, "RefDate", day(2024, 5, 1));
+            messages.expect(S("A credit note cannot be dated after today"));
+            click(c, "Make");
+            type(c, "RefDate", day(2024, 3, 10));
+            messages.expectContaining(early, seams::Button::No);
+            click(c, "Make");
+            EXPECT_TRUE(hasFocus(c, "RefDate"));
+            messages.expectContaining(early, seams::Button::Yes);
+            messages.expectContaining(S("Credit note 4 made"));
+            click(c, "Make");
+        });
+        click(s, "CreditNote");
+        EXPECT_EQ(current(s), S("4"));
+        click(s, "Quit");
+    });
+    EXPECT_TRUE(messages.allAnswered()) << messages.pending().join(u'|').toStdString();
+    store::Database d = db();
+    EXPECT_EQ(store::owedOn(d, num(2))->paid, Money::fromCents(5500));
+    EXPECT_EQ(store::owedOn(d, num(3))->credited, Money::fromCents(3000));
+    EXPECT_EQ(store::paymentsOf(d, num(2)).first().date, QDate(2024, 3, 10));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/invoicing/invoicing_support.h"
 
 #include "store/domain/billing.h"
+#include "store/domain/payments.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -144,6 +145,41 @@ TEST_F(SendTest, PrintAndEInvoiceRefuseAClientWithoutItsAddress) {
     });
     screens.open<invoicing::screen::EInvoice>({num(5)});
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// A credit note's Print Invoice, from Invoice Details or the register, prints
+// the credit note: what is credited, never a "Total due" to pay.
+TEST_F(SendTest, PrintInvoiceOfACreditNotePrintsTheCreditNote) {
+    {
+        store::Database d = db();
+        store::CreditNoteRequest r;
+        r.invoice = num(5);
+        r.date = QDate(2024, 3, 11);
+        r.today = QDate(2024, 3, 11);
+        ASSERT_EQ(store::makeCreditNote(d, r).outcome, store::CreditOutcome::Made);
+        store::invoiceLinesSnapshot(d, g.tempdir, num(6));
+    }
+    screens.scriptNext(S("INVOICEDETLS"), [](QDialog& s) {
+        press(s, "PrintInvoice");
+        QTest::keyClick(&s, Qt::Key_Escape);
+    });
+    screens.open<invoicing::screen::InvoiceDetls>({num(6), S("BETA    ")});
+    screens.scriptNext(S("INVOICES"), [](QDialog& s) {
+        QApplication::setActiveWindow(&s);
+        s.findChild<shell::ui::Grid*>(S("Grid1"))->setCurrentCell(1); // 6, after 5
+        press(s, "PrintInvoice");
+        QTest::keyClick(&s, Qt::Key_Escape);
+    });
+    screens.open<invoicing::screen::Invoices>();
+    ASSERT_EQ(reports.runs.size(), 2);
+    for (const auto& run : reports.runs) {
+        EXPECT_EQ(run.name, S("CREDITNOTE"));
+        const QString all = run.text.value(0).join(u'|');
+        EXPECT_TRUE(all.contains(S("Total credited: GBP 1,481.47"))) << all.toStdString();
+        EXPECT_TRUE(all.contains(S("Corrects invoice 5")));
+        for (const char* part : {"Total due", "Payment within"})
+            EXPECT_FALSE(all.contains(S(part))) << part << "\n" << all.toStdString();
+    }
 }
 
 } // namespace

@@ -123,6 +123,21 @@ TEST_F(AdminTest, CheckReportsEachFinding) {
     EXPECT_EQ(r.out, QStringList{"POPWIP: tag POPWIP2 missing"});
 }
 
+// A value SQLite kept beyond its declared width, which a copy to a server
+// would refuse, is named by check.
+TEST_F(AdminTest, CheckNamesAmountsBeyondTheirFieldsWidth) {
+    makeDataSet();
+    {
+        Database db = openDataSet(data);
+        const qint64 r = Table(db, dataSetTable(QStringLiteral("POPWIP"))).append();
+        db.exec(QStringLiteral("UPDATE POPWIP SET CHGTOTAL = 19999999999.98 WHERE rowid = ?"), {r});
+    }
+    const Result r = admin({QStringLiteral("check"), data});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, QStringList{"POPWIP: row 1: CHGTOTAL 19999999999.98 is beyond its "
+                                 "NUMERIC(12,2) (at most 9999999999.99)"});
+}
+
 TEST_F(AdminTest, UpgradeRaisesAnOlderDataSet) {
     makeDataSet();
     const Result r = admin({QStringLiteral("upgrade"), data});

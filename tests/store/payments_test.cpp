@@ -218,6 +218,78 @@ TEST_F(PaymentsTest, CreditNoteOfAnAmountBilledOffTheLinesTakesItWhole) {
     EXPECT_EQ(outstanding(1), cents(0));
 }
 
+// A payment or credit note dated after today or before 1900 is refused; one
+// before its invoice (2024-03-11) only with the user's word. A refusal
+// writes nothing and uses up no number.
+TEST_F(PaymentsTest, DatesThatCannotBeRightAreRefusedOrConfirmed) {
+    raise(1, {10000, 10000}); // gross 240.00
+    const QDate today(2024, 6, 30);
+    struct Case {
+        QDate date;
+        bool early;
+        PaymentOutcome payment;
+        CreditOutcome credit;
+    } refused[] = {
+        {QDate(2024, 7, 1), true, PaymentOutcome::AfterToday, CreditOutcome::AfterToday},
+        {QDate(2999, 1, 1), true, PaymentOutcome::AfterToday, CreditOutcome::AfterToday},
+        {QDate(1899, 12, 31), true, PaymentOutcome::BeforeFirstYear,
+         CreditOutcome::BeforeFirstYear},
+        {QDate(2024, 3, 10), false, PaymentOutcome::BeforeInvoice, CreditOutcome::BeforeInvoice},
+        {QDate(2020, 1, 1), false, PaymentOutcome::BeforeInvoice, CreditOutcome::BeforeInvoice},
+    };
+    auto payOn = [&](QDate date, bool early) {
+        PaymentEntry e{num(1), date, cents(100), S("REF")};
+        e.today = today;
+        e.earlyAllowed = early;
+        return recordPayment(db, e);
+    };
+    auto creditOn = [&](QDate date, bool early) {
+        CreditNoteRequest r;
+        r.invoice = num(1);
+        r.date = date;
+        r.today = today;
+        r.lines = QStringList{S("1")};
+        r.earlyAllowed = early;
+        return makeCreditNote(db, r);
+    };
+    for (const Case& c : refused) {
+        const PaymentResult p = payOn(c.date, c.early);
+        EXPECT_EQ(p.outcome, c.payment) << c.date.toString().toStdString();
+        EXPECT_EQ(p.invoiceDate, QDate(2024, 3, 11));
+        const CreditResult n = creditOn(c.date, c.early);
+        EXPECT_EQ(n.outcome, c.credit) << c.date.toString().toStdString();
+        EXPECT_EQ(n.invoiceDate, QDate(2024, 3, 11));
+    }
+    EXPECT_TRUE(paymentsOf(db, num(1)).isEmpty());
+    EXPECT_EQ(invoices.count(), 1) << "no credit note, no number used";
+    EXPECT_EQ(outstanding(1), cents(24000));
+
+    // The edges are taken: today itself, the invoice's own date, and a date
+    // before it once confirmed.
+    EXPECT_EQ(payOn(today, false).outcome, PaymentOutcome::Recorded);
+    EXPECT_EQ(payOn(QDate(2024, 3, 11), false).outcome, PaymentOutcome::Recorded);
+    EXPECT_EQ(payOn(QDate(2024, 3, 10), true).outcome, PaymentOutcome::Recorded);
+    EXPECT_EQ(creditOn(QDate(2024, 3, 10), true).outcome, CreditOutcome::Made);
+    EXPECT_EQ(paymentsOf(db, num(1)).size(), 3);
+}
+
+// Every amount fits its NUMERIC(12,2) field, on SQLite as on the server: a
+// payment that would take what the invoice has received beyond
+// 9,999,999,999.99 is refused whole, even when an overpayment is confirmed.
+TEST_F(PaymentsTest, ReceivedAmountsNeverOutgrowTheirField) {
+    raise(1, {10000});
+    const qint64 largest = 999999999999;
+    EXPECT_EQ(pay(1, largest, true), PaymentOutcome::Recorded);
+    EXPECT_EQ(pay(1, largest, true), PaymentOutcome::TooLarge);
+    EXPECT_EQ(pay(1, 1, true), PaymentOutcome::TooLarge);
+    EXPECT_EQ(owedOn(db, num(1))->paid, cents(largest));
+    EXPECT_EQ(paymentsOf(db, num(1)).size(), 1);
+    EXPECT_EQ(recordPayment(db, {num(1), QDate(2024, 4, 1), cents(largest + 1), S("REF"), true})
+                  .outcome,
+              PaymentOutcome::TooLarge);
+    EXPECT_TRUE(valuesBeyondWidth(db).isEmpty());
+}
+
 // payment_station running as another workstation.
 class Station : public testsupport::Child {
 public:

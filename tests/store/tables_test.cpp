@@ -75,6 +75,60 @@ TEST_F(TablesTest, AmountsStayExactAcrossTheWholeRange) {
     }
 }
 
+// A value beyond its field's width is refused on every backend, as the
+// server's numeric(w,d) refuses it, and nothing of the write lands.
+TEST_F(TablesTest, NumbersBeyondTheirFieldsWidthAreRefused) {
+    struct Case {
+        const char* table;
+        const char* field;
+        qint64 largest; // in units of the field's last decimal
+    } cases[] = {
+        {"POPWIP", "CHGTOTAL", 999999999999},   // NUMERIC(12,2): 9,999,999,999.99
+        {"POPPAY", "AMOUNT", 999999999999},
+        {"POPINV", "PAIDAMT", 999999999999},
+        {"POPPJ", "TERMS", 9999},               // NUMERIC(4,0)
+        {"POPPJ", "VATRATE", 999999},           // NUMERIC(6,2)
+    };
+    for (const Case& c : cases) {
+        Table t(db, dataSetTable(S(c.table)));
+        const qint64 r = t.append({{c.field, c.largest}});
+        EXPECT_EQ(t.get(r)->values.value(S(c.field)).toLongLong(), c.largest) << c.field;
+        t.replace(r, {{c.field, -c.largest}});
+        EXPECT_EQ(t.get(r)->values.value(S(c.field)).toLongLong(), -c.largest) << c.field;
+        const qint64 rows = t.count();
+        for (qint64 beyond : {c.largest + 1, -c.largest - 1}) {
+            try {
+                t.append({{c.field, beyond}});
+                ADD_FAILURE() << c.field << " took " << beyond;
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().contains(S("is beyond its NUMERIC"))) << e.message().toStdString();
+            }
+            EXPECT_THROW(t.replace(r, {{c.field, beyond}}), Error) << c.field;
+        }
+        EXPECT_EQ(t.count(), rows) << c.field;
+        EXPECT_EQ(t.get(r)->values.value(S(c.field)).toLongLong(), -c.largest) << c.field;
+    }
+    EXPECT_TRUE(valuesBeyondWidth(db).isEmpty()) << valuesBeyondWidth(db).join(u'\n').toStdString();
+}
+
+// What a data set made elsewhere may hold: SQLite keeps a value beyond the
+// declared width, which check then names (a server never holds one).
+TEST_F(TablesTest, ValuesBeyondTheirWidthAreFoundByTheCheck) {
+    if (testsupport::onServer())
+        GTEST_SKIP() << "a server refuses to hold such a value";
+    Table invoices(db, dataSetTable(S("POPINV")));
+    invoices.append({{"CODE", S("1")}});
+    const qint64 r = invoices.append({{"CODE", S("2")}, {"PAIDAMT", qint64(999999999999)}});
+    db.exec(S("UPDATE \"POPINV\" SET \"PAIDAMT\" = 19999999999.98 WHERE rowid = ?"), {r});
+    Table(db, dataSetTable(S("POPPJ"))).append();
+    db.exec(S("UPDATE \"POPPJ\" SET \"TERMS\" = -10000"));
+    EXPECT_EQ(valuesBeyondWidth(db),
+              (QStringList{S("POPPJ: row 1: TERMS -10000 is beyond its NUMERIC(4,0) (at most 9999)"),
+                           S("POPINV: row %1: PAIDAMT 19999999999.98 is beyond its NUMERIC(12,2) "
+                             "(at most 9999999999.99)")
+                               .arg(r)}));
+}
+
 TEST_F(TablesTest, ReplaceChangesOnlyTheGivenFieldsAndUnknownFieldsFail) {
     const qint64 r = entry("5", "ACME", "ANN");
     wip.replace(r, {{"WORKER", S("BOB")}});
