@@ -1,6 +1,7 @@
 #include "einvoice/write.h"
 
 #include "einvoice/codes.h"
+#include "shell/core/xmltext.h"
 
 #include <QBuffer>
 #include <QXmlStreamWriter>
@@ -138,7 +139,7 @@ private:
     void start(const char* name) { x_.writeStartElement(kRam, QLatin1String(name)); }
     void end() { x_.writeEndElement(); }
     void text(const char* name, const QString& value) {
-        x_.writeTextElement(kRam, QLatin1String(name), value);
+        x_.writeTextElement(kRam, QLatin1String(name), shell::xmlText(value));
     }
     void dateTime(const char* name, QDate d) {
         start(name);
@@ -248,7 +249,7 @@ private:
             start("SpecifiedTaxRegistration");
             x_.writeStartElement(kRam, QStringLiteral("ID"));
             x_.writeAttribute(QStringLiteral("schemeID"), QStringLiteral("VA"));
-            x_.writeCharacters(p.vatId);
+            x_.writeCharacters(shell::xmlText(p.vatId));
             x_.writeEndElement();
             end();
         }
@@ -324,7 +325,7 @@ private:
             text("AllowanceTotalAmount", amount(shell::Money() - adj));
         text("TaxBasisTotalAmount", amount(inv_.net));
         x_.writeStartElement(kRam, QStringLiteral("TaxTotalAmount"));
-        x_.writeAttribute(QStringLiteral("currencyID"), inv_.currency);
+        x_.writeAttribute(QStringLiteral("currencyID"), shell::xmlText(inv_.currency));
         x_.writeCharacters(amount(inv_.vat));
         x_.writeEndElement();
         text("GrandTotalAmount", amount(inv_.gross));
@@ -456,11 +457,11 @@ private:
     void start(const char* name) { x_.writeStartElement(kCac, QLatin1String(name)); }
     void end() { x_.writeEndElement(); }
     void text(const char* name, const QString& value) {
-        x_.writeTextElement(kCbc, QLatin1String(name), value);
+        x_.writeTextElement(kCbc, QLatin1String(name), shell::xmlText(value));
     }
     void money(const char* name, shell::Money m) {
         x_.writeStartElement(kCbc, QLatin1String(name));
-        x_.writeAttribute(QStringLiteral("currencyID"), inv_.currency);
+        x_.writeAttribute(QStringLiteral("currencyID"), shell::xmlText(inv_.currency));
         x_.writeCharacters(amount(m));
         x_.writeEndElement();
     }

@@ -19,7 +19,8 @@ bool syntaxNamed(const QString& name, Syntax* syntax);
 // can be written.
 QStringList missingItems(const Invoice& invoice);
 
-// The XML of the invoice (UTF-8). The caller has checked missingItems.
+// The XML of the invoice (UTF-8). The caller has checked missingItems. A
+// character of a text that XML does not allow is written as U+FFFD.
 void write(const Invoice& invoice, Syntax syntax, QIODevice& out);
 QByteArray toXml(const Invoice& invoice, Syntax syntax);
 

@@ -5,6 +5,7 @@
 #include "platform/os/files.h"
 #include "platform/os/output.h"
 #include "platform/os/workfolder.h"
+#include "shell/core/xmltext.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,7 +239,7 @@ namespace {
 
 // Sheet names may not hold []:*?/\ and have at most 31 characters.
 QByteArray sheetNameOf(const QString& name) {
-    QString s = name;
+    QString s = shell::xmlText(name);
     for (const QChar c : QStringLiteral("[]:*?/\\"))
         s.replace(c, QLatin1Char('_'));
     s = s.left(31);

@@ -16,6 +16,8 @@
 // a leading apostrophe in both formats, as the guidance on CSV injection says
 // (an XLSX text cell is not run, but the same text saved onwards as CSV or
 // typed over would be).
+//
+// Both carry texts as valid UTF-8 of characters XML allows (export/text.h).
 
 #include "export/rows.h"
 #include "shell/core/dateorder.h"

@@ -183,6 +183,44 @@ TEST_F(AdminExport, NoTextCellOfAnyListStartsAsAFormula) {
     }
 }
 
+// A text that holds what XML does not allow (a comment brought in from a
+// sheet, a name typed with a control character) leaves every list's workbook
+// readable: each such character is U+FFFD there, as in the CSV.
+TEST_F(AdminExport, EveryListsWorkbookOpensWhateverItsTextsHold) {
+    const QString bad = S("a") + QChar(0xFFFF) + S("b") + QChar(0xFFFE) + S("c") + QChar(0x0001) +
+                        S("d") + QChar(0x000B);
+    const QString shown = QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFD");
+    {
+        store::Database db = store::openDataSet(data);
+        auto t = [&](const char* name) { return store::Table(db, store::dataSetTable(S(name))); };
+        t("POPCLNT").append({{"CODE", S("BAD")}, {"DESC", bad}});
+        t("POPEMP").append({{"CODE", S("BD")}, {"NAME", bad}});
+        t("POPACT").append({{"CODE", S("BADA")}, {"DESC", bad}});
+        const QByteArray utf8 = bad.toUtf8();
+        const Entry e{20, "BAD", "BD", "BADA", QDate(2024, 3, 20), 60, 100, 100,
+                      utf8.constData(), "59"};
+        appendTime(db, QStringLiteral("POPWIP"), e);
+        appendTime(db, QStringLiteral("POPINVD"), e);
+        t("POPINV").append({{"CODE", code10(59)},
+                            {"REFDATE", QDate(2024, 4, 3)},
+                            {"CLIENT", S("BAD")},
+                            {"COMMENTS", store::encodeText(bad)}});
+    }
+    const QStringList lists{"wip", "invoices", "lines", "clients", "employees", "activities"};
+    for (const QString& what : lists) {
+        SCOPED_TRACE(what.toStdString());
+        int found = 0;
+        for (const QJsonValue& row : xlsx(what)[QStringLiteral("rows")].toArray())
+            for (const QJsonValue& c : row.toArray())
+                found += c.toArray().at(1).toString() == shown;
+        EXPECT_GT(found, 0);
+        int inCsv = 0;
+        for (const QJsonValue& row : csvRows(what))
+            inCsv += strings(row).contains(shown);
+        EXPECT_GT(inCsv, 0);
+    }
+}
+
 TEST_F(AdminExport, FiltersTakeTheRowsOfTheirClientEmployeeDatesAndInvoice) {
     struct Case {
         const char* what;
