@@ -258,7 +258,7 @@ TEST(ExportText, TextsPastTheCellLimitAreCutInTheWorkbookAndTheirRowsNamed) {
     const QList<Case> cases{
         {QByteArray(32767, 'a'), false},
         {QByteArray(32768, 'b'), true},
-        {"=" + QByteArray(32766, 'c'), true}, // with its apostrophe, one too many
+        {"=" + QByteArray(32766, 'c'), false}, // no apostrophe in a workbook
         {accented, false},
         {accented + accented, true},
         {"short", false},
@@ -278,7 +278,7 @@ TEST(ExportText, TextsPastTheCellLimitAreCutInTheWorkbookAndTheirRowsNamed) {
         if (cases.at(i).cut)
             cutRows << i + 2; // the sheet's row: the heading is row 1
     EXPECT_EQ(outcome.cutRows, cutRows);
-    EXPECT_TRUE(cutRowsText(outcome.cutRows).contains(QStringLiteral("rows 3, 4, 6")))
+    EXPECT_TRUE(cutRowsText(outcome.cutRows).contains(QStringLiteral("rows 3, 6")))
         << cutRowsText(outcome.cutRows).toStdString();
     const QJsonArray back =
         readBack(QStringLiteral("xlsx"), book)[QStringLiteral("rows")].toArray();
@@ -286,9 +286,7 @@ TEST(ExportText, TextsPastTheCellLimitAreCutInTheWorkbookAndTheirRowsNamed) {
     for (int i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         const QString cell = back.at(i + 1).toArray().at(1)[1].toString();
-        QString whole = QString::fromUtf8(cases.at(i).text);
-        if (whole.startsWith(u'='))
-            whole.prepend(u'\'');
+        const QString whole = QString::fromUtf8(cases.at(i).text);
         if (!cases.at(i).cut) {
             EXPECT_EQ(cell, whole);
             continue;
