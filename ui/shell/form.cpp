@@ -551,10 +551,24 @@ namespace {
 constexpr qint64 kPlacesLimit = 64 * 1024;
 const QString kPlacesSection = QStringLiteral("[Screens]");
 
-// The places kept, screen name and "x y width height", in the file's order;
-// false when the file is there but is no regular file one may read (a FIFO, a
-// device), which is then neither read nor written.
-bool readPlaces(const QString& file, QList<std::pair<QString, QString>>& places) {
+// Screen name and "x y width height", in the file's order.
+using Places = QList<std::pair<QString, QString>>;
+
+Places::iterator placeOf(Places& places, const QString& screen) {
+    return std::find_if(places.begin(), places.end(),
+                        [&](const auto& p) { return p.first == screen; });
+}
+
+void setPlace(Places& places, const QString& screen, const QString& value) {
+    if (const auto it = placeOf(places, screen); it != places.end())
+        it->second = value;
+    else
+        places.append({screen, value});
+}
+
+// The places kept; false when the file is there but is no regular file one
+// may read (a FIFO, a device), which is then neither read nor written.
+bool readPlaces(const QString& file, Places& places) {
     QByteArray bytes;
     const platform::SmallFile read = platform::readSmallFile(file, kPlacesLimit, bytes);
     if (read != platform::SmallFile::Read && read != platform::SmallFile::Missing)
@@ -569,14 +583,7 @@ bool readPlaces(const QString& file, QList<std::pair<QString, QString>>& places)
         const qsizetype eq = line.indexOf(u'=');
         if (!inSection || eq <= 0)
             continue;
-        const QString name = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        const auto it = std::find_if(places.begin(), places.end(),
-                                     [&](const auto& p) { return p.first == name; });
-        if (it != places.end())
-            it->second = value;
-        else
-            places.append({name, value});
+        setPlace(places, line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
     }
     return true;
 }
@@ -585,12 +592,11 @@ bool readPlaces(const QString& file, QList<std::pair<QString, QString>>& places)
 
 std::optional<QRect> keptPlace(const Globals& g, const QString& screen) {
     const QString file = placesFile(g);
-    QList<std::pair<QString, QString>> places;
+    Places places;
     if (file.isEmpty() || screen.isEmpty() || !readPlaces(file, places))
         return std::nullopt;
-    const auto it = std::find_if(places.cbegin(), places.cend(),
-                                 [&](const auto& p) { return p.first == screen; });
-    if (it == places.cend())
+    const auto it = placeOf(places, screen);
+    if (it == places.end())
         return std::nullopt;
     const QStringList parts = it->second.split(u' ', Qt::SkipEmptyParts);
     if (parts.size() != 4)
@@ -618,21 +624,16 @@ std::optional<QRect> keptPlace(const Globals& g, const QString& screen) {
 
 void keepPlace(const Globals& g, const QString& screen, const QRect& place) {
     const QString file = placesFile(g);
-    QList<std::pair<QString, QString>> places;
+    Places places;
     if (file.isEmpty() || screen.isEmpty() || !QFileInfo(g.whereami).isDir() ||
         !readPlaces(file, places))
         return;
-    const QString value = QStringLiteral("%1 %2 %3 %4")
-                              .arg(place.x())
-                              .arg(place.y())
-                              .arg(place.width())
-                              .arg(place.height());
-    const auto it = std::find_if(places.begin(), places.end(),
-                                 [&](const auto& p) { return p.first == screen; });
-    if (it != places.end())
-        it->second = value;
-    else
-        places.append({screen, value});
+    setPlace(places, screen,
+             QStringLiteral("%1 %2 %3 %4")
+                 .arg(place.x())
+                 .arg(place.y())
+                 .arg(place.width())
+                 .arg(place.height()));
     QByteArray content = kPlacesSection.toUtf8() + '\n';
     for (const auto& [name, at] : places)
         content += (name + u'=' + at).toUtf8() + '\n';
