@@ -1,6 +1,7 @@
 #include "einvoice/write.h"
 
 #include "einvoice/codes.h"
+#include "shell/core/xmltext.h"
 
 #include <QBuffer>
 #include <algorithm>
@@ -146,7 +147,7 @@ private:
     void start(const char* name) { x_.writeStartElement(kRam, QLatin1String(name)); }
     void end() { x_.writeEndElement(); }
     void text(const char* name, const QString& value) {
-        x_.writeTextElement(kRam, QLatin1String(name), value);
+        x_.writeTextElement(kRam, QLatin1String(name), shell::xmlText(value));
     }
     void quantity(const QString& name, qint64 minutes) {
         x_.writeStartElement(kRam, name);
@@ -260,7 +261,7 @@ private:
             start("SpecifiedTaxRegistration");
             x_.writeStartElement(kRam, QStringLiteral("ID"));
             x_.writeAttribute(QStringLiteral("schemeID"), QStringLiteral("VA"));
-            x_.writeCharacters(p.vatId);
+            x_.writeCharacters(shell::xmlText(p.vatId));
             x_.writeEndElement();
             end();
         }
@@ -339,7 +340,7 @@ private:
             text("AllowanceTotalAmount", amount(shell::Money() - adj));
         text("TaxBasisTotalAmount", amount(inv_.net));
         x_.writeStartElement(kRam, QStringLiteral("TaxTotalAmount"));
-        x_.writeAttribute(QStringLiteral("currencyID"), inv_.currency);
+        x_.writeAttribute(QStringLiteral("currencyID"), shell::xmlText(inv_.currency));
         x_.writeCharacters(amount(inv_.vat));
         x_.writeEndElement();
         text("GrandTotalAmount", amount(inv_.gross));
@@ -473,7 +474,7 @@ private:
     void start(const char* name) { x_.writeStartElement(kCac, QLatin1String(name)); }
     void end() { x_.writeEndElement(); }
     void text(const char* name, const QString& value) {
-        x_.writeTextElement(kCbc, QLatin1String(name), value);
+        x_.writeTextElement(kCbc, QLatin1String(name), shell::xmlText(value));
     }
     void quantity(const QString& name, qint64 minutes) {
         x_.writeStartElement(kCbc, name);
@@ -483,7 +484,7 @@ private:
     }
     void money(const char* name, shell::Money m) {
         x_.writeStartElement(kCbc, QLatin1String(name));
-        x_.writeAttribute(QStringLiteral("currencyID"), inv_.currency);
+        x_.writeAttribute(QStringLiteral("currencyID"), shell::xmlText(inv_.currency));
         x_.writeCharacters(amount(m));
         x_.writeEndElement();
     }

@@ -22,7 +22,8 @@ QStringList missingItems(const Invoice& invoice);
 // address, town, and postcode where its country has postcodes.
 QStringList missingClientAddress(const Party& client);
 
-// The XML of the invoice (UTF-8). The caller has checked missingItems.
+// The XML of the invoice (UTF-8). The caller has checked missingItems. A
+// character of a text that XML does not allow is written as U+FFFD.
 void write(const Invoice& invoice, Syntax syntax, QIODevice& out);
 QByteArray toXml(const Invoice& invoice, Syntax syntax);
 

@@ -69,8 +69,10 @@ int shownWidth(QByteArrayView utf8) {
 Rows::Rows(QList<Column> columns)
     : columns_(std::move(columns)), widest_(columns_.size()), dictionary_(columns_.size()),
       known_(columns_.size()) {
-    for (int i = 0; i < columns_.size(); ++i)
+    for (int i = 0; i < columns_.size(); ++i) {
+        columns_[i].heading = shell::xmlText(columns_.at(i).heading);
         widest_[i] = int(columns_.at(i).heading.size());
+    }
 }
 
 void Rows::clear() {

@@ -8,6 +8,7 @@
 // for as long as reading takes.
 
 #include "shell/core/money.h"
+#include "shell/core/xmltext.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -44,6 +45,7 @@ struct Cell {
 
 class Rows {
 public:
+    // Headings hold only characters XML allows, as texts do.
     explicit Rows(QList<Column> columns);
 
     const QList<Column>& columns() const { return columns_; }
@@ -51,11 +53,13 @@ public:
     void clear();
 
     // The cells of one row, in column order, each as its column's type says;
-    // endRow closes the row. A text that is not valid UTF-8, or holds NUL, is
-    // kept with U+FFFD in place of each damaged sequence and each NUL.
+    // endRow closes the row. A text that is not valid UTF-8, or holds a
+    // character XML does not allow (NUL, another control character but tab,
+    // line feed and carriage return, U+FFFE, U+FFFF), is kept with U+FFFD in
+    // place of each damaged sequence and each such character.
     void text(QByteArrayView utf8);
     void text(const QByteArray& utf8) { text(QByteArrayView(utf8)); }
-    void text(const QString& s) { text(QByteArrayView(s.toUtf8())); }
+    void text(const QString& s) { text(QByteArrayView(shell::xmlText(s).toUtf8())); }
     void whole(qint64 n);
     void money(shell::Money m);
     void date(QDate d);

@@ -1,18 +1,21 @@
 #include "export/text.h"
 
+#include "shell/core/xmltext.h"
+
 namespace exporting {
 
 namespace {
 
-// The length of the well-formed sequence at p (1..4), or 0 with `bad` set to
-// the length of its longest ill-formed prefix (at least 1).
+// The length of the well-formed sequence at p (1..4) of a character XML
+// allows, or 0 with `bad` set to the length of its longest ill-formed prefix
+// (at least 1), or of the whole sequence of a character XML does not allow.
 int sequence(const unsigned char* p, const unsigned char* end, int& bad) {
     const unsigned char b = *p;
     int need;
     unsigned char lo = 0x80, hi = 0xBF;
     if (b < 0x80) {
         bad = 1;
-        return b ? 1 : 0;
+        return shell::xmlAllows(b) ? 1 : 0;
     }
     if (b >= 0xC2 && b <= 0xDF)
         need = 1;
@@ -38,6 +41,12 @@ int sequence(const unsigned char* p, const unsigned char* end, int& bad) {
             return 0;
         }
     }
+    // U+FFFE and U+FFFF: surrogates are ill-formed above, four bytes all allowed.
+    if (need == 2 &&
+        !shell::xmlAllows(char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F))) {
+        bad = 3;
+        return 0;
+    }
     return need + 1;
 }
 
@@ -50,7 +59,7 @@ QByteArrayView cleanUtf8(QByteArrayView utf8, QByteArray& scratch) {
     int bad = 0;
     // Most texts are ASCII or valid: nothing is copied for them.
     while (p < end) {
-        if (*p >= 0x01 && *p < 0x80) {
+        if (*p >= 0x20 && *p < 0x80) {
             ++p;
             continue;
         }

@@ -5,6 +5,7 @@
 #include "platform/os/files.h"
 #include "platform/os/output.h"
 #include "platform/os/workfolder.h"
+#include "shell/core/xmltext.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,7 +239,7 @@ namespace {
 
 // Sheet names may not hold []:*?/\ and have at most 31 characters.
 QByteArray sheetNameOf(const QString& name) {
-    QString s = name;
+    QString s = shell::xmlText(name);
     for (const QChar c : QStringLiteral("[]:*?/\\"))
         s.replace(c, QLatin1Char('_'));
     s = s.left(31);
@@ -327,20 +328,18 @@ void writeHeadings(lxw_worksheet* sheet, const Rows& rows, lxw_format* heading) 
     worksheet_freeze_panes(sheet, 1, 0);
 }
 
-// A text cell, guarded against being read as a formula and cut to what a cell
-// holds (`cut` then set); `scratch` is reused from cell to cell.
+// A text cell, written as a string (never run as a formula, so it needs no
+// guard) and cut to what a cell holds (`cut` then set); `scratch` is reused
+// from cell to cell.
 lxw_error writeText(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t col, QByteArrayView t,
                     lxw_format* wrap, std::string& scratch, bool& cut) {
     if (t.isEmpty())
         return LXW_NO_ERROR;
     scratch.clear();
-    if (needsGuard(t))
-        scratch += '\'';
     // Bytes bound characters: only a long text is counted.
-    const bool tooLong =
-        t.size() + 1 > kCellLimit && characters(t) + qsizetype(scratch.size()) > kCellLimit;
+    const bool tooLong = t.size() > kCellLimit && characters(t) > kCellLimit;
     if (tooLong)
-        t = t.first(prefixOf(t, kCellLimit - 1 - qsizetype(scratch.size())));
+        t = t.first(prefixOf(t, kCellLimit - 1));
     scratch.append(t.data(), size_t(t.size()));
     if (tooLong) {
         scratch += kCutMark;

@@ -12,10 +12,11 @@
 // Text that a spreadsheet would run as a formula (beginning with a tab or a
 // carriage return, or whose first character past white space and invisible
 // format characters is "=", "+", "-", "@", their full-width forms or the minus
-// sign) never reaches it as one: the cell gets
-// a leading apostrophe in both formats, as the guidance on CSV injection says
-// (an XLSX text cell is not run, but the same text saved onwards as CSV or
-// typed over would be).
+// sign) never reaches it as one: in a CSV the field gets a leading apostrophe,
+// as the guidance on CSV injection says; in a workbook every text is a string
+// cell, which is never run, and is written as it is.
+//
+// Both carry texts as valid UTF-8 of characters XML allows (export/text.h).
 
 #include "export/rows.h"
 #include "shell/core/dateorder.h"
@@ -43,7 +44,7 @@ struct Options {
     Progress progress;
 };
 
-// Whether a text cell would be read as a formula.
+// Whether a CSV field would be read as a formula.
 bool needsGuard(QByteArrayView utf8);
 
 // Bytes out; returns false when they could not be written.

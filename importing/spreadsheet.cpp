@@ -64,8 +64,9 @@ QList<Col> required(ListKind kind) {
     return {};
 }
 
-// The export guards a text that a spreadsheet would take for a formula with
-// a leading apostrophe; it is not part of the text.
+// The CSV export (and the workbook export of earlier versions) guards a text
+// that a spreadsheet would take for a formula with a leading apostrophe; it
+// is not part of the text.
 QString unguarded(const QString& cell) {
     if (cell.size() >= 2 && cell.at(0) == QLatin1Char('\'') &&
         QStringView(u"=+-@\t\r").contains(cell.at(1)))

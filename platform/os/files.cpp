@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
@@ -85,6 +86,41 @@ bool replaceFile(const QString& from, const QString& to) {
         ::close(fd);
     }
     return true;
+}
+
+SmallFile readSmallFile(const QString& path, qint64 limit, QByteArray& bytes) {
+    bytes.clear();
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? SmallFile::Missing : SmallFile::Unreadable;
+    if (!S_ISREG(st.st_mode))
+        return SmallFile::NotAFile;
+    // Non-blocking and checked again once open: it may have been swapped since.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? SmallFile::Missing : SmallFile::Unreadable;
+    SmallFile outcome = SmallFile::Read;
+    if (::fstat(fd, &st) != 0)
+        outcome = SmallFile::Unreadable;
+    else if (!S_ISREG(st.st_mode))
+        outcome = SmallFile::NotAFile;
+    while (outcome == SmallFile::Read && bytes.size() < limit) {
+        char buf[4096];
+        const ssize_t n =
+            ::read(fd, buf, size_t(std::min<qint64>(qint64(sizeof buf), limit - bytes.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            outcome = SmallFile::Unreadable;
+        if (n <= 0)
+            break;
+        bytes.append(buf, n);
+    }
+    ::close(fd);
+    if (outcome != SmallFile::Read)
+        bytes.clear();
+    return outcome;
 }
 
 NameKind nameKind(const QString& path) {

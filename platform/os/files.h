@@ -3,6 +3,7 @@
 // file into place without ever replacing one, and what the mount under a
 // folder promises about locks between machines.
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -35,6 +36,12 @@ void endWithParent();
 void setBeforeMoveHook(std::function<void()> hook);
 // For tests: skips the refusing rename, as on file systems that lack it.
 void forceLinkMove(bool force);
+
+// Reading a small file of ours that someone may have replaced by something
+// else: only a regular file (links followed) is read, at most `limit` bytes of
+// it; a FIFO or device of that name is never opened, so never waited on.
+enum class SmallFile { Read, Missing, NotAFile, Unreadable };
+SmallFile readSmallFile(const QString& path, qint64 limit, QByteArray& bytes);
 
 // What a file name is when links are not followed.
 enum class NameKind { Missing, File, Folder, Link, Other };

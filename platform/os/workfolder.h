@@ -12,7 +12,14 @@
 
 namespace platform {
 
-// Removes the folders `root/prefix*` that no live run holds.
+// A folder of a work folder's name that has no lock file is swept once it has
+// been left unchanged this long (seconds): a live run lacks its lock file
+// only for the moments of making and removing the folder.
+inline constexpr qint64 kUnlockedWorkFolderAge = 600;
+
+// Removes the folders `root/prefix*` that no live run holds, and those of the
+// name a work folder is made under (the prefix and six letters or digits)
+// without a lock file, unchanged for kUnlockedWorkFolderAge.
 void sweepWorkFolders(const QString& root, const QString& prefix);
 
 class WorkFolder {

@@ -14,6 +14,7 @@
 #include "tests/backup/archive_support.h"
 #include "tests/support/child.h"
 #include "tests/support/dataset.h"
+#include "platform/os/workfolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -535,6 +538,48 @@ TEST_F(ArchiveTest, LeftoversOfKilledRunsAreSweptAndALiveRunsAreKept) {
     // Nothing of this run's own is left either.
     EXPECT_EQ(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("backup-KILLEDLIVE")});
+}
+
+// A back-up killed between making its work folder and its lock file, or while
+// removing the folder, leaves one without the lock file: swept by the next
+// back-up once unchanged for a while, by its name. One just made (a run at
+// that moment) and an old folder of another name are kept.
+TEST_F(ArchiveTest, LeftoverFoldersWithoutALockFileAreSweptByNameAndAge) {
+    const QString staging = folder(QStringLiteral("temp"));
+    const auto make = [](const QString& path, qint64 ageSeconds) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        if (!ageSeconds)
+            return;
+        const timespec when{::time(nullptr) - ageSeconds, 0};
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    const qint64 old = platform::kUnlockedWorkFolderAge + 60;
+    // The temporary folder's copy without its lock file, and an empty archive
+    // folder beside the data set; a restore's too.
+    make(staging + QStringLiteral("backup-KiLLed/data"), 0);
+    writeFile(staging + QStringLiteral("backup-KiLLed/data/Quillon.DBC"), QByteArray(4096, 'x'));
+    make(staging + QStringLiteral("backup-KiLLed/data"), old);
+    make(staging + QStringLiteral("backup-KiLLed"), old);
+    make(data + QStringLiteral(".backup-Empty1"), old);
+    make(data + QStringLiteral(".restore-Empty2"), old);
+    const QStringList kept{staging + QStringLiteral("backup-JustMd"),
+                           data + QStringLiteral(".backup-JustMd"),
+                           staging + QStringLiteral("backup-notes-2024"),
+                           data + QStringLiteral(".backup-mine"),
+                           data + QStringLiteral(".backup-Not_Us")};
+    make(kept.at(0), 0);
+    make(kept.at(1), 0);
+    for (qsizetype i = 2; i < kept.size(); ++i)
+        make(kept.at(i), old);
+
+    ASSERT_EQ(store::backUpDataSet(job()).outcome, store::ArchiveOutcome::Done);
+    for (const QString& gone : {staging + QStringLiteral("backup-KiLLed"),
+                                data + QStringLiteral(".backup-Empty1"),
+                                data + QStringLiteral(".restore-Empty2")})
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    for (const QString& here : kept)
+        EXPECT_TRUE(QFileInfo(here).isDir()) << here.toStdString();
 }
 
 // quillon-admin killed while the archiver works leaves no archiver running.

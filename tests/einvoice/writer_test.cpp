@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 using namespace einvoice;
 using shell::Money;
@@ -79,6 +80,25 @@ Invoice withTreatment(Treatment t) {
     return settled(inv);
 }
 
+// What XML 1.0 does not allow, which a text typed or imported may still hold.
+QString refused(const char* around) {
+    return QString::fromUtf8(around) + QChar(0xFFFF) + QChar(0x0001) + u'x' + QChar(0xFFFE) +
+           QChar(0x000B) + QChar(0xD800) + u'y' + QChar(0x001F);
+}
+QString refusedShown(const char* around) {
+    return QString::fromUtf8(around) + QStringLiteral("\uFFFD\uFFFDx\uFFFD\uFFFD\uFFFDy\uFFFD");
+}
+
+Invoice withRefusedCharacters(Invoice inv) {
+    inv.seller.name = refused("Harrow");
+    inv.buyer.name = refused("Able");
+    inv.buyer.addressLines = {refused("Am Markt")};
+    inv.buyer.contact = refused("Frau");
+    inv.lines[0].activity = refused("Consulting");
+    inv.lines[1].employee = refused("Anna");
+    return inv;
+}
+
 struct Case {
     const char* name;
     Invoice invoice;
@@ -127,6 +147,7 @@ std::vector<Case> cases() {
         inv.lines[1].employee = QStringLiteral("Zoë O'Brien-Łukasz");
         out.push_back({"awkward-texts", settled(inv)});
     }
+    out.push_back({"characters-xml-refuses", settled(withRefusedCharacters(sendable()))});
     {
         Invoice inv = sendable(7);
         // A rate with decimals and a net whose VAT lies on a half cent.
@@ -202,6 +223,27 @@ TEST(EInvoiceWriter, EveryCaseIsValidInBothSyntaxes) {
     const auto verdicts = einvoicetest::validateAll(files);
     for (size_t i = 0; i < verdicts.size(); ++i)
         EXPECT_EQ(verdicts[i].code, 0) << names[i] << "\n" << verdicts[i].output.toStdString();
+}
+
+// Texts holding characters XML does not allow are written whole, each such
+// character as U+FFFD, into a well-formed document in both syntaxes.
+TEST(EInvoiceWriter, CharactersXmlRefusesBecomeReplacementCharacters) {
+    const Invoice inv = settled(withRefusedCharacters(sendable()));
+    for (const Syntax syntax : {Syntax::Cii, Syntax::Ubl}) {
+        SCOPED_TRACE(syntax == Syntax::Cii ? "cii" : "ubl");
+        const QByteArray xml = toXml(inv, syntax);
+        for (const unsigned char c : xml)
+            EXPECT_TRUE(c >= 0x20 || c == '\t' || c == '\n' || c == '\r') << int(c);
+        EXPECT_FALSE(xml.contains("\xEF\xBF\xBE") || xml.contains("\xEF\xBF\xBF"));
+        QStringList texts;
+        QXmlStreamReader reader(xml);
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::Characters)
+                texts << reader.text().toString();
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        for (const char* around : {"Harrow", "Able", "Am Markt", "Frau", "Consulting", "Anna"})
+            EXPECT_TRUE(texts.contains(refusedShown(around))) << around;
+    }
 }
 
 // A wrong total, a missing buyer country, a VAT sum off by a cent: the

@@ -39,6 +39,8 @@ protected:
     }
 };
 
+// A text as a CSV field shows it: what a spreadsheet would run as a formula
+// behind an apostrophe.
 QString guarded(const char* text) {
     const QString s = QString::fromUtf8(text);
     return !s.isEmpty() && kDanger.contains(s.front()) ? u'\'' + s : s;
@@ -129,10 +131,13 @@ TEST_F(AdminExport, WipXlsxHoldsNumbersDatesAmountsAndDurationsAsTheirOwnKinds) 
         } else {
             EXPECT_EQ(kind(1), u"e");
         }
-        EXPECT_EQ(value(2).toString(), guarded(e.client));
-        EXPECT_EQ(value(3).toString(), guarded(e.worker));
-        EXPECT_EQ(value(4).toString(), guarded(e.activity));
-        EXPECT_EQ(value(5).toString(), guarded(e.comment));
+        // Strings as they are: a string cell is never run.
+        for (int c = 2; c <= 5; ++c)
+            EXPECT_EQ(kind(c), u"s");
+        EXPECT_EQ(value(2).toString(), S(e.client));
+        EXPECT_EQ(value(3).toString(), S(e.worker));
+        EXPECT_EQ(value(4).toString(), S(e.activity));
+        EXPECT_EQ(value(5).toString(), S(e.comment));
         EXPECT_EQ(kind(6), u"m");
         EXPECT_EQ(value(6).toInt(), e.minutes);
         EXPECT_EQ(format(6), u"[h]:mm");
@@ -149,8 +154,9 @@ TEST_F(AdminExport, WipXlsxHoldsNumbersDatesAmountsAndDurationsAsTheirOwnKinds) 
     EXPECT_GE(widths.at(4).toDouble(), QStringLiteral("Activity Type").size());
 }
 
-// Every list, both formats: no text cell starts as a formula, and each text
-// column that holds such a text in the data set shows it guarded.
+// Every list: no CSV field starts as a formula, and each text column that
+// holds such a text in the data set shows it guarded there; the workbook has
+// the same texts unmarked, every one a string cell.
 TEST_F(AdminExport, NoTextCellOfAnyListStartsAsAFormula) {
     const QStringList lists{"wip", "invoices", "lines", "clients", "employees", "activities"};
     const QStringList plain{"Stopped", "Chargeable"}; // Yes or No only
@@ -167,19 +173,60 @@ TEST_F(AdminExport, NoTextCellOfAnyListStartsAsAFormula) {
                 continue; // not a text column
             int guardedCells = 0;
             for (int r = 1; r < csv.size(); ++r) {
-                const QString fromCsv = strings(csv.at(r)).at(c);
-                const QString fromBook = book.at(r).toArray().at(c)[1].toString();
-                for (const QString& cell : {fromCsv, fromBook}) {
-                    EXPECT_FALSE(!cell.isEmpty() && kDanger.contains(cell.front()))
-                        << headings.at(c).toStdString() << ": " << cell.toStdString();
-                    if (cell.size() > 1 && cell.front() == u'\'' && kDanger.contains(cell.at(1)))
-                        ++guardedCells;
-                }
+                const QString cell = strings(csv.at(r)).at(c);
+                const QJsonArray inBook = book.at(r).toArray().at(c).toArray();
+                EXPECT_FALSE(!cell.isEmpty() && kDanger.contains(cell.front()))
+                    << headings.at(c).toStdString() << ": " << cell.toStdString();
+                const bool guard =
+                    cell.size() > 1 && cell.front() == u'\'' && kDanger.contains(cell.at(1));
+                if (guard)
+                    ++guardedCells;
+                EXPECT_EQ(inBook.at(0).toString(), cell.isEmpty() ? u"e" : u"s")
+                    << headings.at(c).toStdString() << ": " << cell.toStdString();
+                EXPECT_EQ(inBook.at(1).toString(), guard ? cell.mid(1) : cell);
             }
             if (!plain.contains(headings.at(c))) {
                 EXPECT_GT(guardedCells, 0) << headings.at(c).toStdString();
             }
         }
+    }
+}
+
+// A text that holds what XML does not allow (a comment brought in from a
+// sheet, a name typed with a control character) leaves every list's workbook
+// readable: each such character is U+FFFD there, as in the CSV.
+TEST_F(AdminExport, EveryListsWorkbookOpensWhateverItsTextsHold) {
+    const QString bad = S("a") + QChar(0xFFFF) + S("b") + QChar(0xFFFE) + S("c") + QChar(0x0001) +
+                        S("d") + QChar(0x000B);
+    const QString shown = QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFD");
+    {
+        store::Database db = store::openDataSet(data);
+        auto t = [&](const char* name) { return store::Table(db, store::dataSetTable(S(name))); };
+        t("POPCLNT").append({{"CODE", S("BAD")}, {"DESC", bad}});
+        t("POPEMP").append({{"CODE", S("BD")}, {"NAME", bad}});
+        t("POPACT").append({{"CODE", S("BADA")}, {"DESC", bad}});
+        const QByteArray utf8 = bad.toUtf8();
+        const Entry e{20, "BAD", "BD", "BADA", QDate(2024, 3, 20), 60, 100, 100,
+                      utf8.constData(), "59"};
+        appendTime(db, QStringLiteral("POPWIP"), e);
+        appendTime(db, QStringLiteral("POPINVD"), e);
+        t("POPINV").append({{"CODE", code10(59)},
+                            {"REFDATE", QDate(2024, 4, 3)},
+                            {"CLIENT", S("BAD")},
+                            {"COMMENTS", store::encodeText(bad)}});
+    }
+    const QStringList lists{"wip", "invoices", "lines", "clients", "employees", "activities"};
+    for (const QString& what : lists) {
+        SCOPED_TRACE(what.toStdString());
+        int found = 0;
+        for (const QJsonValue& row : xlsx(what)[QStringLiteral("rows")].toArray())
+            for (const QJsonValue& c : row.toArray())
+                found += c.toArray().at(1).toString() == shown;
+        EXPECT_GT(found, 0);
+        int inCsv = 0;
+        for (const QJsonValue& row : csvRows(what))
+            inCsv += strings(row).contains(shown);
+        EXPECT_GT(inCsv, 0);
     }
 }
 

@@ -139,6 +139,9 @@ TEST_F(GridExport, TheContextMenuWritesAWorkbookWithTheListsKinds) {
     EXPECT_EQ(first.at(4)[0].toString(), u"m");
     EXPECT_EQ(first.at(4)[1].toInt(), 90);
     EXPECT_EQ(qRound64(first.at(5)[1].toDouble() * 100), 6825);
+    // A text a CSV would guard is a plain string cell here.
+    EXPECT_EQ(rows.at(2).toArray().at(2)[0].toString(), u"s");
+    EXPECT_EQ(rows.at(2).toArray().at(2)[1].toString(), QStringLiteral("=CMD"));
 }
 
 TEST_F(GridExport, AFileThatCannotBeWrittenIsExplainedAndACancelledChoiceDoesNothing) {

@@ -2,7 +2,8 @@
 
 csv FILE:  {"bom": bool, "crlf": bool, "rows": [[text, ...], ...]}
 xlsx FILE: {"frozen": "A2", "widths": [..], "rows": [[[kind, value, format], ...], ...]}
-  kinds: "s" text, "n" number, "d" date (ISO), "m" duration (minutes), "e" empty
+  kinds: "s" text, "n" number, "d" date (ISO), "m" duration (minutes), "e" empty,
+         "f" formula
 """
 import csv
 import datetime
@@ -24,6 +25,8 @@ def cell(c):
     v = c.value
     if v is None:
         return ["e", None, c.number_format]
+    if c.data_type == "f":
+        return ["f", str(v), c.number_format]
     if isinstance(v, datetime.timedelta):
         return ["m", round(v.total_seconds() / 60), c.number_format]
     if isinstance(v, datetime.time):

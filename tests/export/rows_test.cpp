@@ -162,15 +162,17 @@ TEST(ExportCsv, QuotesGuardsAndFormatsCellsAsSpreadsheetsReadThem) {
     EXPECT_TRUE(csvOf(rows, shell::DateOrder::MonthFirst).contains(",03/09/2024,"));
 }
 
-// A stored text that is not valid UTF-8, or holds NUL, reaches both files as
-// valid UTF-8: U+FFFD for each ill-formed sequence and each NUL, the same in
-// the CSV and in the workbook, which stays readable.
-TEST(ExportText, DamagedUtf8AndNulBecomeReplacementCharactersInBothFormats) {
+// A stored text that is not valid UTF-8, or holds a character XML does not
+// allow (NUL and the other control characters but tab, line feed and carriage
+// return, U+FFFE, U+FFFF, a lone surrogate of a text), reaches both files as
+// valid UTF-8: U+FFFD for each ill-formed sequence and each such character,
+// the same in the CSV and in the workbook, which stays readable (its heading
+// and sheet name too).
+TEST(ExportText, DamagedUtf8AndWhatXmlRefusesBecomeReplacementCharactersInBothFormats) {
     struct Case {
         QByteArray stored;
         const char* shown;
     };
-    const QByteArray R = "\xEF\xBF\xBD";
     const QList<Case> cases{
         {QByteArray("a\xFF"
                     "b"),
@@ -187,32 +189,64 @@ TEST(ExportText, DamagedUtf8AndNulBecomeReplacementCharactersInBothFormats) {
         {QByteArray("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong
         {QByteArray("\xF4\x90\x80\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {QByteArray("ok \xF0\x9F\x98\x80 \xC3\xA9"), "ok \xF0\x9F\x98\x80 \xC3\xA9"},
+        // What XML 1.0 does not allow, though valid UTF-8.
+        {QByteArray("a\x01"
+                    "b\x0B\x0C\x1B\x1F"),
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {QByteArray("x\xEF\xBF\xBE"
+                    "y\xEF\xBF\xBF"),
+         "x\xEF\xBF\xBD"
+         "y\xEF\xBF\xBD"}, // U+FFFE, U+FFFF
+        {QByteArray("\x7F"
+                    "a\tb"),
+         "\x7F"
+         "a\tb"}, // DEL and tab are allowed
+        {QByteArray("\xEF\xBF\xBD\xEF\xBF\xBC\xEE\x80\x80\xEF\xB7\x90\xF4\x8F\xBF\xBF"),
+         "\xEF\xBF\xBD\xEF\xBF\xBC\xEE\x80\x80\xEF\xB7\x90\xF4\x8F\xBF\xBF"}, // their neighbours
     };
-    Rows rows({{"T", Type::Text}});
+    const QList<std::pair<QString, const char*>> texts{
+        {QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y") + QChar(0xDC00),
+         "x\xEF\xBF\xBD"
+         "y\xEF\xBF\xBD"},
+        {QStringLiteral("z") + QChar(0xFFFF) + QChar(0x0001) + QChar(0xD83D) + QChar(0xDE00),
+         "z\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+    };
+    Rows rows({{QStringLiteral("T") + QChar(0xFFFF), Type::Text}});
+    QList<QByteArray> shown;
     for (const Case& c : cases) {
         rows.text(c.stored);
         rows.endRow();
+        shown << c.shown;
     }
-    QByteArray expected = "\xEF\xBB\xBFT\r\n";
-    for (const Case& c : cases)
-        expected += QByteArray(c.shown) + "\r\n";
+    for (const auto& [text, expected] : texts) {
+        rows.text(text);
+        rows.endRow();
+        shown << expected;
+    }
+    QByteArray expected = "\xEF\xBB\xBFT\xEF\xBF\xBD\r\n";
+    for (const QByteArray& s : shown)
+        expected += s + "\r\n";
     EXPECT_EQ(csvOf(rows), expected);
 
     QTemporaryDir tmp;
     const QString book = tmp.filePath(QStringLiteral("t.xlsx"));
-    ASSERT_EQ(writeFile(rows, Format::Xlsx, book, {}).written, Written::Done);
-    const QJsonArray back =
-        readBack(QStringLiteral("xlsx"), book)[QStringLiteral("rows")].toArray();
-    ASSERT_EQ(back.size(), cases.size() + 1);
-    for (int i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(back.at(i + 1).toArray().at(0)[1].toString(),
-                  QString::fromUtf8(cases.at(i).shown))
+    Options options;
+    options.sheetName = QStringLiteral("S") + QChar(0xFFFE) + QChar(0x0007);
+    ASSERT_EQ(writeFile(rows, Format::Xlsx, book, options).written, Written::Done);
+    const QJsonObject read = readBack(QStringLiteral("xlsx"), book);
+    EXPECT_EQ(read[QStringLiteral("title")].toString(), QStringLiteral("S\uFFFD\uFFFD"));
+    const QJsonArray back = read[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(back.size(), shown.size() + 1);
+    EXPECT_EQ(back.at(0).toArray().at(0)[1].toString(), QStringLiteral("T\uFFFD"));
+    for (int i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(back.at(i + 1).toArray().at(0)[1].toString(), QString::fromUtf8(shown.at(i)))
             << i;
 }
 
 // A workbook cell holds 32,767 characters: a longer text is cut there with an
-// ellipsis and its row named; the guard's apostrophe counts; shorter texts
-// and multi-byte ones under the limit are kept whole.
+// ellipsis and its row named; shorter texts, multi-byte ones under the limit
+// and one that would be a formula in a CSV (no mark added here) are kept whole.
 TEST(ExportText, TextsPastTheCellLimitAreCutInTheWorkbookAndTheirRowsNamed) {
     struct Case {
         QByteArray text;
@@ -224,7 +258,7 @@ TEST(ExportText, TextsPastTheCellLimitAreCutInTheWorkbookAndTheirRowsNamed) {
     const QList<Case> cases{
         {QByteArray(32767, 'a'), false},
         {QByteArray(32768, 'b'), true},
-        {"=" + QByteArray(32766, 'c'), true}, // with its apostrophe, one too many
+        {"=" + QByteArray(32766, 'c'), false}, // no apostrophe in a workbook
         {accented, false},
         {accented + accented, true},
         {"short", false},
@@ -244,7 +278,7 @@ TEST(ExportText, TextsPastTheCellLimitAreCutInTheWorkbookAndTheirRowsNamed) {
         if (cases.at(i).cut)
             cutRows << i + 2; // the sheet's row: the heading is row 1
     EXPECT_EQ(outcome.cutRows, cutRows);
-    EXPECT_TRUE(cutRowsText(outcome.cutRows).contains(QStringLiteral("rows 3, 4, 6")))
+    EXPECT_TRUE(cutRowsText(outcome.cutRows).contains(QStringLiteral("rows 3, 6")))
         << cutRowsText(outcome.cutRows).toStdString();
     const QJsonArray back =
         readBack(QStringLiteral("xlsx"), book)[QStringLiteral("rows")].toArray();
@@ -252,9 +286,7 @@ TEST(ExportText, TextsPastTheCellLimitAreCutInTheWorkbookAndTheirRowsNamed) {
     for (int i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         const QString cell = back.at(i + 1).toArray().at(1)[1].toString();
-        QString whole = QString::fromUtf8(cases.at(i).text);
-        if (whole.startsWith(u'='))
-            whole.prepend(u'\'');
+        const QString whole = QString::fromUtf8(cases.at(i).text);
         if (!cases.at(i).cut) {
             EXPECT_EQ(cell, whole);
             continue;

@@ -1,18 +1,24 @@
 // The house behaviours of every screen, driven through real widgets.
 #include "ui/shell/form.h"
+#include "platform/os/files.h"
 #include "tests/support/fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <sys/stat.h>
 
 using shell::ui::Field;
 
@@ -314,6 +320,100 @@ TEST_F(FormTest, ListLayoutTabsInItsOrderPastLabelsAndGrowsTheGridOnly) {
     EXPECT_LT(list.first->x(), list.second->x());
     EXPECT_EQ(list.quit->geometry().right(), list.second->parentWidget()->width() -
                                                  list.layout()->contentsMargins().right() - 1);
+}
+
+// The window file is the user's to edit, and anything may stand in its place:
+// values past every monitor (and past what a rectangle's arithmetic holds)
+// are clamped and then refused as off the monitors, malformed lines are
+// ignored, and the screen opens where a monitor shows it; the place it is
+// left at is written back whole.
+TEST_F(FormTest, AnyValueInTheWindowFileOpensTheScreenOnAMonitor) {
+    const QString file = shell::ui::placesFile(g);
+    const QStringList values{
+        "2147483647 2147483647 1 1",
+        "-2147483648 -2147483648 2147483647 2147483647",
+        "0 0 2147483647 2147483647",
+        "2147483000 10 2147483000 10",
+        "99999999999999999999 0 10 10",
+        "9223372036854775807 -9223372036854775807 9223372036854775807 1",
+        "0 0 0 0",
+        "0 0 -5 10",
+        "1 2 3",
+        "a b c d",
+        "",
+    };
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[Screens]\nPROBE=" + value.toUtf8() + "\n");
+        }
+        QRect span;
+        for (const QScreen* m : QGuiApplication::screens())
+            span = span.united(m->geometry());
+        if (const auto kept = shell::ui::keptPlace(g, QStringLiteral("PROBE"))) {
+            EXPECT_TRUE(span.contains(kept->topLeft()));
+            EXPECT_LE(kept->width(), span.width());
+            EXPECT_LE(kept->height(), span.height());
+        }
+        Probe probe(ctx);
+        probe.show();
+        QApplication::processEvents();
+        // Its corner on a monitor, no larger than they are (a window system
+        // may still move it by its frame).
+        EXPECT_TRUE(span.contains(probe.geometry().topLeft()));
+        EXPECT_LE(probe.width(), span.width());
+        EXPECT_LE(probe.height(), span.height());
+        const QRect left = probe.geometry();
+        probe.quit->click();
+        EXPECT_EQ(shell::ui::keptPlace(g, QStringLiteral("PROBE")), left);
+    }
+}
+
+// A FIFO or a device named as the window file is neither read (which would
+// wait for a writer) nor written; a huge file is read only as far as the
+// places can reach, and written back small.
+TEST_F(FormTest, TheWindowFileIsReadOnlyAsASmallRegularFile) {
+    const QString file = shell::ui::placesFile(g);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    EXPECT_EQ(shell::ui::keptPlace(g, QStringLiteral("PROBE")), std::nullopt);
+    {
+        Probe probe(ctx);
+        probe.show();
+        QApplication::processEvents();
+        probe.quit->click();
+    }
+    EXPECT_EQ(platform::nameKind(file), platform::NameKind::Other) << "still the FIFO";
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), file));
+    EXPECT_EQ(shell::ui::keptPlace(g, QStringLiteral("PROBE")), std::nullopt);
+    shell::ui::keepPlace(g, QStringLiteral("PROBE"), QRect(0, 0, 100, 100));
+    EXPECT_EQ(QFileInfo(file).symLinkTarget(), QStringLiteral("/dev/zero"));
+    ASSERT_TRUE(QFile::remove(file));
+
+    const QRect monitor = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect place(monitor.topLeft() + QPoint(5, 5), QSize(120, 80));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Screens]\nPROBE=%1 %2 %3 %4\n")
+                    .arg(place.x())
+                    .arg(place.y())
+                    .arg(place.width())
+                    .arg(place.height())
+                    .toUtf8());
+        const QByteArray filler = QByteArray(1000, 'x') + '\n';
+        for (int i = 0; i < 4000; ++i)
+            f.write(filler);
+        f.write("LATE=1 1 50 50\n");
+    }
+    EXPECT_EQ(shell::ui::keptPlace(g, QStringLiteral("PROBE")), place);
+    EXPECT_EQ(shell::ui::keptPlace(g, QStringLiteral("LATE")), std::nullopt) << "past the limit";
+    shell::ui::keepPlace(g, QStringLiteral("OTHER"), place);
+    EXPECT_LT(QFileInfo(file).size(), 100 * 1024);
+    EXPECT_EQ(shell::ui::keptPlace(g, QStringLiteral("PROBE")), place);
+    EXPECT_EQ(shell::ui::keptPlace(g, QStringLiteral("OTHER")), place);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/shell/form.h"
 
+#include "platform/os/files.h"
+#include "shell/core/inifile.h"
 #include "ui/shell/mainwindow.h"
 
 #include <QAbstractSpinBox>
@@ -23,12 +25,12 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSettings>
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <algorithm>
 
 namespace shell::ui {
 
@@ -513,10 +515,13 @@ void Screen::setVisible(bool visible) {
 void Screen::place() {
     if (layout())
         layout()->activate();
-    const std::optional<QRect> kept = keptPlace(ctx.g, objectName());
-    if (kept && onAMonitor(*kept)) {
-        setGeometry(QRect(kept->topLeft(), kept->size().expandedTo(minimumSizeHint())));
-        return;
+    if (const std::optional<QRect> kept = keptPlace(ctx.g, objectName())) {
+        // Checked as it would be shown, at least as large as the screen needs.
+        const QRect at(kept->topLeft(), kept->size().expandedTo(minimumSizeHint()));
+        if (onAMonitor(at)) {
+            setGeometry(at);
+            return;
+        }
     }
     QSize want = sizeHint();
     if (!want.isValid())
@@ -539,37 +544,101 @@ QString placesFile(const Globals& g) {
     return g.whereami.isEmpty() ? QString() : g.whereami + QStringLiteral("Screens.INI");
 }
 
+namespace {
+
+// Far more than the places of every screen take; the rest of a larger file is
+// never looked at.
+constexpr qint64 kPlacesLimit = 64 * 1024;
+const QString kPlacesSection = QStringLiteral("[Screens]");
+
+// Screen name and "x y width height", in the file's order.
+using Places = QList<std::pair<QString, QString>>;
+
+Places::iterator placeOf(Places& places, const QString& screen) {
+    return std::find_if(places.begin(), places.end(),
+                        [&](const auto& p) { return p.first == screen; });
+}
+
+void setPlace(Places& places, const QString& screen, const QString& value) {
+    if (const auto it = placeOf(places, screen); it != places.end())
+        it->second = value;
+    else
+        places.append({screen, value});
+}
+
+// The places kept; false when the file is there but is no regular file one
+// may read (a FIFO, a device), which is then neither read nor written.
+bool readPlaces(const QString& file, Places& places) {
+    QByteArray bytes;
+    const platform::SmallFile read = platform::readSmallFile(file, kPlacesLimit, bytes);
+    if (read != platform::SmallFile::Read && read != platform::SmallFile::Missing)
+        return false;
+    bool inSection = false;
+    for (const QString& raw : QString::fromUtf8(bytes).split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'[')) {
+            inSection = line.compare(kPlacesSection, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inSection || eq <= 0)
+            continue;
+        setPlace(places, line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<QRect> keptPlace(const Globals& g, const QString& screen) {
     const QString file = placesFile(g);
-    if (file.isEmpty() || screen.isEmpty() || !QFileInfo(file).isFile())
+    Places places;
+    if (file.isEmpty() || screen.isEmpty() || !readPlaces(file, places))
         return std::nullopt;
-    const QSettings places(file, QSettings::IniFormat);
-    const QStringList parts =
-        places.value(QStringLiteral("Screens/") + screen).toString().split(u' ');
+    const auto it = placeOf(places, screen);
+    if (it == places.end())
+        return std::nullopt;
+    const QStringList parts = it->second.split(u' ', Qt::SkipEmptyParts);
     if (parts.size() != 4)
         return std::nullopt;
-    int v[4] = {};
+    qint64 v[4] = {};
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        v[i] = parts.at(i).toInt(&ok);
+        v[i] = parts.at(i).toLongLong(&ok);
         if (!ok)
             return std::nullopt;
     }
-    const QRect r(v[0], v[1], v[2], v[3]);
-    return r.width() > 0 && r.height() > 0 ? std::optional<QRect>(r) : std::nullopt;
+    if (v[2] <= 0 || v[3] <= 0)
+        return std::nullopt;
+    // Clamped to what the monitors span, so that no value can overflow a
+    // rectangle's arithmetic; whether one monitor shows it is asked after.
+    QRect span;
+    for (const QScreen* m : QGuiApplication::screens())
+        span = span.united(m->geometry());
+    if (span.isEmpty())
+        return std::nullopt;
+    const auto clamp = [](qint64 x, qint64 lo, qint64 hi) { return int(std::clamp(x, lo, hi)); };
+    return QRect(clamp(v[0], span.left(), span.right()), clamp(v[1], span.top(), span.bottom()),
+                 clamp(v[2], 1, span.width()), clamp(v[3], 1, span.height()));
 }
 
 void keepPlace(const Globals& g, const QString& screen, const QRect& place) {
     const QString file = placesFile(g);
-    if (file.isEmpty() || screen.isEmpty() || !QFileInfo(g.whereami).isDir())
+    Places places;
+    if (file.isEmpty() || screen.isEmpty() || !QFileInfo(g.whereami).isDir() ||
+        !readPlaces(file, places))
         return;
-    QSettings places(file, QSettings::IniFormat);
-    places.setValue(QStringLiteral("Screens/") + screen,
-                    QStringLiteral("%1 %2 %3 %4")
-                        .arg(place.x())
-                        .arg(place.y())
-                        .arg(place.width())
-                        .arg(place.height()));
+    setPlace(places, screen,
+             QStringLiteral("%1 %2 %3 %4")
+                 .arg(place.x())
+                 .arg(place.y())
+                 .arg(place.width())
+                 .arg(place.height()));
+    QByteArray content = kPlacesSection.toUtf8() + '\n';
+    for (const auto& [name, at] : places)
+        content += (name + u'=' + at).toUtf8() + '\n';
+    // Where the file cannot be written the screens open at their default place.
+    (void)writeIniFile(file, content);
 }
 
 bool onAMonitor(const QRect& place) {

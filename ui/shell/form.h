@@ -152,7 +152,10 @@ private:
 
 // Where each screen was left, per workstation: the file `Screens.INI` in the
 // program folder (never in a data set, which other workstations share), a
-// rectangle "x y width height" per screen name.
+// rectangle "x y width height" per screen name under "[Screens]". It is read
+// only as a regular file, its first 64 KB (a FIFO or device of its name is
+// neither read nor written), its values clamped to what the monitors span;
+// it is written as the configuration file is (shell::writeIniFile).
 QString placesFile(const Globals& g);
 std::optional<QRect> keptPlace(const Globals& g, const QString& screen);
 void keepPlace(const Globals& g, const QString& screen, const QRect& place);
