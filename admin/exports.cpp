@@ -298,7 +298,8 @@ Rows activityRows(const store::Database& db) {
     return rows;
 }
 
-// What is owed, aged to today.
+// What is owed, aged to today; a balance owed back to the client is
+// negative, and each row carries its client's net balance.
 Rows receivableRows(const store::Database& db, shell::DateOrder order) {
     QByteArray keep;
     Rows rows({{QStringLiteral("Client"), Type::Text},
@@ -308,8 +309,12 @@ Rows receivableRows(const store::Database& db, shell::DateOrder order) {
                {QStringLiteral("Due Date"), Type::Date},
                {QStringLiteral("Days Late"), Type::Whole},
                {QStringLiteral("Age"), Type::Text},
-               {QStringLiteral("Outstanding"), Type::Money}});
+               {QStringLiteral("Outstanding"), Type::Money},
+               {QStringLiteral("Client Balance"), Type::Money}});
     const report::Data aged = report::sources::agedDebt(db, QDate::currentDate(), order);
+    QHash<QString, shell::Money> net;
+    for (const report::Row& r : aged.rows)
+        net[std::get<QString>(r.at(0))] += std::get<shell::Money>(r.at(6));
     for (const report::Row& r : aged.rows) {
         rows.text(trimmedRight(std::get<QString>(r.at(0)), keep));
         rows.text(trimmedRight(std::get<QString>(r.at(1)), keep));
@@ -319,6 +324,7 @@ Rows receivableRows(const store::Database& db, shell::DateOrder order) {
         rows.whole(std::get<qint64>(r.at(5)));
         rows.text(trimmedRight(std::get<QString>(r.at(12)), keep));
         rows.money(std::get<shell::Money>(r.at(6)));
+        rows.money(net.value(std::get<QString>(r.at(0))));
         rows.endRow();
     }
     return rows;
@@ -613,16 +619,20 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
     const Arguments a = optionsOnly(QStringLiteral("credit-note"), args,
                                     {QStringLiteral("--invoice"), QStringLiteral("--lines"),
                                      QStringLiteral("--number"), QStringLiteral("--date"),
-                                     QStringLiteral("--return-to-wip")});
+                                     QStringLiteral("--return-to-wip"),
+                                     QStringLiteral("--overpay")});
     if (!a.has(QStringLiteral("--invoice")))
         wrongUsage(QStringLiteral("credit-note needs --invoice N"));
     if (a.has(QStringLiteral("--return-to-wip")) &&
         a.value(QStringLiteral("--return-to-wip")) != QLatin1String("yes"))
         wrongUsage(QStringLiteral("credit-note: --return-to-wip takes yes"));
+    if (a.has(QStringLiteral("--overpay")) && a.value(QStringLiteral("--overpay")) != QLatin1String("yes"))
+        wrongUsage(QStringLiteral("credit-note: --overpay takes yes"));
     store::CreditNoteRequest req;
     req.invoice = a.value(QStringLiteral("--invoice"));
     req.number = a.value(QStringLiteral("--number"));
     req.returnToWip = a.has(QStringLiteral("--return-to-wip"));
+    req.overcreditAllowed = a.has(QStringLiteral("--overpay"));
     const QString lines = a.value(QStringLiteral("--lines"));
     if (!lines.isEmpty() && lines != QLatin1String("all"))
         for (const QString& code : lines.split(QLatin1Char(',')))
@@ -662,6 +672,16 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
                           .arg(a.dir, inv,
                                r.lines.isEmpty() ? QStringLiteral("every line")
                                                  : r.lines.join(QStringLiteral(", ")))};
+    case store::CreditOutcome::NoLines:
+        throw Refused{QStringLiteral("%1: invoice %2 has no lines to credit").arg(a.dir, inv)};
+    case store::CreditOutcome::NothingLeft:
+        throw Refused{QStringLiteral("%1: invoice %2 is credited in full already").arg(a.dir, inv)};
+    case store::CreditOutcome::Overcredits:
+        throw Refused{QStringLiteral("%1: the credit of %2 is more than the %3 outstanding on "
+                                     "invoice %4, which has been paid; give --overpay yes to "
+                                     "make it and owe the client the difference")
+                          .arg(a.dir, r.gross.toString().trimmed(),
+                               r.outstanding.toString().trimmed(), inv)};
     }
     return kFailed;
 }
@@ -727,11 +747,13 @@ QString exportUsage() {
         "                the invoice N; refused when it is more than is outstanding,\n"
         "                unless --overpay yes is given\n"
         "  credit-note DIR --invoice N [--lines all|CODE,...] [--number M] [--date D]\n"
-        "         [--return-to-wip yes]\n"
+        "         [--return-to-wip yes] [--overpay yes]\n"
         "                credit the invoice N's lines (every line not yet credited by\n"
         "                default) on a credit note numbered M (the next number by\n"
-        "                default); with --return-to-wip yes the credited time entries\n"
-        "                go back to the work in progress\n");
+        "                default), each line at what was billed for it; with\n"
+        "                --return-to-wip yes the credited time entries go back to the\n"
+        "                work in progress; a credit of more than is outstanding on a\n"
+        "                paid invoice is refused unless --overpay yes is given\n");
     return text;
 }
 

@@ -62,21 +62,27 @@ TEST_F(AdminGetPaid, PaymentsAreRecordedRefusedOrConfirmedToTheCent) {
     EXPECT_EQ(admin({S("payment"), data, S("--invoice"), S("57"), S("--amount"), S("1")}).code, 2)
         << "a date is needed";
 
-    // 57 is overpaid, so only 58 is open, long overdue.
+    // 58 is open, long overdue; 57 is overpaid, so its client is owed 10.50 back.
     const QString out = tmp.filePath(S("owed.csv"));
     ASSERT_EQ(
         admin({S("export"), data, S("receivables"), S("--format"), S("csv"), S("--out"), out}).code,
         0);
     const QJsonArray rows = readBack(S("csv"), out)[S("rows")].toArray();
-    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).toArray().at(8).toString(), S("Client Balance"));
     const QJsonArray row = rows.at(1).toArray();
     EXPECT_EQ(row.at(2).toString(), S("58"));
     EXPECT_EQ(row.at(6).toString(), S("Over 90 days"));
     EXPECT_EQ(row.at(7).toString(), S("2.50"));
+    const QJsonArray back = rows.at(2).toArray();
+    EXPECT_EQ(back.at(2).toString(), S("57"));
+    EXPECT_EQ(back.at(7).toString(), S("-10.50"));
+    EXPECT_EQ(back.at(8).toString(), S("-10.50"));
 
     const QString aged = pdf({S("AGEDDEBT")});
     EXPECT_TRUE(aged.contains(S("Aged Debt"))) << aged.toStdString();
     EXPECT_TRUE(aged.contains(S("2.50")));
+    EXPECT_TRUE(aged.contains(S("-10.50"))) << "owed back, shown";
     EXPECT_FALSE(aged.contains(S("70.00"))) << "a paid invoice is not owed";
     const QString reminder = pdf({S("REMINDER"), S("--client"), S("=CMD")});
     EXPECT_TRUE(reminder.contains(S("58"))) << reminder.toStdString();
@@ -93,12 +99,13 @@ TEST_F(AdminGetPaid, CreditNotesOfChosenOrAllLines) {
         {{S("--return-to-wip"), S("no")}, 2, "--return-to-wip takes yes"},
         {{S("--lines"), S("5"), S("--date"), S("2024-04-30")},
          0,
-         "Credit note 59 for invoice 57: 1 lines, 22.75 credited"},
+         "Credit note 59 for invoice 57: 1 lines, 23.33 credited"}, // 22.75 of 68.25, billed 70.00
         {{S("--lines"), S("5")}, 1, "already credited on invoice 57: 5"},
         {{S("--return-to-wip"), S("yes")},
          0,
-         "Credit note 60 for invoice 57: 1 lines, 47.25 credited; 1 time entries back"},
+         "Credit note 60 for invoice 57: 1 lines, 46.67 credited; 1 time entries back"},
         {{}, 1, "already credited on invoice 57: every line"},
+        {{S("--overpay"), S("maybe")}, 2, "--overpay takes yes"},
     };
     for (const Case& c : cases) {
         const Result r =

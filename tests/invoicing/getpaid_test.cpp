@@ -93,7 +93,7 @@ TEST_F(GetPaidTest, PaymentsScreenRecordsConfirmsOverpaymentsAndTakesBack) {
             messages.expectContaining(S("more than the 29.50 outstanding"), seams::Button::Yes);
             click(p, "Record");
             EXPECT_EQ(child<QLabel>(p, "Outstanding")->text(), S("-0.50"));
-            EXPECT_EQ(child<QLabel>(p, "Status")->text(), S("Paid"));
+            EXPECT_EQ(child<QLabel>(p, "Status")->text(), S("Credit due"));
 
             // A bad date or amount changes nothing.
             type(p, "PayDate", S("31/02/2024"));

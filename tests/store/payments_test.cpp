@@ -189,8 +189,14 @@ TEST_F(PaymentsTest, CreditNoteOfChosenLinesThenTheRest) {
     EXPECT_EQ(invoices.count(), 2);
 
     // The rest, with the entries back in the work in progress as they were:
-    // the invoice's VAT is taken whole, so nothing is left owed but what was paid.
-    CreditResult rest = makeCreditNote(db, {num(1), S("50"), QDate(2024, 4, 3), {}, true});
+    // the invoice's VAT is taken whole, so nothing is left owed but what was
+    // paid, which is owed back only once that is confirmed.
+    const CreditResult asked = makeCreditNote(db, {num(1), S("50"), QDate(2024, 4, 3), {}, true});
+    EXPECT_EQ(asked.outcome, CreditOutcome::Overcredits);
+    EXPECT_EQ(asked.gross, cents(3604 - 1201));
+    EXPECT_EQ(asked.outstanding, cents(3604 - 1000 - 1201));
+    EXPECT_TRUE(wip.rows().isEmpty());
+    CreditResult rest = makeCreditNote(db, {num(1), S("50"), QDate(2024, 4, 3), {}, true, true});
     ASSERT_EQ(rest.outcome, CreditOutcome::Made);
     EXPECT_EQ(rest.number, num(50));
     EXPECT_EQ(rest.lines, (QStringList{S("1"), S("3")}));
