@@ -337,6 +337,38 @@ TEST_F(Balances, EveryAmountAgreesWithTheRowsItComesFrom) {
                                        << verdicts[i].output.toStdString();
 }
 
+// What a client is owed back comes off what it owes: in the aged debt the
+// client's rows net, and its reminder asks for the difference.
+TEST_F(Balances, CreditsOwedBackAreNettedPerClient) {
+    const Case overdue{"", {50}, {}, {}, PaymentStatus::Unpaid}; // gross 120.00
+    raise(S("1"), overdue);
+    raise(S("2"), overdue);
+    ASSERT_EQ(recordPayment(*db, {S("2"), kPaid, cents(12000), {}, false}).outcome,
+              PaymentOutcome::Recorded);
+    ASSERT_EQ(makeCreditNote(*db, {S("2"), {}, kPaid, {}, false, true}).outcome,
+              CreditOutcome::Made); // 120.00 owed back
+    ASSERT_EQ(recordPayment(*db, {S("1"), kPaid, cents(2000), {}, false}).outcome,
+              PaymentOutcome::Recorded); // 100.00 owed
+
+    const QDate late(2026, 6, 1);
+    const report::Data aged = report::sources::agedDebt(*db, late, {});
+    ASSERT_EQ(aged.rows.size(), 2);
+    EXPECT_EQ(std::get<Money>(aged.rows[0].at(6)), cents(10000));
+    EXPECT_EQ(std::get<Money>(aged.rows[1].at(6)), cents(-12000));
+    EXPECT_EQ(std::get<Money>(aged.values.value(S("chgtotal"))), cents(-2000));
+    EXPECT_EQ(std::get<qint64>(aged.values.value(S("open"))), 1);
+    EXPECT_EQ(std::get<qint64>(aged.values.value(S("credits"))), 1);
+
+    const auto reminder = report::sources::reminder(*db, S("ABLE"), late, {});
+    ASSERT_TRUE(reminder);
+    ASSERT_EQ(reminder->rows.size(), 2);
+    EXPECT_EQ(std::get<QString>(reminder->rows[1].at(0)), S("2"));
+    EXPECT_EQ(std::get<Money>(reminder->values.value(S("chgtotal"))), cents(-2000))
+        << "nothing to ask for";
+    // Before anything is overdue there is nothing to remind of.
+    EXPECT_TRUE(report::sources::reminder(*db, S("ABLE"), kToday, {})->rows.isEmpty());
+}
+
 // Stored balances that drifted from their rows are each told, and a credit
 // that would go past what is left of the invoice is refused.
 TEST_F(Balances, DriftIsFoundAndNothingIsCreditedPastTheInvoice) {

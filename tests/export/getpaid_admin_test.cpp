@@ -1,6 +1,7 @@
 // quillon-admin payment, credit-note, export receivables and the reports of
 // what is owed, run as programs on a small data set: invoice 57 of 70.00
 // (two lines) to ACME and 58 of 2.50 (one line) to =CMD, no VAT kept.
+#include "store/datasets/dataset.h"
 #include "tests/export/support.h"
 
 #include <QDir>
@@ -123,6 +124,37 @@ TEST_F(AdminGetPaid, CreditNotesOfChosenOrAllLines) {
     const Result notANote = admin({S("report"), data, S("CREDITNOTE"), S("--invoice"), S("57"),
                                    S("--pdf"), tmp.filePath(S("x.pdf"))});
     EXPECT_EQ(notANote.code, 1);
+}
+
+TEST_F(AdminGetPaid, CreditAfterPaymentNeedsOverpayAndCheckProvesTheBalances) {
+    ASSERT_EQ(pay(S("57"), S("70")).code, 0);
+    const QStringList credit{S("credit-note"), data, S("--invoice"), S("57"), S("--date"),
+                             S("2024-04-30")};
+    const Result asked = admin(credit);
+    EXPECT_EQ(asked.code, 1);
+    EXPECT_TRUE(asked.err.join(u'\n').contains(
+        S("the credit of 70.00 is more than the 0.00 outstanding on invoice 57, which has been "
+          "paid; give --overpay yes")))
+        << asked.err.join(u'\n').toStdString();
+    const Result made = admin(credit + QStringList{S("--overpay"), S("yes")});
+    EXPECT_EQ(made.code, 0) << made.err.join(u'\n').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(made.out).contains(S("Credit note 59 for invoice 57: 2 lines, 70.00")));
+    // The fixture's data set has no version row, which check tells as well.
+    EXPECT_FALSE(admin({S("check"), data}).out.contains("invoice 57")) << "the balances agree";
+
+    {
+        store::Database db = store::openDataSet(data);
+        store::Table invoices(db, store::dataSetTable(S("POPINV")));
+        const auto r = invoices.seek(S("POPINV1"), {code10(57)});
+        ASSERT_TRUE(r);
+        invoices.replace(r->recno, {{"PAIDAMT", qint64(100)}});
+    }
+    const Result drift = admin({S("check"), data});
+    EXPECT_EQ(drift.code, 1);
+    EXPECT_TRUE(QString::fromUtf8(drift.out)
+                    .split(u'\n')
+                    .contains(S("invoice 57: received 1.00, but its payments come to 70.00")))
+        << drift.out.toStdString();
 }
 
 } // namespace
