@@ -730,7 +730,7 @@ QString exportUsage() {
         "                write a list of the data set as CSV (to standard output when\n"
         "                no --out is given) or as an XLSX workbook; WHAT is one of wip,\n"
         "                invoices, lines, clients, employees, activities, receivables\n"
-        "                (the open invoices by age); dates as\n"
+        "                (the balances by age, owed back negative); dates as\n"
         "                2024-03-31 or in the data set's date order; --invoice: lines only\n"
         "  report DIR NAME --pdf FILE [OPTIONS]\n"
         "                write the report NAME as PDF, laid out as the program's print\n"

@@ -13,6 +13,7 @@
 #include "store/domain/timerec.h"
 #include "store/engine/snapshot.h"
 #include "store/engine/tables.h"
+#include "tests/einvoice/firm.h"
 #include "tests/einvoice/validator.h"
 #include "tests/support/dataset.h"
 
@@ -78,19 +79,7 @@ protected:
         QDir().mkpath(temp);
         db.emplace(testsupport::makeDataSet(data));
         Table(*db, dataSetTable(S("POPPJ"))).append({{"PROJECTNO", "AB"}, {"PROJTITLE", "Able"}});
-        FirmDetails f;
-        f.name = S("Harrow & Finch");
-        f.address1 = S("14 Chancery Row");
-        f.postcode = S("EC4A 1BB");
-        f.town = S("London");
-        f.country = S("GB");
-        f.vatId = S("GB123456789");
-        f.iban = S("GB29NWBK60161331926819");
-        f.termsDays = 30;
-        f.currency = S("GBP");
-        f.vatRegistered = true;
-        f.vatRate = 2000;
-        ASSERT_TRUE(saveFirmDetails(*db, f));
+        ASSERT_TRUE(saveFirmDetails(*db, einvoicetest::firm()));
         addEmployee(*db, S("ANN"), S("Ann Ames"), cents(12000));
         addActivity(*db, S("CONSU"), S("Consulting"), true);
         addClient(*db, S("ABLE"), S("Able Ltd"));
