@@ -303,6 +303,16 @@ TEST_F(Balances, EveryAmountAgreesWithTheRowsItComesFrom) {
     }
     EXPECT_EQ(balanceProblems(*db), QStringList{});
 
+    // Printed, each note's lines and its adjustment come to what it credits.
+    for (const QString& note : std::as_const(notes)) {
+        const auto printed = report::sources::creditNote(*db, note, {});
+        ASSERT_TRUE(printed);
+        Money sum;
+        for (const report::Row& r : printed->rows)
+            sum += std::get<Money>(r.at(6));
+        EXPECT_EQ(sum, storedAmounts(*db, note)->net) << note.trimmed().toStdString();
+    }
+
     REQUIRE_VALIDATOR();
     std::vector<std::pair<QString, QString>> files;
     for (const QString& note : std::as_const(notes)) {
