@@ -550,7 +550,10 @@ CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request) {
         result.net = between(result.net, {}, leftNet);
         result.vat = between(result.vat, {}, leftVat);
         result.gross = result.net + result.vat;
-        if (result.gross > owed.outstanding() && !request.overcreditAllowed) {
+        // Owed as the gross now stored (an invoice raised before VAT was
+        // kept owed its amount billed until just now).
+        result.outstanding = amounts->gross - owed.paid - owed.credited;
+        if (result.gross > result.outstanding && !request.overcreditAllowed) {
             result.outcome = CreditOutcome::Overcredits;
             return;
         }

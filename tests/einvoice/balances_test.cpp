@@ -368,6 +368,34 @@ TEST_F(Balances, CreditsOwedBackAreNettedPerClient) {
     EXPECT_TRUE(report::sources::reminder(*db, S("ABLE"), kToday, {})->rows.isEmpty());
 }
 
+// An invoice raised before VAT was kept owes its amount billed; crediting it
+// stores the VAT in force, and the credit is not taken for one past what is owed.
+TEST_F(Balances, AnInvoiceRaisedBeforeVatWasKeptIsCreditedWhole) {
+    Table(*db, dataSetTable(S("POPINV")))
+        .append({{"CODE", invoiceNumber(S("7"))},
+                 {"REFDATE", kRaised},
+                 {"CLIENT", S("ABLE")},
+                 {"CHGCALC", qint64(10000)},
+                 {"CHGACTUAL", qint64(10000)}});
+    Table(*db, dataSetTable(S("POPINVD")))
+        .append({{"CODE", invoiceNumber(S("1"))},
+                 {"CLIENT", S("ABLE")},
+                 {"WORKER", S("ANN")},
+                 {"ACTTYPE", S("CON")},
+                 {"REFDATE", QDate(2026, 3, 2)},
+                 {"REFTIME", qint64(5000)},
+                 {"INVOICENO", invoiceNumber(S("7"))},
+                 {"CHGRATE", qint64(12000)},
+                 {"CHGTOTAL", qint64(10000)},
+                 {"FLAG", true}});
+    ASSERT_EQ(owedOn(*db, S("7"))->total, cents(10000));
+    const CreditResult r = makeCreditNote(*db, {S("7"), {}, kPaid, {}});
+    ASSERT_EQ(r.outcome, CreditOutcome::Made);
+    EXPECT_EQ(r.gross, cents(12000));
+    EXPECT_EQ(owedOn(*db, S("7"))->outstanding(), Money());
+    EXPECT_EQ(balanceProblems(*db), QStringList{});
+}
+
 // Stored balances that drifted from their rows are each told, and a credit
 // that would go past what is left of the invoice is refused.
 TEST_F(Balances, DriftIsFoundAndNothingIsCreditedPastTheInvoice) {
