@@ -13,6 +13,7 @@
 #include "store/datasets/entry.h"
 #include "store/datasets/locks.h"
 #include "store/maintenance/maketables.h"
+#include "store/domain/payments.h"
 #include "store/domain/project.h"
 #include "store/engine/schema.h"
 #include "store/datasets/server.h"
@@ -255,11 +256,23 @@ int upgradeCommand(const QString& dir, const Environment& env) {
     return kOk;
 }
 
+// What every invoice has received and been credited, proved against its
+// payments and credit notes. A structure from before they were kept has no
+// such fields, and nothing to prove.
+QStringList balanceFindings(const store::Database& db) {
+    try {
+        return store::balanceProblems(db);
+    } catch (const store::Error&) {
+        return {};
+    }
+}
+
 int check(const QString& dir, const Environment& env) {
     const store::Database db = store::openDataSet(requireDataSet(dir));
     QStringList findings = store::integrityProblems(db);
     findings << store::checkDataSet(db);
     findings << store::valuesBeyondWidth(db);
+    findings << balanceFindings(db);
     for (const QString& f : findings)
         env.out(f);
     if (findings.isEmpty()) {
@@ -566,7 +579,9 @@ QString usage() {
                "                the payments of the invoices it deletes\n"
                "  upgrade DIR   upgrade the data set's structure to the program's version\n"
                "  check DIR     check the container's integrity and its tables against the\n"
-               "                definition; prints one line per problem, or \"ok\"\n"
+               "                definition, and every invoice's amounts received and credited\n"
+               "                against its payments and credit notes; prints one line per\n"
+               "                problem, or \"ok\"\n"
                "  backup DIR --to FOLDER\n"
                "                back the data set up into FOLDER as {number}(Quillon).ZIP\n"
                "  restore DIR --from FOLDER\n"

@@ -313,7 +313,8 @@ Rows activityRows(const store::Database& db) {
     return rows;
 }
 
-// What is owed, aged to today.
+// What is owed, aged to today; a balance owed back to the client is
+// negative, and each row carries its client's net balance.
 Rows receivableRows(const store::Database& db, shell::DateOrder order) {
     QByteArray keep;
     Rows rows({{QStringLiteral("Client"), Type::Text},
@@ -323,8 +324,12 @@ Rows receivableRows(const store::Database& db, shell::DateOrder order) {
                {QStringLiteral("Due Date"), Type::Date},
                {QStringLiteral("Days Late"), Type::Whole},
                {QStringLiteral("Age"), Type::Text},
-               {QStringLiteral("Outstanding"), Type::Money}});
+               {QStringLiteral("Outstanding"), Type::Money},
+               {QStringLiteral("Client Balance"), Type::Money}});
     const report::Data aged = report::sources::agedDebt(db, QDate::currentDate(), order);
+    QHash<QString, shell::Money> net;
+    for (const report::Row& r : aged.rows)
+        net[std::get<QString>(r.at(0))] += std::get<shell::Money>(r.at(6));
     for (const report::Row& r : aged.rows) {
         rows.text(trimmedRight(std::get<QString>(r.at(0)), keep));
         rows.text(trimmedRight(std::get<QString>(r.at(1)), keep));
@@ -334,6 +339,7 @@ Rows receivableRows(const store::Database& db, shell::DateOrder order) {
         rows.whole(std::get<qint64>(r.at(5)));
         rows.text(trimmedRight(std::get<QString>(r.at(12)), keep));
         rows.money(std::get<shell::Money>(r.at(6)));
+        rows.money(net.value(std::get<QString>(r.at(0))));
         rows.endRow();
     }
     return rows;
@@ -666,7 +672,8 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
     const Arguments a = optionsOnly(QStringLiteral("credit-note"), args,
                                     {QStringLiteral("--invoice"), QStringLiteral("--lines"),
                                      QStringLiteral("--number"), QStringLiteral("--date"),
-                                     QStringLiteral("--return-to-wip"), QStringLiteral("--early")});
+                                     QStringLiteral("--return-to-wip"), QStringLiteral("--early"),
+                                     QStringLiteral("--overpay")});
     if (!a.has(QStringLiteral("--invoice")))
         wrongUsage(QStringLiteral("credit-note needs --invoice N"));
     if (a.has(QStringLiteral("--return-to-wip")) &&
@@ -678,6 +685,7 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
     req.invoice = a.value(QStringLiteral("--invoice"));
     req.number = a.value(QStringLiteral("--number"));
     req.returnToWip = a.has(QStringLiteral("--return-to-wip"));
+    req.overcreditAllowed = yesOption(a, QStringLiteral("credit-note"), QStringLiteral("--overpay"));
     const QString lines = a.value(QStringLiteral("--lines"));
     if (!lines.isEmpty() && lines != QLatin1String("all"))
         for (const QString& code : lines.split(QLatin1Char(',')))
@@ -721,6 +729,16 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
     case store::CreditOutcome::BeforeFirstYear:
     case store::CreditOutcome::BeforeInvoice:
         refuseDate(a, QStringLiteral("credit-note"), inv, r.invoiceDate, r.outcome);
+    case store::CreditOutcome::NoLines:
+        throw Refused{QStringLiteral("%1: invoice %2 has no lines to credit").arg(a.dir, inv)};
+    case store::CreditOutcome::NothingLeft:
+        throw Refused{QStringLiteral("%1: invoice %2 is credited in full already").arg(a.dir, inv)};
+    case store::CreditOutcome::Overcredits:
+        throw Refused{QStringLiteral("%1: the credit of %2 is more than the %3 outstanding on "
+                                     "invoice %4, which has been paid; give --overpay yes to "
+                                     "make it and owe the client the difference")
+                          .arg(a.dir, r.gross.toString().trimmed(),
+                               r.outstanding.toString().trimmed(), inv)};
     }
     return kFailed;
 }
@@ -769,7 +787,7 @@ QString exportUsage() {
         "                write a list of the data set as CSV (to standard output when\n"
         "                no --out is given) or as an XLSX workbook; WHAT is one of wip,\n"
         "                invoices, lines, clients, employees, activities, receivables\n"
-        "                (the open invoices by age); dates as\n"
+        "                (the balances by age, owed back negative); dates as\n"
         "                2024-03-31 or in the data set's date order; --invoice: lines only\n"
         "  report DIR NAME --pdf FILE [OPTIONS]\n"
         "                write the report NAME as PDF, laid out as the program's print\n"
@@ -787,11 +805,14 @@ QString exportUsage() {
         "                the invoice N; refused when it is more than is outstanding,\n"
         "                unless --overpay yes is given\n"
         "  credit-note DIR --invoice N [--lines all|CODE,...] [--number M] [--date D]\n"
-        "         [--return-to-wip yes] [--early yes]\n"
+        "         [--return-to-wip yes] [--early yes] [--overpay yes]\n"
         "                credit the invoice N's lines (every line not yet credited by\n"
         "                default) on a credit note numbered M (the next number by\n"
-        "                default) dated D (today by default); with --return-to-wip yes\n"
-        "                the credited time entries go back to the work in progress\n"
+        "                default) dated D (today by default), each line at what was\n"
+        "                billed for it; with --return-to-wip yes the credited time\n"
+        "                entries go back to the work in progress; a credit of more than\n"
+        "                is outstanding on a paid invoice is refused unless --overpay yes\n"
+        "                is given\n"
         "                Invoice numbers are whole numbers, taken exactly. A payment or\n"
         "                credit note dated after today or before 1900 is refused; one\n"
         "                dated before its invoice needs --early yes\n");

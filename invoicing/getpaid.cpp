@@ -370,6 +370,22 @@ void CreditNoteScreen::makeClicked() {
         db = ctx.dataset->open();
         r = store::makeCreditNote(db, req);
     }
+    if (r.outcome == store::CreditOutcome::Overcredits) {
+        // As an overpayment is: the client is then owed the difference back.
+        db.close();
+        if (!ctx.messages.yes(
+                QStringLiteral("The credit of %1 is more than the %2 outstanding on this invoice, "
+                               "which has been paid.\nMake the credit note, so that %3 is owed "
+                               "back to the client?")
+                    .arg(money(r.gross), money(r.outstanding), money(r.gross - r.outstanding)),
+                QStringLiteral("Credit After Payment"))) {
+            all_->setFocus();
+            return;
+        }
+        req.overcreditAllowed = true;
+        db = ctx.dataset->open();
+        r = store::makeCreditNote(db, req);
+    }
     db.close();
     switch (r.outcome) {
     case store::CreditOutcome::AfterToday:
@@ -408,6 +424,13 @@ void CreditNoteScreen::makeClicked() {
                 ? QStringLiteral("Every line of this invoice is credited already")
                 : QStringLiteral("Credited already: %1").arg(r.lines.join(QStringLiteral(", "))),
             some_->isChecked() ? static_cast<QWidget*>(lines_) : all_);
+    case store::CreditOutcome::NoLines:
+        return refuse(QStringLiteral("No Invoice Details to credit"), all_);
+    case store::CreditOutcome::NothingLeft:
+        return refuse(QStringLiteral("This invoice is credited in full already"), all_);
+    case store::CreditOutcome::Overcredits: // paid further meanwhile; asked again next time
+        return refuse(QStringLiteral("The credit is more than is outstanding on this invoice"),
+                      all_);
     }
 }
 

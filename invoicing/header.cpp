@@ -97,8 +97,13 @@ void InvoiceHeader::build() {
         grid->addWidget(labelFor(QStringLiteral("Calculated Charge"), chgCalc_), 4, 0);
         grid->addWidget(chgCalc_, 4, 1);
     }
-    grid->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_), 5, 0, 1, 2);
-    grid->addWidget(comments_, 6, 0, 1, 2);
+    locked_ = new QLabel(this);
+    locked_->setObjectName(QStringLiteral("Locked"));
+    locked_->setWordWrap(true);
+    locked_->hide();
+    grid->addWidget(locked_, 5, 0, 1, 2);
+    grid->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_), 6, 0, 1, 2);
+    grid->addWidget(comments_, 7, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(save_);
     buttons->addStretch();
@@ -200,6 +205,7 @@ void InvoiceHeader::bindForm() {
                {kComments, invoice ? invoice->comments : QString()}};
         if (invoice)
             chgCalc_->setText(invoice->calculated.toString());
+        lock_ = store::invoiceLock(db, start_);
         form_->onSave([this](const RecordForm& f) { return saveEdit(f); });
     }
     form_->onSaved([this] {
@@ -209,6 +215,19 @@ void InvoiceHeader::bindForm() {
             finish(screen::EditInvoice::Result{ctx.g.invoice});
     });
     form_->begin(row);
+    if (lock_ != store::InvoiceLock::None) {
+        // What payments and credit notes were made against stays; the
+        // comments can still be changed.
+        for (QWidget* w : {static_cast<QWidget*>(refDate_), static_cast<QWidget*>(client_),
+                           static_cast<QWidget*>(chgActual_)})
+            w->setEnabled(false);
+        locked_->setText(lockedText(lock_));
+        locked_->setAccessibleName(locked_->text());
+        locked_->show();
+        form_->setFirstField(kComments);
+        comments_->setFocus();
+        return;
+    }
     form_->setFirstField(use_ == Use::Add ? kCode : kDate);
     (use_ == Use::Add ? static_cast<QWidget*>(code_) : refDate_)->setFocus();
 }
@@ -284,11 +303,36 @@ std::optional<Refusal> InvoiceHeader::saveEdit(const RecordForm& f) {
     if (f.text(kClient).isEmpty())
         return Refusal(QStringLiteral("You Must Complete the Client Ref."), kClient,
                        QStringLiteral("Complete Client"));
-    if (store::editInvoice(db, {code, f.date(kDate), f.text(kClient), f.money(kActual),
-                                f.text(kComments)}) == store::InvoiceSaveOutcome::Gone)
+    switch (store::editInvoice(
+        db, {code, f.date(kDate), f.text(kClient), f.money(kActual), f.text(kComments)})) {
+    case store::InvoiceSaveOutcome::Gone:
         return gone;
+    case store::InvoiceSaveOutcome::Kept: // paid or credited at another workstation meanwhile
+        return Refusal(lockedText(store::invoiceLock(db, code)), kActual,
+                       QStringLiteral("Edit Invoice"));
+    default:
+        break;
+    }
     ctx.g.invoice = code;
     return std::nullopt;
+}
+
+QString InvoiceHeader::lockedText(store::InvoiceLock lock) {
+    switch (lock) {
+    case store::InvoiceLock::CreditNote:
+        return QStringLiteral("This is a credit note: its amounts come from the lines it credits, "
+                              "and its client and date stay as they are. Only its comments can be "
+                              "changed.");
+    case store::InvoiceLock::Paid:
+        return QStringLiteral("Payments have been received against this invoice: its Total "
+                              "Charge, client and date stay as they are. Only its comments can be "
+                              "changed.");
+    case store::InvoiceLock::Credited:
+    case store::InvoiceLock::None:
+        break;
+    }
+    return QStringLiteral("Credit notes have been made against this invoice: its Total Charge, "
+                          "client and date stay as they are. Only its comments can be changed.");
 }
 
 void InvoiceHeader::closeClicked() {

@@ -2,10 +2,12 @@
 // ADDINVOICE and EDITINVOICE: an invoice header typed or changed. One screen
 // with two uses; the edit cannot change the number and questions no date.
 
+#include "store/domain/invoicing.h"
 #include "ui/shell/form.h"
 #include "ui/shell/recordform.h"
 
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 
 namespace invoicing {
@@ -28,6 +30,7 @@ private:
     void dateLeft(shell::ui::RecordForm& f);
     std::optional<shell::ui::Refusal> saveAdd(const shell::ui::RecordForm& f);
     std::optional<shell::ui::Refusal> saveEdit(const shell::ui::RecordForm& f);
+    static QString lockedText(store::InvoiceLock lock);
 
     Use use_;
     QString start_;
@@ -40,6 +43,9 @@ private:
     QPushButton* save_ = nullptr;
     shell::ui::RecordForm* form_ = nullptr;
     bool dateRefused_ = false; // the date question was answered No
+    // Edit: why only the comments can change (paid, credited, a credit note).
+    store::InvoiceLock lock_ = store::InvoiceLock::None;
+    QLabel* locked_ = nullptr;
 };
 
 } // namespace invoicing

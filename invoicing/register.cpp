@@ -2,6 +2,7 @@
 
 #include "invoicing/send.h"
 
+#include "calendar/dates/dates.h"
 #include "invoicing/common.h"
 #include "kinds/invoicing/kinds.h"
 #include "report/sources/invoices.h"
@@ -202,6 +203,8 @@ void Register::deleteClicked() {
         ctx.messages.ok(problem, QStringLiteral("Problem"), seams::Icon::Exclamation);
         return;
     }
+    if (refusePaidDelete(c->code))
+        return;
     if (!ctx.messages.yes(QStringLiteral("Are You Sure"), QStringLiteral("Delete Invoice")))
         return;
     switch (store::deleteInvoice(db_, c->code)) {
@@ -215,10 +218,32 @@ void Register::deleteClicked() {
     case store::InvoiceDeleteOutcome::HasLines: // filled at another workstation meanwhile
         ctx.messages.ok(problem, QStringLiteral("Problem"), seams::Icon::Exclamation);
         break;
+    case store::InvoiceDeleteOutcome::HasPayments: // paid at another workstation meanwhile
+        refusePaidDelete(c->code);
+        break;
     case store::InvoiceDeleteOutcome::Gone:
         break;
     }
     refresh(c->code);
+}
+
+// An invoice that payments were received against stays, so that the money
+// stays on a live invoice: the message names them.
+bool Register::refusePaidDelete(const QString& code) {
+    const QList<store::Payment> payments = store::paymentsOf(db_, code);
+    if (payments.isEmpty())
+        return false;
+    QStringList named;
+    for (const store::Payment& p : payments)
+        named << QStringLiteral("%1 received %2%3")
+                     .arg(calendar::formatDate(p.date, ctx.g.dateOrder),
+                          p.amount.toString().trimmed(),
+                          p.reference.isEmpty() ? QString()
+                                                : QStringLiteral(" (%1)").arg(p.reference));
+    ctx.messages.ok(QStringLiteral("Cannot delete invoice - payments are recorded against it:\n") +
+                        named.join(QLatin1Char('\n')),
+                    QStringLiteral("Problem"), seams::Icon::Exclamation);
+    return true;
 }
 
 std::optional<Register::Current> Register::takeCurrent() {

@@ -46,6 +46,7 @@ private:
     void printInvoiceClicked();
     void paymentsClicked();
     void creditNoteClicked();
+    bool refusePaidDelete(const QString& code);
     store::GridColumn statusColumn();
 
     store::Database db_;

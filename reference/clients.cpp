@@ -174,6 +174,14 @@ void Clients::remind() {
                         QStringLiteral("Reminder"), seams::Icon::Information);
         return;
     }
+    // Its credits are netted: a client owed as much back asks for nothing.
+    if (std::get<shell::Money>(owed->values.value(QStringLiteral("chgtotal"))).cents() <= 0) {
+        ctx.messages.ok(QStringLiteral("The credits owed back to the client %1 cover its overdue "
+                                       "invoices")
+                            .arg(code.trimmed()),
+                        QStringLiteral("Reminder"), seams::Icon::Information);
+        return;
+    }
     if (const auto p = store::firstProject(db_))
         owed->project = {p->number.trimmed(), p->title.trimmed(), p->logo};
     report::run(ctx, QStringLiteral("REMINDER"), std::move(*owed));

@@ -69,11 +69,12 @@ report::Data agedDebt(const store::Database& db, QDate today, shell::DateOrder o
     QList<store::Owed> open;
     QHash<QString, QString> names;
     db.read([&] {
-        open = store::openInvoices(db);
+        open = store::balances(db);
         names = clientNames(db);
     });
     data.rows.reserve(open.size());
     shell::Money total;
+    qint64 owing = 0;
     for (const store::Owed& o : std::as_const(open)) {
         const QString client = o.client.trimmed();
         const AgeBand band = ageBand(o.due, today);
@@ -88,10 +89,12 @@ report::Data agedDebt(const store::Database& db, QDate today, shell::DateOrder o
         row.append(ageBandText(band));
         data.rows.append(std::move(row));
         total += owed;
+        owing += owed.cents() > 0;
     }
     data.values = {{QStringLiteral("today"), today},
                    {QStringLiteral("chgtotal"), total},
-                   {QStringLiteral("open"), qint64(open.size())}};
+                   {QStringLiteral("open"), owing},
+                   {QStringLiteral("credits"), qint64(open.size()) - owing}};
     return data;
 }
 
@@ -108,13 +111,22 @@ std::optional<report::Data> reminder(const store::Database& db, const QString& c
                    QStringLiteral("DAYS"), QStringLiteral("OUTSTANDING")};
     data.rows.clear();
     shell::Money total;
-    for (const store::Owed& o : store::openInvoices(db, client)) {
+    QList<report::Row> credits;
+    for (const store::Owed& o : store::balances(db, client)) {
+        // What the client is owed back comes off what it owes, due or not.
+        if (o.outstanding().cents() < 0) {
+            credits.append({o.invoice.trimmed(), o.date, o.due, qint64(0), o.outstanding()});
+            continue;
+        }
         if (!(today > o.due))
             continue;
         data.rows.append(
             {o.invoice.trimmed(), o.date, o.due, qint64(o.due.daysTo(today)), o.outstanding()});
-        total += o.outstanding();
     }
+    if (!data.rows.isEmpty())
+        data.rows.append(credits);
+    for (const report::Row& r : std::as_const(data.rows))
+        total += std::get<shell::Money>(r.at(4));
     data.values.insert(QStringLiteral("today"), today);
     data.values.insert(QStringLiteral("chgtotal"), total);
     data.values.insert(QStringLiteral("client"), client.trimmed());

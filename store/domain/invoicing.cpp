@@ -32,6 +32,8 @@ const QString kChgCalc = QStringLiteral("CHGCALC");
 const QString kChgActual = QStringLiteral("CHGACTUAL");
 const QString kComments = QStringLiteral("COMMENTS");
 const QString kFlag = QStringLiteral("FLAG");
+const QString kCreditOf = QStringLiteral("CREDITOF");
+const QString kPay = QStringLiteral("POPPAY");
 
 constexpr int kLineActivityWidth = 3;
 
@@ -150,13 +152,40 @@ InvoiceSaveOutcome addInvoice(Database& db, const InvoiceEntry& entry) {
     return outcome;
 }
 
+InvoiceLock invoiceLock(const Database& db, const QString& code) {
+    const QString held = invoiceNumber(code);
+    const auto r = table(db, kInv).seek(kInv1, {held});
+    if (!r)
+        return InvoiceLock::None;
+    if (!r->text(kCreditOf).trimmed().isEmpty())
+        return InvoiceLock::CreditNote;
+    if (table(db, kPay).seek(kPay, {held}))
+        return InvoiceLock::Paid;
+    const QVariant note = db.scalar(
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2 = 0 AND %3 = ? LIMIT 1")
+            .arg(dialect::quote(kInv), dialect::quote(kDeletedColumn), dialect::quote(kCreditOf)),
+        {held});
+    return note.isValid() && !note.isNull() ? InvoiceLock::Credited : InvoiceLock::None;
+}
+
 InvoiceSaveOutcome editInvoice(Database& db, const InvoiceEntry& entry) {
     InvoiceSaveOutcome outcome = InvoiceSaveOutcome::Saved;
     db.immediate([&] {
+        outcome = InvoiceSaveOutcome::Saved;
         Table t(db, dataSetTable(kInv));
         const auto r = t.seek(kInv1, {invoiceNumber(entry.code)});
         if (!r) {
             outcome = InvoiceSaveOutcome::Gone;
+            return;
+        }
+        if (invoiceLock(db, entry.code) != InvoiceLock::None) {
+            const Invoice was = toInvoice(*r);
+            if (was.actual != entry.actual || was.date != entry.date ||
+                was.client.trimmed() != entry.client.trimmed()) {
+                outcome = InvoiceSaveOutcome::Kept;
+                return;
+            }
+            t.replace(r->recno, {{kComments, encodeText(entry.comments)}});
             return;
         }
         t.replace(r->recno, headerValues(entry));
@@ -193,6 +222,10 @@ InvoiceDeleteOutcome deleteInvoice(Database& db, const QString& code) {
         // the question was open.
         if (invoiceHasLines(db, held)) {
             outcome = InvoiceDeleteOutcome::HasLines;
+            return;
+        }
+        if (table(db, kPay).seek(kPay, {held})) {
+            outcome = InvoiceDeleteOutcome::HasPayments;
             return;
         }
         t.markDeleted(r->recno);

@@ -62,19 +62,32 @@ struct InvoiceEntry {
     QString comments;
 };
 
-enum class InvoiceSaveOutcome { Saved, AlreadyExists, Gone };
+enum class InvoiceSaveOutcome {
+    Saved,
+    AlreadyExists,
+    Gone,
+    Kept, // the amount billed, client or date of a settled invoice changed: nothing written
+};
+
+// Why an invoice's amount billed, client and date stay as they are: a credit
+// note's amounts come from the lines it credits, and an invoice that has been
+// paid or credited keeps what the payments and credit notes were made against.
+enum class InvoiceLock { None, CreditNote, Paid, Credited };
+InvoiceLock invoiceLock(const Database& db, const QString& code);
 // Appends the header (calculated charge 0) unless a visible invoice holds the
 // number: the test and the append are one step across workstations.
 InvoiceSaveOutcome addInvoice(Database& db, const InvoiceEntry& entry);
 // Writes date, client, actual charge and comments of the invoice with that
-// number; Gone when it was deleted meanwhile. Its lines are not touched.
+// number; Gone when it was deleted meanwhile. Its lines are not touched. An
+// invoice with a lock (looked up in the same transaction) takes only its
+// comments: Kept, with nothing written, when anything else differs.
 InvoiceSaveOutcome editInvoice(Database& db, const InvoiceEntry& entry);
 // The register's comment box, written when it is left.
 InvoiceSaveOutcome setInvoiceComments(Database& db, const QString& code, const QString& comments);
 
-enum class InvoiceDeleteOutcome { Deleted, HasLines, Gone };
-// An invoice goes only while it has no lines; the lines and the work in
-// progress are never touched.
+enum class InvoiceDeleteOutcome { Deleted, HasLines, HasPayments, Gone };
+// An invoice goes only while it has no lines and no payments; the lines, the
+// payments and the work in progress are never touched.
 InvoiceDeleteOutcome deleteInvoice(Database& db, const QString& code);
 
 // The wizard's snapshot TMPWIP: every unbilled time entry of the client in

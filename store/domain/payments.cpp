@@ -7,6 +7,8 @@
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace store {
@@ -96,6 +98,8 @@ QString statusText(PaymentStatus status) {
         return QStringLiteral("Overdue");
     case PaymentStatus::CreditNote:
         return QStringLiteral("Credit note");
+    case PaymentStatus::CreditDue:
+        return QStringLiteral("Credit due");
     }
     return {};
 }
@@ -103,7 +107,9 @@ QString statusText(PaymentStatus status) {
 PaymentStatus statusOf(const Owed& owed, QDate today) {
     if (!owed.creditOf.isEmpty())
         return PaymentStatus::CreditNote;
-    if (owed.outstanding().cents() <= 0)
+    if (owed.outstanding().cents() < 0)
+        return PaymentStatus::CreditDue;
+    if (owed.outstanding().cents() == 0)
         return PaymentStatus::Paid;
     if (owed.due.isValid() && today > owed.due)
         return PaymentStatus::Overdue;
@@ -219,9 +225,13 @@ QString unpaidCondition() {
         .arg(q("CREDITOF"), totalSql(), q("PAIDAMT"), q("CREDITAMT"));
 }
 
-QList<Owed> openInvoices(const Database& db, const QString& client) {
+namespace {
+
+// The invoices (not credit notes) whose balance meets `condition`, in client
+// then invoice number order, read in one read transaction.
+QList<Owed> owedWhere(const Database& db, const QString& client, const QString& condition) {
     QList<Owed> out;
-    QString where = q("_DELETED") + QStringLiteral(" = 0 AND ") + unpaidCondition();
+    QString where = q("_DELETED") + QStringLiteral(" = 0 AND ") + condition;
     QVariantList binds;
     if (!client.trimmed().isEmpty()) {
         where += QStringLiteral(" AND %1 = ?").arg(q("CLIENT"));
@@ -249,6 +259,101 @@ QList<Owed> openInvoices(const Database& db, const QString& client) {
                           out.append(o);
                       });
     });
+    return out;
+}
+
+} // namespace
+
+QList<Owed> openInvoices(const Database& db, const QString& client) {
+    return owedWhere(db, client, unpaidCondition());
+}
+
+QList<Owed> balances(const Database& db, const QString& client) {
+    // Half a cent either way, as unpaidCondition compares.
+    return owedWhere(db, client,
+                     QStringLiteral("trim(%1) = '' AND abs(%2 - %3 - %4) > 0.005")
+                         .arg(q("CREDITOF"), totalSql(), q("PAIDAMT"), q("CREDITAMT")));
+}
+
+QStringList balanceProblems(const Database& db) {
+    struct Header {
+        QString code; // trimmed
+        QString creditOf;
+        shell::Money net, total, paid, credited;
+    };
+    QList<Header> headers;
+    QHash<QString, shell::Money> payments; // by invoice, trimmed
+    QHash<QString, int> paymentCount;
+    auto text = [](const RawRow& row, int i) { return QString::fromUtf8(row.utf8(i)).trimmed(); };
+    auto amount = [](const RawRow& row, int i) { return shell::Money::fromStorage(row.real(i)); };
+    db.read([&] {
+        headers.clear();
+        payments.clear();
+        paymentCount.clear();
+        db.selectEach(
+            QStringLiteral("SELECT %1, %2, (CASE WHEN trim(%3) <> '' THEN %4 ELSE %5 END), %6, "
+                           "%7, %8 FROM %9 WHERE %10 = 0 ORDER BY %1, rowid")
+                .arg(q("CODE"), q("CREDITOF"), q("VATTREAT"), q("NETAMT"), q("CHGACTUAL"),
+                     totalSql(), q("PAIDAMT"), q("CREDITAMT"), dialect::quote(kInv),
+                     q("_DELETED")),
+            {}, [&](const RawRow& row) {
+                headers.append({text(row, 0), text(row, 1), amount(row, 2), amount(row, 3),
+                                amount(row, 4), amount(row, 5)});
+            });
+        db.selectEach(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = 0")
+                          .arg(q("INVOICE"), q("AMOUNT"), dialect::quote(kPay), q("_DELETED")),
+                      {}, [&](const RawRow& row) {
+                          const QString invoice = text(row, 0);
+                          payments[invoice] += amount(row, 1);
+                          ++paymentCount[invoice];
+                      });
+    });
+    QHash<QString, const Header*> invoices;
+    QHash<QString, shell::Money> credits; // the notes' gross amounts by invoice
+    for (const Header& h : std::as_const(headers)) {
+        if (h.creditOf.isEmpty())
+            invoices.insert(h.code, &h);
+        else
+            credits[h.creditOf] += h.total;
+    }
+    auto m = [](shell::Money v) { return v.toString().trimmed(); };
+    QStringList out;
+    for (const Header& h : std::as_const(headers)) {
+        if (!h.creditOf.isEmpty()) {
+            const Header* of = invoices.value(h.creditOf);
+            if (!of)
+                out << QStringLiteral("credit note %1: the invoice %2 it corrects is not there")
+                           .arg(h.code, h.creditOf);
+            else if (h.total > of->total || h.net > of->net)
+                out << QStringLiteral("credit note %1: credits %2, more than the %3 invoice %4 "
+                                      "billed")
+                           .arg(h.code, m(h.total), m(of->total), of->code);
+            if (h.total.cents() < 0 || h.net.cents() < 0)
+                out << QStringLiteral("credit note %1: credits a negative amount, %2")
+                           .arg(h.code, m(h.total));
+            continue;
+        }
+        const shell::Money received = payments.value(h.code);
+        if (h.paid != received)
+            out << QStringLiteral("invoice %1: received %2, but its payments come to %3")
+                       .arg(h.code, m(h.paid), m(received));
+        const shell::Money credited = credits.value(h.code);
+        if (h.credited != credited)
+            out << QStringLiteral("invoice %1: credited %2, but its credit notes come to %3")
+                       .arg(h.code, m(h.credited), m(credited));
+        if (credited > h.total)
+            out << QStringLiteral("invoice %1: its credit notes come to %2, more than the %3 "
+                                  "it billed")
+                       .arg(h.code, m(credited), m(h.total));
+    }
+    QStringList orphans = paymentCount.keys();
+    orphans.sort();
+    for (const QString& invoice : std::as_const(orphans))
+        if (!invoices.contains(invoice))
+            out << QStringLiteral("payments: %1 of %2 recorded against invoice %3, which is not "
+                                  "there")
+                       .arg(paymentCount.value(invoice))
+                       .arg(m(payments.value(invoice)), invoice);
     return out;
 }
 
@@ -394,6 +499,34 @@ void creditLines(Database& db, Table& lines, const QList<Row>& chosen, const QSt
 
 } // namespace
 
+namespace {
+
+// `part` of `whole` of the amount, rounded half away from zero; none of a
+// whole of 0 (lines that charged nothing).
+shell::Money share(shell::Money amount, shell::Money part, shell::Money whole) {
+    if (whole.cents() == 0)
+        return {};
+    __extension__ typedef __int128 Wide; // a charge times an amount passes 64 bits
+    const Wide n = Wide(amount.cents()) * Wide(part.cents());
+    const Wide d = whole.cents() < 0 ? -Wide(whole.cents()) : Wide(whole.cents());
+    const Wide signedN = whole.cents() < 0 ? -n : n;
+    const Wide q = signedN >= 0 ? (signedN + d / 2) / d : -((-signedN + d / 2) / d);
+    return shell::Money::fromCents(static_cast<std::int64_t>(q));
+}
+
+shell::Money between(shell::Money v, shell::Money low, shell::Money high) {
+    return std::max(low, std::min(v, std::max(low, high)));
+}
+
+shell::Money chargesOf(const QList<Row>& lines) {
+    shell::Money sum;
+    for (const Row& l : lines)
+        sum += money(l, QStringLiteral("CHGTOTAL"));
+    return sum;
+}
+
+} // namespace
+
 CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request) {
     const QString held = invoiceNumber(request.invoice);
     CreditResult result;
@@ -415,15 +548,30 @@ CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request) {
             result.outcome = *refused;
             return;
         }
-        if (!chooseCreditNumber(db, invoices, request, result))
-            return;
-
+        const Owed owed = toOwed(*header);
+        result.outstanding = owed.outstanding();
         Table lines(db, dataSetTable(kLines));
         const QList<Row> invoiceLines = lines.matching(kLines4, {held});
+        if (invoiceLines.isEmpty()) {
+            result.outcome = CreditOutcome::NoLines;
+            return;
+        }
+        if (!chooseCreditNumber(db, invoices, request, result))
+            return;
         const CreditedBefore before = creditedBefore(db, lines, held);
         QList<Row> chosen;
         if (!chooseCreditLines(request, invoiceLines, before.lines, chosen, result))
             return;
+        // Lines left, but their amount credited already (by a note that
+        // took more than its lines' share).
+        if ((owed.total - owed.credited).cents() <= 0) {
+            result.outcome = CreditOutcome::NothingLeft;
+            return;
+        }
+        QList<Row> creditedLines;
+        for (const Row& l : invoiceLines)
+            if (before.lines.contains(l.text(QStringLiteral("CODE")).trimmed()))
+                creditedLines << l;
 
         // The VAT as it was stored with the invoice (stored now, for an
         // invoice raised before it was kept).
@@ -431,17 +579,30 @@ CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request) {
         if (!amounts)
             amounts = detail::storeAmounts(db, *header);
         const bool last = before.lines.size() + chosen.size() >= invoiceLines.size();
-        shell::Money linesNet;
-        for (const Row& l : chosen)
-            linesNet += money(l, QStringLiteral("CHGTOTAL"));
+        const shell::Money linesNet = chargesOf(chosen);
+        const shell::Money leftNet = amounts->net - before.net;
+        const shell::Money leftVat = amounts->vat - before.vat;
         if (last) {
-            result.net = amounts->net - before.net;
-            result.vat = amounts->vat - before.vat;
+            result.net = leftNet;
+            result.vat = leftVat;
         } else {
-            result.net = linesNet;
-            result.vat = einvoice::vatOn(linesNet, amounts->rate);
+            // What was billed for every line credited so far, this note's
+            // included, less what the earlier notes took.
+            result.net = share(amounts->net, chargesOf(creditedLines) + linesNet,
+                               chargesOf(invoiceLines)) -
+                         before.net;
+            result.vat = einvoice::vatOn(result.net, amounts->rate);
         }
+        result.net = between(result.net, {}, leftNet);
+        result.vat = between(result.vat, {}, leftVat);
         result.gross = result.net + result.vat;
+        // Owed as the gross now stored (an invoice raised before VAT was
+        // kept owed its amount billed until just now).
+        result.outstanding = amounts->gross - owed.paid - owed.credited;
+        if (result.gross > result.outstanding && !request.overcreditAllowed) {
+            result.outcome = CreditOutcome::Overcredits;
+            return;
+        }
 
         appendCreditNote(invoices, request, *header, *amounts, linesNet, held, result);
         creditLines(db, lines, chosen, held, request.returnToWip, result);

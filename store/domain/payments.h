@@ -17,8 +17,8 @@
 
 namespace store {
 
-enum class PaymentStatus { Unpaid, PartPaid, Paid, Overdue, CreditNote };
-// "Unpaid", "Part paid", "Paid", "Overdue", "Credit note".
+enum class PaymentStatus { Unpaid, PartPaid, Paid, Overdue, CreditNote, CreditDue };
+// "Unpaid", "Part paid", "Paid", "Overdue", "Credit note", "Credit due".
 QString statusText(PaymentStatus status);
 
 // What an invoice is owed, as stored with it.
@@ -34,7 +34,8 @@ struct Owed {
     shell::Money outstanding() const { return total - paid - credited; }
 };
 
-// Paid once nothing is outstanding; overdue when something is and the due
+// Credit due when more came in or was credited than it owes (the client is
+// owed the difference back); paid once nothing is outstanding; overdue when something is and the due
 // date has passed; part paid when something came in; else unpaid.
 PaymentStatus statusOf(const Owed& owed, QDate today);
 // The status from the stored fields of an invoice row (POPINV), as a grid
@@ -100,6 +101,17 @@ QList<Owed> openInvoices(const Database& db, const QString& client = {});
 // The SQL condition on POPINV for an invoice with something outstanding.
 QString unpaidCondition();
 
+// Every invoice with a balance either way: something outstanding, or owed
+// back to the client (a negative amount outstanding); same order and
+// transaction as openInvoices.
+QList<Owed> balances(const Database& db, const QString& client = {});
+
+// The stored balances proved against their rows: an invoice's received
+// amount is the sum of its payments, its credited amount the sum of its
+// credit notes' gross amounts, and no credit note (nor all of an invoice's
+// together) credits more than the invoice billed. One line per drift.
+QStringList balanceProblems(const Database& db);
+
 // A credit note: its own number in the invoice numbering, its date, the
 // invoice it corrects, and which of that invoice's lines it credits.
 struct CreditNoteRequest {
@@ -108,8 +120,9 @@ struct CreditNoteRequest {
     QDate date;
     QStringList lines; // line codes; empty: every line not yet credited
     bool returnToWip = false;
-    QDate today{};             // the clock's date; null: the system's
-    bool earlyAllowed = false; // the user confirmed a date before the invoice's
+    bool overcreditAllowed = false; // the user confirmed crediting more than is outstanding
+    QDate today{};                  // the clock's date; null: the system's
+    bool earlyAllowed = false;      // the user confirmed a date before the invoice's
 };
 
 enum class CreditOutcome {
@@ -123,6 +136,9 @@ enum class CreditOutcome {
     AfterToday,
     BeforeFirstYear,
     BeforeInvoice, // dated before the invoice, not confirmed: nothing written
+    NoLines,         // the invoice has no lines to credit
+    NothingLeft,     // the invoice is credited in full already
+    Overcredits,     // more than is outstanding (it was paid), not confirmed: nothing written
 };
 struct CreditResult {
     CreditOutcome outcome = CreditOutcome::Made;
@@ -131,14 +147,20 @@ struct CreditResult {
     QStringList returned; // the codes put back in the work in progress
     shell::Money net, vat, gross;
     QDate invoiceDate;
+    shell::Money outstanding; // the invoice's, before the note
 };
 // One immediate transaction: the credit note's header (the invoice's client,
 // its VAT treatment and rate), its lines copied from the invoice's, the
 // invoice's credited amount raised by the credit's gross, and, when asked,
 // the credited time entries back in the work in progress as they were before
-// they were billed. The credit's net is the chosen lines' charges; the credit
-// that takes the invoice's last lines takes the rest of its net and VAT, so
-// that crediting every line leaves nothing owed, to the cent.
+// they were billed. The credit's net is the invoice's net amount billed in
+// proportion to the chosen lines' charges (an invoice billed below or above
+// its lines credits each line at what was billed for it), worked out on
+// everything credited so far so that the rounding cents go to the last; the
+// credit that takes the invoice's last lines takes the rest of its net and
+// VAT, so that crediting every line leaves nothing owed, to the cent. Never
+// negative, never more than is left to credit; a credit that would leave the
+// client owed money back (a paid invoice) needs overcreditAllowed.
 CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request);
 
 } // namespace store

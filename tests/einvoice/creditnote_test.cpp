@@ -1,7 +1,7 @@
 // Credit notes as e-invoices: for one invoice of each VAT treatment of the
 // demo data set, a credit note of some of its lines and one of the rest, each
 // written in both syntaxes and checked by the EN 16931 validator; and the aged
-// debt agreeing with the open invoices.
+// debt agreeing with the balances.
 #include "einvoice/write.h"
 #include "report/sources/invoice.h"
 #include "report/sources/receivables.h"
@@ -71,11 +71,17 @@ TEST(DemoCreditNotes, EveryCreditNoteIsValidInBothSyntaxes) {
     for (const QString& invoice : std::as_const(byTreatment)) {
         const QList<Row> its = lines.matching(QStringLiteral("POPINVD4"), {invoice});
         const Owed before = *owedOn(db, invoice);
+        // Most are paid: the credit is then owed back, as confirmed.
         const CreditResult some = makeCreditNote(
-            db,
-            {invoice, {}, QDate(2026, 6, 14), {its.first().text(QStringLiteral("CODE"))}, false});
+            db, {invoice,
+                 {},
+                 QDate(2026, 6, 14),
+                 {its.first().text(QStringLiteral("CODE"))},
+                 false,
+                 true});
         ASSERT_EQ(some.outcome, CreditOutcome::Made);
-        const CreditResult rest = makeCreditNote(db, {invoice, {}, QDate(2026, 6, 14), {}, true});
+        const CreditResult rest =
+            makeCreditNote(db, {invoice, {}, QDate(2026, 6, 14), {}, true, true});
         ASSERT_EQ(rest.outcome, CreditOutcome::Made);
         EXPECT_EQ(owedOn(db, invoice)->outstanding(), before.outstanding() - before.total)
             << "credited whole";
@@ -106,10 +112,11 @@ TEST(DemoCreditNotes, EveryCreditNoteIsValidInBothSyntaxes) {
         EXPECT_EQ(verdicts[i].code, 0) << files[i].second.toStdString() << "\n"
                                        << verdicts[i].output.toStdString();
 
-    // The aged report's total is the sum of the open invoices' outstanding amounts.
+    // The aged report's total is the sum of the balances either way, the
+    // credits owed back on the paid invoices just credited included.
     const report::Data aged = report::sources::agedDebt(db, QDate(2026, 6, 15), {});
     qint64 sum = 0, rows = 0, banded = 0;
-    for (const Owed& o : openInvoices(db))
+    for (const Owed& o : balances(db))
         sum += o.outstanding().cents();
     for (const report::Row& row : aged.rows) {
         rows += std::get<shell::Money>(row.at(6)).cents();

@@ -14,6 +14,7 @@
 #include "store/engine/snapshot.h"
 #include "store/engine/tables.h"
 #include "store/domain/timerec.h"
+#include "tests/einvoice/firm.h"
 #include "tests/einvoice/linerule.h"
 #include "tests/einvoice/validator.h"
 #include "tests/support/admin.h"
@@ -49,19 +50,7 @@ protected:
         db.emplace(testsupport::makeDataSet(data));
         Table(*db, dataSetTable(QStringLiteral("POPPJ")))
             .append({{"PROJECTNO", "AB"}, {"PROJTITLE", "Able & Co"}});
-        FirmDetails f;
-        f.name = QStringLiteral("Harrow & Finch");
-        f.address1 = QStringLiteral("14 Chancery Row");
-        f.postcode = QStringLiteral("EC4A 1BB");
-        f.town = QStringLiteral("London");
-        f.country = QStringLiteral("GB");
-        f.vatId = QStringLiteral("GB123456789");
-        f.iban = QStringLiteral("GB29NWBK60161331926819");
-        f.termsDays = 30;
-        f.currency = QStringLiteral("GBP");
-        f.vatRegistered = true;
-        f.vatRate = 2000;
-        ASSERT_TRUE(saveFirmDetails(*db, f));
+        ASSERT_TRUE(saveFirmDetails(*db, einvoicetest::firm()));
         addEmployee(*db, QStringLiteral("ANN"), QStringLiteral("Ann Ames"), Money::fromCents(12000));
         addActivity(*db, QStringLiteral("CONSU"), QStringLiteral("Consulting"), true);
         addActivity(*db, QStringLiteral("ADMIN"), QStringLiteral("Administration"), false);

@@ -1,6 +1,7 @@
 // quillon-admin payment, credit-note, export receivables and the reports of
 // what is owed, run as programs on a small data set: invoice 57 of 70.00
 // (two lines) to ACME and 58 of 2.50 (one line) to =CMD, no VAT kept.
+#include "store/datasets/dataset.h"
 #include "tests/export/support.h"
 
 #include <QDir>
@@ -62,21 +63,27 @@ TEST_F(AdminGetPaid, PaymentsAreRecordedRefusedOrConfirmedToTheCent) {
     EXPECT_EQ(admin({S("payment"), data, S("--invoice"), S("57"), S("--amount"), S("1")}).code, 2)
         << "a date is needed";
 
-    // 57 is overpaid, so only 58 is open, long overdue.
+    // 58 is open, long overdue; 57 is overpaid, so its client is owed 10.50 back.
     const QString out = tmp.filePath(S("owed.csv"));
     ASSERT_EQ(
         admin({S("export"), data, S("receivables"), S("--format"), S("csv"), S("--out"), out}).code,
         0);
     const QJsonArray rows = readBack(S("csv"), out)[S("rows")].toArray();
-    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).toArray().at(8).toString(), S("Client Balance"));
     const QJsonArray row = rows.at(1).toArray();
     EXPECT_EQ(row.at(2).toString(), S("58"));
     EXPECT_EQ(row.at(6).toString(), S("Over 90 days"));
     EXPECT_EQ(row.at(7).toString(), S("2.50"));
+    const QJsonArray back = rows.at(2).toArray();
+    EXPECT_EQ(back.at(2).toString(), S("57"));
+    EXPECT_EQ(back.at(7).toString(), S("-10.50"));
+    EXPECT_EQ(back.at(8).toString(), S("-10.50"));
 
     const QString aged = pdf({S("AGEDDEBT")});
     EXPECT_TRUE(aged.contains(S("Aged Debt"))) << aged.toStdString();
     EXPECT_TRUE(aged.contains(S("2.50")));
+    EXPECT_TRUE(aged.contains(S("-10.50"))) << "owed back, shown";
     EXPECT_FALSE(aged.contains(S("70.00"))) << "a paid invoice is not owed";
     const QString reminder = pdf({S("REMINDER"), S("--client"), S("=CMD")});
     EXPECT_TRUE(reminder.contains(S("58"))) << reminder.toStdString();
@@ -93,12 +100,13 @@ TEST_F(AdminGetPaid, CreditNotesOfChosenOrAllLines) {
         {{S("--return-to-wip"), S("no")}, 2, "--return-to-wip takes yes"},
         {{S("--lines"), S("5"), S("--date"), S("2024-04-30")},
          0,
-         "Credit note 59 for invoice 57: 1 lines, 22.75 credited"},
+         "Credit note 59 for invoice 57: 1 lines, 23.33 credited"}, // 22.75 of 68.25, billed 70.00
         {{S("--lines"), S("5")}, 1, "already credited on invoice 57: 5"},
         {{S("--return-to-wip"), S("yes")},
          0,
-         "Credit note 60 for invoice 57: 1 lines, 47.25 credited; 1 time entries back"},
+         "Credit note 60 for invoice 57: 1 lines, 46.67 credited; 1 time entries back"},
         {{}, 1, "already credited on invoice 57: every line"},
+        {{S("--overpay"), S("maybe")}, 2, "--overpay takes yes"},
     };
     for (const Case& c : cases) {
         const Result r =
@@ -230,6 +238,37 @@ TEST_F(AdminGetPaid, ACreditNotePrintedAsAnInvoiceIsItsCreditNote) {
     EXPECT_FALSE(note.contains(S("Payment within")));
     const QString invoice = pdf({S("INVOICE"), S("--invoice"), S("57")});
     EXPECT_TRUE(invoice.contains(S("Total due"))) << invoice.toStdString();
+}
+
+TEST_F(AdminGetPaid, CreditAfterPaymentNeedsOverpayAndCheckProvesTheBalances) {
+    ASSERT_EQ(pay(S("57"), S("70")).code, 0);
+    const QStringList credit{S("credit-note"), data, S("--invoice"), S("57"), S("--date"),
+                             S("2024-04-30")};
+    const Result asked = admin(credit);
+    EXPECT_EQ(asked.code, 1);
+    EXPECT_TRUE(asked.err.join(u'\n').contains(
+        S("the credit of 70.00 is more than the 0.00 outstanding on invoice 57, which has been "
+          "paid; give --overpay yes")))
+        << asked.err.join(u'\n').toStdString();
+    const Result made = admin(credit + QStringList{S("--overpay"), S("yes")});
+    EXPECT_EQ(made.code, 0) << made.err.join(u'\n').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(made.out).contains(S("Credit note 59 for invoice 57: 2 lines, 70.00")));
+    // The fixture's data set has no version row, which check tells as well.
+    EXPECT_FALSE(admin({S("check"), data}).out.contains("invoice 57")) << "the balances agree";
+
+    {
+        store::Database db = store::openDataSet(data);
+        store::Table invoices(db, store::dataSetTable(S("POPINV")));
+        const auto r = invoices.seek(S("POPINV1"), {code10(57)});
+        ASSERT_TRUE(r);
+        invoices.replace(r->recno, {{"PAIDAMT", qint64(100)}});
+    }
+    const Result drift = admin({S("check"), data});
+    EXPECT_EQ(drift.code, 1);
+    EXPECT_TRUE(QString::fromUtf8(drift.out)
+                    .split(u'\n')
+                    .contains(S("invoice 57: received 1.00, but its payments come to 70.00")))
+        << drift.out.toStdString();
 }
 
 } // namespace

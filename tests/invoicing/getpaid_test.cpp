@@ -1,6 +1,7 @@
 // Getting paid from the invoice register: each invoice's status as of the
 // clock's day, the unpaid ones alone, payments recorded (an overpayment only
 // when confirmed) and taken back, and a credit note made from the register.
+#include "calendar/dates/dates.h"
 #include "invoicing_support.h"
 #include "calendar/dates/dates.h"
 #include "store/domain/payments.h"
@@ -94,7 +95,7 @@ TEST_F(GetPaidTest, PaymentsScreenRecordsConfirmsOverpaymentsAndTakesBack) {
             messages.expectContaining(S("more than the 29.50 outstanding"), seams::Button::Yes);
             click(p, "Record");
             EXPECT_EQ(child<QLabel>(p, "Outstanding")->text(), S("-0.50"));
-            EXPECT_EQ(child<QLabel>(p, "Status")->text(), S("Paid"));
+            EXPECT_EQ(child<QLabel>(p, "Status")->text(), S("Credit due"));
 
             // A bad date or amount changes nothing.
             type(p, "PayDate", S("31/02/2024"));
@@ -205,6 +206,57 @@ TEST_F(GetPaidTest, PaymentAndCreditNoteDatesAreRefusedOrAsked) {
     EXPECT_EQ(store::owedOn(d, num(2))->paid, Money::fromCents(5500));
     EXPECT_EQ(store::owedOn(d, num(3))->credited, Money::fromCents(3000));
     EXPECT_EQ(store::paymentsOf(d, num(2)).first().date, QDate(2024, 3, 10));
+}
+
+// A credit on a paid invoice leaves the client owed money back: asked first,
+// and then shown as such.
+TEST_F(GetPaidTest, CreditAfterPaymentIsAskedAndShownAsCreditDue) {
+    pay(1, 10000);
+    pay(2, 2000);
+    open([&](QDialog& s) {
+        grid(s)->setCurrentCell(0); // invoice 1, paid in full
+        const QString asked = S("The credit of 100.00 is more than the 0.00 outstanding on this "
+                                "invoice, which has been paid.\nMake the credit note, so that "
+                                "100.00 is owed back to the client?");
+        script(screens, "CREDITNOTE", [&](QDialog& c) {
+            messages.expect(asked, seams::Button::No);
+            click(c, "Make");
+            EXPECT_TRUE(c.isVisible()) << "nothing made: the screen stays open";
+            messages.expect(asked, seams::Button::Yes);
+            messages.expectContaining(S("Credit note 4 made"));
+            click(c, "Make");
+        });
+        click(s, "CreditNote");
+        EXPECT_EQ(statuses(s), (QStringList{"1 Credit due", "2 Part paid", "3 Unpaid", "4 Credit note"}));
+        click(s, "Quit");
+    });
+    EXPECT_EQ(store::owedOn(db(), num(1))->outstanding(), Money::fromCents(-10000));
+}
+
+// Payments stay on a live invoice: one they were received against is not
+// deleted, and the message names them.
+TEST_F(GetPaidTest, AnInvoiceWithPaymentsIsNotDeleted) {
+    header(4, "ACME", 2000); // a header alone, 20.00 typed
+    {
+        store::Database d = db();
+        ASSERT_EQ(store::recordPayment(
+                      d, {num(4), QDate(2024, 3, 12), Money::fromCents(1500), S("BANK 7"), false})
+                      .outcome,
+                  store::PaymentOutcome::Recorded);
+    }
+    open([&](QDialog& s) {
+        ASSERT_EQ(current(s), S("4"));
+        messages.expect(S("Cannot delete invoice - payments are recorded against it:\n%1 "
+                          "received 15.00 (BANK 7)")
+                            .arg(calendar::formatDate(QDate(2024, 3, 12), g.dateOrder)),
+                        seams::Button::Ok);
+        click(s, "Delete");
+        click(s, "Quit");
+    });
+    EXPECT_TRUE(invoice(4));
+    store::Database d = db();
+    EXPECT_EQ(store::deleteInvoice(d, num(4)), store::InvoiceDeleteOutcome::HasPayments)
+        << "the store refuses it too";
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "calendar/dates/dates.h"
 #include "invoicing/common.h"
 #include "invoicing_support.h"
+#include "store/domain/payments.h"
+
+#include <QLabel>
 
 namespace {
 
@@ -232,6 +235,46 @@ TEST_F(HeaderTest, EditTakesAnyDateKeepsTheNumberAndFindsAVanishedInvoice) {
     });
     EXPECT_FALSE(screens.open<EditInvoice>({num(8)}));
     EXPECT_TRUE(g.invoice.isEmpty());
+}
+
+// Once paid, an invoice's amount billed, client and date stay: the screen
+// says why and leaves the comments alone editable; a payment that lands while
+// the screen is open is found again at Save.
+TEST_F(HeaderTest, APaidInvoiceKeepsItsAmountClientAndDate) {
+    header(8, "ACME", 5000, "first");
+    auto pay = [&] {
+        store::Database d = db();
+        ASSERT_EQ(store::recordPayment(d, {num(8), QDate(2024, 3, 11), Money::fromCents(1000), {}})
+                      .outcome,
+                  store::PaymentOutcome::Recorded);
+    };
+    const QString why = S("Payments have been received against this invoice: its Total Charge, "
+                          "client and date stay as they are. Only its comments can be changed.");
+    script(screens, "EDITINVOICE", [&](QDialog& s) {
+        pay(); // at another workstation, after the screen opened
+        type(s, "ChgActual", S("60.00"));
+        messages.expect(why, seams::Button::Ok);
+        accessKey(s, Qt::Key_S);
+        EXPECT_TRUE(s.isVisible()) << "refused: the screen stays open";
+        QTest::keyClick(&s, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(screens.open<EditInvoice>({num(8)}));
+    EXPECT_EQ(invoice(8)->actual, Money::fromCents(5000));
+
+    script(screens, "EDITINVOICE", [&](QDialog& s) {
+        auto* locked = child<QLabel>(s, "Locked");
+        EXPECT_TRUE(locked->isVisible());
+        EXPECT_EQ(locked->text(), why);
+        for (const char* name : {"RefDate", "Client", "ChgActual"})
+            EXPECT_FALSE(child(s, name)->isEnabled()) << name;
+        EXPECT_TRUE(hasFocus(s, "COMMENTS"));
+        child<QPlainTextEdit>(s, "COMMENTS")->setPlainText(S("paid in part"));
+        accessKey(s, Qt::Key_S);
+    });
+    EXPECT_TRUE(screens.open<EditInvoice>({num(8)}));
+    EXPECT_EQ(invoice(8)->comments.trimmed(), S("paid in part"));
+    EXPECT_EQ(invoice(8)->actual, Money::fromCents(5000));
+    EXPECT_EQ(invoice(8)->client, S("ACME    "));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "kinds/invoicing/kinds.h"
 #include "store/domain/billing.h"
 #include "store/domain/invoicing.h"
+#include "store/domain/payments.h"
 #include "store/domain/nextcode.h"
 #include "store/engine/snapshot.h"
 #include "kinds/timerec/kinds.h"
@@ -322,6 +323,22 @@ TEST_F(ClientReminderTest, PrintsTheOverdueInvoicesOfTheCurrentClientOrSaysThere
         ASSERT_EQ(reports.runs.size(), 1u);
         EXPECT_EQ(reports.runs.at(0).name, QStringLiteral("REMINDER"));
         EXPECT_TRUE(reports.runs.at(0).text.at(0).join(QLatin1Char(' ')).contains(QStringLiteral("Acme")));
+        {
+            // 200.00 paid on an invoice of nothing: owed back, more than the 120.00 overdue.
+            store::Database d = db();
+            ASSERT_EQ(store::addInvoice(d, {store::codeText(2), QDate(2024, 3, 11),
+                                            QStringLiteral("ACME"), Money(), {}}),
+                      store::InvoiceSaveOutcome::Saved);
+            ASSERT_EQ(store::recordPayment(d, {store::codeText(2), QDate(2024, 3, 12),
+                                               Money::fromCents(20000), {}, true})
+                          .outcome,
+                      store::PaymentOutcome::Recorded);
+        }
+        messages.expect(
+            QStringLiteral("The credits owed back to the client ACME cover its overdue invoices"),
+            Button::Ok);
+        press(s, "Reminder");
+        EXPECT_EQ(reports.runs.size(), 1u) << "nothing to ask for";
         QTest::keyClick(grid(s), Qt::Key_Down);
         messages.expect(QStringLiteral("The client BETA has no overdue invoices"), Button::Ok);
         press(s, "Reminder");

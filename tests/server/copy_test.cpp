@@ -111,9 +111,12 @@ TEST_F(CopyTest, FolderToServerToFolderKeepsEveryRowAndRecordNumber) {
             Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPWIP"))).isDeleted(2));
         EXPECT_EQ(versionRow(db), kCurrentVersion);
     }
-    // The copy is a data set like any other.
+    // The copy is a data set like any other: check finds in it what it finds in
+    // the original, whose made-up rows put payments and credit notes on no
+    // invoice, and nothing of its structure.
     const Admin check = admin({QStringLiteral("check"), back});
-    EXPECT_EQ(check.out, QStringList{QStringLiteral("ok")}) << qPrintable(check.errors());
+    EXPECT_EQ(check.out, admin({QStringLiteral("check"), source}).out) << qPrintable(check.errors());
+    EXPECT_EQ(check.out.filter(QStringLiteral("POP")), QStringList{});
 
     // Server to server, and the next insert on each side gets the next number.
     const QString second = serverEntry("second");

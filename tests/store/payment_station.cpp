@@ -8,9 +8,18 @@
 //                             back in the work in progress ("crediting" just
 //                             before); with inside, waits ("inside") before
 //                             the credit note commits; then "made NUMBER"
+//   mix FOLDER INVOICE SEED   at random, until killed: pays 0.01 to 50.00 (now
+//                             and then confirmed as an overpayment), takes a
+//                             payment back, or credits one line (owed back
+//                             if need be); "going" once the first is done
 #include "store/datasets/dataset.h"
+#include "store/domain/invoicing.h"
 #include "store/domain/payments.h"
+#include "store/engine/schema.h"
+#include "store/engine/tables.h"
 #include "tests/support/helper.h"
+
+#include <random>
 
 using namespace store;
 using testsupport::helper::say;
@@ -34,6 +43,30 @@ int run(const QStringList& args) {
                 ++paid;
         say(QStringLiteral("paid %1").arg(paid));
         return 0;
+    }
+    if (command == QLatin1String("mix")) {
+        std::mt19937 draw(args.value(4).toUInt());
+        const QDate day(2024, 5, 1);
+        for (bool told = false;; told = true) {
+            if (!told)
+                say(QStringLiteral("going"));
+            const unsigned what = draw() % 8;
+            if (what < 4) {
+                recordPayment(db, {invoice, day, shell::Money::fromCents(1 + draw() % 5000),
+                                   QStringLiteral("MIX"), what == 0});
+            } else if (what == 4) {
+                const QList<Payment> made = paymentsOf(db, invoice);
+                if (!made.isEmpty())
+                    deletePayment(db, made.at(qsizetype(draw() % made.size())).recno);
+            } else {
+                const QList<Row> lines = Table(db, dataSetTable(QStringLiteral("POPINVD")))
+                                             .matching(QStringLiteral("POPINVD4"),
+                                                       {invoiceNumber(invoice)});
+                const QString code =
+                    lines.at(qsizetype(draw() % lines.size())).text(QStringLiteral("CODE"));
+                makeCreditNote(db, {invoice, {}, day, {code}, false, true});
+            }
+        }
     }
     if (command != QLatin1String("credit"))
         return 2;

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 
 using namespace store;
@@ -189,8 +190,14 @@ TEST_F(PaymentsTest, CreditNoteOfChosenLinesThenTheRest) {
     EXPECT_EQ(invoices.count(), 2);
 
     // The rest, with the entries back in the work in progress as they were:
-    // the invoice's VAT is taken whole, so nothing is left owed but what was paid.
-    CreditResult rest = makeCreditNote(db, {num(1), S("50"), QDate(2024, 4, 3), {}, true});
+    // the invoice's VAT is taken whole, so nothing is left owed but what was
+    // paid, which is owed back only once that is confirmed.
+    const CreditResult asked = makeCreditNote(db, {num(1), S("50"), QDate(2024, 4, 3), {}, true});
+    EXPECT_EQ(asked.outcome, CreditOutcome::Overcredits);
+    EXPECT_EQ(asked.gross, cents(3604 - 1201));
+    EXPECT_EQ(asked.outstanding, cents(3604 - 1000 - 1201));
+    EXPECT_TRUE(wip.rows().isEmpty());
+    CreditResult rest = makeCreditNote(db, {num(1), S("50"), QDate(2024, 4, 3), {}, true, true});
     ASSERT_EQ(rest.outcome, CreditOutcome::Made);
     EXPECT_EQ(rest.number, num(50));
     EXPECT_EQ(rest.lines, (QStringList{S("1"), S("3")}));
@@ -323,6 +330,36 @@ TEST_F(PaymentsTest, TheLastCentIsPaidOnceWhenTwoRaceForIt) {
     EXPECT_EQ(a.finish(), 0);
     EXPECT_EQ(b.finish(), 0);
     EXPECT_EQ(outstanding(1), cents(0)) << "no unconfirmed overpayment";
+}
+
+// Four workstations paying, taking payments back and crediting one invoice
+// at random, killed at random: what it has received and been credited stays
+// the sum of its payments and credit notes, and no credit passes the invoice.
+TEST_F(PaymentsTest, FourWorkstationsPayingAndCreditingAtRandomKeepTheBalances) {
+    QList<qint64> charges;
+    qint64 sum = 0;
+    for (int i = 0; i < 40; ++i) {
+        charges << 1000 + 37 * i;
+        sum += charges.last();
+    }
+    raise(1, charges, sum * 9 / 10); // billed below its lines
+    std::mt19937 draw(30);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<Station>> stations;
+        for (int i = 0; i < 4; ++i)
+            stations.push_back(std::make_unique<Station>(QStringList{
+                S("mix"), testsupport::entry(folder), S("1"), QString::number(round * 4 + i)}));
+        for (const auto& s : stations)
+            ASSERT_EQ(s->line(60000), S("going"));
+        QThread::msleep(std::uniform_int_distribution<int>(0, 300)(draw));
+        for (const auto& s : stations)
+            s->kill();
+        EXPECT_EQ(balanceProblems(db), QStringList{}) << "round " << round;
+        EXPECT_EQ(integrityProblems(db), QStringList{});
+    }
+    const Owed o = *owedOn(db, num(1));
+    EXPECT_LE(o.credited, o.total);
+    EXPECT_GT(paymentsOf(db, num(1)).size(), 0); // each station said "going" before any was killed
 }
 
 // A credit note killed at random moments is there whole, with its entries
