@@ -5,6 +5,7 @@
 #include "invoicing/common.h"
 #include "kinds/invoicing/kinds.h"
 #include "report/layout/run.h"
+#include "report/sources/invoice.h"
 #include "report/sources/receivables.h"
 #include "ui/shell/grid.h"
 #include "store/datasets/handle.h"
@@ -265,7 +266,7 @@ void printCreditNote(shell::Context& ctx, const QString& number) {
     if (!data)
         return;
     if (const auto p = store::firstProject(db))
-        data->project = {p->number.trimmed(), p->title.trimmed(), p->logo};
+        report::sources::letterhead(*data, {p->number.trimmed(), p->title.trimmed(), p->logo});
     db.close();
     report::run(ctx, QStringLiteral("CREDITNOTE"), std::move(*data));
 }

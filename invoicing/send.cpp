@@ -53,7 +53,7 @@ void printInvoice(shell::Context& ctx, const QString& invoice) {
         return;
     }
     if (const auto p = store::firstProject(db))
-        data->project = {p->number.trimmed(), p->title.trimmed(), p->logo};
+        report::sources::letterhead(*data, {p->number.trimmed(), p->title.trimmed(), p->logo});
     db.close();
     report::run(ctx, QStringLiteral("INVOICE"), std::move(*data));
 }

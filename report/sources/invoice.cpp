@@ -278,12 +278,20 @@ QStringList missingToPrint(const store::Database& db, const QString& number) {
     return einvoice::missingClientAddress(inv.buyer);
 }
 
+void letterhead(report::Data& data, Project project) {
+    const auto firm = data.values.constFind(QStringLiteral("firm.name"));
+    if (firm != data.values.cend() && std::holds_alternative<QString>(*firm) &&
+        std::get<QString>(*firm).trimmed().compare(project.title.trimmed(), Qt::CaseInsensitive) == 0)
+        project.title.clear();
+    data.project = std::move(project);
+}
+
 Data invoiceToSendReport(const store::Database& db, const Request& r) {
     const auto inv = storedInvoiceToSend(db, r.invoice);
     if (!inv)
         throw Refusal{QStringLiteral("no such invoice: %1").arg(r.invoice.trimmed())};
     Data data = invoiceReport(*inv, {r.dateOrder});
-    data.project = projectRow(db, r);
+    letterhead(data, projectRow(db, r));
     return data;
 }
 

@@ -41,6 +41,9 @@ std::optional<report::Data> invoice(store::Database& db, const QString& number,
 // The table of layouts' producer of INVOICE (its amounts settled before):
 // the request's invoice with the project row.
 Data invoiceToSendReport(const store::Database& db, const Request& r);
+// The data set's project row over an invoice or credit note: its title left
+// out where it is the firm's name, which the layout prints already.
+void letterhead(report::Data& data, Project project);
 // What an invoice of a VAT-registered firm cannot be printed without, each
 // item with the screen that sets it; empty when it can be printed.
 QStringList missingToPrint(const store::Database& db, const QString& number);

@@ -166,7 +166,7 @@ Request credited(const store::Database& db, const Choices& c, const QString&) {
 // A credit note's amounts are stored when it is made.
 Data creditNoteData(const store::Database& db, const Request& r) {
     Data d = *creditNote(db, r.invoice, r.dateOrder);
-    d.project = projectRow(db, r);
+    letterhead(d, projectRow(db, r));
     return d;
 }
 
