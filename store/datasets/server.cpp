@@ -1,12 +1,14 @@
 #include "store/datasets/server.h"
 
 #include "store/engine/dialect.h"
+#include "store/datasets/entry.h"
 #include "store/datasets/location.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QVariant>
 #include <libpq-fe.h>
@@ -51,7 +53,9 @@ QVariant runAlone(const QString& entry, const QString& sql, const QVariantList& 
         db.setConnectOptions(where.conninfo);
         const auto failed = [&](const QSqlError& e) {
             const QString text = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
-            return Error(1, QStringLiteral("%1: %2").arg(entry, text.trimmed()), sql);
+            const EntryMask mask(entry);
+            return Error(1, QStringLiteral("%1: %2").arg(mask.shown(), mask.apply(text.trimmed())),
+                         sql);
         };
         if (!db.open()) {
             const Error e = failed(db.lastError());
@@ -98,9 +102,10 @@ Address parse(const QString& entry) {
     Options options;
     options.list = PQconninfoParse(entry.toUtf8().constData(), &error);
     if (!options.list) {
-        const QString why = error ? QString::fromUtf8(error).trimmed() : QString();
+        // libpq's text may quote the entry, or any piece of it.
+        const QString why =
+            error ? EntryMask(entry).apply(QString::fromUtf8(error).trimmed()) : QString();
         PQfreemem(error);
-        // libpq's text may quote the entry: the error masks a password in it.
         throw LocationError(kCannotOpen,
                             QStringLiteral("The server entry is not valid: %1")
                                 .arg(why.isEmpty() ? QStringLiteral("libpq cannot read it") : why),
