@@ -213,6 +213,8 @@ void makeServerDatabase(const QString& entry) {
     } catch (const store::ServerError&) {
         throw;
     } catch (const store::Error& e) {
+        if (e.number() == store::Database::kUnusableDatabase)
+            throw Refused{e.message()};
         throw Refused{QStringLiteral("refused: %1").arg(e.message())};
     }
 }

@@ -43,9 +43,9 @@ QString quoted(const QString& value) {
 QAtomicInteger<quint64> adminCounter;
 
 // Runs one statement outside any transaction on a connection of its own;
-// the first value of its first row, if any.
-QVariant runAlone(const QString& entry, const QString& sql, const QVariantList& binds = {}) {
-    QVariant first;
+// the values of its first row, if any.
+QVariantList runAlone(const QString& entry, const QString& sql, const QVariantList& binds = {}) {
+    QVariantList first;
     const Address where = parse(entry);
     const QString name = QStringLiteral("quillon-admin-%1").arg(adminCounter.fetchAndAddRelaxed(1));
     {
@@ -82,7 +82,8 @@ QVariant runAlone(const QString& entry, const QString& sql, const QVariantList& 
             throw e;
         }
         if (q.isSelect() && q.next())
-            first = q.value(0);
+            for (int i = 0; i < q.record().count(); ++i)
+                first << q.value(i);
         q = QSqlQuery();
         db.close();
     }
@@ -166,27 +167,56 @@ QString withDatabase(const QString& entry, const QString& database) {
     return out;
 }
 
-std::optional<QString> unusableDatabase(const QString& entry) {
-    const Address where = parse(entry);
-    if (where.database == QLatin1String("postgres"))
+QString whereDatabaseSql() {
+    return QStringLiteral("SELECT current_database()");
+}
+
+QString isTemplateSql() {
+    return QStringLiteral(
+        "SELECT datistemplate FROM pg_database WHERE datname = current_database()");
+}
+
+std::optional<QString> unusableDatabase(const QString& shown, const QString& database,
+                                        bool isTemplate) {
+    if (database == QLatin1String("postgres"))
         return QStringLiteral("%1: postgres is the server's maintenance database, which holds no "
                               "data set")
-            .arg(entry);
+            .arg(shown);
+    if (isTemplate)
+        return QStringLiteral("%1: %2 is a template database: every database made on the server "
+                              "afterwards would hold the data set")
+            .arg(shown, database);
+    return std::nullopt;
+}
+
+std::optional<QString> unusableDatabase(const QString& entry) {
+    const Address where = parse(entry);
+    const QString shown = shownEntry(entry);
+    if (const auto why = unusableDatabase(shown, where.database, false))
+        return why;
+    try {
+        const QVariantList row = runAlone(
+            entry, QStringLiteral("SELECT current_database(), datistemplate FROM pg_database "
+                                  "WHERE datname = current_database()"));
+        return unusableDatabase(shown, row.value(0).toString(), row.value(1).toBool());
+    } catch (const Error&) {
+        // No such database yet, one that takes no connections (template0),
+        // or the server out of reach: asked of the maintenance database.
+    }
+    if (where.database.isEmpty())
+        return std::nullopt; // the opening says why
     QVariant isTemplate;
     try {
         isTemplate =
             runAlone(withDatabase(entry, QStringLiteral("postgres")),
                      QStringLiteral("SELECT datistemplate FROM pg_database WHERE datname = ?"),
-                     {where.database});
+                     {where.database})
+                .value(0);
     } catch (const Error&) {
         // The maintenance database is out of reach: the opening says why.
         return std::nullopt;
     }
-    if (isTemplate.toBool())
-        return QStringLiteral("%1: %2 is a template database: every database made on the server "
-                              "afterwards would hold the data set")
-            .arg(entry, where.database);
-    return std::nullopt;
+    return unusableDatabase(shown, where.database, isTemplate.toBool());
 }
 
 void createDatabase(const QString& entry, const QString& database) {
