@@ -98,11 +98,15 @@ QString maskUserInfo(const QString& text) {
 using Ranges = QList<std::pair<qsizetype, qsizetype>>;
 
 // The keywords libpq knows whose values it shows (all but the hidden ones:
-// password, sslpassword).
+// password, sslpassword). An empty text parses to every keyword, with no
+// default looked up in the environment.
 const QSet<QString>& shownKeywords() {
     static const QSet<QString> keywords = [] {
         QSet<QString> out{QStringLiteral("ssl")}; // a URI's alias of sslmode
-        if (PQconninfoOption* all = PQconndefaults()) {
+        char* error = nullptr;
+        PQconninfoOption* all = PQconninfoParse("", &error);
+        PQfreemem(error);
+        if (all) {
             for (PQconninfoOption* o = all; o->keyword; ++o)
                 if (!o->dispchar || !std::strchr(o->dispchar, '*'))
                     out.insert(QString::fromUtf8(o->keyword));
