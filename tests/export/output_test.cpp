@@ -27,6 +27,21 @@ protected:
             QStringLiteral("export"), data, QStringLiteral("wip"), QStringLiteral("--format"), kind,
             QStringLiteral("--out"),  out};
     }
+
+    // Every kind written to each destination is refused in one line that
+    // holds each of `says`.
+    void expectRefused(const QStringList& destinations, const QStringList& says) {
+        for (const QString& out : destinations)
+            for (const QString& kind :
+                 {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}) {
+                SCOPED_TRACE((kind + u' ' + out).toStdString());
+                const Result r = admin(writing(kind, out));
+                EXPECT_EQ(r.code, 1);
+                ASSERT_EQ(r.err.size(), 1) << r.err.join(u'\n').toStdString();
+                for (const QString& part : says)
+                    EXPECT_TRUE(r.err.first().contains(part)) << r.err.first().toStdString();
+            }
+    }
 };
 
 QByteArray hashOf(const QString& file) {
@@ -135,16 +150,7 @@ TEST_F(AdminOutput, TheDataSetsOwnFilesAreRefusedHoweverNamed) {
         data + QStringLiteral("/../DATA/Quillon.DBC"),
         alias + QStringLiteral("/Quillon.DBC"),
     };
-    for (const QString& out : destinations)
-        for (const QString& kind :
-             {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}) {
-            SCOPED_TRACE((kind + u' ' + out).toStdString());
-            const Result r = admin(writing(kind, out));
-            EXPECT_EQ(r.code, 1);
-            ASSERT_EQ(r.err.size(), 1) << r.err.join(u'\n').toStdString();
-            EXPECT_TRUE(r.err.first().contains(QStringLiteral("a file of the data set")))
-                << r.err.first().toStdString();
-        }
+    expectRefused(destinations, {QStringLiteral("a file of the data set")});
     EXPECT_EQ(hashOf(container).toHex(), before);
     EXPECT_EQ(QFileInfo(use).size(), 0);
     EXPECT_FALSE(QFile::exists(container + QStringLiteral("-journal")));
@@ -178,30 +184,14 @@ TEST_F(AdminOutput, AnyDataSetsContainerJournalAndLockFilesAreRefused) {
               0);
     const QString list = QDir(lists).filePath(QStringLiteral("QlonFiles.DBC"));
     const QString listBefore = hashOf(list).toHex();
-    const QStringList destinations{
-        container,
-        container + QStringLiteral("-journal"),
-        container + QStringLiteral("-wal"),
-        container + QStringLiteral("-shm"),
-        QDir(other).filePath(QStringLiteral("Quillon.USE")),
-        QDir(other).filePath(QStringLiteral("LOCKED.DCT")),
-        other + QStringLiteral("/../OTHER/Quillon.DBC"),
-        hardLink,
-        link,
-        list,
-    };
-    for (const QString& out : destinations)
-        for (const QString& kind :
-             {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}) {
-            SCOPED_TRACE((kind + u' ' + out).toStdString());
-            const Result r = admin(writing(kind, out));
-            EXPECT_EQ(r.code, 1);
-            ASSERT_EQ(r.err.size(), 1) << r.err.join(u'\n').toStdString();
-            EXPECT_TRUE(r.err.first().contains(QStringLiteral(": refused: it is ")) &&
-                        r.err.first().contains(QStringLiteral("Quillon container")) !=
-                            r.err.first().contains(QStringLiteral("a lock file of the data set")))
-                << r.err.first().toStdString();
-        }
+    expectRefused({container, other + QStringLiteral("/../OTHER/Quillon.DBC"), hardLink, link, list},
+                  {QStringLiteral(": refused: it is "), QStringLiteral(", a Quillon container")});
+    expectRefused({container + QStringLiteral("-journal"), container + QStringLiteral("-wal"),
+                   container + QStringLiteral("-shm")},
+                  {QStringLiteral("the journal of the Quillon container ") + container});
+    expectRefused({QDir(other).filePath(QStringLiteral("Quillon.USE")),
+                   QDir(other).filePath(QStringLiteral("LOCKED.DCT"))},
+                  {QStringLiteral("a lock file of the data set in ") + other});
     EXPECT_EQ(hashOf(container).toHex(), before);
     EXPECT_EQ(hashOf(list).toHex(), listBefore);
     EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::Hidden),
