@@ -107,8 +107,8 @@ store::DataSetLocation requireDataSet(const QString& dir) {
     }
     const QString file = where.container();
     if (!where.hasContainer())
-        throw Refused{
-            QStringLiteral("%1: not a data set (no %2)").arg(shown(dir), QFileInfo(file).fileName())};
+        throw Refused{QStringLiteral("%1: not a data set (no %2)")
+                          .arg(shown(dir), QFileInfo(file).fileName())};
     try {
         store::openDataSet(where);
     } catch (const store::Error& e) {
@@ -387,7 +387,8 @@ std::optional<int> demo(const QStringList& args, const Environment& env) {
     } catch (const seams::Failure& e) {
         env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(dir), e.message()));
     } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(dir), QString::fromLocal8Bit(e.what())));
+        env.err(QStringLiteral("quillon-admin: %1: %2")
+                    .arg(shown(dir), QString::fromLocal8Bit(e.what())));
     }
     return kFailed;
 }
@@ -542,7 +543,8 @@ int archiveCommand(const QStringList& args, const Environment& env) {
     } catch (const seams::Failure& e) {
         env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(dir), e.message()));
     } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(dir), QString::fromLocal8Bit(e.what())));
+        env.err(QStringLiteral("quillon-admin: %1: %2")
+                    .arg(shown(dir), QString::fromLocal8Bit(e.what())));
     }
     return kFailed;
 }
@@ -686,7 +688,8 @@ int run(const QStringList& args, const Environment& given) {
     } catch (const seams::Failure& e) {
         env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(dir), e.message()));
     } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(dir), QString::fromLocal8Bit(e.what())));
+        env.err(QStringLiteral("quillon-admin: %1: %2")
+                    .arg(shown(dir), QString::fromLocal8Bit(e.what())));
     }
     return kFailed;
 }

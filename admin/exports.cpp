@@ -91,8 +91,8 @@ store::Database openData(const QString& dir) {
             try {
                 return store::DataSetLocation::resolve(dir);
             } catch (const store::LocationError& e) {
-                throw Refused{QStringLiteral("%1: refused: %2")
-                                  .arg(store::shownEntry(dir), e.message())};
+                throw Refused{
+                    QStringLiteral("%1: refused: %2").arg(store::shownEntry(dir), e.message())};
             }
         }();
         try {

@@ -51,7 +51,7 @@ private:
     QString entry_;
     QString shown_;
     QList<std::pair<qsizetype, qsizetype>> ranges_; // [start, end) in entry_
-    QList<qsizetype> secretBefore_;                  // secret characters before each index
+    QList<qsizetype> secretBefore_;                 // secret characters before each index
     QStringList secretForms_;
 };
 

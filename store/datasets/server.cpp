@@ -1,8 +1,8 @@
 #include "store/datasets/server.h"
 
-#include "store/engine/dialect.h"
 #include "store/datasets/entry.h"
 #include "store/datasets/location.h"
+#include "store/engine/dialect.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>

@@ -381,9 +381,8 @@ Database Database::createServer(const server::Address& where) {
         // The database the connection is on, not only the one the entry
         // names: an entry that names none lands on libpq's default.
         const QString database = out.scalar(server::whereDatabaseSql()).toString();
-        if (const auto why = server::unusableDatabase(
-                shownEntry(where.entry), database,
-                out.scalar(server::isTemplateSql()).toBool()))
+        if (const auto why = server::unusableDatabase(shownEntry(where.entry), database,
+                                                      out.scalar(server::isTemplateSql()).toBool()))
             throw Error(kUnusableDatabase, *why, server::isTemplateSql());
         const QString count = dialect::catalogueCountSql(dialect::Engine::Server) +
                               QStringLiteral(" AND relkind = 'r'");

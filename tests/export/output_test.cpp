@@ -172,9 +172,9 @@ TEST_F(AdminOutput, AnyDataSetsContainerJournalAndLockFilesAreRefused) {
     const QString container = QDir(other).filePath(QStringLiteral("Quillon.DBC"));
     const QString before = hashOf(container).toHex();
     const QString hardLink = tmp.filePath(QStringLiteral("wip.csv"));
-    ASSERT_EQ(::link(QFile::encodeName(container).constData(),
-                     QFile::encodeName(hardLink).constData()),
-              0);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(container).constData(), QFile::encodeName(hardLink).constData()),
+        0);
     const QString link = tmp.filePath(QStringLiteral("link.xlsx"));
     ASSERT_TRUE(QFile::link(container, link));
     const QString lists = tmp.filePath(QStringLiteral("LISTS"));
@@ -184,8 +184,9 @@ TEST_F(AdminOutput, AnyDataSetsContainerJournalAndLockFilesAreRefused) {
               0);
     const QString list = QDir(lists).filePath(QStringLiteral("QlonFiles.DBC"));
     const QString listBefore = hashOf(list).toHex();
-    expectRefused({container, other + QStringLiteral("/../OTHER/Quillon.DBC"), hardLink, link, list},
-                  {QStringLiteral(": refused: it is "), QStringLiteral(", a Quillon container")});
+    expectRefused(
+        {container, other + QStringLiteral("/../OTHER/Quillon.DBC"), hardLink, link, list},
+        {QStringLiteral(": refused: it is "), QStringLiteral(", a Quillon container")});
     expectRefused({container + QStringLiteral("-journal"), container + QStringLiteral("-wal"),
                    container + QStringLiteral("-shm")},
                   {QStringLiteral("the journal of the Quillon container ") + container});

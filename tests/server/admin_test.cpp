@@ -229,7 +229,8 @@ TEST_F(ServerAdminTest, DatabasesThatCannotHoldADataSetAreRefusedBeforeAnythingI
     const QString missing = serverEntry("missing");
     // Naming no database, the connection lands where libpq's defaults say:
     // the user's own name (postgres here), or PGDATABASE.
-    const QString noDatabase = QStringLiteral("postgresql://?") + server.section(QLatin1Char('?'), 1);
+    const QString noDatabase =
+        QStringLiteral("postgresql://?") + server.section(QLatin1Char('?'), 1);
     struct Case {
         QStringList args;
         QString says;
@@ -259,8 +260,8 @@ TEST_F(ServerAdminTest, DatabasesThatCannotHoldADataSetAreRefusedBeforeAnythingI
         EXPECT_TRUE(r.err.first().contains(c.says)) << qPrintable(r.errors());
     }
     qputenv("PGDATABASE", "template1");
-    for (const QStringList& args : {QStringList{"create", noDatabase},
-                                    QStringList{"copy", folder, noDatabase}}) {
+    for (const QStringList& args :
+         {QStringList{"create", noDatabase}, QStringList{"copy", folder, noDatabase}}) {
         SCOPED_TRACE(("PGDATABASE=template1 " + args.join(u' ')).toStdString());
         const Admin r = admin(args);
         EXPECT_EQ(r.code, 1);

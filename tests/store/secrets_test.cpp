@@ -48,16 +48,16 @@ const QList<Broken>& brokenEntries() {
         {"postgresql://quser@127.0.0.1:30929/qdemo?password=SEC%zzRETa24", "SEC%zzRETa24"},
         {"postgresql://quser@127.0.0.1/qdemo?sslpassword=SECRETb%0", "SECRETb%0"},
         {"postgresql://quser@127.0.0.1/qdemo?password=SEC%RETc%00&sslmode=require", "SEC%RETc%00"},
-        {"postgresql://quser:SE/CRETd%zz@127.0.0.1/qdemo", "SE/CRETd%zz"},   // "/" in it
-        {"postgresql://quser:SE@CRETe%zz@127.0.0.1/qdemo", "SE@CRETe%zz"},   // "@" in it
+        {"postgresql://quser:SE/CRETd%zz@127.0.0.1/qdemo", "SE/CRETd%zz"}, // "/" in it
+        {"postgresql://quser:SE@CRETe%zz@127.0.0.1/qdemo", "SE@CRETe%zz"}, // "@" in it
         {"postgresql://quser@127.0.0.1/qdemo?password=SE@CRETf%zz", "SE@CRETf%zz"},
-        {"postgresql://quser@127.0.0.1/qdemo?pass%zzword=SECRETg", "SECRETg"},  // its key too
+        {"postgresql://quser@127.0.0.1/qdemo?pass%zzword=SECRETg", "SECRETg"},      // its key too
         {"postgresql://quser@127.0.0.1/qdemo?password=SECRETh&SECRETi", "SECRETi"}, // no "="
         {"postgresql://quser:SEC%zzRETj@[::1/qdemo", "SEC%zzRETj"},
         {"postgres://quser:SECRETk%@127.0.0.1/qdemo", "SECRETk%"},
-        {"service=qdemo password=SECRETl stray", "SECRETl"},     // "=" missing after a word
-        {"service=qdemo password='SECRETm", "'SECRETm"},         // the quote not closed
-        {"service=qdemo passwd=SECRETn", "SECRETn"},             // no such keyword
+        {"service=qdemo password=SECRETl stray", "SECRETl"}, // "=" missing after a word
+        {"service=qdemo password='SECRETm", "'SECRETm"},     // the quote not closed
+        {"service=qdemo passwd=SECRETn", "SECRETn"},         // no such keyword
         {"service=qdemo password=SEC\\ RETo bad", "SEC\\ RETo"},
     };
     return forms;
