@@ -67,9 +67,9 @@ void makeFolder(const QString& dir) {
         throw Refused{QStringLiteral("%1: cannot create the folder").arg(dir)};
 }
 
-// An entry as it may be shown: a password typed into it is never repeated.
+// An entry as it may be shown: built from its parts, never its secrets.
 QString shown(const QString& entry) {
-    return store::withoutPassword(entry);
+    return store::shownEntry(entry);
 }
 
 // The folder resolved once; a container or lock file that is not what it
@@ -89,7 +89,7 @@ void requireLocking(const QString& dir, const store::DataSetLocation& where) {
     if (where.isServer())
         return; // the server's own locks
     if (const auto problem = store::lockingProblem(where))
-        throw Refused{QStringLiteral("%1: refused: %2").arg(dir, *problem)};
+        throw Refused{QStringLiteral("%1: refused: %2").arg(shown(dir), *problem)};
 }
 
 // The folder holds a container of ours that opens; anything else is refused
@@ -108,8 +108,8 @@ store::DataSetLocation requireDataSet(const QString& dir) {
     }
     const QString file = where.container();
     if (!where.hasContainer())
-        throw Refused{
-            QStringLiteral("%1: not a data set (no %2)").arg(dir, QFileInfo(file).fileName())};
+        throw Refused{QStringLiteral("%1: not a data set (no %2)")
+                          .arg(shown(dir), QFileInfo(file).fileName())};
     try {
         store::openDataSet(where);
     } catch (const store::Error& e) {
@@ -125,27 +125,27 @@ void requireNoWorkInProgress(const QString& dir, const store::DataSetLocation& w
     if (marker.state == store::StaleMarker::Held)
         throw Refused{QStringLiteral("%1: another workstation is creating, packing or upgrading "
                                      "the data set (LOCKED.DCT is held)")
-                          .arg(dir)};
+                          .arg(shown(dir))};
     if (marker.state == store::StaleMarker::Stuck)
         throw Refused{QStringLiteral("%1: LOCKED.DCT was left by a workstation that ended, and "
                                      "it cannot be removed: %2")
-                          .arg(dir, marker.why)};
+                          .arg(shown(dir), marker.why)};
 }
 
 void requireNotNewer(const QString& dir) {
     const auto stored = store::versionRow(dir);
     if (stored && store::isNewer(*stored, store::kCurrentVersion))
         throw Refused{QStringLiteral("%1: structure version %2 is newer than this program's %3")
-                          .arg(dir, *stored, store::kCurrentVersion)};
+                          .arg(shown(dir), *stored, store::kCurrentVersion)};
 }
 
 QString lockRefusal(const QString& dir, bool markerPresent, bool inUse) {
     if (inUse)
-        return QStringLiteral("%1: another workstation has the data set open").arg(dir);
+        return QStringLiteral("%1: another workstation has the data set open").arg(shown(dir));
     if (markerPresent)
         return QStringLiteral("%1: another workstation is at work on the data set (LOCKED.DCT)")
-            .arg(dir);
-    return QStringLiteral("%1: cannot create the lock marker LOCKED.DCT").arg(dir);
+            .arg(shown(dir));
+    return QStringLiteral("%1: cannot create the lock marker LOCKED.DCT").arg(shown(dir));
 }
 
 void make(const QString& dir, const Environment& env) {
@@ -186,14 +186,14 @@ void makeServerDatabase(const QString& entry) {
         try {
             return store::server::parse(entry);
         } catch (const store::LocationError& e) {
-            throw Refused{QStringLiteral("%1: %2").arg(entry, e.message())};
+            throw Refused{QStringLiteral("%1: %2").arg(shown(entry), e.message())};
         }
     }();
     if (const auto why = store::server::unusableDatabase(entry))
         throw Refused{*why};
     try {
         store::Database::openServer(where);
-        throw Refused{QStringLiteral("%1: already holds a data set").arg(entry)};
+        throw Refused{QStringLiteral("%1: already holds a data set").arg(shown(entry))};
     } catch (const store::ServerError&) {
         throw;
     } catch (const store::Error& e) {
@@ -214,6 +214,8 @@ void makeServerDatabase(const QString& entry) {
     } catch (const store::ServerError&) {
         throw;
     } catch (const store::Error& e) {
+        if (e.number() == store::Database::kUnusableDatabase)
+            throw Refused{e.message()};
         throw Refused{QStringLiteral("refused: %1").arg(e.message())};
     }
 }
@@ -225,7 +227,7 @@ int create(const QString& dir, const Environment& env) {
         makeFolder(dir);
     const store::DataSetLocation where = locate(dir);
     if (where.hasContainer())
-        throw Refused{QStringLiteral("%1: already holds a data set").arg(dir)};
+        throw Refused{QStringLiteral("%1: already holds a data set").arg(shown(dir))};
     requireLocking(dir, where);
     requireNoWorkInProgress(dir, where);
     make(dir, env);
@@ -397,9 +399,10 @@ std::optional<int> demo(const QStringList& args, const Environment& env) {
     } catch (const Refused& r) {
         env.err(QStringLiteral("quillon-admin: ") + r.why);
     } catch (const seams::Failure& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, e.message()));
+        env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(dir), e.message()));
     } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, QString::fromLocal8Bit(e.what())));
+        env.err(QStringLiteral("quillon-admin: %1: %2")
+                    .arg(shown(dir), QString::fromLocal8Bit(e.what())));
     }
     return kFailed;
 }
@@ -487,7 +490,7 @@ store::ArchiveJob archiveJob(const QString& dir, const QString& backupFolder,
         throw Refused{QStringLiteral("%1: holds a data set itself").arg(backupFolder)};
     const auto project = store::firstProject(store::openDataSet(where));
     if (!project)
-        throw Refused{QStringLiteral("%1: the data set has no project").arg(dir)};
+        throw Refused{QStringLiteral("%1: the data set has no project").arg(shown(dir))};
     store::ArchiveJob job;
     job.dataFolder = data;
     job.backupFolder = target;
@@ -505,9 +508,9 @@ QString archiveRefusal(const QString& dir, const store::ArchiveResult& r) {
         return lockRefusal(dir, r.outcome == store::ArchiveOutcome::MarkerPresent,
                            r.outcome == store::ArchiveOutcome::InUse);
     case store::ArchiveOutcome::NotADataSet:
-        return QStringLiteral("%1: the archive holds no sound data set: %2").arg(dir, r.why);
+        return QStringLiteral("%1: the archive holds no sound data set: %2").arg(shown(dir), r.why);
     default:
-        return QStringLiteral("%1: %2").arg(dir, r.why);
+        return QStringLiteral("%1: %2").arg(shown(dir), r.why);
     }
 }
 
@@ -552,9 +555,10 @@ int archiveCommand(const QStringList& args, const Environment& env) {
     } catch (const Refused& r) {
         env.err(QStringLiteral("quillon-admin: ") + r.why);
     } catch (const seams::Failure& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, e.message()));
+        env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(dir), e.message()));
     } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, QString::fromLocal8Bit(e.what())));
+        env.err(QStringLiteral("quillon-admin: %1: %2")
+                    .arg(shown(dir), QString::fromLocal8Bit(e.what())));
     }
     return kFailed;
 }
@@ -611,10 +615,24 @@ QString usage() {
 
 int run(const QStringList& args, const Environment& given) {
     // Whatever a line repeats of the command line or of a server's answer, a
-    // password typed into an entry is never printed.
+    // password typed into an entry is never printed: each line is masked by
+    // every entry on the command line (what its secrets hold goes, however
+    // quoted), then by the form of any password keyword left.
+    QList<store::EntryMask> masks;
+    for (const QString& a : args)
+        if (store::server::isEntry(a.trimmed()))
+            for (const QString& e : {a, a.trimmed()})
+                if (store::EntryMask m(e); m.hasSecrets())
+                    masks << m;
+    const auto masked = [masks](const QString& line) {
+        QString text = line;
+        for (const store::EntryMask& m : masks)
+            text = m.apply(text);
+        return store::withoutPassword(text);
+    };
     Environment env = given;
-    env.out = [out = given.out](const QString& line) { out(store::withoutPassword(line)); };
-    env.err = [err = given.err](const QString& line) { err(store::withoutPassword(line)); };
+    env.out = [out = given.out, masked](const QString& line) { out(masked(line)); };
+    env.err = [err = given.err, masked](const QString& line) { err(masked(line)); };
     if (args.size() == 1 &&
         (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
         for (const QString& line : usage().split(QLatin1Char('\n')))
@@ -659,7 +677,7 @@ int run(const QStringList& args, const Environment& given) {
         } catch (const Refused& r) {
             env.err(QStringLiteral("quillon-admin: ") + r.why);
         } catch (const seams::Failure& e) {
-            env.err(QStringLiteral("quillon-admin: %1: %2").arg(args.at(1), e.message()));
+            env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(args.at(1)), e.message()));
         }
         return kFailed;
     }
@@ -684,9 +702,10 @@ int run(const QStringList& args, const Environment& given) {
     } catch (const Refused& r) {
         env.err(QStringLiteral("quillon-admin: ") + r.why);
     } catch (const seams::Failure& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, e.message()));
+        env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(dir), e.message()));
     } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, QString::fromLocal8Bit(e.what())));
+        env.err(QStringLiteral("quillon-admin: %1: %2")
+                    .arg(shown(dir), QString::fromLocal8Bit(e.what())));
     }
     return kFailed;
 }

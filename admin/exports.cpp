@@ -106,8 +106,8 @@ store::Database openData(const QString& dir) {
             try {
                 return store::DataSetLocation::resolve(dir);
             } catch (const store::LocationError& e) {
-                throw Refused{QStringLiteral("%1: refused: %2")
-                                  .arg(store::withoutPassword(dir), e.message())};
+                throw Refused{
+                    QStringLiteral("%1: refused: %2").arg(store::shownEntry(dir), e.message())};
             }
         }();
         try {
@@ -751,9 +751,10 @@ template <class F> int guarded(const QStringList& args, const Environment& env, 
         env.err(QStringLiteral("quillon-admin: ") + r.why);
         return r.code;
     } catch (const seams::Failure& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, e.message()));
+        env.err(QStringLiteral("quillon-admin: %1: %2").arg(store::shownEntry(dir), e.message()));
     } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(dir, QString::fromLocal8Bit(e.what())));
+        env.err(QStringLiteral("quillon-admin: %1: %2")
+                    .arg(store::shownEntry(dir), QString::fromLocal8Bit(e.what())));
     }
     return kFailed;
 }

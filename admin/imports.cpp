@@ -102,7 +102,7 @@ void checkFolders(importing::OldTablesJob& job) {
     if (store::server::isEntry(job.destination))
         throw Refused{QStringLiteral("%1: old tables are imported into a folder; copy the data set "
                                      "to the server afterwards with quillon-admin copy")
-                          .arg(store::withoutPassword(job.destination))};
+                          .arg(store::shownEntry(job.destination))};
     if (!QFileInfo(job.oldFolder).isDir())
         throw Refused{QStringLiteral("%1: no such folder").arg(job.oldFolder)};
     job.destination = platform::absolutePath(job.destination);
@@ -244,7 +244,7 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
                 return store::DataSetLocation::resolve(dir);
             } catch (const store::LocationError& e) {
                 throw Refused{
-                    QStringLiteral("%1: refused: %2").arg(store::withoutPassword(dir), e.message())};
+                    QStringLiteral("%1: refused: %2").arg(store::shownEntry(dir), e.message())};
             }
         }();
         if (!where.isServer() && !where.hasContainer())
@@ -264,7 +264,7 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
         if (!hold)
             throw Refused{QStringLiteral("%1: another workstation is packing, upgrading or "
                                          "restoring the data set")
-                              .arg(store::withoutPassword(dir))};
+                              .arg(store::shownEntry(dir))};
         const importing::SheetResult r = [&] {
             try {
                 return importing::importSheet(db, job);

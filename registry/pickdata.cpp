@@ -245,7 +245,7 @@ void PickData::rowChanged() {
     desc_->setText(row ? withoutTrailingBlanks(row->text(store::fields::kDesc)) : QString());
     // A password put into a server entry elsewhere is never shown (nor used:
     // the entry is then refused when selected or saved).
-    dataPath_->setText(store::withoutPassword(path));
+    dataPath_->setText(store::shownEntry(path));
     selectButton_->setEnabled(!form_->editing() && row && !path.isEmpty());
 }
 

@@ -100,7 +100,53 @@ std::optional<QString> keptFile(const QString& real) {
 
 const QString kTempPrefix = QStringLiteral(".quillon-out-");
 
+// The container of ours that the real file `real` is, or is a journal, use
+// file or lock marker of; nullopt when none.
+std::optional<QString> containerFile(const QString& real) {
+    if (isOurContainer(real))
+        return QStringLiteral("it is %1, a Quillon container").arg(real);
+    const QFileInfo info(real);
+    const QString name = info.fileName();
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QLatin1String s(suffix);
+        if (name.endsWith(s) && name.size() > s.size()) {
+            const QString base = resolve(real.left(real.size() - s.size())).real;
+            if (isOurContainer(base))
+                return QStringLiteral("it is %1, the journal of the Quillon container %2")
+                    .arg(real, base);
+        }
+    }
+    const QDir folder = info.absoluteDir();
+    QStringList beside;
+    if (name.endsWith(QLatin1String(".USE")) && name.size() > 4)
+        beside << folder.filePath(name.left(name.size() - 4) + QStringLiteral(".DBC"));
+    else if (name == QLatin1String("LOCKED.DCT"))
+        for (const QString& dbc : folder.entryList({QStringLiteral("*.DBC")}, QDir::Files))
+            beside << folder.filePath(dbc);
+    for (const QString& container : beside)
+        if (isOurContainer(container))
+            return QStringLiteral("it is %1, a lock file of the data set in %2")
+                .arg(real, folder.path());
+    return std::nullopt;
+}
+
 } // namespace
+
+bool isOurContainer(const QString& path) {
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    unsigned char header[72];
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool read = regular && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+    ::close(fd);
+    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return false;
+    const quint32 id = quint32(header[68]) << 24 | quint32(header[69]) << 16 |
+                       quint32(header[70]) << 8 | quint32(header[71]);
+    return id == kContainerApplicationId;
+}
 
 void keepFromOutput(const QStringList& files) {
     const QMutexLocker lock(&keptMutex);
@@ -131,6 +177,8 @@ std::optional<QString> outputRefusal(const QString& path) {
     if (const auto own = keptFile(r.real))
         return QStringLiteral("%1: refused: it is %2, a file of the data set being read")
             .arg(path, *own);
+    if (const auto container = containerFile(r.real))
+        return QStringLiteral("%1: refused: %2").arg(path, *container);
     if (exists && (!S_ISREG(st.st_mode) || r.throughProc)) {
         if (::access(encoded(r.real).constData(), W_OK) != 0)
             return QStringLiteral("%1: cannot be written: %2").arg(path, systemError(errno));

@@ -9,7 +9,10 @@
 // replace the node, or leave the caller's open file behind unwritten. A
 // destination that is one of the files kept from output (the container,
 // journal, use file and lock marker of every data set this process opened) is
-// refused, compared as real files, so links and ".." are caught.
+// refused, compared as real files, so links and ".." are caught; so is any
+// container of ours, whichever data set it belongs to (known by the
+// application id in its SQLite header, whatever its name), its journals
+// (-journal, -wal, -shm) and the use file and lock marker beside it.
 
 #include <QIODevice>
 #include <QString>
@@ -20,6 +23,14 @@
 namespace platform {
 
 class FileLock;
+
+// The application id in the SQLite header of every container of ours (the
+// store's Database::kApplicationId).
+inline constexpr quint32 kContainerApplicationId = 0x514C4E31;
+
+// The regular file `path` is a container of ours (read without following a
+// FIFO or device: only a regular file is opened).
+bool isOurContainer(const QString& path);
 
 // Files that no output may be written onto, for the life of the process.
 // Names that do not exist yet (a journal) are kept by their real folder.

@@ -12,6 +12,9 @@
 
 namespace store {
 
+// Output is kept off every container by this mark.
+static_assert(quint32(Database::kApplicationId) == platform::kContainerApplicationId);
+
 QString containerPath(const QString& dataFolder, const QString& systemname) {
     return QDir(dataFolder).filePath(systemname + QStringLiteral(".DBC"));
 }

@@ -1,12 +1,14 @@
 #include "store/datasets/server.h"
 
-#include "store/engine/dialect.h"
+#include "store/datasets/entry.h"
 #include "store/datasets/location.h"
+#include "store/engine/dialect.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QVariant>
 #include <libpq-fe.h>
@@ -41,9 +43,9 @@ QString quoted(const QString& value) {
 QAtomicInteger<quint64> adminCounter;
 
 // Runs one statement outside any transaction on a connection of its own;
-// the first value of its first row, if any.
-QVariant runAlone(const QString& entry, const QString& sql, const QVariantList& binds = {}) {
-    QVariant first;
+// the values of its first row, if any.
+QVariantList runAlone(const QString& entry, const QString& sql, const QVariantList& binds = {}) {
+    QVariantList first;
     const Address where = parse(entry);
     const QString name = QStringLiteral("quillon-admin-%1").arg(adminCounter.fetchAndAddRelaxed(1));
     {
@@ -51,7 +53,9 @@ QVariant runAlone(const QString& entry, const QString& sql, const QVariantList& 
         db.setConnectOptions(where.conninfo);
         const auto failed = [&](const QSqlError& e) {
             const QString text = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
-            return Error(1, QStringLiteral("%1: %2").arg(entry, text.trimmed()), sql);
+            const EntryMask mask(entry);
+            return Error(1, QStringLiteral("%1: %2").arg(mask.shown(), mask.apply(text.trimmed())),
+                         sql);
         };
         if (!db.open()) {
             const Error e = failed(db.lastError());
@@ -78,7 +82,8 @@ QVariant runAlone(const QString& entry, const QString& sql, const QVariantList& 
             throw e;
         }
         if (q.isSelect() && q.next())
-            first = q.value(0);
+            for (int i = 0; i < q.record().count(); ++i)
+                first << q.value(i);
         q = QSqlQuery();
         db.close();
     }
@@ -98,9 +103,10 @@ Address parse(const QString& entry) {
     Options options;
     options.list = PQconninfoParse(entry.toUtf8().constData(), &error);
     if (!options.list) {
-        const QString why = error ? QString::fromUtf8(error).trimmed() : QString();
+        // libpq's text may quote the entry, or any piece of it.
+        const QString why =
+            error ? EntryMask(entry).apply(QString::fromUtf8(error).trimmed()) : QString();
         PQfreemem(error);
-        // libpq's text may quote the entry: the error masks a password in it.
         throw LocationError(kCannotOpen,
                             QStringLiteral("The server entry is not valid: %1")
                                 .arg(why.isEmpty() ? QStringLiteral("libpq cannot read it") : why),
@@ -161,27 +167,56 @@ QString withDatabase(const QString& entry, const QString& database) {
     return out;
 }
 
-std::optional<QString> unusableDatabase(const QString& entry) {
-    const Address where = parse(entry);
-    if (where.database == QLatin1String("postgres"))
+QString whereDatabaseSql() {
+    return QStringLiteral("SELECT current_database()");
+}
+
+QString isTemplateSql() {
+    return QStringLiteral(
+        "SELECT datistemplate FROM pg_database WHERE datname = current_database()");
+}
+
+std::optional<QString> unusableDatabase(const QString& shown, const QString& database,
+                                        bool isTemplate) {
+    if (database == QLatin1String("postgres"))
         return QStringLiteral("%1: postgres is the server's maintenance database, which holds no "
                               "data set")
-            .arg(entry);
+            .arg(shown);
+    if (isTemplate)
+        return QStringLiteral("%1: %2 is a template database: every database made on the server "
+                              "afterwards would hold the data set")
+            .arg(shown, database);
+    return std::nullopt;
+}
+
+std::optional<QString> unusableDatabase(const QString& entry) {
+    const Address where = parse(entry);
+    const QString shown = shownEntry(entry);
+    if (const auto why = unusableDatabase(shown, where.database, false))
+        return why;
+    try {
+        const QVariantList row = runAlone(
+            entry, QStringLiteral("SELECT current_database(), datistemplate FROM pg_database "
+                                  "WHERE datname = current_database()"));
+        return unusableDatabase(shown, row.value(0).toString(), row.value(1).toBool());
+    } catch (const Error&) {
+        // No such database yet, one that takes no connections (template0),
+        // or the server out of reach: asked of the maintenance database.
+    }
+    if (where.database.isEmpty())
+        return std::nullopt; // the opening says why
     QVariant isTemplate;
     try {
         isTemplate =
             runAlone(withDatabase(entry, QStringLiteral("postgres")),
                      QStringLiteral("SELECT datistemplate FROM pg_database WHERE datname = ?"),
-                     {where.database});
+                     {where.database})
+                .value(0);
     } catch (const Error&) {
         // The maintenance database is out of reach: the opening says why.
         return std::nullopt;
     }
-    if (isTemplate.toBool())
-        return QStringLiteral("%1: %2 is a template database: every database made on the server "
-                              "afterwards would hold the data set")
-            .arg(entry, where.database);
-    return std::nullopt;
+    return unusableDatabase(shown, where.database, isTemplate.toBool());
 }
 
 void createDatabase(const QString& entry, const QString& database) {

@@ -31,9 +31,18 @@ QString withDatabase(const QString& entry, const QString& database);
 
 // Why the database of `entry` may never hold a data set: the server's
 // maintenance database ("postgres") or a template (from which every new
-// database on the server would inherit the data set). nullopt when it may;
-// asked of the server when the database exists there.
+// database on the server would inherit the data set). nullopt when it may.
+// Asked of the server on a connection of the entry's own, since one that
+// names no database lands on libpq's default (PGDATABASE, or the user's
+// name); a database that does not exist yet may.
 std::optional<QString> unusableDatabase(const QString& entry);
+
+// The same for the database a connection is on (whereDatabaseSql gives its
+// name, isTemplateSql whether it is a template), the entry shown as `shown`.
+std::optional<QString> unusableDatabase(const QString& shown, const QString& database,
+                                        bool isTemplate);
+QString whereDatabaseSql();
+QString isTemplateSql();
 
 // Makes an empty database on the server of `entry` (whose own database is only
 // used to connect), with byte-order collation and UTF-8, owned by the user

@@ -103,7 +103,9 @@ public:
     // A data set on a server (store/datasets/server.h). openServer throws ServerError
     // when the server cannot be reached or refuses the login, and Error when
     // the database holds no data set of ours. createServer marks an empty
-    // database as a data set; one that holds tables already is refused.
+    // database as a data set; one that holds tables already is refused, and
+    // so are the server's maintenance database and a template
+    // (kUnusableDatabase), whichever the connection lands on.
     static Database openServer(const server::Address& where);
     static Database createServer(const server::Address& where);
 
@@ -180,6 +182,9 @@ public:
     // exist, or it holds a copy that was cut off before it was complete.
     static constexpr int kNoSuchDatabase = 1001;
     static constexpr int kUnfinishedCopy = 1002;
+    // createServer on a database that may never hold a data set: the
+    // server's maintenance database or a template.
+    static constexpr int kUnusableDatabase = 1003;
 
     struct Impl;
 

@@ -4,6 +4,7 @@
 
 #include "store/engine/databaseimpl.h"
 
+#include "store/datasets/entry.h"
 #include "store/datasets/server.h"
 
 #include <QCoreApplication>
@@ -377,6 +378,12 @@ Database Database::createServer(const server::Address& where) {
     out.d = connectServer(where);
     limitWaits(*out.d);
     out.immediate([&] {
+        // The database the connection is on, not only the one the entry
+        // names: an entry that names none lands on libpq's default.
+        const QString database = out.scalar(server::whereDatabaseSql()).toString();
+        if (const auto why = server::unusableDatabase(shownEntry(where.entry), database,
+                                                      out.scalar(server::isTemplateSql()).toBool()))
+            throw Error(kUnusableDatabase, *why, server::isTemplateSql());
         const QString count = dialect::catalogueCountSql(dialect::Engine::Server) +
                               QStringLiteral(" AND relkind = 'r'");
         if (out.scalar(count).toLongLong() > 0)

@@ -434,9 +434,13 @@ QStringList checkDataSet(const Database& db) {
                             .arg(stored, kCurrentVersion);
         else if (compareVersions(stored, kFirstVersion) < 0)
             findings << QStringLiteral("structure version %1 is older than any known").arg(stored);
+        // A sound older data set (one a newer program has not upgraded yet,
+        // or whose upgrade stopped after a step) has the tables of its own
+        // version; outside the known versions, the nearest one.
         if (!stored.isEmpty())
-            version =
-                compareVersions(stored, kCurrentVersion) >= 0 ? kCurrentVersion : kFirstVersion;
+            version = compareVersions(stored, kCurrentVersion) > 0 ? kCurrentVersion
+                      : compareVersions(stored, kFirstVersion) < 0 ? kFirstVersion
+                                                                   : stored;
     }
     findings << checkSchema(db, dataSetTables(), version);
     return findings;

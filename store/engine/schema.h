@@ -110,7 +110,8 @@ QString addFieldSql(const TableDef& def, const FieldDef& field, const QString& t
 // tags with other keys. Returns one line per finding; empty means it matches.
 QStringList checkSchema(const Database& db, const QList<TableDef>& tables, const QString& version);
 // The whole data set: its application id, its stored structure version (the
-// POPPM row "0","-1", missing = "1.00") and then checkSchema for that version.
+// POPPM row "0","-1", missing = "1.00") and then checkSchema for that version
+// (a version newer than the program's against the program's tables).
 QStringList checkDataSet(const Database& db);
 // Every stored numeric value beyond its field's width (see fitsField), one
 // line per value, naming table, row and field; tables and columns the data

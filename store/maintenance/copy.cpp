@@ -253,6 +253,8 @@ std::optional<CopyResult> prepare(Destination& dest) {
         } catch (const ServerError&) {
             throw;
         } catch (const Error& e) {
+            if (e.number() == Database::kUnusableDatabase)
+                return refused(CopyOutcome::DestinationHolds, e.message());
             if (e.number() == 19 || addr.database.isEmpty())
                 return refused(
                     CopyOutcome::DestinationHolds,

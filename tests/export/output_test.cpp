@@ -27,6 +27,21 @@ protected:
             QStringLiteral("export"), data, QStringLiteral("wip"), QStringLiteral("--format"), kind,
             QStringLiteral("--out"),  out};
     }
+
+    // Every kind written to each destination is refused in one line that
+    // holds each of `says`.
+    void expectRefused(const QStringList& destinations, const QStringList& says) {
+        for (const QString& out : destinations)
+            for (const QString& kind :
+                 {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}) {
+                SCOPED_TRACE((kind + u' ' + out).toStdString());
+                const Result r = admin(writing(kind, out));
+                EXPECT_EQ(r.code, 1);
+                ASSERT_EQ(r.err.size(), 1) << r.err.join(u'\n').toStdString();
+                for (const QString& part : says)
+                    EXPECT_TRUE(r.err.first().contains(part)) << r.err.first().toStdString();
+            }
+    }
 };
 
 QByteArray hashOf(const QString& file) {
@@ -135,16 +150,7 @@ TEST_F(AdminOutput, TheDataSetsOwnFilesAreRefusedHoweverNamed) {
         data + QStringLiteral("/../DATA/Quillon.DBC"),
         alias + QStringLiteral("/Quillon.DBC"),
     };
-    for (const QString& out : destinations)
-        for (const QString& kind :
-             {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}) {
-            SCOPED_TRACE((kind + u' ' + out).toStdString());
-            const Result r = admin(writing(kind, out));
-            EXPECT_EQ(r.code, 1);
-            ASSERT_EQ(r.err.size(), 1) << r.err.join(u'\n').toStdString();
-            EXPECT_TRUE(r.err.first().contains(QStringLiteral("a file of the data set")))
-                << r.err.first().toStdString();
-        }
+    expectRefused(destinations, {QStringLiteral("a file of the data set")});
     EXPECT_EQ(hashOf(container).toHex(), before);
     EXPECT_EQ(QFileInfo(use).size(), 0);
     EXPECT_FALSE(QFile::exists(container + QStringLiteral("-journal")));
@@ -154,6 +160,64 @@ TEST_F(AdminOutput, TheDataSetsOwnFilesAreRefusedHoweverNamed) {
     const Result r = admin(writing(QStringLiteral("csv"), beside));
     EXPECT_EQ(r.code, 0) << r.err.join(u'\n').toStdString();
     EXPECT_TRUE(QFileInfo(beside).isFile());
+}
+
+// Another data set's files, and the data-set list's container, are refused
+// as the data set's own are: the containers known by their application id
+// whatever their names, their journals and lock files by the container beside
+// them. A file of the same name that is no container of ours is written.
+TEST_F(AdminOutput, AnyDataSetsContainerJournalAndLockFilesAreRefused) {
+    const QString other = tmp.filePath(QStringLiteral("OTHER"));
+    ASSERT_EQ(admin({QStringLiteral("create"), other}).code, 0);
+    const QString container = QDir(other).filePath(QStringLiteral("Quillon.DBC"));
+    const QString before = hashOf(container).toHex();
+    const QString hardLink = tmp.filePath(QStringLiteral("wip.csv"));
+    ASSERT_EQ(
+        ::link(QFile::encodeName(container).constData(), QFile::encodeName(hardLink).constData()),
+        0);
+    const QString link = tmp.filePath(QStringLiteral("link.xlsx"));
+    ASSERT_TRUE(QFile::link(container, link));
+    const QString lists = tmp.filePath(QStringLiteral("LISTS"));
+    ASSERT_EQ(admin({QStringLiteral("demo"), tmp.filePath(QStringLiteral("DEMO")),
+                     QStringLiteral("--list"), lists})
+                  .code,
+              0);
+    const QString list = QDir(lists).filePath(QStringLiteral("QlonFiles.DBC"));
+    const QString listBefore = hashOf(list).toHex();
+    expectRefused(
+        {container, other + QStringLiteral("/../OTHER/Quillon.DBC"), hardLink, link, list},
+        {QStringLiteral(": refused: it is "), QStringLiteral(", a Quillon container")});
+    expectRefused({container + QStringLiteral("-journal"), container + QStringLiteral("-wal"),
+                   container + QStringLiteral("-shm")},
+                  {QStringLiteral("the journal of the Quillon container ") + container});
+    expectRefused({QDir(other).filePath(QStringLiteral("Quillon.USE")),
+                   QDir(other).filePath(QStringLiteral("LOCKED.DCT"))},
+                  {QStringLiteral("a lock file of the data set in ") + other});
+    EXPECT_EQ(hashOf(container).toHex(), before);
+    EXPECT_EQ(hashOf(list).toHex(), listBefore);
+    EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"Quillon.DBC", "Quillon.USE"}));
+    EXPECT_EQ(QFileInfo(QDir(other).filePath(QStringLiteral("Quillon.USE"))).size(), 0);
+    ASSERT_TRUE(QFile::remove(hardLink)); // a container with other names opens nowhere
+    const Result checked = admin({QStringLiteral("check"), other});
+    EXPECT_EQ(checked.code, 0) << checked.out.toStdString();
+
+    // The names alone keep nothing off: a file that is no container of ours.
+    const QString foreign = tmp.filePath(QStringLiteral("FOREIGN"));
+    QDir().mkpath(foreign);
+    const QString notOurs = QDir(foreign).filePath(QStringLiteral("Quillon.DBC"));
+    {
+        QFile f(notOurs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\0'));
+    }
+    for (const QString& out : {notOurs, notOurs + QStringLiteral("-journal"),
+                               QDir(foreign).filePath(QStringLiteral("Quillon.USE"))}) {
+        SCOPED_TRACE(out.toStdString());
+        const Result r = admin(writing(QStringLiteral("csv"), out));
+        EXPECT_EQ(r.code, 0) << r.err.join(u'\n').toStdString();
+        EXPECT_TRUE(hashOf(out).size() > 0);
+    }
 }
 
 namespace {

@@ -227,6 +227,10 @@ TEST_F(ServerAdminTest, DatabasesThatCannotHoldADataSetAreRefusedBeforeAnythingI
     const QString semicolon =
         QStringLiteral("postgresql:///ops_a%3Bb?") + server.section(QLatin1Char('?'), 1);
     const QString missing = serverEntry("missing");
+    // Naming no database, the connection lands where libpq's defaults say:
+    // the user's own name (postgres here), or PGDATABASE.
+    const QString noDatabase =
+        QStringLiteral("postgresql://?") + server.section(QLatin1Char('?'), 1);
     struct Case {
         QStringList args;
         QString says;
@@ -234,6 +238,8 @@ TEST_F(ServerAdminTest, DatabasesThatCannotHoldADataSetAreRefusedBeforeAnythingI
     const QList<Case> cases{
         {{"create", server::withDatabase(server, QStringLiteral("postgres"))},
          QStringLiteral("maintenance database")},
+        {{"create", noDatabase}, QStringLiteral("postgres is the server's maintenance database")},
+        {{"copy", folder, noDatabase}, QStringLiteral("maintenance database")},
         {{"create", server::withDatabase(server, QStringLiteral("template1"))},
          QStringLiteral("template1 is a template database")},
         {{"copy", folder, server::withDatabase(server, QStringLiteral("template1"))},
@@ -252,6 +258,33 @@ TEST_F(ServerAdminTest, DatabasesThatCannotHoldADataSetAreRefusedBeforeAnythingI
         EXPECT_EQ(r.code, 1);
         ASSERT_EQ(r.err.size(), 1) << qPrintable(r.errors());
         EXPECT_TRUE(r.err.first().contains(c.says)) << qPrintable(r.errors());
+    }
+    qputenv("PGDATABASE", "template1");
+    for (const QStringList& args :
+         {QStringList{"create", noDatabase}, QStringList{"copy", folder, noDatabase}}) {
+        SCOPED_TRACE(("PGDATABASE=template1 " + args.join(u' ')).toStdString());
+        const Admin r = admin(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, QStringList{QStringLiteral("quillon-admin: %1: template1 is a template "
+                                                    "database: every database made on the "
+                                                    "server afterwards would hold the data set")
+                                         .arg(noDatabase)});
+    }
+    // The creation asks again on the connection it would write on.
+    try {
+        Database::createServer(server::parse(noDatabase));
+        ADD_FAILURE() << "made in template1";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), Database::kUnusableDatabase);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("template1 is a template database")))
+            << qPrintable(e.message());
+    }
+    qunsetenv("PGDATABASE");
+    try {
+        Database::createServer(server::parse(noDatabase));
+        ADD_FAILURE() << "made in postgres";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), Database::kUnusableDatabase);
     }
     EXPECT_TRUE(admin({QStringLiteral("check"), unfinished})
                     .err.value(0)

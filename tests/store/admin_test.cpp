@@ -138,6 +138,31 @@ TEST_F(AdminTest, CheckNamesAmountsBeyondTheirFieldsWidth) {
                                  "NUMERIC(12,2) (at most 9999999999.99)"});
 }
 
+// A sound data set at each structure version, as an upgrade stopped after
+// that step leaves it, is checked against that version's tables; one whose
+// row claims another version is found out.
+TEST_F(AdminTest, CheckTakesTheDataSetsOwnStructureVersion) {
+    makeDataSet();
+    for (const UpgradeStep& step : upgradeSteps()) {
+        SCOPED_TRACE(step.from.toStdString());
+        const Result r = admin({QStringLiteral("check"), data});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, QStringList{"ok"});
+        Database db = openDataSet(data);
+        EXPECT_EQ(versionRow(db), step.from);
+        db.immediate([&] {
+            step.change(db);
+            updateStpm(db, nextVersion(step.from));
+        });
+    }
+    EXPECT_EQ(admin({QStringLiteral("check"), data}).out, QStringList{"ok"});
+    updateStpm(data, QStringLiteral("1.02"));
+    const Result r = admin({QStringLiteral("check"), data});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("POPINV: unexpected column PAIDAMT")))
+        << r.out.join(u'\n').toStdString();
+}
+
 TEST_F(AdminTest, UpgradeRaisesAnOlderDataSet) {
     makeDataSet();
     const Result r = admin({QStringLiteral("upgrade"), data});

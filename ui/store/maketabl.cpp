@@ -101,7 +101,7 @@ MakeTablScreen::MakeTablScreen(shell::Context& c, bool startupMode, QWidget* par
 
 void MakeTablScreen::activated() {
     message_->setText(QStringLiteral("Database in: ") +
-                      store::withoutPassword(ctx.g.datalocation.trimmed()));
+                      store::shownEntry(ctx.g.datalocation.trimmed()));
     doit_->setFocus();
     if (!startup_)
         return;
