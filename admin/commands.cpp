@@ -7,6 +7,7 @@
 #include "platform/os/paths.h"
 #include "shell/core/inifile.h"
 #include "store/maintenance/archive.h"
+#include "store/maintenance/codecheck.h"
 #include "store/maintenance/copy.h"
 #include "store/datasets/dataset.h"
 #include "store/datasets/datasetlist.h"
@@ -259,6 +260,8 @@ int check(const QString& dir, const Environment& env) {
     const store::Database db = store::openDataSet(requireDataSet(dir));
     QStringList findings = store::integrityProblems(db);
     findings << store::checkDataSet(db);
+    if (findings.isEmpty())
+        findings << store::duplicateCodeFindings(db); // reads the tables the structure check vouched for
     for (const QString& f : findings)
         env.out(f);
     if (findings.isEmpty()) {

@@ -21,6 +21,13 @@ struct Refused {
     int code = kFailed;
 };
 
+// A table refused for records past its header's count: how to take them.
+QString withBeyondCountHint(const QString& why, bool beyondCount) {
+    return beyondCount ? why + QStringLiteral("; give --beyond-count to import them as well, each "
+                                              "checked like the rest")
+                       : why;
+}
+
 [[noreturn]] void wrongUsage(const QString& why) {
     throw Refused{why + QStringLiteral("; see quillon-admin --help"), kUsage};
 }
@@ -71,6 +78,8 @@ TablesImport tablesImportOf(const QStringList& args) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--dry-run")) {
             job.dryRun = true;
+        } else if (a == QLatin1String("--beyond-count")) {
+            job.read.beyondCount = true;
         } else if (a == QLatin1String("--list")) {
             t.list = true;
         } else if (a == QLatin1String("--defaults")) {
@@ -108,7 +117,9 @@ void checkFolders(importing::OldTablesJob& job) {
     job.destination = platform::absolutePath(job.destination);
     if (store::hasContainer(job.destination))
         throw Refused{QStringLiteral("%1: already holds a data set").arg(job.destination)};
-    if (const QFileInfo dest(job.destination); dest.isDir()) {
+    // The lock probe makes the folder's lock file: not in a dry run, which
+    // writes nothing.
+    if (const QFileInfo dest(job.destination); dest.isDir() && !job.dryRun) {
         if (const auto problem = store::lockingProblem(store::DataSetLocation::resolve(job.destination)))
             throw Refused{QStringLiteral("%1: refused: %2").arg(job.destination, *problem)};
     }
@@ -135,7 +146,7 @@ void readListAndDefaults(TablesImport& t) {
         if (t.defaults)
             importing::importOldDefaults(t.oldDefaults, {}, t.job.read);
     } catch (const xbase::Error& e) {
-        throw Refused{e.message()};
+        throw Refused{withBeyondCountHint(e.message(), e.beyondCount() > 0)};
     }
 }
 
@@ -160,28 +171,47 @@ void reportTables(const Environment& env, const importing::OldTablesResult& r, b
     }
 }
 
+// After the data set is made: a fault here says what was done and what not.
 void importListAndDefaults(const Environment& env, const TablesImport& t) {
-    try {
-        if (t.list) {
-            const QString listFolder = platform::rootFolder() + QStringLiteral("$WorkStation/");
-            const importing::ListImport l = importing::importOldList(
-                t.oldList, t.maps, t.job.dryRun ? QString() : listFolder, t.job.read);
-            for (const QString& s : l.skipped)
-                env.out(QStringLiteral("List entry left out: %1").arg(s));
-            env.out(t.job.dryRun ? QStringLiteral("Data-set list: %1 entries to add").arg(l.added)
-                                 : QStringLiteral("Data-set list: %1 entries added to %2")
-                                       .arg(l.added)
-                                       .arg(listFolder));
+    QString done = t.job.dryRun ? QString()
+                                : QStringLiteral("the data set in %1 was made and checked")
+                                      .arg(t.job.destination);
+    auto failed = [&](const QString& what, const QString& why) {
+        QStringList notDone{what};
+        if (t.defaults && what != QLatin1String("the defaults were not saved"))
+            notDone << QStringLiteral("the defaults were not saved");
+        return Refused{done.isEmpty() ? why
+                                      : QStringLiteral("%1; %2: %3").arg(done, notDone.join(QStringLiteral(" and ")), why)};
+    };
+    if (t.list) {
+        const QString listFolder = platform::rootFolder() + QStringLiteral("$WorkStation/");
+        importing::ListImport l;
+        try {
+            l = importing::importOldList(t.oldList, t.maps, t.job.dryRun ? QString() : listFolder,
+                                         t.job.read);
+        } catch (const std::exception& e) {
+            throw failed(QStringLiteral("the data-set list was not written in full"), QString::fromUtf8(e.what()));
         }
-        if (t.defaults) {
-            const QStringList found = importing::importOldDefaults(
-                t.oldDefaults, t.job.dryRun ? QString() : env.whereami, t.job.read);
-            env.out(QStringLiteral("Defaults: %1 %2")
-                        .arg(found.join(QLatin1Char(' ')),
-                             t.job.dryRun ? QStringLiteral("read") : QStringLiteral("saved")));
+        for (const QString& s : l.skipped)
+            env.out(QStringLiteral("List entry left out: %1").arg(s));
+        env.out(t.job.dryRun ? QStringLiteral("Data-set list: %1 entries to add").arg(l.added)
+                             : QStringLiteral("Data-set list: %1 entries added to %2")
+                                   .arg(l.added)
+                                   .arg(listFolder));
+        if (!done.isEmpty())
+            done += QStringLiteral(", %1 entries were added to the data-set list").arg(l.added);
+    }
+    if (t.defaults) {
+        QStringList found;
+        try {
+            found = importing::importOldDefaults(t.oldDefaults, t.job.dryRun ? QString() : env.whereami,
+                                                 t.job.read);
+        } catch (const std::exception& e) {
+            throw failed(QStringLiteral("the defaults were not saved"), QString::fromUtf8(e.what()));
         }
-    } catch (const xbase::Error& e) {
-        throw Refused{e.message()};
+        env.out(QStringLiteral("Defaults: %1 %2")
+                    .arg(found.join(QLatin1Char(' ')),
+                         t.job.dryRun ? QStringLiteral("read") : QStringLiteral("saved")));
     }
 }
 
@@ -193,7 +223,7 @@ int importTables(const QStringList& args, const Environment& env) {
     readListAndDefaults(t);
     const importing::OldTablesResult r = importing::importOldTables(t.job);
     if (r.outcome != importing::Outcome::Done)
-        throw Refused{r.why};
+        throw Refused{withBeyondCountHint(r.why, r.beyondCount)};
     reportTables(env, r, t.job.dryRun);
     importListAndDefaults(env, t);
     return kOk;
@@ -297,12 +327,15 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
 QString importUsage() {
     return QStringLiteral(
         "  import-tables OLDFOLDER DIR [--dry-run] [--codepage 437|850|1252]\n"
-        "                [--list [--map OLD=NEW]...] [--defaults]\n"
+        "                [--beyond-count] [--list [--map OLD=NEW]...] [--defaults]\n"
         "                make a data set in DIR from the older program's tables in\n"
         "                OLDFOLDER (POPWIP.DBF and the rest, with their memo files);\n"
         "                all or nothing, and OLDFOLDER is only read; --codepage for\n"
-        "                tables that carry no code page mark; --list adds the entries\n"
-        "                of OLDFOLDER/QlonFiles.DBF to this workstation's list, each\n"
+        "                tables that carry no code page mark; a table holding whole\n"
+        "                records past its header's count is refused unless\n"
+        "                --beyond-count reads them as well (with a note); --list\n"
+        "                adds the entries of OLDFOLDER/QlonFiles.DBF to this\n"
+        "                workstation's list, each\n"
         "                old folder given again with --map (C:\\FIRMS=/srv/firms);\n"
         "                --defaults takes OLDFOLDER/DEFAULTS as the defaults for new\n"
         "                data sets; --dry-run reads and checks, and writes nothing\n"

@@ -61,7 +61,9 @@ struct OldTablesResult {
     QString version; // the old structure version, and the one reached
     QString reached;
     QList<TableSummary> tables;
-    QStringList notes; // fields of the old tables that were left out
+    QStringList notes; // fields left out, records read past a header's count
+    // Refused for whole records past a table's count (xbase::Options::beyondCount).
+    bool beyondCount = false;
 };
 
 // The old table file of a table in the folder, whatever the case of its name;
@@ -77,7 +79,11 @@ class FieldMapping {
 public:
     // Throws xbase::Error when an old field of one of `fields`' names has a
     // kind that cannot fill it.
-    FieldMapping(const xbase::Table& table, const QList<store::FieldDef>& fields);
+    // The codes that this program keeps as right-aligned numbers (time
+    // entries' and invoices' codes, the invoice numbers that point at them)
+    // are right-aligned on the way in when `table` names the table.
+    FieldMapping(const xbase::Table& table, const QList<store::FieldDef>& fields,
+                 const QString& tableName = {});
     QVariantList values(const xbase::Table& table) const;
     // Old fields that no field of the definition takes.
     const QStringList& leftOut() const { return leftOut_; }
@@ -87,6 +93,7 @@ public:
 private:
     QList<store::FieldDef> fields_;
     QList<int> from_; // old field index per field, -1 when missing
+    QList<int> numberCode_; // per field: 0 none, 1 a code that must be a number, 2 may be
     QStringList leftOut_;
 };
 

@@ -90,6 +90,15 @@ void importOldTables(shell::ui::Screen& from, shell::Context& ctx) {
             job.read.codePage = dos ? xbase::CodePage::Dos850 : xbase::CodePage::Windows1252;
             continue;
         }
+        // Records past a table's count: read as well only when the user says.
+        if (r.outcome == importing::Outcome::Refused && r.beyondCount && !job.read.beyondCount &&
+            ctx.messages.yes(r.why + g.crlf +
+                                 QStringLiteral("Import those records as well (each is checked "
+                                                "like the rest)?"),
+                             kOldTitle, seams::Icon::Question)) {
+            job.read.beyondCount = true;
+            continue;
+        }
         break;
     }
     switch (r.outcome) {
@@ -106,6 +115,7 @@ void importOldTables(shell::ui::Screen& from, shell::Context& ctx) {
     }
     QStringList lines{QStringLiteral("Import Completed: the data set is in %1").arg(QDir::toNativeSeparators(dest)),
                       QStringLiteral("Structure version %1 (the old tables' %2).").arg(r.reached, r.version)};
+    lines << r.notes;
     for (const importing::TableSummary& s : r.tables)
         lines << QStringLiteral("%1: %2 records read, %3 deleted, %4 imported")
                      .arg(s.table)

@@ -162,6 +162,7 @@ struct Table::Impl {
     unsigned char version = 0;
     CodePage page = CodePage::None;
     qint64 count = 0;
+    qint64 beyond = 0; // of count, the records after the header's count
     int headerLength = 0;
     int recordLength = 0;
     QList<Field> fields;
@@ -378,6 +379,18 @@ Table::Table(const QString& path, const Options& options) : d(std::make_unique<I
         d->fail(QStringLiteral("the header counts %1 records, the file holds only %2")
                     .arg(d->count)
                     .arg(holds));
+    if (d->count < holds) {
+        if (!options.beyondCount)
+            throw Error(QStringLiteral("%1: the header counts %2 records, the file holds %3: %4 "
+                                       "whole records lie beyond the count")
+                            .arg(d->where())
+                            .arg(d->count)
+                            .arg(holds)
+                            .arg(holds - d->count),
+                        holds - d->count);
+        d->beyond = holds - d->count;
+        d->count = holds;
+    }
     d->openMemo();
     if (!d->file.seek(d->headerLength))
         d->fail(QStringLiteral("cannot read past the header"));
@@ -401,6 +414,9 @@ CodePage Table::codePage() const {
 }
 qint64 Table::recordCount() const {
     return d->count;
+}
+qint64 Table::beyondCount() const {
+    return d->beyond;
 }
 const QList<Field>& Table::fields() const {
     return d->fields;

@@ -27,12 +27,16 @@ namespace xbase {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit Error(const QString& message, qint64 beyondCount = 0)
+        : std::runtime_error(message.toStdString()), message_(message), beyondCount_(beyondCount) {}
     const QString& message() const { return message_; }
+    // Refused for whole records after the header's count: how many (they
+    // are read too when Options::beyondCount says so).
+    qint64 beyondCount() const { return beyondCount_; }
 
 private:
     QString message_;
+    qint64 beyondCount_ = 0;
 };
 
 struct Field {
@@ -59,13 +63,17 @@ struct Options {
     // page mark (or a mark of a page not read here). Without it such a table
     // is read only while its texts are ASCII.
     std::optional<CodePage> codePage;
+    // Whole records after the header's count (a program that died before
+    // it wrote the count): refused unless this says to read them as well.
+    bool beyondCount = false;
 };
 
 class Table {
 public:
     // Reads and checks the header, the field descriptors and the record count
-    // against the file's size, and opens the memo file when a field needs
-    // one. Throws Error.
+    // against the file's size (records past the count are refused unless
+    // asked for: none is left out unseen), and opens the memo file when a
+    // field needs one. Throws Error.
     explicit Table(const QString& path, const Options& options = {});
     ~Table();
     Table(Table&&) noexcept;
@@ -75,7 +83,11 @@ public:
     QString fileName() const;
     unsigned char version() const;
     CodePage codePage() const;
+    // The records read: the header's count and, where read, the whole
+    // records after it.
     qint64 recordCount() const;
+    // The whole records after the header's count that are read.
+    qint64 beyondCount() const;
     const QList<Field>& fields() const;
     // The field's index, the name compared without case; -1 when missing.
     int fieldIndex(const QString& name) const;

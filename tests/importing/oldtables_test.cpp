@@ -3,6 +3,7 @@
 // an import killed midway; the old list and defaults.
 #include "importing/oldtables.h"
 #include "store/maintenance/copy.h"
+#include "store/domain/nextcode.h"
 #include "store/datasets/dataset.h"
 #include "store/datasets/datasetlist.h"
 #include "store/maintenance/upgrade.h"
@@ -62,6 +63,9 @@ void fill(store::Database& db, bool logo) {
     add("POPWIP", {{"CODE", "         2"}, {"CLIENT", "ZOE"}, {"WORKER", "JS"}, {"ACTTYPE", "TRAVL"},
                    {"REFDATE", QDate(2024, 3, 1)}, {"REFTIME", qint64(3000)}, {"INVOICENO", "DELETED"}},
         true);
+    if (db.selectOne("SELECT 1 FROM sqlite_master WHERE name = 'POPPAY'"))
+        add("POPPAY", {{"INVOICE", "      1001"}, {"PAYDATE", QDate(2024, 4, 15)}, {"AMOUNT", qint64(50000)},
+                       {"REFERENCE", "Bank 17"}});
     add("POPINVD", {{"CODE", "         3"}, {"CLIENT", "ZOE"}, {"WORKER", "JS"}, {"ACTTYPE", "ADV"},
                     {"REFDATE", QDate(2024, 3, 2)}, {"REFTIME", qint64(6000)}, {"INVOICENO", "      1001"},
                     {"CHGRATE", qint64(12550)}, {"CHGTOTAL", qint64(12550)}, {"FLAG", true}});
@@ -107,7 +111,7 @@ TEST_P(ImportTablesKinds, TheOldTablesImportBackToTheSameRows) {
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_TRUE(r.out.contains("POPWIP: 2 records read, 1 deleted, 2 imported")) << r.out.join(QLatin1Char(10)).toStdString();
     EXPECT_TRUE(r.out.contains("POPCLNT: 3 records read, 1 deleted, 3 imported"));
-    EXPECT_EQ(r.out.last(), QStringLiteral("Import Completed: 17 records at structure version %1 (the old tables' %1), checked").arg(store::kCurrentVersion));
+    EXPECT_EQ(r.out.last(), QStringLiteral("Import Completed: 18 records at structure version %1 (the old tables' %1), checked").arg(store::kCurrentVersion));
     const store::Database a = store::openDataSet(tmp.filePath("orig"));
     const store::Database b = store::openDataSet(dest);
     EXPECT_EQ(store::firstDifference(a, b), QString());
@@ -146,7 +150,7 @@ TEST_F(ImportTables, ADryRunWritesNothing) {
     const auto r = admin({"import-tables", old, dest, "--dry-run"}, home);
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_TRUE(r.out.contains("POPWIP: 2 records read, 1 deleted"));
-    EXPECT_EQ(r.out.last(), QStringLiteral("Dry run: 17 records of structure version %1 read and checked; nothing was written").arg(store::kCurrentVersion));
+    EXPECT_EQ(r.out.last(), QStringLiteral("Dry run: 18 records of structure version %1 read and checked; nothing was written").arg(store::kCurrentVersion));
     EXPECT_FALSE(QFileInfo::exists(dest));
 }
 
@@ -183,6 +187,12 @@ TEST_F(ImportTables, DamagedTablesAreRefusedAndLeaveNoDataSet) {
         {"record count past the file", "POPCLNT",
          [&](QByteArray& b, QByteArray&) { put32(b, 4, 40); },
          "POPCLNT.DBF: the header counts 40 records, the file holds only 3"},
+        {"records past the header's count", "POPWIP",
+         [&](QByteArray& b, QByteArray&) { put32(b, 4, 1); },
+         "POPWIP.DBF: the header counts 1 records, the file holds 2: 1 whole records lie beyond the "
+         "count; give --beyond-count to import them as well"},
+        {"a count of 0", "POPCLNT", [&](QByteArray& b, QByteArray&) { put32(b, 4, 0); },
+         "POPCLNT.DBF: the header counts 0 records, the file holds 3: 3 whole records lie beyond"},
         {"memo pointer past the memo file", "POPWIP",
          [&](QByteArray& b, QByteArray&) {
              const auto [d, off] = fieldAt(b, "COMMENTS");
@@ -238,6 +248,109 @@ TEST_F(ImportTables, DamagedTablesAreRefusedAndLeaveNoDataSet) {
         EXPECT_EQ(testsupport::fileDigests(broken), damaged);
     }
     EXPECT_EQ(testsupport::fileDigests(old), sound);
+}
+
+// Records past a header's count come in only when asked for, with a note,
+// each checked: the rows are then those of the old program.
+TEST_F(ImportTables, RecordsPastTheCountComeInOnlyWhenAsked) {
+    QUILLON_SQLITE_ONLY();
+    writeOld("fp");
+    QFile dbf(importing::oldTableFile(old, "POPCLNT"));
+    ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(dbf.seek(4));
+    dbf.write(QByteArray("\x01\0\0\0", 4));
+    dbf.close();
+    const auto refused = admin({"import-tables", old, dest, "--dry-run"}, home);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.errors().contains("POPCLNT.DBF: the header counts 1 records, the file holds 3"));
+    const auto r = admin({"import-tables", old, dest, "--beyond-count"}, home);
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_TRUE(r.out.contains("POPCLNT.DBF: the header counts 1 records; the 2 after them were read as well"))
+        << r.out.join(QLatin1Char(10)).toStdString();
+    EXPECT_EQ(store::firstDifference(store::openDataSet(tmp.filePath("orig")), store::openDataSet(dest)),
+              QString());
+}
+
+// A row's value in a tables' description, changed; or a row added.
+void setValue(QJsonObject& spec, const QString& table, int row, const QString& field, const QString& value) {
+    QJsonArray tables = spec["tables"].toArray();
+    for (int i = 0; i < tables.size(); ++i) {
+        QJsonObject t = tables[i].toObject();
+        if (t["name"] != table)
+            continue;
+        QJsonArray rows = t["rows"].toArray();
+        if (row == rows.size())
+            rows.append(rows.last());
+        QJsonObject r = rows[row].toObject();
+        QJsonObject v = r["values"].toObject();
+        v[field] = value;
+        r["values"] = v;
+        r["deleted"] = false;
+        rows[row] = r;
+        t["rows"] = rows;
+        tables[i] = t;
+    }
+    spec["tables"] = tables;
+}
+
+// Number codes come in right-aligned, as the program keeps them: the next
+// code saved after the import is one above the highest.
+TEST_F(ImportTables, NumberCodesComeInRightAligned) {
+    QUILLON_SQLITE_ONLY();
+    store::Database db = testsupport::makeDataSet(tmp.filePath("orig"));
+    fill(db, true);
+    QJsonObject spec = importtest::specOf(db, old, "fp");
+    setValue(spec, "POPWIP", 0, "CODE", "1         ");
+    setValue(spec, "POPINVD", 0, "CODE", "0000000003");
+    setValue(spec, "POPINVD", 0, "INVOICENO", "1001      ");
+    setValue(spec, "POPINV", 0, "CODE", "1001");
+    setValue(spec, "POPPAY", 0, "INVOICE", "01001");
+    ASSERT_TRUE(writeTables(spec));
+    const auto r = admin({"import-tables", old, dest}, home);
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    store::Database got = store::openDataSet(dest);
+    EXPECT_EQ(store::firstDifference(db, got), QString());
+    EXPECT_EQ(store::nextTimeEntryCode(got), "         4");
+
+    setValue(spec, "POPWIP", 0, "CODE", "12A");
+    spec["folder"] = tmp.filePath("letters");
+    ASSERT_TRUE(writeTables(spec));
+    const auto refused = admin({"import-tables", tmp.filePath("letters"), tmp.filePath("new2")}, home);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.errors(), "quillon-admin: POPWIP.DBF: record 1, field CODE: '12A' is not a number, as the "
+                                "codes of time entries and invoices are");
+}
+
+// Codes held twice by live rows are refused with every one listed (file,
+// records, code); time entries and invoice lines are one code space. The
+// same data set made by other means: `check` names them.
+TEST_F(ImportTables, DuplicateCodesAreRefusedAndCheckNamesThem) {
+    QUILLON_SQLITE_ONLY();
+    store::Database db = testsupport::makeDataSet(tmp.filePath("orig"));
+    fill(db, true);
+    QJsonObject spec = importtest::specOf(db, old, "vfp");
+    setValue(spec, "POPCLNT", 3, "CODE", "B2");            // a fourth client, B2 again
+    setValue(spec, "POPINVD", 1, "CODE", "1");         // a second line, with the code of POPWIP record 1
+    setValue(spec, "POPWIP", 1, "CODE", "         3"); // deleted before, now live: POPINVD record 1's code
+    ASSERT_TRUE(writeTables(spec));
+    const auto r = admin({"import-tables", old, dest}, home);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.errors(), "quillon-admin: the old tables hold 3 codes more than once, which this program keeps "
+                          "unique; make them unique in the old tables first: B2 (POPCLNT.DBF record 2, "
+                          "POPCLNT.DBF record 4); 1 (POPINVD.DBF record 2, POPWIP.DBF record 1); 3 "
+                          "(POPINVD.DBF record 1, POPWIP.DBF record 2)");
+    EXPECT_FALSE(QFileInfo::exists(dest));
+    const auto dry = admin({"import-tables", old, dest, "--dry-run"}, home);
+    EXPECT_EQ(dry.code, 1);
+    EXPECT_EQ(dry.errors(), r.errors()) << "a dry run checks as much";
+    EXPECT_FALSE(QFileInfo::exists(dest));
+
+    store::Table(db, store::dataSetTable("POPCLNT")).append({{"CODE", "B2"}, {"DESC", "Twice"}});
+    db.exec("UPDATE POPINVD SET CODE = '1         '"); // as the older program could leave it
+    const auto check = admin({"check", tmp.filePath("orig")}, home);
+    EXPECT_EQ(check.code, 1);
+    EXPECT_EQ(check.out, (QStringList{"POPCLNT: the code B2 is held by records 2 and 4",
+                                      "POPWIP and POPINVD: the code 1 is held by POPINVD record 1 and POPWIP record 1"}));
 }
 
 // A text longer than its field is refused, not cut; the folder that was
