@@ -117,12 +117,9 @@ void checkFolders(importing::OldTablesJob& job) {
     job.destination = platform::absolutePath(job.destination);
     if (store::hasContainer(job.destination))
         throw Refused{QStringLiteral("%1: already holds a data set").arg(job.destination)};
-    // The lock probe makes the folder's lock file: not in a dry run, which
-    // writes nothing.
-    if (const QFileInfo dest(job.destination); dest.isDir() && !job.dryRun) {
-        if (const auto problem = store::lockingProblem(store::DataSetLocation::resolve(job.destination)))
-            throw Refused{QStringLiteral("%1: refused: %2").arg(job.destination, *problem)};
-    }
+    // The folder's locks are tried by the import under its own hold: a probe
+    // here could make a concurrent import's hold fail, and a dry run writes
+    // no lock file.
 }
 
 // The list and the defaults are read in full before the tables, so a fault in

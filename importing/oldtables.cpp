@@ -320,6 +320,10 @@ QString startBuilding(const QString& destination, const store::DataSetLocation& 
         building->madeFolder = false;
         return QStringLiteral("%1: another workstation is at work there").arg(destination);
     }
+    // Tried under the hold: a probe before it could make another import's
+    // hold fail.
+    if (const auto problem = store::lockingProblem(where))
+        return QStringLiteral("%1: refused: %2").arg(destination, *problem);
     if (where.hasContainer()) {
         // Made by another import while this one waited for the hold.
         building->madeFolder = false;

@@ -152,6 +152,86 @@ TEST_F(ImportTables, ADryRunWritesNothing) {
     EXPECT_TRUE(r.out.contains("POPWIP: 2 records read, 1 deleted"));
     EXPECT_EQ(r.out.last(), QStringLiteral("Dry run: 18 records of structure version %1 read and checked; nothing was written").arg(store::kCurrentVersion));
     EXPECT_FALSE(QFileInfo::exists(dest));
+    // Into a folder that is there: not even a lock file.
+    QDir().mkpath(dest);
+    ASSERT_EQ(admin({"import-tables", old, dest, "--dry-run"}, home).code, 0);
+    EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// The old folder is only read: as the destination it is refused.
+TEST_F(ImportTables, TheOldFolderAsDestinationIsRefused) {
+    writeOld("db3");
+    const QStringList before = testsupport::fileDigests(old);
+    for (const QString& d : {old, old + "/", old + "/../old"}) {
+        const auto r = admin({"import-tables", old, d}, home);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.errors().contains("is the old folder itself")) << r.errors().toStdString();
+    }
+    EXPECT_EQ(testsupport::fileDigests(old), before);
+}
+
+// Eight imports started at once into a folder that is not there yet: exactly
+// one makes the data set, the others are refused and take nothing of it away.
+TEST_F(ImportTables, OfEightImportsAtOnceExactlyOneWins) {
+    QUILLON_SQLITE_ONLY();
+    writeOld("vfp");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLON_HOME", home);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<testsupport::Child>> children;
+        for (int i = 0; i < 8; ++i) {
+            children.push_back(std::make_unique<testsupport::Child>());
+            children.back()->proc.setProcessEnvironment(env);
+        }
+        for (auto& c : children)
+            ASSERT_TRUE(c->start(kAdmin, {"import-tables", old, dest}));
+        int won = 0;
+        for (auto& c : children) {
+            const int code = c->finish();
+            const QString err = QString::fromUtf8(c->proc.readAllStandardError()).trimmed();
+            if (code == 0) {
+                ++won;
+                continue;
+            }
+            EXPECT_EQ(code, 1);
+            EXPECT_TRUE(err.endsWith(": another workstation is at work there") ||
+                        err.endsWith(": already holds a data set"))
+                << err.toStdString();
+        }
+        EXPECT_EQ(won, 1);
+        EXPECT_EQ(admin({"check", dest}, home).out, QStringList{"ok"});
+        EXPECT_EQ(store::firstDifference(store::openDataSet(tmp.filePath("orig")), store::openDataSet(dest)),
+                  QString());
+        EXPECT_FALSE(QFileInfo::exists(store::containerPath(dest) + ".import"));
+        QDir(dest).removeRecursively();
+    }
+}
+
+// The data-set list cannot be written after the data set is made: the
+// message says what was done and what was not.
+TEST_F(ImportTables, AFailedListWriteSaysWhatWasDone) {
+    QUILLON_SQLITE_ONLY();
+    writeOld("fp");
+    ASSERT_TRUE(writeTables(QJsonObject{
+        {"folder", old},
+        {"kind", "fp"},
+        {"tables", QJsonArray{table("QlonFiles", "DESC C(60); PATH C(250)",
+                                    {row({{"DESC", "HERE"}, {"PATH", tmp.path()}})})}}}));
+    const QString root = tmp.filePath("root");
+    QDir().mkpath(root);
+    QFile blocker(root + "/$WorkStation"); // a file where the list's folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("QUILLON_ROOT", root.toUtf8());
+    const auto r = admin({"import-tables", old, dest, "--list"}, home);
+    qunsetenv("QUILLON_ROOT");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errors().startsWith("quillon-admin: the data set in " + dest +
+                                      " was made and checked; the data-set list was not written in full: "))
+        << r.errors().toStdString();
+    EXPECT_TRUE(r.out.last().startsWith("Import Completed")) << r.out.join(QLatin1Char(10)).toStdString();
+    EXPECT_EQ(admin({"check", dest}, home).out, QStringList{"ok"});
 }
 
 // Damaged tables, each made by hand from a sound one: refused with a message
