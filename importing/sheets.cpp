@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -226,13 +227,22 @@ QStringList sharedStrings(const QString& file, const QByteArray& part) {
     return out;
 }
 
-// "B12" -> 1 (the column, from 0).
+constexpr int kLastColumn = 16383; // XFD, the last a workbook has
+
+// "B12" -> 1 (the column, from 0); -1 without letters; past kLastColumn for
+// a column beyond the last, however many letters it has.
 int columnOf(QStringView ref) {
     int col = 0;
     qsizetype i = 0;
-    for (; i < ref.size() && ref[i].isLetter(); ++i)
-        col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
-    return i == 0 ? -1 : col - 1;
+    for (; i < ref.size(); ++i) {
+        const char16_t u = ref[i].unicode();
+        const int letter = u >= 'a' && u <= 'z' ? u - 'a' + 1 : u >= 'A' && u <= 'Z' ? u - 'A' + 1 : 0;
+        if (letter == 0)
+            break;
+        if (col <= kLastColumn + 1) // stops growing once past the last: no overflow
+            col = col * 26 + letter;
+    }
+    return i == 0 ? -1 : std::min(col, kLastColumn + 2) - 1;
 }
 
 void readXlsx(const QString& file, const std::function<bool(const SheetRow&)>& each) {
@@ -266,7 +276,7 @@ void readXlsx(const QString& file, const std::function<bool(const SheetRow&)>& e
             int col = columnOf(x.attributes().value(QLatin1String("r")));
             if (col < 0)
                 col = int(cells.size());
-            if (col > 16383)
+            if (col > kLastColumn)
                 throw SheetError(QStringLiteral("%1: row %2 has a cell beyond the last column").arg(nameOf(file)).arg(rowNumber));
             QString value;
             while (!x.atEnd()) {

@@ -77,10 +77,22 @@ struct Refusal {
     QString why;
 };
 
+// A code or name holds no NUL, tab, line break or other control character:
+// no screen could show or type it, and lookups would miss it.
+void refuseControls(const QString& text, const QString& what) {
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            throw Refusal{QStringLiteral("the %1 holds the control character U+%2")
+                              .arg(what, QString::number(c.unicode(), 16)
+                                             .rightJustified(4, QLatin1Char('0'))
+                                             .toUpper())};
+}
+
 QString code(const QString& cell, int width, const QString& what) {
     const QString c = unguarded(cell).trimmed().toUpper();
     if (c.isEmpty())
         throw Refusal{QStringLiteral("the %1 is empty").arg(what)};
+    refuseControls(c, what);
     if (c.size() > width)
         throw Refusal{QStringLiteral("the %1 %2 is longer than %3 characters").arg(what, c).arg(width)};
     return c;
@@ -90,6 +102,7 @@ QString name(const QString& cell, const QString& what) {
     const QString n = unguarded(cell).trimmed();
     if (n.isEmpty())
         throw Refusal{QStringLiteral("the %1 is empty").arg(what)};
+    refuseControls(n, what);
     if (n.size() > store::kReferenceNameWidth)
         throw Refusal{QStringLiteral("the %1 \"%2\" is longer than %3 characters")
                           .arg(what, n)

@@ -214,9 +214,55 @@ TEST_F(ImportSheets, FilesThatAreNoListAreRefused) {
     EXPECT_FALSE(store::firstClient(store::openDataSet(dir)));
 }
 
+// NUL and other control characters in a code or a name: refused, each row named.
+TEST_F(ImportSheets, ControlCharactersInCodesAndNamesAreRefused) {
+    const QString dir = create("data");
+    const auto r = admin({"import", dir, "clients", "--from",
+                          write("c.csv", QByteArray("Code,Name\nA\x01" "B,Fine\nC,Na\0me\nD,Tab\there\nE,Fine\n", 45))});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, (QStringList{"quillon-admin: c.csv: row 2: the client code holds the control character U+0001",
+                                  "quillon-admin: c.csv: row 3: the name holds the control character U+0000",
+                                  "quillon-admin: c.csv: row 4: the name holds the control character U+0009",
+                                  "quillon-admin: c.csv: 3 of 4 rows refused; nothing was added"}));
+    EXPECT_FALSE(store::firstClient(store::openDataSet(dir)));
+}
+
 } // namespace
 
 namespace {
+
+// A workbook of the sheet XML given, its rows' cells as written.
+QString writeBook(const QString& file, const QString& sheetRows) {
+    QProcess p;
+    p.start(QStringLiteral(QUILLON_PYTHON),
+            {"-c", "import sys, zipfile\n"
+                   "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                   "z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>')\n"
+                   "z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
+                   "z.writestr('xl/worksheets/sheet1.xml', '<worksheet><sheetData>' + sys.argv[2] + '</sheetData></worksheet>')\n"
+                   "z.close()\n",
+             file, sheetRows});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return file;
+}
+
+// Cell references past the last column, however long, are refused, never
+// taken for a column near the start.
+TEST_F(ImportSheets, CellReferencesPastTheLastColumnAreRefused) {
+    const QString dir = create("data");
+    const QString heading = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Code</t></is></c><c r="B1" t="inlineStr"><is><t>Name</t></is></c></row>)";
+    for (const QString ref : {"XFE2", "ZZZZZZZ2", "ZZZZZZZZZZZZZZZZZZZZZZZZ2"}) {
+        SCOPED_TRACE(ref.toStdString());
+        const QString rows = heading + QStringLiteral(R"(<row r="2"><c r="A2" t="inlineStr"><is><t>A</t></is></c><c r="%1" t="inlineStr"><is><t>Name</t></is></c></row>)").arg(ref);
+        const auto r = admin({"import", dir, "clients", "--from", writeBook(tmp.filePath("b.xlsx"), rows)});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.errors(), "quillon-admin: b.xlsx: row 2 has a cell beyond the last column");
+    }
+    const QString last = heading + R"(<row r="2"><c r="A2" t="inlineStr"><is><t>A</t></is></c><c r="B2" t="inlineStr"><is><t>Ann</t></is></c><c r="XFD2"><v>1</v></c></row>)";
+    const auto r = admin({"import", dir, "clients", "--from", writeBook(tmp.filePath("b.xlsx"), last)});
+    EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+}
 
 // A workbook as a spreadsheet program saves one (openpyxl writes shared
 // strings, real dates and durations, numbers as numbers): read as typed.
