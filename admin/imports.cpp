@@ -88,6 +88,8 @@ TablesImport tablesImportOf(const QStringList& args) {
             const auto m = importing::parseMap(args.at(++i));
             if (!m)
                 wrongUsage(QStringLiteral("--map takes OLD=NEW, not %1").arg(args.at(i)));
+            if (const QString why = importing::mapProblem(*m); !why.isEmpty())
+                throw Refused{QStringLiteral("--map %1: %2").arg(args.at(i), why)};
             t.maps << *m;
         } else if (a == QLatin1String("--codepage") && i + 1 < args.size()) {
             job.read.codePage = xbase::codePageNamed(args.at(++i));

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace importing {
@@ -131,6 +132,14 @@ QString oldVersion(const QString& file, const xbase::Options& read) {
         if (t.value(designator).text == QLatin1String("0") &&
             t.value(code).text == QLatin1String("-1")) {
             const QString v = t.value(descrip).text.trimmed();
+            static const QRegularExpression number(QStringLiteral("^\\d{1,3}\\.\\d{1,4}$"));
+            if (!v.isEmpty() && !number.match(v).hasMatch())
+                throw xbase::Error(QStringLiteral("%1: record %2, field DESCRIP: the structure "
+                                                  "version row holds \"%3\", which is not a "
+                                                  "version number such as 1.03")
+                                       .arg(t.fileName())
+                                       .arg(t.recno())
+                                       .arg(v.left(30)));
             return v.isEmpty() ? store::kFirstVersion : v;
         }
     }
@@ -174,9 +183,12 @@ struct Building {
 QString oldTableFile(const QString& folder, const QString& table) {
     const QDir dir(folder);
     const QString wanted = table + QStringLiteral(".DBF");
-    if (QFileInfo(dir.filePath(wanted)).isFile())
+    if (QFileInfo::exists(dir.filePath(wanted)))
         return dir.filePath(wanted);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+    // A folder or a pipe of the name is found too: the reader then says
+    // what it is, rather than the table being missing.
+    for (const QString& name :
+         dir.entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
         if (name.compare(wanted, Qt::CaseInsensitive) == 0)
             return dir.filePath(name);
     return {};
@@ -575,6 +587,23 @@ std::optional<FolderMap> parseMap(const QString& text) {
     if (eq <= 0 || eq == text.size() - 1)
         return std::nullopt;
     return FolderMap{text.left(eq), text.mid(eq + 1)};
+}
+
+QString mapProblem(const FolderMap& map) {
+    const QString from = comparable(map.from);
+    static const QRegularExpression drive(QStringLiteral("^[a-z]:$"));
+    bool dots = false;
+    for (const QString& part : from.split(QLatin1Char('/')))
+        dots = dots || part == QLatin1String(".") || part == QLatin1String("..") ||
+               part.endsWith(QLatin1String(":.."));
+    if (from.isEmpty() || from == QLatin1String("/") || dots || (from.contains(QLatin1Char(':')) &&
+                                                                 !drive.match(from.left(2)).hasMatch()))
+        return QStringLiteral("the old folder %1 is not a folder as the old list writes them "
+                              "(C:\\FIRMS, F:)")
+            .arg(map.from);
+    if (!QFileInfo(map.to).isDir())
+        return QStringLiteral("the folder %1 does not exist here").arg(map.to);
+    return {};
 }
 
 std::optional<QString> mapFolder(const QString& oldPath, const QList<FolderMap>& maps) {

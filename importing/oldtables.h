@@ -107,6 +107,9 @@ struct FolderMap {
     QString to;
 };
 std::optional<FolderMap> parseMap(const QString& text);
+// Why the map cannot serve: an old folder that names no folder ("\\", "C:.."),
+// a new one that is not a folder here. Empty when it can.
+QString mapProblem(const FolderMap& map);
 // The folder on this workstation for an old one: the first map whose old
 // folder is it or holds it; else the path itself when it is a folder here
 // already; else nullopt.

@@ -83,9 +83,10 @@ QString besideFile(const QString& table, const QStringList& extensions) {
     const QString base = info.completeBaseName();
     for (const QString& ext : extensions) {
         const QString exact = dir.filePath(base + QLatin1Char('.') + ext);
-        if (QFileInfo(exact).isFile())
+        if (QFileInfo::exists(exact))
             return exact;
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Dirs | QDir::System |
+                                                 QDir::Hidden | QDir::NoDotAndDotDot))
             if (name.compare(base + QLatin1Char('.') + ext, Qt::CaseInsensitive) == 0)
                 return dir.filePath(name);
     }
@@ -207,6 +208,11 @@ void Table::Impl::openMemo() {
     if (found.isEmpty())
         fail(QStringLiteral("the memo file %1.%2 is missing")
                  .arg(QFileInfo(path).completeBaseName(), order.first().toUpper()));
+    if (const QFileInfo info(found); !info.isFile())
+        fail(QStringLiteral("the memo file %1 is %2")
+                 .arg(info.fileName(), info.isDir() ? QStringLiteral("a folder")
+                                                    : QStringLiteral("not a plain file (a pipe, "
+                                                                     "socket or device)")));
     memo = std::make_unique<Memo>();
     memo->name = QFileInfo(found).fileName();
     memo->file.setFileName(found);
@@ -293,6 +299,11 @@ QString Table::Impl::text(const Field& f, const char* bytes, qsizetype size) con
 Table::Table(const QString& path, const Options& options) : d(std::make_unique<Impl>()) {
     d->path = path;
     d->file.setFileName(path);
+    // Opening a pipe would wait for a writer; a folder has no bytes.
+    if (const QFileInfo info(path); info.isDir())
+        d->fail(QStringLiteral("is a folder, not a table file"));
+    else if (info.exists() && !info.isFile())
+        d->fail(QStringLiteral("is not a plain file (a pipe, socket or device), so not a table file"));
     if (!d->file.open(QIODevice::ReadOnly))
         d->fail(QStringLiteral("cannot read the file: %1").arg(d->file.errorString()));
     const qint64 size = d->file.size();
@@ -325,6 +336,13 @@ Table::Table(const QString& path, const Options& options) : d(std::make_unique<I
                                "table's code page (437, 850 or 1252)")
                     .arg(hexByte(mark)));
 
+    // The end mark first: without it the bytes after the last field would be
+    // read as fields of no name.
+    bool endMark = false;
+    for (qsizetype at = 0; at < descriptors.size() && !endMark; at += 32)
+        endMark = descriptors[at] == '\x0d';
+    if (!endMark)
+        d->fail(QStringLiteral("the header is truncated: its field list has no end mark"));
     int offset = 0;
     int nullable = 0;
     bool ended = false;

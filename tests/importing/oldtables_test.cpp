@@ -15,6 +15,8 @@
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QThread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -431,6 +433,99 @@ TEST_F(ImportTables, DuplicateCodesAreRefusedAndCheckNamesThem) {
     EXPECT_EQ(check.code, 1);
     EXPECT_EQ(check.out, (QStringList{"POPCLNT: the code B2 is held by records 2 and 4",
                                       "POPWIP and POPINVD: the code 1 is held by POPINVD record 1 and POPWIP record 1"}));
+}
+
+// What is wrong is what the message says: a destination that is a file, a
+// table that is a folder or a pipe, a header without its end mark, a version
+// row that holds no version, a payments table missing at a structure that
+// has one, --map entries that cannot serve. Each refused, nothing made.
+TEST_F(ImportTables, MessagesSayWhatIsWrong) {
+    QUILLON_SQLITE_ONLY();
+    writeOld("db3");
+    struct Case {
+        const char* what;
+        std::function<void(const QString& old, const QString& dest)> damage;
+        QStringList extra;
+        QString message; // after "quillon-admin: "; %1 the old folder, %2 the destination
+    };
+    auto replaceTable = [](const QString& folder, const char* name) {
+        const QString file = importing::oldTableFile(folder, QString::fromLatin1(name));
+        QFile::remove(file);
+        return file;
+    };
+    const QList<Case> cases{
+        {"a destination that is a file",
+         [](const QString&, const QString& to) {
+             QFile f(to);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         {}, "%2: is a file, not a folder"},
+        {"a table that is a folder",
+         [&](const QString& folder, const QString&) { QDir().mkpath(replaceTable(folder, "POPHOL")); }, {},
+         "POPHOL.DBF: is a folder, not a table file"},
+        {"a table that is a pipe",
+         [&](const QString& folder, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(replaceTable(folder, "POPWIP")).constData(), 0600), 0);
+         },
+         {}, "POPWIP.DBF: is not a plain file (a pipe, socket or device), so not a table file"},
+        {"a header without its end mark",
+         [&](const QString& folder, const QString&) {
+             QFile f(importing::oldTableFile(folder, "POPACT"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             QByteArray b = f.readAll();
+             const int header = uchar(b[8]) | uchar(b[9]) << 8;
+             for (int at = 32; at < header; at += 32)
+                 if (b[at] == '\x0d')
+                     b[at] = '\0';
+             f.seek(0);
+             f.write(b);
+         },
+         {}, "POPACT.DBF: the header is truncated: its field list has no end mark"},
+        {"a version row that is no version",
+         [&](const QString& folder, const QString&) {
+             QFile f(importing::oldTableFile(folder, "POPPM"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             QByteArray b = f.readAll();
+             const qsizetype at = b.indexOf(store::kCurrentVersion.toLatin1());
+             ASSERT_GT(at, 0);
+             b.replace(at, 4, "DMY ");
+             f.seek(0);
+             f.write(b);
+         },
+         {}, "POPPM.DBF: record 1, field DESCRIP: the structure version row holds \"DMY\", which is not a version number such as 1.03"},
+        {"payments missing at a structure that has them",
+         [&](const QString& folder, const QString&) { replaceTable(folder, "POPPAY"); }, {},
+         QStringLiteral("%1: the table POPPAY.DBF is missing; the old tables are of structure version %2, which has it")
+             .arg("%1", store::kCurrentVersion)},
+        {"a map to a folder that is not there", {}, {"--list", "--map", "F:\\FIRMS=/no/such/folder"},
+         "--map F:\\FIRMS=/no/such/folder: the folder /no/such/folder does not exist here"},
+        {"a map of no old folder", {}, {"--list", "--map", "\\=/tmp"},
+         "--map \\=/tmp: the old folder \\ is not a folder as the old list writes them (C:\\FIRMS, F:)"},
+    };
+    QList<Case> all = cases;
+    if (::geteuid() != 0) // permissions bind everyone but root
+        all.append({"a read-only destination",
+                     [](const QString&, const QString& to) {
+                         QDir().mkpath(to);
+                         QFile::setPermissions(to, QFile::ReadOwner | QFile::ExeOwner);
+                     },
+                     {}, "%2: the folder is read-only"});
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir t;
+        const QString broken = t.filePath("old"), target = t.filePath("new");
+        QDir().mkpath(broken);
+        for (const QString& name : QDir(old).entryList(QDir::Files))
+            QFile::copy(QDir(old).filePath(name), QDir(broken).filePath(name));
+        if (c.damage)
+            c.damage(broken, target);
+        const bool destWasThere = QFileInfo::exists(target);
+        const auto r = admin(QStringList{"import-tables", broken, target} + c.extra, home);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.errors(), "quillon-admin: " + QString(c.message).replace("%1", broken).replace("%2", target));
+        EXPECT_EQ(QFileInfo::exists(target), destWasThere);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
 // A text longer than its field is refused, not cut; the folder that was
