@@ -169,6 +169,8 @@ struct Table::Impl {
     QList<Field> fields;
     int nullFlags = -1; // index of _NullFlags
     std::unique_ptr<Memo> memo;
+    qint64 memoTextLimit = kMemoTextLimit;
+    qint64 memoBytesLimit = kMemoBytesLimit;
 
     // Records read ahead in one block.
     QByteArray buffer;
@@ -253,6 +255,17 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
     };
     if (at >= memo->size)
         past();
+    // Checked before a byte of it is read: a length the file only claims
+    // must not decide how much is held.
+    const qint64 limit = f.type == 'M' ? memoTextLimit : memoBytesLimit;
+    auto tooLong = [&](qint64 length) {
+        failAt(f, QStringLiteral("the memo at block %1 holds %2 bytes, more than the %3 a %4 "
+                                 "may hold")
+                      .arg(block)
+                      .arg(length)
+                      .arg(limit)
+                      .arg(f.type == 'M' ? QStringLiteral("memo text") : QStringLiteral("picture")));
+    };
     const QByteArrayView head = memo->bytes(at, 8);
     if (memo->form == Memo::Form::Fox) {
         if (head.size() < 8)
@@ -260,6 +273,8 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
         const quint32 length = be32(head.data() + 4);
         if (at + 8 + qint64(length) > memo->size)
             runsPast();
+        if (length > limit)
+            tooLong(length);
         return memo->bytes(at + 8, length).toByteArray();
     }
     if (head.size() >= 8 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFF && head[2] == 0x08 &&
@@ -268,6 +283,8 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
         const quint32 length = le32(head.data() + 4);
         if (length < 8 || at + qint64(length) > memo->size)
             runsPast();
+        if (length - 8 > limit)
+            tooLong(length - 8);
         return memo->bytes(at + 8, length - 8).toByteArray();
     }
     // dBase III: the text runs to two end marks.
@@ -285,6 +302,13 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
             out.truncate(end);
             return out;
         }
+        if (out.size() > limit)
+            failAt(f, QStringLiteral("the memo at block %1 has no end mark within the %2 bytes a "
+                                     "%3 may hold")
+                          .arg(block)
+                          .arg(limit)
+                          .arg(f.type == 'M' ? QStringLiteral("memo text")
+                                             : QStringLiteral("picture")));
     }
 }
 
@@ -298,6 +322,8 @@ QString Table::Impl::text(const Field& f, const char* bytes, qsizetype size) con
 
 Table::Table(const QString& path, const Options& options) : d(std::make_unique<Impl>()) {
     d->path = path;
+    d->memoTextLimit = options.memoTextLimit;
+    d->memoBytesLimit = options.memoBytesLimit;
     d->file.setFileName(path);
     // Opening a pipe would wait for a writer; a folder has no bytes.
     if (const QFileInfo info(path); info.isDir())

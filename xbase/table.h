@@ -58,6 +58,11 @@ struct Value {
     QByteArray bytes; // Bytes (pictures, general fields)
 };
 
+// 1 MiB of text: far more than anyone types into a comment or an address.
+inline constexpr qint64 kMemoTextLimit = 1 << 20;
+// 16 MiB for a picture.
+inline constexpr qint64 kMemoBytesLimit = 16 << 20;
+
 struct Options {
     // The page the texts were written in, for a table that carries no code
     // page mark (or a mark of a page not read here). Without it such a table
@@ -66,6 +71,10 @@ struct Options {
     // Whole records after the header's count (a program that died before
     // it wrote the count): refused unless this says to read them as well.
     bool beyondCount = false;
+    // The most a memo may hold, whatever length its block claims: a text
+    // memo (M) is typed on a screen, a picture (G, P) is a firm's logo.
+    qint64 memoTextLimit = kMemoTextLimit;
+    qint64 memoBytesLimit = kMemoBytesLimit;
 };
 
 class Table {
