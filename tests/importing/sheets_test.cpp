@@ -203,6 +203,10 @@ TEST_F(ImportSheets, FilesThatAreNoListAreRefused) {
         {"e.xlsx", "PK\x03\x04 not really", "clients", "e.xlsx: not a workbook"},
         {"f.ods", "x", "clients", "f.ods: neither a .csv nor an .xlsx file"},
         {"g.csv", "Code,Name\nA,\xff\xfe\n", "clients", "g.csv: line 2 is not UTF-8 text"},
+        // Bounded by what a column takes, not by the file's size.
+        {"h.csv", "Code,Name\nA,\"" + QByteArray((1 << 20) + 1, 'n') + "\"\n", "clients",
+         "h.csv: line 2: a field holds more than 1048576 bytes, more than any column takes"},
+        {"i.csv", "Code,Name\nA,B" + QByteArray(16384, ',') + "\n", "clients", "i.csv: line 2 has more than 16384 fields"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,8 +252,8 @@ QString writeBook(const QString& file, const QString& sheetRows) {
 }
 
 // Cell references past the last column, however long, are refused, never
-// taken for a column near the start.
-TEST_F(ImportSheets, CellReferencesPastTheLastColumnAreRefused) {
+// taken for a column near the start; a cell longer than a workbook holds too.
+TEST_F(ImportSheets, CellsPastTheWorkbooksLimitsAreRefused) {
     const QString dir = create("data");
     const QString heading = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Code</t></is></c><c r="B1" t="inlineStr"><is><t>Name</t></is></c></row>)";
     for (const QString ref : {"XFE2", "ZZZZZZZ2", "ZZZZZZZZZZZZZZZZZZZZZZZZ2"}) {
@@ -259,6 +263,9 @@ TEST_F(ImportSheets, CellReferencesPastTheLastColumnAreRefused) {
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.errors(), "quillon-admin: b.xlsx: row 2 has a cell beyond the last column");
     }
+    const QString wide = heading + QStringLiteral(R"(<row r="2"><c r="A2" t="inlineStr"><is><t>A</t></is></c><c r="B2" t="inlineStr"><is><t>%1</t></is></c></row>)").arg(QString(32768, 'w'));
+    const auto refused = admin({"import", dir, "clients", "--from", writeBook(tmp.filePath("b.xlsx"), wide)});
+    EXPECT_EQ(refused.errors(), "quillon-admin: b.xlsx: row 2: a cell holds more than 32767 characters, more than a workbook cell can");
     const QString last = heading + R"(<row r="2"><c r="A2" t="inlineStr"><is><t>A</t></is></c><c r="B2" t="inlineStr"><is><t>Ann</t></is></c><c r="XFD2"><v>1</v></c></row>)";
     const auto r = admin({"import", dir, "clients", "--from", writeBook(tmp.filePath("b.xlsx"), last)});
     EXPECT_EQ(r.code, 0) << r.errors().toStdString();
