@@ -302,15 +302,19 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
             }
         }();
         const QString name = QFileInfo(job.file).fileName();
-        if (!r.refused.isEmpty()) {
+        if (r.refusedRows > 0) {
             for (const importing::RowRefusal& refusal : r.refused)
                 env.err(QStringLiteral("quillon-admin: %1: row %2: %3")
                             .arg(name)
                             .arg(refusal.row)
                             .arg(refusal.why));
+            if (r.refusedRows > r.refused.size())
+                env.err(QStringLiteral("quillon-admin: %1: %2 more rows refused, not listed")
+                            .arg(name)
+                            .arg(r.refusedRows - r.refused.size()));
             throw Refused{QStringLiteral("%1: %2 of %3 rows refused; nothing was added")
                               .arg(name)
-                              .arg(r.refused.size())
+                              .arg(r.refusedRows)
                               .arg(r.rows)};
         }
         env.out(job.dryRun ? QStringLiteral("%1: %2 rows checked; nothing was added (dry run)")

@@ -379,7 +379,8 @@ SheetResult importSheet(store::Database& db, const SheetJob& job) {
                 try {
                     adder->add(row);
                 } catch (const Refusal& r) {
-                    result.refused << RowRefusal{row.number, r.why};
+                    if (++result.refusedRows <= kListedRefusals)
+                        result.refused << RowRefusal{row.number, r.why};
                 }
                 if (job.progress && (result.rows % 500) == 0 && !job.progress(result.rows)) {
                     result.stopped = true;
@@ -389,7 +390,7 @@ SheetResult importSheet(store::Database& db, const SheetJob& job) {
             });
             if (!adder)
                 throw SheetError(QStringLiteral("%1: the file is empty").arg(file));
-            if (job.dryRun || result.stopped || !result.refused.isEmpty())
+            if (job.dryRun || result.stopped || result.refusedRows > 0)
                 throw Rollback{};
         });
         result.added = result.rows;

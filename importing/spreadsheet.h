@@ -41,10 +41,15 @@ struct SheetJob {
     std::function<bool(qint64 rows)> progress;
 };
 
+inline constexpr int kListedRefusals = 1000;
+
 struct SheetResult {
     qint64 rows = 0;  // rows read, the headings not counted
     qint64 added = 0; // rows added (0 when refused, stopped, or in a dry run)
+    // The first kListedRefusals refused rows; refusedRows counts them all,
+    // so that a file of millions of bad rows is not held as millions of lines.
     QList<RowRefusal> refused;
+    qint64 refusedRows = 0;
     bool stopped = false;
 };
 

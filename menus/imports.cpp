@@ -217,15 +217,15 @@ void ImportSheet::run() {
                         seams::Icon::Information);
         return;
     }
-    if (!r.refused.isEmpty()) {
+    if (r.refusedRows > 0) {
         // A long list would not fit a message box: the first twenty, then a count.
         QStringList lines{QStringLiteral("%1 of %2 rows cannot be added; nothing was added.")
-                              .arg(r.refused.size())
+                              .arg(r.refusedRows)
                               .arg(r.rows)};
         for (qsizetype i = 0; i < r.refused.size() && i < 20; ++i)
             lines << QStringLiteral("Row %1: %2").arg(r.refused.at(i).row).arg(r.refused.at(i).why);
-        if (r.refused.size() > 20)
-            lines << QStringLiteral("... and %1 more.").arg(r.refused.size() - 20);
+        if (r.refusedRows > 20)
+            lines << QStringLiteral("... and %1 more.").arg(r.refusedRows - 20);
         ctx.messages.ok(lines.join(g.crlf), kSheetTitle, seams::Icon::Exclamation);
         return;
     }
