@@ -21,6 +21,8 @@ QString nameOf(const QString& file) {
 // a CSV cell, which the export writes whole, at most a memo text's 1 MiB.
 constexpr qsizetype kXlsxCellLimit = 32767;
 constexpr qsizetype kCsvCellLimit = 1 << 20;
+// A row holds a list's few columns: at most 4 MiB of them, however many cells.
+constexpr qsizetype kRowLimit = 4 << 20;
 constexpr int kLastColumn = 16383; // XFD, the last a workbook has
 
 // ---- CSV ----------------------------------------------------------------------
@@ -86,6 +88,7 @@ void readCsv(const QString& file, const std::function<bool(const SheetRow&)>& ea
     qint64 line = 1, rowNumber = 0;
     QStringList cells;
     QByteArray cell;
+    qsizetype rowBytes = 0;
     auto text = [&](const QByteArray& bytes) {
         QString s = QString::fromUtf8(bytes);
         if (s.contains(QChar::ReplacementCharacter))
@@ -107,6 +110,12 @@ void readCsv(const QString& file, const std::function<bool(const SheetRow&)>& ea
                                  .arg(nameOf(file))
                                  .arg(line)
                                  .arg(kLastColumn + 1));
+        rowBytes += cell.size();
+        if (rowBytes > kRowLimit)
+            throw SheetError(QStringLiteral("%1: line %2: the row holds more than %3 bytes")
+                                 .arg(nameOf(file))
+                                 .arg(line)
+                                 .arg(kRowLimit));
         cells << text(cell);
         cell.clear();
     };
@@ -117,6 +126,7 @@ void readCsv(const QString& file, const std::function<bool(const SheetRow&)>& ea
             any = any || !c.trimmed().isEmpty();
         const bool go = !any || each(SheetRow{rowNumber, cells, {}});
         cells.clear();
+        rowBytes = 0;
         return go;
     };
     if (in.peek() < 0)
@@ -410,6 +420,7 @@ void readXlsx(const QString& file, const std::function<bool(const SheetRow&)>& e
     QStringList cells;
     QList<bool> numbers;
     qint64 rowNumber = 0;
+    qsizetype rowChars = 0;
     // The cell being read.
     bool inCell = false, inText = false;
     QString type;
@@ -433,6 +444,12 @@ void readXlsx(const QString& file, const std::function<bool(const SheetRow&)>& e
             cells << QString();
             numbers << false;
         }
+        rowChars += v.size();
+        if (rowChars > kRowLimit)
+            throw SheetError(QStringLiteral("%1: row %2 holds more than %3 characters")
+                                 .arg(nameOf(file))
+                                 .arg(rowNumber)
+                                 .arg(kRowLimit));
         cells[col] = v;
         numbers[col] = type.isEmpty() || type == QLatin1String("n");
     };
@@ -457,6 +474,7 @@ void readXlsx(const QString& file, const std::function<bool(const SheetRow&)>& e
             if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("row")) {
                 cells.clear();
                 numbers.clear();
+                rowChars = 0;
                 bool ok = false;
                 const qint64 r = x.attributes().value(QLatin1String("r")).toLongLong(&ok);
                 rowNumber = ok ? r : rowNumber + 1;

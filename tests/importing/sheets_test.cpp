@@ -207,6 +207,8 @@ TEST_F(ImportSheets, FilesThatAreNoListAreRefused) {
         {"h.csv", "Code,Name\nA,\"" + QByteArray((1 << 20) + 1, 'n') + "\"\n", "clients",
          "h.csv: line 2: a field holds more than 1048576 bytes, more than any column takes"},
         {"i.csv", "Code,Name\nA,B" + QByteArray(16384, ',') + "\n", "clients", "i.csv: line 2 has more than 16384 fields"},
+        {"j.csv", "Code,Name\nA,B" + (",\"" + QByteArray(1 << 20, 'n') + "\"").repeated(5) + "\n", "clients",
+         "j.csv: line 2: the row holds more than 4194304 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
