@@ -132,7 +132,7 @@ QString oldVersion(const QString& file, const xbase::Options& read) {
         if (t.value(designator).text == QLatin1String("0") &&
             t.value(code).text == QLatin1String("-1")) {
             const QString v = t.value(descrip).text.trimmed();
-            static const QRegularExpression number(QStringLiteral("^\\d{1,3}\\.\\d{1,4}$"));
+            static const QRegularExpression number(QStringLiteral("^\\d{1,3}(\\.\\d{1,4})?$"));
             if (!v.isEmpty() && !number.match(v).hasMatch())
                 throw xbase::Error(QStringLiteral("%1: record %2, field DESCRIP: the structure "
                                                   "version row holds \"%3\", which is not a "
@@ -286,7 +286,7 @@ QString findOldTables(const QString& folder, QStringList& files) {
     for (const store::TableDef& def : store::dataSetTables()) {
         const QString file = oldTableFile(folder, def.name);
         // The older program's tables must all be there; a table of a later
-        // structure (payments) may be missing and is then made empty.
+        // structure (payments) only when the old tables' structure has it.
         if (file.isEmpty() && def.since == store::kFirstVersion)
             return QStringLiteral("%1: the table %2.DBF is missing").arg(folder, def.name);
         files << file;
@@ -495,6 +495,9 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
                                   ? store::kFirstVersion
                                   : result.version;
 
+    // A dry run builds where nothing of the user's is: all is checked as in
+    // an import, and nothing is written at the destination or beside it.
+    std::optional<QTemporaryDir> scratch;
     std::optional<Building> building;
     std::optional<store::ContainerBuilder> builder;
     std::optional<store::DataSetLocation> located;
@@ -515,9 +518,6 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
                                           "structure version %3, which has it")
                                .arg(job.oldFolder, def.name, result.version));
     }
-    // A dry run builds where nothing of the user's is: all is checked as in
-    // an import, and nothing is written at the destination or beside it.
-    std::optional<QTemporaryDir> scratch;
     try {
         if (where.isServer())
             return refused(QStringLiteral("%1: old tables are imported into a folder; copy the data "
@@ -540,11 +540,6 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
             const store::TableDef& def = store::dataSetTables().at(i);
             if (!store::belongsTo(def.since, structure))
                 continue; // made by the upgrade step that brings it
-            if (files.at(i).isEmpty()) {
-                // Not among the old tables: made empty.
-                builder->createTable(def, structure, {});
-                continue;
-            }
             if (!importTable(job, def, files.at(i), structure, *builder, result)) {
                 result.outcome = Outcome::Stopped;
                 result.why = QStringLiteral("The import was stopped; nothing was imported");

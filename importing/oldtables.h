@@ -8,7 +8,12 @@
 // All or nothing: the container is written beside the destination's and put
 // in place only when every table is in and the data set passes the check. A
 // value that does not fit its field is refused with the file, the record and
-// the field named, never cut. The old folder is only read.
+// the field named, never cut; so are records past a table's count unless
+// asked for, and codes that live rows hold twice. Number codes (time
+// entries', invoices') come in right-aligned, as the program keeps them. The
+// old folder is only read, and is no destination. Of several imports into
+// one folder at once exactly one goes on; the others touch nothing there.
+// A dry run builds and checks in a temporary folder of its own.
 //
 // The old data-set list (QlonFiles.DBF) and DEFAULTS tables come in by the
 // same reader: list entries with their folders mapped to this workstation's,
