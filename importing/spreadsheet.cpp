@@ -17,7 +17,7 @@ namespace importing {
 
 namespace {
 
-enum class Col { Code, Name, Flag, Rate, Date, Client, Employee, Activity, Comments, Time, Ignored };
+enum class Col { Code, Name, Flag, Rate, Charge, Date, Client, Employee, Activity, Comments, Time, Ignored };
 
 struct Heading {
     Col col;
@@ -45,9 +45,12 @@ QList<Heading> headingsOf(ListKind kind) {
                 {Col::Activity, {"Activity Type", "Activity", "ActType", "Activity Code"}},
                 {Col::Comments, {"Comments", "Comment", "Notes"}},
                 {Col::Time, {"hh:mm", "Time", "Hours", "Duration"}},
-                // Worked out again as on saving: the next code, the employee's
-                // rate and the charge.
-                {Col::Ignored, {"Code", "Charge Rate", "Total Charge"}}};
+                // The rate it was recorded at and its charge, kept (the
+                // employee's rate may have changed since); the code is the
+                // next one, as on saving.
+                {Col::Rate, {"Charge Rate", "Rate", "ChgRate"}},
+                {Col::Charge, {"Total Charge", "Charge", "ChgTotal"}},
+                {Col::Ignored, {"Code"}}};
     }
     return {};
 }
@@ -142,6 +145,29 @@ shell::Money rate(const QString& cell, bool number) {
     throw Refusal{QStringLiteral("the rate %1 is not an amount up to 999.99").arg(t)};
 }
 
+// A charge as the charge field holds it: up to 999,999,999.99, two decimals
+// at most, never below nothing.
+shell::Money amount(const QString& cell, bool number) {
+    const QString t = cell.trimmed();
+    static const QRegularExpression typed(QStringLiteral("^(\\d{0,9})(?:\\.(\\d{0,2}))?$"));
+    const auto m = typed.match(t);
+    if (m.hasMatch() && !(m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+        return shell::Money::fromCents(m.captured(1).toLongLong() * 100 +
+                                       m.captured(2).leftJustified(2, QLatin1Char('0')).toLongLong());
+    if (number) {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        const double cents = v * 100;
+        if (ok && v >= 0 && v < 1e9 && std::abs(cents - std::round(cents)) < 1e-6)
+            return shell::Money::fromCents(qint64(std::llround(cents)));
+    }
+    throw Refusal{QStringLiteral("the charge %1 is not an amount up to 999999999.99").arg(t)};
+}
+
+// The dates a time entry's date field takes as plausible.
+const QDate kFirstDate(1900, 1, 1);
+const QDate kLastDate(2099, 12, 31);
+
 QDate date(const QString& cell, bool number, shell::DateOrder order) {
     const QString t = cell.trimmed();
     if (t.isEmpty())
@@ -153,8 +179,14 @@ QDate date(const QString& cell, bool number, shell::DateOrder order) {
         throw Refusal{QStringLiteral("%1 is not a date (%2 or yyyy-mm-dd)")
                           .arg(t, order == shell::DateOrder::MonthFirst ? QStringLiteral("mm/dd/yyyy")
                                                                          : QStringLiteral("dd/mm/yyyy"))};
+    if (d < kFirstDate || d > kLastDate)
+        throw Refusal{QStringLiteral("the date %1 lies outside %2 to %3")
+                          .arg(t, kFirstDate.toString(Qt::ISODate), kLastDate.toString(Qt::ISODate))};
     return d;
 }
+
+// What the time field takes: 999 hours and 55 minutes.
+constexpr qint64 kMostMinutes = 999 * 60 + 55;
 
 // hh:mm, or decimal hours; in a workbook a number is a duration in days.
 qint64 minutes(const QString& cell, bool number) {
@@ -181,6 +213,8 @@ qint64 minutes(const QString& cell, bool number) {
         throw Refusal{QStringLiteral("the time is empty")};
     if (m % 5 != 0)
         throw Refusal{QStringLiteral("the time %1 is not in units of 5 minutes").arg(t)};
+    if (m > kMostMinutes)
+        throw Refusal{QStringLiteral("the time %1 is more than the 999:55 a time entry takes").arg(t)};
     return m;
 }
 
@@ -328,10 +362,10 @@ private:
         auto client = clients_.find(e.client);
         if (client == clients_.end())
             client = clients_.insert(e.client, store::findClient(db_, e.client));
+        // A stopped client's entries come in too: a firm's own export of its
+        // work in progress holds them.
         if (!*client)
             throw Refusal{QStringLiteral("no client has the code %1").arg(e.client)};
-        if ((*client)->stopped)
-            throw Refusal{QStringLiteral("the client %1 is stopped").arg(e.client)};
         if (!employees_.contains(e.worker)) {
             const auto found = store::findEmployee(db_, e.worker);
             if (!found)
@@ -339,12 +373,32 @@ private:
             employees_.insert(e.worker, *found);
         }
         auto activity = activities_.find(e.activity);
-        if (activity == activities_.end())
-            activity =
-                activities_.insert(e.activity, store::findActivity(db_, e.activity).has_value());
+        if (activity == activities_.end()) {
+            const auto found = store::findActivity(db_, e.activity);
+            activity = activities_.insert(e.activity, found ? std::optional<bool>(found->chargeable)
+                                                            : std::nullopt);
+        }
         if (!*activity)
             throw Refusal{QStringLiteral("no activity type has the code %1").arg(e.activity)};
-        store::saveTimeEntry(db_, e);
+        std::optional<shell::Money> recorded; // the rate it was recorded at
+        if (!cell(row, Col::Rate).trimmed().isEmpty())
+            recorded = rate(cell(row, Col::Rate), number(row, Col::Rate));
+        if (!cell(row, Col::Charge).trimmed().isEmpty()) {
+            // Kept only as the program would work it out from the rate and
+            // the time: a charge that is not is a fault of the sheet.
+            const shell::Money given = amount(cell(row, Col::Charge), number(row, Col::Charge));
+            const shell::Money at = recorded ? *recorded : employees_.value(e.worker).rate;
+            const shell::Money expected =
+                **activity ? shell::Money::charge(at, e.minutes) : shell::Money();
+            if (given != expected)
+                throw Refusal{QStringLiteral("the total charge %1 is not %2 for %3 at %4 an hour "
+                                             "(%5)")
+                                  .arg(given.toString(), expected.toString(),
+                                       calendar::min2time(e.minutes).trimmed(), at.toString(),
+                                       **activity ? QStringLiteral("chargeable")
+                                                  : QStringLiteral("not chargeable"))};
+        }
+        store::saveTimeEntry(db_, e, recorded);
     }
 
     store::Database& db_;
@@ -353,7 +407,7 @@ private:
     QHash<Col, int> at_; // column of each kind
     QHash<QString, store::Employee> employees_;
     QHash<QString, std::optional<store::Client>> clients_;
-    QHash<QString, bool> activities_;
+    QHash<QString, std::optional<bool>> activities_; // chargeable, when on file
 };
 
 } // namespace

@@ -8,7 +8,10 @@
 // dates in the data set's order or ISO, hours as hh:mm or decimal hours, the
 // client, employee and activity of a time entry on file) and added through
 // the store procedures the screens use, in one immediate transaction: time
-// entries get the next codes and their charges as on saving. Nothing is
+// entries get the next codes, and keep the rate a "Charge Rate" column gives
+// (the rate they were recorded at) with a "Total Charge" checked against it;
+// without them they are charged as on saving. Entries of stopped clients come
+// in too; times up to 999:55 and dates from 1900 to 2099. Nothing is
 // added unless every row passes; a dry run checks every row the same way and
 // adds nothing.
 

@@ -129,6 +129,41 @@ TEST_F(ImportSheets, ReadsTheUsualDialectsAndSynonyms) {
     EXPECT_TRUE(meet->chargeable);
 }
 
+// Work in progress keeps its money: entries come back at the rate they were
+// recorded at after the employee's rate changed, those of a stopped client
+// too; a charge that is not the rate times the time is refused.
+TEST_F(ImportSheets, WorkInProgressKeepsItsRatesAndCharges) {
+    const QString from = create("from");
+    fill(from);
+    {
+        store::Database db = store::openDataSet(from);
+        store::saveTimeEntry(db, {QDate(2024, 6, 3), "OLD", "JS", "ADV", 60, "for a stopped client"});
+        db.exec("UPDATE POPEMP SET CHGRATE = 200 WHERE CODE = 'JS      '"); // a rise since
+    }
+    for (const QString format : {"csv", "xlsx"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString to = create("to-" + format);
+        for (const QString list : {"clients", "employees", "activities", "wip"}) {
+            const auto r = admin({"import", to, list, "--from", exportFile(from, list, format)});
+            ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+        }
+        EXPECT_EQ(exported(to, "wip"), exported(from, "wip"));
+    }
+    const QString dir = create("data");
+    fill(dir);
+    const auto r = admin({"import", dir, "wip", "--from",
+                          write("charges.csv", "Ref. Date,Client,Employee,Activity Type,hh:mm,Charge Rate,Total Charge\n"
+                                               "2024-05-01,ACME,JS,ADV,1:30,100,150.00\n"
+                                               "2024-05-01,ACME,JS,ADV,1:30,100,149.99\n"
+                                               "2024-05-01,ACME,JS,TRAVL,1:30,100,150\n"
+                                               "2024-05-01,ACME,JS,ADV,1:30,,188.25\n")});
+    EXPECT_EQ(r.err, (QStringList{"quillon-admin: charges.csv: row 3: the total charge 149.99 is not 150.00 for 1:30 at "
+                                  "100.00 an hour (chargeable)",
+                                  "quillon-admin: charges.csv: row 4: the total charge 150.00 is not 0.00 for 1:30 at "
+                                  "100.00 an hour (not chargeable)",
+                                  "quillon-admin: charges.csv: 2 of 4 rows refused; nothing was added"}));
+}
+
 // Every refused row is named with its number and reason, in a dry run too,
 // and nothing is added: not even the rows that passed.
 TEST_F(ImportSheets, ARefusedRowAddsNothingAndEveryRefusalIsListed) {
@@ -139,18 +174,19 @@ TEST_F(ImportSheets, ARefusedRowAddsNothingAndEveryRefusalIsListed) {
                                           "2024-05-01,ACME,JS,ADV,1:00,fine\n"
                                           "2025-02-30,ACME,JS,ADV,1:00,\n"
                                           "2024-05-01,NOBODY,JS,ADV,1:00,\n"
-                                          "2024-05-01,OLD,JS,ADV,1:00,\n"
+                                          "2024-05-01,ACME,JS,ADV,1000:00,\n"
                                           "2024-05-01,ACME,ZZ,ADV,1:00,\n"
                                           "2024-05-01,ACME,JS,XX,1:00,\n"
                                           "2024-05-01,ACME,JS,ADV,1:07,\n"
                                           "2024-05-01,ACME,JS,ADV,1:75,\n"
                                           "2024-05-01,ACME,JS,ADV,abc,\n"
                                           "2024-05-01,ACME,JS,ADV,0:00,\n"
-                                          "2024-05-01,TOOLONGCODE,JS,ADV,1:00,\n");
+                                          "2024-05-01,TOOLONGCODE,JS,ADV,1:00,\n"
+                                          "1850-05-01,ACME,JS,ADV,1:00,\n");
     const QStringList refusals{
         "quillon-admin: bad.csv: row 3: 2025-02-30 is not a date (dd/mm/yyyy or yyyy-mm-dd)",
         "quillon-admin: bad.csv: row 4: no client has the code NOBODY",
-        "quillon-admin: bad.csv: row 5: the client OLD is stopped",
+        "quillon-admin: bad.csv: row 5: the time 1000:00 is more than the 999:55 a time entry takes",
         "quillon-admin: bad.csv: row 6: no employee has the code ZZ",
         "quillon-admin: bad.csv: row 7: no activity type has the code XX",
         "quillon-admin: bad.csv: row 8: the time 1:07 is not in units of 5 minutes",
@@ -158,7 +194,8 @@ TEST_F(ImportSheets, ARefusedRowAddsNothingAndEveryRefusalIsListed) {
         "quillon-admin: bad.csv: row 10: the time abc is neither hh:mm nor hours",
         "quillon-admin: bad.csv: row 11: the time is empty",
         "quillon-admin: bad.csv: row 12: the client code TOOLONGCODE is longer than 8 characters",
-        "quillon-admin: bad.csv: 10 of 11 rows refused; nothing was added"};
+        "quillon-admin: bad.csv: row 13: the date 1850-05-01 lies outside 1900-01-01 to 2099-12-31",
+        "quillon-admin: bad.csv: 11 of 12 rows refused; nothing was added"};
     for (const bool dry : {false, true}) {
         QStringList args{"import", dir, "wip", "--from", file};
         if (dry)
