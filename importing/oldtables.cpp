@@ -38,7 +38,8 @@ bool fills(FieldType type, char kind) {
     case FieldType::Memo:
         return kind == 'M' || kind == 'C';
     case FieldType::Picture:
-        return kind == 'P' || kind == 'G';
+        // A dialect without picture fields keeps the picture in a memo.
+        return kind == 'P' || kind == 'G' || kind == 'M';
     }
     return false;
 }
@@ -271,6 +272,8 @@ QVariantList FieldMapping::values(const xbase::Table& table) const {
         else if (numberCode_.at(i) != 0)
             out << numberCode(table, f, numberCode_.at(i),
                               converted(table, f, table.value(from_.at(i))).toString());
+        else if (f.type == FieldType::Picture)
+            out << converted(table, f, table.memoBytes(from_.at(i)));
         else
             out << converted(table, f, table.value(from_.at(i)));
     }

@@ -191,7 +191,7 @@ struct Table::Impl {
     }
 
     void openMemo();
-    QByteArray memoBytes(const Field& f, quint32 block) const;
+    QByteArray memoBytes(const Field& f, quint32 block, bool picture) const;
     QString text(const Field& f, const char* bytes, qsizetype size) const;
 };
 
@@ -241,7 +241,7 @@ void Table::Impl::openMemo() {
     }
 }
 
-QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
+QByteArray Table::Impl::memoBytes(const Field& f, quint32 block, bool picture) const {
     const qint64 at = qint64(block) * memo->blockSize;
     auto past = [&] {
         failAt(f, QStringLiteral("the memo pointer %1 lies past the end of %2")
@@ -257,14 +257,15 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
         past();
     // Checked before a byte of it is read: a length the file only claims
     // must not decide how much is held.
-    const qint64 limit = f.type == 'M' ? memoTextLimit : memoBytesLimit;
+    const qint64 limit = picture ? memoBytesLimit : memoTextLimit;
+    const QString what = picture ? QStringLiteral("picture") : QStringLiteral("memo text");
     auto tooLong = [&](qint64 length) {
         failAt(f, QStringLiteral("the memo at block %1 holds %2 bytes, more than the %3 a %4 "
                                  "may hold")
                       .arg(block)
                       .arg(length)
                       .arg(limit)
-                      .arg(f.type == 'M' ? QStringLiteral("memo text") : QStringLiteral("picture")));
+                      .arg(what));
     };
     const QByteArrayView head = memo->bytes(at, 8);
     if (memo->form == Memo::Form::Fox) {
@@ -307,8 +308,7 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
                                      "%3 may hold")
                           .arg(block)
                           .arg(limit)
-                          .arg(f.type == 'M' ? QStringLiteral("memo text")
-                                             : QStringLiteral("picture")));
+                          .arg(what));
     }
 }
 
@@ -643,7 +643,7 @@ Value dateTimeValue(const Impl& d, const Field& f, const char* raw) {
 }
 
 // M, G and P: the memo file's block, as text (M) or bytes; block 0 is none.
-Value memoValue(const Impl& d, const Field& f, QByteArrayView bytes) {
+Value memoValue(const Impl& d, const Field& f, QByteArrayView bytes, bool asBytes) {
     quint32 block = 0;
     if (f.width == 4) {
         block = le32(bytes.data());
@@ -661,8 +661,8 @@ Value memoValue(const Impl& d, const Field& f, QByteArrayView bytes) {
     Value v;
     if (block == 0)
         return v;
-    const QByteArray content = d.memoBytes(f, block);
-    if (f.type == 'M') {
+    const QByteArray content = d.memoBytes(f, block, asBytes || f.type != 'M');
+    if (f.type == 'M' && !asBytes) {
         v.kind = Value::Kind::Text;
         v.text = d.text(f, content.constData(), content.size());
     } else {
@@ -703,10 +703,19 @@ Value Table::value(int index) const {
     case 'M':
     case 'G':
     case 'P':
-        return memoValue(*d, f, bytes);
+        return memoValue(*d, f, bytes, false);
     default:
         return Value(); // _NullFlags
     }
+}
+
+Value Table::memoBytes(int index) const {
+    if (!d->record)
+        throw Error(QStringLiteral("%1: no record read").arg(d->where()));
+    const Field& f = d->fields.at(index);
+    if (!isMemoKind(f.type) || isNull(*d, f))
+        return value(index);
+    return memoValue(*d, f, QByteArrayView(d->record + 1 + f.offset, f.width), true);
 }
 
 QString describe(const Field& field) {

@@ -112,6 +112,10 @@ public:
     // its field kind cannot hold (letters in a number, 20250230 as a date, a
     // memo pointer past the memo file's end).
     Value value(int field) const;
+    // A memo field's value as its bytes, whatever its kind (a picture that a
+    // table re-saved by a program without picture fields keeps in a text
+    // memo), bounded as a picture; other fields as value() gives them.
+    Value memoBytes(int field) const;
 
     struct Impl;
 

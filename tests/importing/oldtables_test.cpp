@@ -353,6 +353,26 @@ TEST_F(ImportTables, RecordsPastTheCountComeInOnlyWhenAsked) {
               QString());
 }
 
+// A table re-saved by a program without picture fields keeps the logo in a
+// text memo (M): its bytes are the picture, as they were.
+TEST_F(ImportTables, APictureKeptInATextMemoComesInAsThePicture) {
+    QUILLON_SQLITE_ONLY();
+    writeOld("fp");
+    QFile dbf(importing::oldTableFile(old, "POPPJ"));
+    ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+    QByteArray b = dbf.readAll();
+    const qsizetype logo = b.indexOf(QByteArray("LOGO\0", 5));
+    ASSERT_GT(logo, 0);
+    ASSERT_EQ(b[logo + 11], 'P');
+    b[logo + 11] = 'M';
+    dbf.seek(0);
+    dbf.write(b);
+    dbf.close();
+    const auto r = admin({"import-tables", old, dest}, home);
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_EQ(store::firstDifference(store::openDataSet(tmp.filePath("orig")), store::openDataSet(dest)), QString());
+}
+
 // A row's value in a tables' description, changed; or a row added.
 void setValue(QJsonObject& spec, const QString& table, int row, const QString& field, const QString& value) {
     QJsonArray tables = spec["tables"].toArray();
