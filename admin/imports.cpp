@@ -251,10 +251,9 @@ int importTablesCommand(const QStringList& args, const Environment& env) {
 
 int importSheetCommand(const QStringList& args, const Environment& env) {
     return reported(env, [&] {
-        if (args.size() < 4 || args.at(2) != QLatin1String("--from") ||
-            (args.size() > 4 && (args.size() != 5 || args.at(4) != QLatin1String("--dry-run"))))
+        if (args.size() < 4 || args.at(2) != QLatin1String("--from"))
             wrongUsage(QStringLiteral("import takes DIR clients|employees|activities|wip --from FILE "
-                                      "[--dry-run]"));
+                                      "[--dry-run] [--ignore COLUMN]... [--encoding utf-8|latin1|1252]"));
         const QString& dir = args.at(0);
         const auto kind = importing::listKindNamed(args.at(1));
         if (!kind)
@@ -263,7 +262,21 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
         importing::SheetJob job;
         job.kind = *kind;
         job.file = args.at(3);
-        job.dryRun = args.size() == 5;
+        for (int i = 4; i < args.size(); ++i) {
+            const QString& a = args.at(i);
+            if (a == QLatin1String("--dry-run")) {
+                job.dryRun = true;
+            } else if (a == QLatin1String("--ignore") && i + 1 < args.size()) {
+                job.ignore << args.at(++i).trimmed();
+            } else if (a == QLatin1String("--encoding") && i + 1 < args.size()) {
+                const auto e = importing::textEncodingNamed(args.at(++i));
+                if (!e)
+                    wrongUsage(QStringLiteral("--encoding takes utf-8, latin1 or 1252, not %1").arg(args.at(i)));
+                job.encoding = *e;
+            } else {
+                wrongUsage(QStringLiteral("import does not take %1").arg(a));
+            }
+        }
         if (dir.contains(QChar::ReplacementCharacter))
             throw Refused{QStringLiteral("%1: the folder name is not valid UTF-8").arg(dir)};
         if (!store::server::isEntry(dir) && !QFileInfo(dir).isDir())
@@ -298,7 +311,9 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
             try {
                 return importing::importSheet(db, job);
             } catch (const importing::SheetError& e) {
-                throw Refused{e.message()};
+                if (e.unknownColumns().isEmpty())
+                    throw Refused{e.message()};
+                throw Refused{e.message() + QStringLiteral("; --ignore COLUMN leaves a column out")};
             }
         }();
         const QString name = QFileInfo(job.file).fileName();
@@ -343,10 +358,13 @@ QString importUsage() {
         "                --defaults takes OLDFOLDER/DEFAULTS as the defaults for new\n"
         "                data sets; --dry-run reads and checks, and writes nothing\n"
         "  import DIR clients|employees|activities|wip --from FILE [--dry-run]\n"
+        "                [--ignore COLUMN]... [--encoding utf-8|latin1|1252]\n"
         "                add the rows of a spreadsheet (.csv or .xlsx; the first row\n"
         "                names the columns, as the export writes them) to the list,\n"
         "                each checked as the add screens check it; nothing is added\n"
-        "                unless every row passes; --dry-run checks and lists them all\n");
+        "                unless every row passes; --dry-run checks and lists them all;\n"
+        "                a column the list has none for is refused unless --ignore\n"
+        "                leaves it out; --encoding for a CSV file not in UTF-8\n");
 }
 
 } // namespace admin

@@ -1,5 +1,7 @@
 #include "importing/sheets.h"
 
+#include "xbase/codepages.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -77,7 +79,8 @@ char separatorOf(QByteArrayView data) {
     return ',';
 }
 
-void readCsv(const QString& file, const std::function<bool(const SheetRow&)>& each) {
+void readCsv(const QString& file, const std::function<bool(const SheetRow&)>& each,
+             TextEncoding encoding) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw SheetError(QStringLiteral("%1: cannot be read: %2").arg(nameOf(file), f.errorString()));
@@ -90,9 +93,22 @@ void readCsv(const QString& file, const std::function<bool(const SheetRow&)>& ea
     QByteArray cell;
     qsizetype rowBytes = 0;
     auto text = [&](const QByteArray& bytes) {
-        QString s = QString::fromUtf8(bytes);
+        QString s;
+        switch (encoding) {
+        case TextEncoding::Latin1:
+            return QString::fromLatin1(bytes);
+        case TextEncoding::Windows1252:
+            xbase::decode(bytes.constData(), bytes.size(), xbase::CodePage::Windows1252, s);
+            return s;
+        case TextEncoding::Utf8:
+            break;
+        }
+        s = QString::fromUtf8(bytes);
         if (s.contains(QChar::ReplacementCharacter))
-            throw SheetError(QStringLiteral("%1: line %2 is not UTF-8 text").arg(nameOf(file)).arg(line));
+            throw SheetError(QStringLiteral("%1: line %2 is not UTF-8 text (a file in Latin-1 or "
+                                            "Windows-1252 is read when its encoding is given)")
+                                 .arg(nameOf(file))
+                                 .arg(line));
         return s;
     };
     auto add = [&](char c) {
@@ -516,11 +532,23 @@ SheetFormat sheetFormatOf(const QString& file) {
     throw SheetError(QStringLiteral("%1: neither a .csv nor an .xlsx file").arg(nameOf(file)));
 }
 
-void readSheet(const QString& file, const std::function<bool(const SheetRow&)>& row) {
+std::optional<TextEncoding> textEncodingNamed(const QString& name) {
+    const QString n = name.trimmed().toLower();
+    if (n == QLatin1String("utf-8") || n == QLatin1String("utf8"))
+        return TextEncoding::Utf8;
+    if (n == QLatin1String("latin1") || n == QLatin1String("latin-1") || n == QLatin1String("iso-8859-1"))
+        return TextEncoding::Latin1;
+    if (n == QLatin1String("1252") || n == QLatin1String("cp1252") || n == QLatin1String("windows-1252"))
+        return TextEncoding::Windows1252;
+    return std::nullopt;
+}
+
+void readSheet(const QString& file, const std::function<bool(const SheetRow&)>& row,
+               TextEncoding encoding) {
     if (!QFileInfo(file).isFile())
         throw SheetError(QStringLiteral("%1: no such file").arg(file));
     if (sheetFormatOf(file) == SheetFormat::Csv)
-        readCsv(file, row);
+        readCsv(file, row, encoding);
     else
         readXlsx(file, row);
 }

@@ -251,9 +251,11 @@ QString listKindName(ListKind kind) {
 namespace {
 
 // The column of each kind, from the sheet's first row.
-QHash<Col, int> readHeadings(const SheetRow& row, ListKind kind, const QString& file) {
+QHash<Col, int> readHeadings(const SheetRow& row, ListKind kind, const QString& file,
+                             const QStringList& ignore) {
     const QList<Heading> headings = headingsOf(kind);
     QHash<Col, int> at;
+    QStringList unknown;
     for (int i = 0; i < row.cells.size(); ++i) {
         const QString h = row.cells.at(i).trimmed();
         if (h.isEmpty())
@@ -271,13 +273,25 @@ QHash<Col, int> readHeadings(const SheetRow& row, ListKind kind, const QString& 
                 at.insert(k.col, i);
                 break;
             }
-        if (!known) {
-            QStringList all;
-            for (const Heading& k : headings)
+        if (!known && !ignore.contains(h, Qt::CaseInsensitive))
+            unknown << h;
+    }
+    if (!unknown.isEmpty()) {
+        // Never dropped unseen: every such column is named, and each comes
+        // in only as left out by the user's word.
+        QStringList all, quoted;
+        for (const Heading& k : headings)
+            if (k.col != Col::Ignored)
                 all << k.names.first();
-            throw SheetError(QStringLiteral("%1: the column \"%2\" is not one of %3 (%4)")
-                                 .arg(file, h, listKindName(kind), all.join(QStringLiteral(", "))));
-        }
+        for (const QString& u : unknown)
+            quoted << QLatin1Char('"') + u + QLatin1Char('"');
+        throw SheetError(unknown.size() == 1
+                             ? QStringLiteral("%1: the column %2 is not one of %3 (%4)")
+                                   .arg(file, quoted.first(), listKindName(kind), all.join(QStringLiteral(", ")))
+                             : QStringLiteral("%1: the columns %2 are not among those of %3 (%4)")
+                                   .arg(file, quoted.join(QStringLiteral(", ")), listKindName(kind),
+                                        all.join(QStringLiteral(", "))),
+                         unknown);
     }
     for (const Col c : required(kind))
         if (!at.contains(c))
@@ -424,7 +438,7 @@ SheetResult importSheet(store::Database& db, const SheetJob& job) {
         db.immediate([&] {
             readSheet(job.file, [&](const SheetRow& row) {
                 if (!adder) {
-                    adder.emplace(db, job.kind, order, readHeadings(row, job.kind, file));
+                    adder.emplace(db, job.kind, order, readHeadings(row, job.kind, file, job.ignore));
                     return true;
                 }
                 ++result.rows;
@@ -441,7 +455,7 @@ SheetResult importSheet(store::Database& db, const SheetJob& job) {
                     return false;
                 }
                 return true;
-            });
+            }, job.encoding);
             if (!adder)
                 throw SheetError(QStringLiteral("%1: the file is empty").arg(file));
             if (job.dryRun || result.stopped || result.refusedRows > 0)

@@ -40,6 +40,10 @@ struct SheetJob {
     ListKind kind = ListKind::Clients;
     QString file;
     bool dryRun = false;
+    // Columns the list has no field for that the user chose to leave out;
+    // any other such column refuses the file (SheetError::unknownColumns).
+    QStringList ignore;
+    TextEncoding encoding = TextEncoding::Utf8; // of a CSV file
     // Rows done so far; returning false stops the import (nothing is added).
     std::function<bool(qint64 rows)> progress;
 };

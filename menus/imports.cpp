@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -147,6 +148,12 @@ ImportSheet::ImportSheet(shell::Context& context, QWidget* parent)
     file_ = field(QStringLiteral("File"), 1024);
     QPushButton* choose = button(QStringLiteral("GetFile"), QStringLiteral("..."));
     choose->setAccessibleName(QStringLiteral("Choose the spreadsheet"));
+    encoding_ = new QComboBox(this);
+    encoding_->setObjectName(QStringLiteral("Encoding"));
+    encoding_->addItem(QStringLiteral("UTF-8"), int(importing::TextEncoding::Utf8));
+    encoding_->addItem(QStringLiteral("Latin-1 (ISO 8859-1)"), int(importing::TextEncoding::Latin1));
+    encoding_->addItem(QStringLiteral("Windows-1252"), int(importing::TextEncoding::Windows1252));
+    encoding_->setAccessibleName(QStringLiteral("Encoding of a CSV file"));
     dryRun_ = new QCheckBox(QStringLiteral("Check &only, add nothing"), this);
     dryRun_->setObjectName(QStringLiteral("DryRun"));
     QPushButton* import = button(QStringLiteral("Import"), QStringLiteral("&Import"));
@@ -158,6 +165,7 @@ ImportSheet::ImportSheet(shell::Context& context, QWidget* parent)
     fileLine->addWidget(choose);
     auto* fields = new QFormLayout;
     fields->addRow(labelFor(QStringLiteral("&File"), file_), fileLine);
+    fields->addRow(labelFor(QStringLiteral("E&ncoding of a CSV file"), encoding_), encoding_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading(kSheetTitle));
     layout->addWidget(group);
@@ -166,7 +174,8 @@ ImportSheet::ImportSheet(shell::Context& context, QWidget* parent)
     layout->addLayout(buttonRow({import}, quit));
     setTabOrder(list_->button(3), file_);
     setTabOrder(file_, choose);
-    setTabOrder(choose, dryRun_);
+    setTabOrder(choose, encoding_);
+    setTabOrder(encoding_, dryRun_);
     setTabOrder(dryRun_, import);
     setTabOrder(import, quit);
 
@@ -201,16 +210,31 @@ void ImportSheet::run() {
     job.kind = static_cast<importing::ListKind>(list_->checkedId());
     job.file = QDir::fromNativeSeparators(file);
     job.dryRun = dryRun_->isChecked();
+    job.encoding = static_cast<importing::TextEncoding>(encoding_->currentData().toInt());
     importing::SheetResult r;
-    try {
-        store::Database db = ctx.dataset->open();
-        Progress progress(this, kSheetTitle, QStringLiteral("Reading %1...").arg(QFileInfo(file).fileName()));
-        job.progress = [&](qint64 done) { return progress.done(done); };
-        r = importing::importSheet(db, job);
-    } catch (const importing::SheetError& e) {
-        ctx.messages.ok(QStringLiteral("The spreadsheet cannot be imported.") + g.crlf + e.message(),
-                        kSheetTitle, seams::Icon::Exclamation);
-        return;
+    for (;;) {
+        try {
+            store::Database db = ctx.dataset->open();
+            Progress progress(this, kSheetTitle, QStringLiteral("Reading %1...").arg(QFileInfo(file).fileName()));
+            job.progress = [&](qint64 done) { return progress.done(done); };
+            r = importing::importSheet(db, job);
+            break;
+        } catch (const importing::SheetError& e) {
+            // Columns the list has no field for: left out only at the user's word.
+            if (!e.unknownColumns().isEmpty() &&
+                ctx.messages.yes(e.message() + g.crlf +
+                                     QStringLiteral("Leave %1 out and import the rest?")
+                                         .arg(e.unknownColumns().size() == 1
+                                                  ? QStringLiteral("that column")
+                                                  : QStringLiteral("those columns")),
+                                 kSheetTitle, seams::Icon::Question)) {
+                job.ignore << e.unknownColumns();
+                continue;
+            }
+            ctx.messages.ok(QStringLiteral("The spreadsheet cannot be imported.") + g.crlf + e.message(),
+                            kSheetTitle, seams::Icon::Exclamation);
+            return;
+        }
     }
     if (r.stopped) {
         ctx.messages.ok(QStringLiteral("The import was stopped; nothing was added."), kSheetTitle,

@@ -257,6 +257,24 @@ TEST_F(ImportSheets, FilesThatAreNoListAreRefused) {
     EXPECT_FALSE(store::firstClient(store::openDataSet(dir)));
 }
 
+// A column the list has no field for is refused, all such named, unless
+// --ignore leaves it out; a CSV in Latin-1 or Windows-1252 is read with
+// --encoding.
+TEST_F(ImportSheets, UnknownColumnsNeedIgnoreAndOtherEncodingsTheirName) {
+    const QString dir = create("data");
+    const QString file = write("firm.csv", "Code,Name,Contact,Colour\nZOE,Zo\xeb Fa\xe7" "ade \x80,Ann,red\n");
+    const auto refused = admin({"import", dir, "clients", "--from", file});
+    EXPECT_EQ(refused.errors(), "quillon-admin: firm.csv: the columns \"Contact\", \"Colour\" are not among those of "
+                                "clients (Code, Name, Stopped); --ignore COLUMN leaves a column out");
+    const auto latin = admin({"import", dir, "clients", "--from", file, "--ignore", "contact", "--ignore", "Colour"});
+    EXPECT_TRUE(latin.errors().startsWith("quillon-admin: firm.csv: line 2 is not UTF-8 text")) << latin.errors().toStdString();
+    const auto r = admin({"import", dir, "clients", "--from", file, "--ignore", "contact", "--ignore", "Colour",
+                          "--encoding", "1252"});
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_EQ(store::findClient(store::openDataSet(dir), "ZOE")->name.trimmed(), QStringLiteral("Zoë Façade €"));
+    EXPECT_EQ(admin({"import", dir, "clients", "--from", file, "--encoding", "ebcdic"}).code, 2);
+}
+
 // NUL and other control characters in a code or a name: refused, each row named.
 TEST_F(ImportSheets, ControlCharactersInCodesAndNamesAreRefused) {
     const QString dir = create("data");
