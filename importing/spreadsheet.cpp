@@ -1,7 +1,10 @@
 #include "importing/spreadsheet.h"
 
 #include "calendar/dates/dates.h"
+#include "einvoice/codes.h"
+#include "einvoice/invoice.h"
 #include "shell/core/money.h"
+#include "store/domain/billing.h"
 #include "store/domain/reference.h"
 #include "store/engine/schema.h"
 #include "store/domain/settings.h"
@@ -17,7 +20,13 @@ namespace importing {
 
 namespace {
 
-enum class Col { Code, Name, Flag, Rate, Charge, Date, Client, Employee, Activity, Comments, Time, Ignored };
+enum class Col {
+    Code, Name, Flag, Rate, Charge, Date, Client, Employee, Activity, Comments, Time,
+    // A client's or an employee's details.
+    Contact, Telephone, Address, Postcode, Town, Country, Email, VatId, BuyerRef, Terms, VatTreat,
+    VatReason,
+    Ignored
+};
 
 struct Heading {
     Col col;
@@ -29,11 +38,28 @@ QList<Heading> headingsOf(ListKind kind) {
     case ListKind::Clients:
         return {{Col::Code, {"Code", "Client", "Client Code"}},
                 {Col::Name, {"Name", "Description", "Desc", "Client Name"}},
-                {Col::Flag, {"Stopped", "Stop"}}};
+                {Col::Flag, {"Stopped", "Stop"}},
+                // What Client Details keeps, under its captions and their
+                // common names.
+                {Col::Contact, {"Contact", "Contact Name"}},
+                {Col::Telephone, {"Telephone", "Tel. No", "Tel", "Phone", "TelNo"}},
+                {Col::Address, {"Address"}},
+                {Col::Postcode, {"Postcode", "Post Code", "Postal Code", "Zip", "ZIP Code"}},
+                {Col::Town, {"Town", "City"}},
+                {Col::Country, {"Country", "Country Code"}},
+                {Col::Email, {"E-mail", "Email", "E-mail Address"}},
+                {Col::VatId, {"VAT Identifier", "VAT ID", "VAT Number", "VAT No", "VatId"}},
+                {Col::BuyerRef, {"Buyer Reference", "Buyer Ref", "BuyerRef"}},
+                {Col::Terms, {"Payment Terms", "Payment Terms (days)", "Terms"}},
+                {Col::VatTreat, {"VAT Treatment", "VAT"}},
+                {Col::VatReason, {"Exemption Reason", "VAT Exemption Reason"}}};
     case ListKind::Employees:
         return {{Col::Code, {"Code", "Employee", "Employee Code", "Worker"}},
                 {Col::Name, {"Name", "Employee Name"}},
-                {Col::Rate, {"Charge Rate", "Rate", "Hourly Rate", "ChgRate"}}};
+                {Col::Rate, {"Charge Rate", "Rate", "Hourly Rate", "ChgRate"}},
+                {Col::Telephone, {"Telephone", "Tel. No", "Tel", "Phone", "TelNo"}},
+                {Col::Address, {"Address"}},
+                {Col::Postcode, {"Postcode", "Post Code", "Postal Code", "Zip", "ZIP Code"}}};
     case ListKind::Activities:
         return {{Col::Code, {"Code", "Activity", "Activity Code", "Activity Type"}},
                 {Col::Name, {"Description", "Name", "Desc"}},
@@ -111,6 +137,47 @@ QString name(const QString& cell, const QString& what) {
                           .arg(what, n)
                           .arg(store::kReferenceNameWidth)};
     return n;
+}
+
+// A detail's text, as its field holds it: one line, no longer than the field.
+QString detail(const QString& cell, int width, const QString& what) {
+    const QString t = unguarded(cell).trimmed();
+    refuseControls(t, what);
+    if (t.size() > width)
+        throw Refusal{QStringLiteral("the %1 \"%2\" is longer than %3 characters").arg(what, t).arg(width)};
+    return t;
+}
+
+// An address: lines, as the address box takes them.
+QString address(const QString& cell) {
+    QString t = unguarded(cell).trimmed();
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QString lines = t;
+    lines.remove(QLatin1Char('\n'));
+    refuseControls(lines, QStringLiteral("address"));
+    return t;
+}
+
+// "S", "Standard rate", "Reverse charge": a client's VAT treatment, as
+// Client Details offers them.
+einvoice::Treatment treatment(const QString& cell) {
+    const QString t = cell.trimmed();
+    if (t.isEmpty())
+        return einvoice::Treatment::Standard;
+    const std::pair<einvoice::Treatment, QStringList> words[] = {
+        {einvoice::Treatment::Standard, {"Standard rate", "Standard"}},
+        {einvoice::Treatment::Zero, {"Zero rate", "Zero"}},
+        {einvoice::Treatment::Exempt, {"Exempt"}},
+        {einvoice::Treatment::ReverseCharge,
+         {"Reverse charge (business client abroad)", "Reverse charge"}},
+        {einvoice::Treatment::OutsideScope, {"Outside the scope of VAT", "Outside the scope"}}};
+    for (const auto& [treat, names] : words)
+        if (names.contains(t, Qt::CaseInsensitive) ||
+            einvoice::treatmentCode(treat).compare(t, Qt::CaseInsensitive) == 0)
+            return treat;
+    throw Refusal{QStringLiteral("the VAT treatment \"%1\" is none of S, Z, E, AE, O (standard rate, "
+                                 "zero rate, exempt, reverse charge, outside the scope)")
+                      .arg(t)};
 }
 
 bool flag(const QString& cell, const QString& what) {
@@ -331,17 +398,71 @@ private:
         return at_.contains(c) && row.isNumber(at_.value(c));
     }
 
+    bool hasAny(std::initializer_list<Col> cols) const {
+        for (const Col c : cols)
+            if (at_.contains(c))
+                return true;
+        return false;
+    }
+
+    // A client's details, checked as Client Details checks them.
+    store::ClientDetails clientDetails(const SheetRow& row, const QString& code) const {
+        store::ClientDetails d;
+        d.code = code;
+        d.contact = detail(cell(row, Col::Contact), 30, QStringLiteral("contact"));
+        d.telephone = detail(cell(row, Col::Telephone), 15, QStringLiteral("telephone"));
+        d.address = address(cell(row, Col::Address));
+        d.postcode = detail(cell(row, Col::Postcode), 7, QStringLiteral("postcode"));
+        d.town = detail(cell(row, Col::Town), 40, QStringLiteral("town"));
+        d.country = detail(cell(row, Col::Country), 2, QStringLiteral("country")).toUpper();
+        d.email = detail(cell(row, Col::Email), 80, QStringLiteral("e-mail"));
+        d.vatId = detail(cell(row, Col::VatId), 20, QStringLiteral("VAT identifier"));
+        d.buyerRef = detail(cell(row, Col::BuyerRef), 40, QStringLiteral("buyer reference"));
+        d.exemptionReason = detail(cell(row, Col::VatReason), 80, QStringLiteral("exemption reason"));
+        d.treatment = treatment(cell(row, Col::VatTreat));
+        if (const QString why = einvoice::countryRefusal(d.country); !why.isEmpty())
+            throw Refusal{why};
+        if (const QString why = einvoice::emailRefusal(d.email); !why.isEmpty())
+            throw Refusal{why};
+        if (d.vatId.isEmpty() && d.treatment == einvoice::Treatment::ReverseCharge)
+            throw Refusal{QStringLiteral("The reverse charge needs the client's VAT Identifier")};
+        if (!d.vatId.isEmpty() && d.country.isEmpty())
+            throw Refusal{QStringLiteral("A VAT Identifier needs the client's country")};
+        if (!d.vatId.isEmpty())
+            if (const QString why = einvoice::vatIdRefusal(d.vatId, d.country); !why.isEmpty())
+                throw Refusal{why};
+        if (d.treatment == einvoice::Treatment::Exempt && d.exemptionReason.isEmpty())
+            throw Refusal{QStringLiteral("An exempt client needs the exemption reason printed on its invoices")};
+        if (d.treatment != einvoice::Treatment::Exempt && !d.exemptionReason.isEmpty())
+            throw Refusal{QStringLiteral("an exemption reason is for an exempt client only")};
+        if (const QString t = cell(row, Col::Terms).trimmed(); !t.isEmpty()) {
+            bool ok = false;
+            d.termsDays = t.toLongLong(&ok);
+            if (!ok || d.termsDays < 0 || d.termsDays > 365)
+                throw Refusal{QStringLiteral("Payment terms are from 0 to 365 days, not %1").arg(t)};
+            d.ownTerms = true;
+        }
+        return d;
+    }
+
     void addClient(const SheetRow& row) {
         const QString c =
             code(cell(row, Col::Code), store::kPersonCodeWidth, QStringLiteral("client code"));
         const QString n = name(cell(row, Col::Name), QStringLiteral("name"));
         const bool stopped = flag(cell(row, Col::Flag), QStringLiteral("Stopped"));
+        const bool details = hasAny({Col::Contact, Col::Telephone, Col::Address, Col::Postcode, Col::Town,
+                                     Col::Country, Col::Email, Col::VatId, Col::BuyerRef, Col::Terms,
+                                     Col::VatTreat, Col::VatReason});
+        const std::optional<store::ClientDetails> d =
+            details ? std::optional(clientDetails(row, c)) : std::nullopt;
         const store::AddResult r = store::addClient(db_, c, n);
         if (r.outcome == store::CodeOutcome::AlreadyExists)
             throw Refusal{QStringLiteral("the client code %1 already exists").arg(c)};
         if (stopped)
             store::Table(db_, store::dataSetTable(store::tables::kClients))
                 .replace(r.recno, {{QStringLiteral("STOPPED"), true}});
+        if (d)
+            store::saveClientDetails(db_, *d);
     }
 
     void addEmployee(const SheetRow& row) {
@@ -349,8 +470,17 @@ private:
             code(cell(row, Col::Code), store::kPersonCodeWidth, QStringLiteral("employee code"));
         const QString n = name(cell(row, Col::Name), QStringLiteral("name"));
         const shell::Money r = rate(cell(row, Col::Rate), number(row, Col::Rate));
-        if (store::addEmployee(db_, c, n, r).outcome == store::CodeOutcome::AlreadyExists)
+        const QString telephone = detail(cell(row, Col::Telephone), 15, QStringLiteral("telephone"));
+        const QString where = address(cell(row, Col::Address));
+        const QString postcode = detail(cell(row, Col::Postcode), 7, QStringLiteral("postcode"));
+        const store::AddResult added = store::addEmployee(db_, c, n, r);
+        if (added.outcome == store::CodeOutcome::AlreadyExists)
             throw Refusal{QStringLiteral("the employee code %1 already exists").arg(c)};
+        if (hasAny({Col::Telephone, Col::Address, Col::Postcode}))
+            store::Table(db_, store::dataSetTable(store::tables::kEmployees))
+                .replace(added.recno, {{QStringLiteral("TELNO"), telephone},
+                                       {QStringLiteral("ADDRESS"), where},
+                                       {QStringLiteral("POSTCODE"), postcode}});
     }
 
     void addActivity(const SheetRow& row) {

@@ -3,6 +3,12 @@
 // time entries, one row each, the first row naming the columns (the headings
 // the export writes, or a synonym such as "Name" for the description).
 //
+// Clients come with the details Client Details keeps (contact, telephone,
+// address, postcode, town, country, e-mail, VAT identifier, buyer reference,
+// payment terms, VAT treatment, exemption reason), checked as it checks them;
+// employees with their telephone, address and postcode. A column that names
+// none of the list's is refused unless the user leaves it out.
+//
 // Every row is checked as the add screens check what is typed (codes of
 // their field's form and not on file, rates as the rate field takes them,
 // dates in the data set's order or ISO, hours as hh:mm or decimal hours, the

@@ -1,5 +1,7 @@
 // quillon-admin import: spreadsheets into the lists of a data set, through
 // the procedures the add screens and time entry use.
+#include "einvoice/invoice.h"
+#include "store/domain/billing.h"
 #include "store/domain/comments.h"
 #include "store/datasets/dataset.h"
 #include "store/domain/reference.h"
@@ -9,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -233,7 +236,7 @@ TEST_F(ImportSheets, FilesThatAreNoListAreRefused) {
     };
     const QList<Case> cases{
         {"a.csv", "Code,Name,Colour\nA,B,red\n", "clients",
-         "a.csv: the column \"Colour\" is not one of clients (Code, Name, Stopped)"},
+         "a.csv: the column \"Colour\" is not one of clients (Code, Name, Stopped, Contact, Telephone, Address, Postcode, Town, Country, E-mail, VAT Identifier, Buyer Reference, Payment Terms, VAT Treatment, Exemption Reason)"},
         {"b.csv", "Code,Stopped\nA,No\n", "clients", "b.csv: the first row names no column \"Name\""},
         {"c.csv", "Code,Name\n\"A,B\n", "clients", "c.csv: line 2: a quoted field has no closing quote"},
         {"d.csv", "", "clients", "d.csv: the file is empty"},
@@ -257,18 +260,79 @@ TEST_F(ImportSheets, FilesThatAreNoListAreRefused) {
     EXPECT_FALSE(store::firstClient(store::openDataSet(dir)));
 }
 
+// A firm's client list holds more than code and name: every detail Client
+// Details keeps comes in under its caption or a common name, checked as that
+// screen checks it; an employee's telephone, address and postcode too.
+TEST_F(ImportSheets, ClientAndEmployeeDetailsComeInChecked) {
+    const QString dir = create("data");
+    const auto r = admin({"import", dir, "clients", "--from",
+                          write("c.csv", "Code,Name,Contact,Phone,Address,Post Code,City,Country,E-mail,VAT ID,"
+                                         "Buyer Reference,Payment Terms,VAT Treatment,Exemption Reason\n"
+                                         "KEST,Kestrel Ltd,Ann Kay,0123 456,\"1 High St\r\nLeeds\",LS1 1AA,Leeds,gb,"
+                                         "ann@kestrel.example,,PO 17,30,Zero rate,\n"
+                                         "HAUS,Haus GmbH,,,,,,DE,,DE123456789,,,Reverse charge,\n")});
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    store::Database db = store::openDataSet(dir);
+    const auto k = store::clientDetails(db, "KEST");
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->contact, "Ann Kay");
+    EXPECT_EQ(k->telephone, "0123 456");
+    EXPECT_EQ(k->address.split(QRegularExpression("\r?\n")), (QStringList{"1 High St", "Leeds"})) << k->address.toStdString();
+    EXPECT_EQ(k->postcode, "LS1 1AA");
+    EXPECT_EQ(k->town, "Leeds");
+    EXPECT_EQ(k->country, "GB");
+    EXPECT_EQ(k->email, "ann@kestrel.example");
+    EXPECT_EQ(k->buyerRef, "PO 17");
+    EXPECT_TRUE(k->ownTerms);
+    EXPECT_EQ(k->termsDays, 30);
+    EXPECT_EQ(k->treatment, einvoice::Treatment::Zero);
+    EXPECT_EQ(store::clientDetails(db, "HAUS")->treatment, einvoice::Treatment::ReverseCharge);
+
+    const auto refused = admin({"import", dir, "clients", "--from",
+                                write("bad.csv", "Code,Name,Country,E-mail,VAT Identifier,Terms,VAT,Exemption Reason\n"
+                                                 "A,A,XX,,,,,\n"
+                                                 "B,B,,not-mail,,,,\n"
+                                                 "C,C,,,DE123456789,,,\n"
+                                                 "D,D,,,,,AE,\n"
+                                                 "E,E,,,,400,,\n"
+                                                 "F,F,,,,,E,\n"
+                                                 "G,G,,,,,S,because\n"
+                                                 "H,H,,,,,Maybe,\n")});
+    EXPECT_EQ(refused.err, (QStringList{
+                               "quillon-admin: bad.csv: row 2: XX is not a country code of ISO 3166-1 (such as GB, DE or FR)",
+                               "quillon-admin: bad.csv: row 3: not-mail is not an e-mail address",
+                               "quillon-admin: bad.csv: row 4: A VAT Identifier needs the client's country",
+                               "quillon-admin: bad.csv: row 5: The reverse charge needs the client's VAT Identifier",
+                               "quillon-admin: bad.csv: row 6: Payment terms are from 0 to 365 days, not 400",
+                               "quillon-admin: bad.csv: row 7: An exempt client needs the exemption reason printed on its invoices",
+                               "quillon-admin: bad.csv: row 8: an exemption reason is for an exempt client only",
+                               "quillon-admin: bad.csv: row 9: the VAT treatment \"Maybe\" is none of S, Z, E, AE, O "
+                               "(standard rate, zero rate, exempt, reverse charge, outside the scope)",
+                               "quillon-admin: bad.csv: 8 of 8 rows refused; nothing was added"}));
+
+    const auto e = admin({"import", dir, "employees", "--from",
+                          write("e.csv", "Code,Name,Rate,Telephone,Address,Postcode\nJS,Jo Smith,80,0777,\"2 Low Rd\",LS2 2BB\n")});
+    ASSERT_EQ(e.code, 0) << e.errors().toStdString();
+    const auto row = db.selectOne("SELECT TELNO, POSTCODE FROM POPEMP");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text("TELNO").trimmed(), "0777");
+    EXPECT_EQ(row->text("POSTCODE").trimmed(), "LS2 2BB");
+}
+
 // A column the list has no field for is refused, all such named, unless
 // --ignore leaves it out; a CSV in Latin-1 or Windows-1252 is read with
 // --encoding.
 TEST_F(ImportSheets, UnknownColumnsNeedIgnoreAndOtherEncodingsTheirName) {
     const QString dir = create("data");
-    const QString file = write("firm.csv", "Code,Name,Contact,Colour\nZOE,Zo\xeb Fa\xe7" "ade \x80,Ann,red\n");
+    const QString file = write("firm.csv", "Code,Name,Shoe Size,Colour\nZOE,Zo\xeb Fa\xe7" "ade \x80,9,red\n");
     const auto refused = admin({"import", dir, "clients", "--from", file});
-    EXPECT_EQ(refused.errors(), "quillon-admin: firm.csv: the columns \"Contact\", \"Colour\" are not among those of "
-                                "clients (Code, Name, Stopped); --ignore COLUMN leaves a column out");
-    const auto latin = admin({"import", dir, "clients", "--from", file, "--ignore", "contact", "--ignore", "Colour"});
+    EXPECT_EQ(refused.errors(), "quillon-admin: firm.csv: the columns \"Shoe Size\", \"Colour\" are not among those of "
+                                "clients (Code, Name, Stopped, Contact, Telephone, Address, Postcode, Town, "
+                                "Country, E-mail, VAT Identifier, Buyer Reference, Payment Terms, VAT Treatment, "
+                                "Exemption Reason); --ignore COLUMN leaves a column out");
+    const auto latin = admin({"import", dir, "clients", "--from", file, "--ignore", "shoe size", "--ignore", "Colour"});
     EXPECT_TRUE(latin.errors().startsWith("quillon-admin: firm.csv: line 2 is not UTF-8 text")) << latin.errors().toStdString();
-    const auto r = admin({"import", dir, "clients", "--from", file, "--ignore", "contact", "--ignore", "Colour",
+    const auto r = admin({"import", dir, "clients", "--from", file, "--ignore", "shoe size", "--ignore", "Colour",
                           "--encoding", "1252"});
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_EQ(store::findClient(store::openDataSet(dir), "ZOE")->name.trimmed(), QStringLiteral("Zoë Façade €"));
