@@ -260,8 +260,9 @@ int check(const QString& dir, const Environment& env) {
     const store::Database db = store::openDataSet(requireDataSet(dir));
     QStringList findings = store::integrityProblems(db);
     findings << store::checkDataSet(db);
+    // Reads the tables the structure check has vouched for.
     if (findings.isEmpty())
-        findings << store::duplicateCodeFindings(db); // reads the tables the structure check vouched for
+        findings << store::duplicateCodeFindings(db);
     for (const QString& f : findings)
         env.out(f);
     if (findings.isEmpty()) {

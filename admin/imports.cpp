@@ -172,15 +172,17 @@ void reportTables(const Environment& env, const importing::OldTablesResult& r, b
 
 // After the data set is made: a fault here says what was done and what not.
 void importListAndDefaults(const Environment& env, const TablesImport& t) {
-    QString done = t.job.dryRun ? QString()
-                                : QStringLiteral("the data set in %1 was made and checked")
-                                      .arg(t.job.destination);
+    QString done =
+        t.job.dryRun
+            ? QString()
+            : QStringLiteral("the data set in %1 was made and checked").arg(t.job.destination);
     auto failed = [&](const QString& what, const QString& why) {
         QStringList notDone{what};
         if (t.defaults && what != QLatin1String("the defaults were not saved"))
             notDone << QStringLiteral("the defaults were not saved");
         return Refused{done.isEmpty() ? why
-                                      : QStringLiteral("%1; %2: %3").arg(done, notDone.join(QStringLiteral(" and ")), why)};
+                                      : QStringLiteral("%1; %2: %3")
+                                            .arg(done, notDone.join(QStringLiteral(" and ")), why)};
     };
     if (t.list) {
         const QString listFolder = platform::rootFolder() + QStringLiteral("$WorkStation/");
@@ -189,7 +191,8 @@ void importListAndDefaults(const Environment& env, const TablesImport& t) {
             l = importing::importOldList(t.oldList, t.maps, t.job.dryRun ? QString() : listFolder,
                                          t.job.read);
         } catch (const std::exception& e) {
-            throw failed(QStringLiteral("the data-set list was not written in full"), QString::fromUtf8(e.what()));
+            throw failed(QStringLiteral("the data-set list was not written in full"),
+                         QString::fromUtf8(e.what()));
         }
         for (const QString& s : l.skipped)
             env.out(QStringLiteral("List entry left out: %1").arg(s));
@@ -203,10 +206,11 @@ void importListAndDefaults(const Environment& env, const TablesImport& t) {
     if (t.defaults) {
         QStringList found;
         try {
-            found = importing::importOldDefaults(t.oldDefaults, t.job.dryRun ? QString() : env.whereami,
-                                                 t.job.read);
+            found = importing::importOldDefaults(
+                t.oldDefaults, t.job.dryRun ? QString() : env.whereami, t.job.read);
         } catch (const std::exception& e) {
-            throw failed(QStringLiteral("the defaults were not saved"), QString::fromUtf8(e.what()));
+            throw failed(QStringLiteral("the defaults were not saved"),
+                         QString::fromUtf8(e.what()));
         }
         env.out(QStringLiteral("Defaults: %1 %2")
                     .arg(found.join(QLatin1Char(' ')),
@@ -252,8 +256,9 @@ int importTablesCommand(const QStringList& args, const Environment& env) {
 int importSheetCommand(const QStringList& args, const Environment& env) {
     return reported(env, [&] {
         if (args.size() < 4 || args.at(2) != QLatin1String("--from"))
-            wrongUsage(QStringLiteral("import takes DIR clients|employees|activities|wip --from FILE "
-                                      "[--dry-run] [--ignore COLUMN]... [--encoding utf-8|latin1|1252]"));
+            wrongUsage(
+                QStringLiteral("import takes DIR clients|employees|activities|wip --from FILE "
+                               "[--dry-run] [--ignore COLUMN]... [--encoding utf-8|latin1|1252]"));
         const QString& dir = args.at(0);
         const auto kind = importing::listKindNamed(args.at(1));
         if (!kind)
@@ -271,7 +276,8 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
             } else if (a == QLatin1String("--encoding") && i + 1 < args.size()) {
                 const auto e = importing::textEncodingNamed(args.at(++i));
                 if (!e)
-                    wrongUsage(QStringLiteral("--encoding takes utf-8, latin1 or 1252, not %1").arg(args.at(i)));
+                    wrongUsage(QStringLiteral("--encoding takes utf-8, latin1 or 1252, not %1")
+                                   .arg(args.at(i)));
                 job.encoding = *e;
             } else {
                 wrongUsage(QStringLiteral("import does not take %1").arg(a));
@@ -313,7 +319,8 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
             } catch (const importing::SheetError& e) {
                 if (e.unknownColumns().isEmpty())
                     throw Refused{e.message()};
-                throw Refused{e.message() + QStringLiteral("; --ignore COLUMN leaves a column out")};
+                throw Refused{e.message() +
+                              QStringLiteral("; --ignore COLUMN leaves a column out")};
             }
         }();
         const QString name = QFileInfo(job.file).fileName();

@@ -370,10 +370,11 @@ struct SheetWorld {
     void writeWorkbook(int rows) const {
         std::string sheet = "<worksheet><sheetData><row r=\"1\">";
         auto text = [&](const char* ref, int row, const std::string& t) {
-            sheet += std::string("<c r=\"") + ref + std::to_string(row) + "\" t=\"inlineStr\"><is><t>" + t +
-                     "</t></is></c>";
+            sheet += std::string("<c r=\"") + ref + std::to_string(row) +
+                     "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
         };
-        const char* headings[] = {"Ref. Date", "Client", "Employee", "Activity Type", "Comments", "hh:mm"};
+        const char* headings[] = {"Ref. Date",     "Client",   "Employee",
+                                  "Activity Type", "Comments", "hh:mm"};
         const char* columns[] = {"A", "B", "C", "D", "E", "F"};
         for (int i = 0; i < 6; ++i)
             text(columns[i], 1, headings[i]);
@@ -393,9 +394,10 @@ struct SheetWorld {
         }
         sheet += "</sheetData></worksheet>";
         const std::pair<const char*, std::string> parts[] = {
-            {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"WIP\" r:id=\"rId1\"/></sheets></workbook>"},
-            {"xl/_rels/workbook.xml.rels",
-             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+            {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"WIP\" "
+                                "r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" "
+                                           "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
             {"xl/worksheets/sheet1.xml", sheet}};
         archive* a = archive_write_new();
         archive_write_set_format_zip(a);
@@ -428,8 +430,8 @@ void BM_ImportSheetWip(benchmark::State& state) {
     const int rows = int(state.range(0));
     SheetWorld& w = sheetWorld(rows);
     const QString data = w.tmp.filePath(QStringLiteral("DATA/"));
-    const QStringList args{QStringLiteral("import"), data, QStringLiteral("wip"), QStringLiteral("--from"),
-                           state.range(1) ? w.xlsx : w.csv};
+    const QStringList args{QStringLiteral("import"), data, QStringLiteral("wip"),
+                           QStringLiteral("--from"), state.range(1) ? w.xlsx : w.csv};
     auto fresh = [&] {
         QDir(data).removeRecursively();
         QDir().mkpath(data);

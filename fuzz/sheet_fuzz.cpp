@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static QTemporaryDir dir;
     if (size < 1)
         return 0;
-    const QString file = dir.filePath((data[0] & 1) ? QStringLiteral("T.xlsx") : QStringLiteral("T.csv"));
+    const QString file =
+        dir.filePath((data[0] & 1) ? QStringLiteral("T.xlsx") : QStringLiteral("T.csv"));
     {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))

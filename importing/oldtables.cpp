@@ -188,8 +188,8 @@ QString oldTableFile(const QString& folder, const QString& table) {
         return dir.filePath(wanted);
     // A folder or a pipe of the name is found too: the reader then says
     // what it is, rather than the table being missing.
-    for (const QString& name :
-         dir.entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Dirs | QDir::System |
+                                             QDir::Hidden | QDir::NoDotAndDotDot))
         if (name.compare(wanted, Qt::CaseInsensitive) == 0)
             return dir.filePath(name);
     return {};
@@ -206,7 +206,8 @@ int numberCodeKind(const QString& table, const QString& field) {
     const bool entries = table == t::kWip || table == t::kInvoiceLines;
     if ((entries || table == t::kInvoices) && field == f::kCode)
         return 1;
-    if ((entries && field == f::kInvoiceNo) || (table == t::kInvoices && field == QLatin1String("CREDITOF")) ||
+    if ((entries && field == f::kInvoiceNo) ||
+        (table == t::kInvoices && field == QLatin1String("CREDITOF")) ||
         (table == t::kPayments && field == QLatin1String("INVOICE")))
         return 2;
     return 0;
@@ -223,8 +224,9 @@ QString numberCode(const xbase::Table& t, const FieldDef& f, int kind, const QSt
         return QString::number(trimmed.toLongLong()).rightJustified(f.width, QLatin1Char(' '));
     if (trimmed.isEmpty() || kind == 2)
         return text;
-    refuse(t, f, QStringLiteral("'%1' is not a number, as the codes of time entries and invoices are")
-                     .arg(trimmed));
+    refuse(t, f,
+           QStringLiteral("'%1' is not a number, as the codes of time entries and invoices are")
+               .arg(trimmed));
 }
 
 } // namespace
@@ -594,8 +596,8 @@ QString mapProblem(const FolderMap& map) {
     for (const QString& part : from.split(QLatin1Char('/')))
         dots = dots || part == QLatin1String(".") || part == QLatin1String("..") ||
                part.endsWith(QLatin1String(":.."));
-    if (from.isEmpty() || from == QLatin1String("/") || dots || (from.contains(QLatin1Char(':')) &&
-                                                                 !drive.match(from.left(2)).hasMatch()))
+    if (from.isEmpty() || from == QLatin1String("/") || dots ||
+        (from.contains(QLatin1Char(':')) && !drive.match(from.left(2)).hasMatch()))
         return QStringLiteral("the old folder %1 is not a folder as the old list writes them "
                               "(C:\\FIRMS, F:)")
             .arg(map.from);
@@ -664,7 +666,8 @@ ListImport importOldList(const QString& oldList, const QList<FolderMap>& maps,
         return out;
     }
     if (!QDir().mkpath(listFolder))
-        throw xbase::Error(QStringLiteral("%1: cannot create the folder of the data-set list").arg(listFolder));
+        throw xbase::Error(
+            QStringLiteral("%1: cannot create the folder of the data-set list").arg(listFolder));
     const store::DataSetList list(listFolder);
     if (!list.containerExists() && !list.create())
         throw xbase::Error(QStringLiteral("%1: cannot create the data-set list").arg(listFolder));

@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -155,9 +155,10 @@ void readCsv(const QString& file, const std::function<bool(const SheetRow&)>& ea
             for (;;) {
                 const int c = in.get();
                 if (c < 0)
-                    throw SheetError(QStringLiteral("%1: line %2: a quoted field has no closing quote")
-                                         .arg(nameOf(file))
-                                         .arg(started));
+                    throw SheetError(
+                        QStringLiteral("%1: line %2: a quoted field has no closing quote")
+                            .arg(nameOf(file))
+                            .arg(started));
                 if (c == '"') {
                     if (in.peek() == '"') {
                         add('"');
@@ -250,8 +251,9 @@ void readPart(const QString& file, const QString& name, archive* a,
     for (;;) {
         const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
         if (n < 0)
-            throw SheetError(QStringLiteral("%1: the part %2 cannot be read: %3")
-                                 .arg(nameOf(file), name, QString::fromLocal8Bit(archive_error_string(a))));
+            throw SheetError(
+                QStringLiteral("%1: the part %2 cannot be read: %3")
+                    .arg(nameOf(file), name, QString::fromLocal8Bit(archive_error_string(a))));
         if (n == 0 || !chunk(QByteArrayView(buffer, n)))
             return;
     }
@@ -306,12 +308,13 @@ WorkbookParts workbookParts(const QString& file) {
     walkParts(file, [&](archive* a, const QString& name) {
         QByteArray* into = name == QLatin1String("xl/workbook.xml")              ? &out.workbook
                            : name == QLatin1String("xl/_rels/workbook.xml.rels") ? &out.relations
-                                                                                  : nullptr;
+                                                                                 : nullptr;
         out.sharedStrings = out.sharedStrings || name == QLatin1String("xl/sharedstrings.xml");
         if (into)
             readPart(file, name, a, [&](QByteArrayView data) {
                 if (into->size() + data.size() > kSmallPartLimit)
-                    throw SheetError(QStringLiteral("%1: the part %2 is too large to read").arg(nameOf(file), name));
+                    throw SheetError(QStringLiteral("%1: the part %2 is too large to read")
+                                         .arg(nameOf(file), name));
                 into->append(data);
                 return true;
             });
@@ -395,7 +398,8 @@ QStringList sharedStrings(const QString& file) {
                        if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("si")) {
                            inItem = true;
                            current.start();
-                       } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("si")) {
+                       } else if (t == QXmlStreamReader::EndElement &&
+                                  x.name() == QLatin1String("si")) {
                            out << current.text();
                            inItem = false;
                        } else if (inItem) {
@@ -417,7 +421,9 @@ int columnOf(QStringView ref) {
     qsizetype i = 0;
     for (; i < ref.size(); ++i) {
         const char16_t u = ref[i].unicode();
-        const int letter = u >= 'a' && u <= 'z' ? u - 'a' + 1 : u >= 'A' && u <= 'Z' ? u - 'A' + 1 : 0;
+        const int letter = u >= 'a' && u <= 'z'   ? u - 'a' + 1
+                           : u >= 'A' && u <= 'Z' ? u - 'A' + 1
+                                                  : 0;
         if (letter == 0)
             break;
         if (col <= kLastColumn + 1) // stops growing once past the last: no overflow
@@ -442,7 +448,9 @@ void readXlsx(const QString& file, const std::function<bool(const SheetRow&)>& e
     QString type;
     int col = 0;
     CellText value;
-    auto where = [&] { return QStringLiteral("%1: row %2: a cell").arg(nameOf(file)).arg(rowNumber); };
+    auto where = [&] {
+        return QStringLiteral("%1: row %2: a cell").arg(nameOf(file)).arg(rowNumber);
+    };
     auto endCell = [&] {
         QString v = value.text();
         if (type == QLatin1String("s")) {
@@ -518,7 +526,8 @@ void readXlsx(const QString& file, const std::function<bool(const SheetRow&)>& e
         return false;
     });
     if (!found)
-        throw SheetError(QStringLiteral("%1: the workbook's first sheet %2 is missing").arg(nameOf(file), sheet));
+        throw SheetError(QStringLiteral("%1: the workbook's first sheet %2 is missing")
+                             .arg(nameOf(file), sheet));
 }
 
 } // namespace
@@ -536,9 +545,11 @@ std::optional<TextEncoding> textEncodingNamed(const QString& name) {
     const QString n = name.trimmed().toLower();
     if (n == QLatin1String("utf-8") || n == QLatin1String("utf8"))
         return TextEncoding::Utf8;
-    if (n == QLatin1String("latin1") || n == QLatin1String("latin-1") || n == QLatin1String("iso-8859-1"))
+    if (n == QLatin1String("latin1") || n == QLatin1String("latin-1") ||
+        n == QLatin1String("iso-8859-1"))
         return TextEncoding::Latin1;
-    if (n == QLatin1String("1252") || n == QLatin1String("cp1252") || n == QLatin1String("windows-1252"))
+    if (n == QLatin1String("1252") || n == QLatin1String("cp1252") ||
+        n == QLatin1String("windows-1252"))
         return TextEncoding::Windows1252;
     return std::nullopt;
 }

@@ -21,9 +21,29 @@ namespace importing {
 namespace {
 
 enum class Col {
-    Code, Name, Flag, Rate, Charge, Date, Client, Employee, Activity, Comments, Time,
+    Code,
+    Name,
+    Flag,
+    Rate,
+    Charge,
+    Date,
+    Client,
+    Employee,
+    Activity,
+    Comments,
+    Time,
     // A client's or an employee's details.
-    Contact, Telephone, Address, Postcode, Town, Country, Email, VatId, BuyerRef, Terms, VatTreat,
+    Contact,
+    Telephone,
+    Address,
+    Postcode,
+    Town,
+    Country,
+    Email,
+    VatId,
+    BuyerRef,
+    Terms,
+    VatTreat,
     VatReason,
     Ignored
 };
@@ -144,7 +164,8 @@ QString detail(const QString& cell, int width, const QString& what) {
     const QString t = unguarded(cell).trimmed();
     refuseControls(t, what);
     if (t.size() > width)
-        throw Refusal{QStringLiteral("the %1 \"%2\" is longer than %3 characters").arg(what, t).arg(width)};
+        throw Refusal{
+            QStringLiteral("the %1 \"%2\" is longer than %3 characters").arg(what, t).arg(width)};
     return t;
 }
 
@@ -175,9 +196,10 @@ einvoice::Treatment treatment(const QString& cell) {
         if (names.contains(t, Qt::CaseInsensitive) ||
             einvoice::treatmentCode(treat).compare(t, Qt::CaseInsensitive) == 0)
             return treat;
-    throw Refusal{QStringLiteral("the VAT treatment \"%1\" is none of S, Z, E, AE, O (standard rate, "
-                                 "zero rate, exempt, reverse charge, outside the scope)")
-                      .arg(t)};
+    throw Refusal{
+        QStringLiteral("the VAT treatment \"%1\" is none of S, Z, E, AE, O (standard rate, "
+                       "zero rate, exempt, reverse charge, outside the scope)")
+            .arg(t)};
 }
 
 bool flag(const QString& cell, const QString& what) {
@@ -219,8 +241,9 @@ shell::Money amount(const QString& cell, bool number) {
     static const QRegularExpression typed(QStringLiteral("^(\\d{0,9})(?:\\.(\\d{0,2}))?$"));
     const auto m = typed.match(t);
     if (m.hasMatch() && !(m.captured(1).isEmpty() && m.captured(2).isEmpty()))
-        return shell::Money::fromCents(m.captured(1).toLongLong() * 100 +
-                                       m.captured(2).leftJustified(2, QLatin1Char('0')).toLongLong());
+        return shell::Money::fromCents(
+            m.captured(1).toLongLong() * 100 +
+            m.captured(2).leftJustified(2, QLatin1Char('0')).toLongLong());
     if (number) {
         bool ok = false;
         const double v = t.toDouble(&ok);
@@ -247,8 +270,9 @@ QDate date(const QString& cell, bool number, shell::DateOrder order) {
                           .arg(t, order == shell::DateOrder::MonthFirst ? QStringLiteral("mm/dd/yyyy")
                                                                          : QStringLiteral("dd/mm/yyyy"))};
     if (d < kFirstDate || d > kLastDate)
-        throw Refusal{QStringLiteral("the date %1 lies outside %2 to %3")
-                          .arg(t, kFirstDate.toString(Qt::ISODate), kLastDate.toString(Qt::ISODate))};
+        throw Refusal{
+            QStringLiteral("the date %1 lies outside %2 to %3")
+                .arg(t, kFirstDate.toString(Qt::ISODate), kLastDate.toString(Qt::ISODate))};
     return d;
 }
 
@@ -281,7 +305,8 @@ qint64 minutes(const QString& cell, bool number) {
     if (m % 5 != 0)
         throw Refusal{QStringLiteral("the time %1 is not in units of 5 minutes").arg(t)};
     if (m > kMostMinutes)
-        throw Refusal{QStringLiteral("the time %1 is more than the 999:55 a time entry takes").arg(t)};
+        throw Refusal{
+            QStringLiteral("the time %1 is more than the 999:55 a time entry takes").arg(t)};
     return m;
 }
 
@@ -352,13 +377,14 @@ QHash<Col, int> readHeadings(const SheetRow& row, ListKind kind, const QString& 
                 all << k.names.first();
         for (const QString& u : unknown)
             quoted << QLatin1Char('"') + u + QLatin1Char('"');
-        throw SheetError(unknown.size() == 1
-                             ? QStringLiteral("%1: the column %2 is not one of %3 (%4)")
-                                   .arg(file, quoted.first(), listKindName(kind), all.join(QStringLiteral(", ")))
-                             : QStringLiteral("%1: the columns %2 are not among those of %3 (%4)")
-                                   .arg(file, quoted.join(QStringLiteral(", ")), listKindName(kind),
-                                        all.join(QStringLiteral(", "))),
-                         unknown);
+        throw SheetError(
+            unknown.size() == 1
+                ? QStringLiteral("%1: the column %2 is not one of %3 (%4)")
+                      .arg(file, quoted.first(), listKindName(kind), all.join(QStringLiteral(", ")))
+                : QStringLiteral("%1: the columns %2 are not among those of %3 (%4)")
+                      .arg(file, quoted.join(QStringLiteral(", ")), listKindName(kind),
+                           all.join(QStringLiteral(", "))),
+            unknown);
     }
     for (const Col c : required(kind))
         if (!at.contains(c))
@@ -418,7 +444,8 @@ private:
         d.email = detail(cell(row, Col::Email), 80, QStringLiteral("e-mail"));
         d.vatId = detail(cell(row, Col::VatId), 20, QStringLiteral("VAT identifier"));
         d.buyerRef = detail(cell(row, Col::BuyerRef), 40, QStringLiteral("buyer reference"));
-        d.exemptionReason = detail(cell(row, Col::VatReason), 80, QStringLiteral("exemption reason"));
+        d.exemptionReason =
+            detail(cell(row, Col::VatReason), 80, QStringLiteral("exemption reason"));
         d.treatment = treatment(cell(row, Col::VatTreat));
         if (const QString why = einvoice::countryRefusal(d.country); !why.isEmpty())
             throw Refusal{why};
@@ -432,14 +459,16 @@ private:
             if (const QString why = einvoice::vatIdRefusal(d.vatId, d.country); !why.isEmpty())
                 throw Refusal{why};
         if (d.treatment == einvoice::Treatment::Exempt && d.exemptionReason.isEmpty())
-            throw Refusal{QStringLiteral("An exempt client needs the exemption reason printed on its invoices")};
+            throw Refusal{QStringLiteral(
+                "An exempt client needs the exemption reason printed on its invoices")};
         if (d.treatment != einvoice::Treatment::Exempt && !d.exemptionReason.isEmpty())
             throw Refusal{QStringLiteral("an exemption reason is for an exempt client only")};
         if (const QString t = cell(row, Col::Terms).trimmed(); !t.isEmpty()) {
             bool ok = false;
             d.termsDays = t.toLongLong(&ok);
             if (!ok || d.termsDays < 0 || d.termsDays > 365)
-                throw Refusal{QStringLiteral("Payment terms are from 0 to 365 days, not %1").arg(t)};
+                throw Refusal{
+                    QStringLiteral("Payment terms are from 0 to 365 days, not %1").arg(t)};
             d.ownTerms = true;
         }
         return d;
@@ -450,9 +479,9 @@ private:
             code(cell(row, Col::Code), store::kPersonCodeWidth, QStringLiteral("client code"));
         const QString n = name(cell(row, Col::Name), QStringLiteral("name"));
         const bool stopped = flag(cell(row, Col::Flag), QStringLiteral("Stopped"));
-        const bool details = hasAny({Col::Contact, Col::Telephone, Col::Address, Col::Postcode, Col::Town,
-                                     Col::Country, Col::Email, Col::VatId, Col::BuyerRef, Col::Terms,
-                                     Col::VatTreat, Col::VatReason});
+        const bool details = hasAny({Col::Contact, Col::Telephone, Col::Address, Col::Postcode,
+                                     Col::Town, Col::Country, Col::Email, Col::VatId, Col::BuyerRef,
+                                     Col::Terms, Col::VatTreat, Col::VatReason});
         const std::optional<store::ClientDetails> d =
             details ? std::optional(clientDetails(row, c)) : std::nullopt;
         const store::AddResult r = store::addClient(db_, c, n);
@@ -470,7 +499,8 @@ private:
             code(cell(row, Col::Code), store::kPersonCodeWidth, QStringLiteral("employee code"));
         const QString n = name(cell(row, Col::Name), QStringLiteral("name"));
         const shell::Money r = rate(cell(row, Col::Rate), number(row, Col::Rate));
-        const QString telephone = detail(cell(row, Col::Telephone), 15, QStringLiteral("telephone"));
+        const QString telephone =
+            detail(cell(row, Col::Telephone), 15, QStringLiteral("telephone"));
         const QString where = address(cell(row, Col::Address));
         const QString postcode = detail(cell(row, Col::Postcode), 7, QStringLiteral("postcode"));
         const store::AddResult added = store::addEmployee(db_, c, n, r);
@@ -566,26 +596,30 @@ SheetResult importSheet(store::Database& db, const SheetJob& job) {
 
     try {
         db.immediate([&] {
-            readSheet(job.file, [&](const SheetRow& row) {
-                if (!adder) {
-                    adder.emplace(db, job.kind, order, readHeadings(row, job.kind, file, job.ignore));
+            readSheet(
+                job.file,
+                [&](const SheetRow& row) {
+                    if (!adder) {
+                        adder.emplace(db, job.kind, order,
+                                      readHeadings(row, job.kind, file, job.ignore));
+                        return true;
+                    }
+                    ++result.rows;
+                    // Rows after a refusal are still checked, so that every
+                    // refusal is listed; the transaction is then rolled back.
+                    try {
+                        adder->add(row);
+                    } catch (const Refusal& r) {
+                        if (++result.refusedRows <= kListedRefusals)
+                            result.refused << RowRefusal{row.number, r.why};
+                    }
+                    if (job.progress && (result.rows % 500) == 0 && !job.progress(result.rows)) {
+                        result.stopped = true;
+                        return false;
+                    }
                     return true;
-                }
-                ++result.rows;
-                // Rows after a refusal are still checked, so that every
-                // refusal is listed; the transaction is then rolled back.
-                try {
-                    adder->add(row);
-                } catch (const Refusal& r) {
-                    if (++result.refusedRows <= kListedRefusals)
-                        result.refused << RowRefusal{row.number, r.why};
-                }
-                if (job.progress && (result.rows % 500) == 0 && !job.progress(result.rows)) {
-                    result.stopped = true;
-                    return false;
-                }
-                return true;
-            }, job.encoding);
+                },
+                job.encoding);
             if (!adder)
                 throw SheetError(QStringLiteral("%1: the file is empty").arg(file));
             if (job.dryRun || result.stopped || result.refusedRows > 0)

@@ -151,7 +151,8 @@ ImportSheet::ImportSheet(shell::Context& context, QWidget* parent)
     encoding_ = new QComboBox(this);
     encoding_->setObjectName(QStringLiteral("Encoding"));
     encoding_->addItem(QStringLiteral("UTF-8"), int(importing::TextEncoding::Utf8));
-    encoding_->addItem(QStringLiteral("Latin-1 (ISO 8859-1)"), int(importing::TextEncoding::Latin1));
+    encoding_->addItem(QStringLiteral("Latin-1 (ISO 8859-1)"),
+                       int(importing::TextEncoding::Latin1));
     encoding_->addItem(QStringLiteral("Windows-1252"), int(importing::TextEncoding::Windows1252));
     encoding_->setAccessibleName(QStringLiteral("Encoding of a CSV file"));
     dryRun_ = new QCheckBox(QStringLiteral("Check &only, add nothing"), this);
@@ -215,7 +216,8 @@ void ImportSheet::run() {
     for (;;) {
         try {
             store::Database db = ctx.dataset->open();
-            Progress progress(this, kSheetTitle, QStringLiteral("Reading %1...").arg(QFileInfo(file).fileName()));
+            Progress progress(this, kSheetTitle,
+                              QStringLiteral("Reading %1...").arg(QFileInfo(file).fileName()));
             job.progress = [&](qint64 done) { return progress.done(done); };
             r = importing::importSheet(db, job);
             break;
@@ -231,7 +233,8 @@ void ImportSheet::run() {
                 job.ignore << e.unknownColumns();
                 continue;
             }
-            ctx.messages.ok(QStringLiteral("The spreadsheet cannot be imported.") + g.crlf + e.message(),
+            ctx.messages.ok(QStringLiteral("The spreadsheet cannot be imported.") + g.crlf +
+                                e.message(),
                             kSheetTitle, seams::Icon::Exclamation);
             return;
         }

@@ -329,7 +329,8 @@ Table::Table(const QString& path, const Options& options) : d(std::make_unique<I
     if (const QFileInfo info(path); info.isDir())
         d->fail(QStringLiteral("is a folder, not a table file"));
     else if (info.exists() && !info.isFile())
-        d->fail(QStringLiteral("is not a plain file (a pipe, socket or device), so not a table file"));
+        d->fail(
+            QStringLiteral("is not a plain file (a pipe, socket or device), so not a table file"));
     if (!d->file.open(QIODevice::ReadOnly))
         d->fail(QStringLiteral("cannot read the file: %1").arg(d->file.errorString()));
     const qint64 size = d->file.size();

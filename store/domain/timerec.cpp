@@ -299,8 +299,9 @@ SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry,
         const Row reads = db.selectOne(saveReadsSql(), binds).value_or(Row{});
         saved.code = nextTimeEntryCode(reads);
         const auto slot = freeSlot(reads);
-        saved.rate = rate ? *rate
-                          : shell::Money::fromStorage(reads.values.value(QStringLiteral("RATE")).toDouble());
+        saved.rate =
+            rate ? *rate
+                 : shell::Money::fromStorage(reads.values.value(QStringLiteral("RATE")).toDouble());
         saved.charge = reads.values.value(QStringLiteral("CHARGEABLE")).toLongLong() != 0
                            ? shell::Money::charge(saved.rate, entry.minutes)
                            : shell::Money();

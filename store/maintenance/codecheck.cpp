@@ -29,8 +29,9 @@ QList<CodeSpace> codeSpaces() {
 QString duplicatesSql(const CodeSpace& space) {
     QStringList parts;
     for (const QString& t : space.tables)
-        parts << QStringLiteral("SELECT TRIM(%1) AS %2, '%3' AS %4, rowid AS %5 FROM %6 WHERE %7 = 0 "
-                                "AND TRIM(%1) <> ''")
+        parts << QStringLiteral(
+                     "SELECT TRIM(%1) AS %2, '%3' AS %4, rowid AS %5 FROM %6 WHERE %7 = 0 "
+                     "AND TRIM(%1) <> ''")
                      .arg(quote(space.field), quote(QStringLiteral("K")), t,
                           quote(QStringLiteral("T")), quote(QStringLiteral("R")), quote(t),
                           quote(kDeletedColumn));
@@ -47,7 +48,8 @@ QList<DuplicateCode> duplicateCodes(const Database& db) {
     for (const CodeSpace& space : codeSpaces()) {
         bool present = true;
         for (const QString& t : space.tables)
-            present = present && db.selectOne(dialect::tableExistsSql(db.engine()), {t}).has_value();
+            present =
+                present && db.selectOne(dialect::tableExistsSql(db.engine()), {t}).has_value();
         if (!present)
             continue; // the structure check names a missing table
         QList<DuplicateCode> found;

@@ -19,8 +19,8 @@ struct CodeHolder {
 };
 
 struct DuplicateCode {
-    QStringList tables; // the code space: one table, or POPWIP and POPINVD
-    QString code; // without blanks
+    QStringList tables;        // the code space: one table, or POPWIP and POPINVD
+    QString code;              // without blanks
     QList<CodeHolder> holders; // in table and record order, two or more
 };
 
