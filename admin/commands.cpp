@@ -7,6 +7,7 @@
 #include "platform/os/paths.h"
 #include "shell/core/inifile.h"
 #include "store/maintenance/archive.h"
+#include "store/maintenance/codecheck.h"
 #include "store/maintenance/copy.h"
 #include "store/datasets/dataset.h"
 #include "store/datasets/datasetlist.h"
@@ -273,6 +274,9 @@ int check(const QString& dir, const Environment& env) {
     const store::Database db = store::openDataSet(requireDataSet(dir));
     QStringList findings = store::integrityProblems(db);
     findings << store::checkDataSet(db);
+    // Read the tables the structure check has vouched for.
+    if (findings.isEmpty())
+        findings << store::duplicateCodeFindings(db);
     findings << store::valuesBeyondWidth(db);
     findings << balanceFindings(db);
     for (const QString& f : findings)

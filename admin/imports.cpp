@@ -21,6 +21,13 @@ struct Refused {
     int code = kFailed;
 };
 
+// A table refused for records past its header's count: how to take them.
+QString withBeyondCountHint(const QString& why, bool beyondCount) {
+    return beyondCount ? why + QStringLiteral("; give --beyond-count to import them as well, each "
+                                              "checked like the rest")
+                       : why;
+}
+
 [[noreturn]] void wrongUsage(const QString& why) {
     throw Refused{why + QStringLiteral("; see quillon-admin --help"), kUsage};
 }
@@ -71,6 +78,8 @@ TablesImport tablesImportOf(const QStringList& args) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--dry-run")) {
             job.dryRun = true;
+        } else if (a == QLatin1String("--beyond-count")) {
+            job.read.beyondCount = true;
         } else if (a == QLatin1String("--list")) {
             t.list = true;
         } else if (a == QLatin1String("--defaults")) {
@@ -79,6 +88,8 @@ TablesImport tablesImportOf(const QStringList& args) {
             const auto m = importing::parseMap(args.at(++i));
             if (!m)
                 wrongUsage(QStringLiteral("--map takes OLD=NEW, not %1").arg(args.at(i)));
+            if (const QString why = importing::mapProblem(*m); !why.isEmpty())
+                throw Refused{QStringLiteral("--map %1: %2").arg(args.at(i), why)};
             t.maps << *m;
         } else if (a == QLatin1String("--codepage") && i + 1 < args.size()) {
             job.read.codePage = xbase::codePageNamed(args.at(++i));
@@ -108,10 +119,9 @@ void checkFolders(importing::OldTablesJob& job) {
     job.destination = platform::absolutePath(job.destination);
     if (store::hasContainer(job.destination))
         throw Refused{QStringLiteral("%1: already holds a data set").arg(job.destination)};
-    if (const QFileInfo dest(job.destination); dest.isDir()) {
-        if (const auto problem = store::lockingProblem(store::DataSetLocation::resolve(job.destination)))
-            throw Refused{QStringLiteral("%1: refused: %2").arg(job.destination, *problem)};
-    }
+    // The folder's locks are tried by the import under its own hold: a probe
+    // here could make a concurrent import's hold fail, and a dry run writes
+    // no lock file.
 }
 
 // The list and the defaults are read in full before the tables, so a fault in
@@ -135,7 +145,7 @@ void readListAndDefaults(TablesImport& t) {
         if (t.defaults)
             importing::importOldDefaults(t.oldDefaults, {}, t.job.read);
     } catch (const xbase::Error& e) {
-        throw Refused{e.message()};
+        throw Refused{withBeyondCountHint(e.message(), e.beyondCount() > 0)};
     }
 }
 
@@ -160,28 +170,51 @@ void reportTables(const Environment& env, const importing::OldTablesResult& r, b
     }
 }
 
+// After the data set is made: a fault here says what was done and what not.
 void importListAndDefaults(const Environment& env, const TablesImport& t) {
-    try {
-        if (t.list) {
-            const QString listFolder = platform::rootFolder() + QStringLiteral("$WorkStation/");
-            const importing::ListImport l = importing::importOldList(
-                t.oldList, t.maps, t.job.dryRun ? QString() : listFolder, t.job.read);
-            for (const QString& s : l.skipped)
-                env.out(QStringLiteral("List entry left out: %1").arg(s));
-            env.out(t.job.dryRun ? QStringLiteral("Data-set list: %1 entries to add").arg(l.added)
-                                 : QStringLiteral("Data-set list: %1 entries added to %2")
-                                       .arg(l.added)
-                                       .arg(listFolder));
+    QString done =
+        t.job.dryRun
+            ? QString()
+            : QStringLiteral("the data set in %1 was made and checked").arg(t.job.destination);
+    auto failed = [&](const QString& what, const QString& why) {
+        QStringList notDone{what};
+        if (t.defaults && what != QLatin1String("the defaults were not saved"))
+            notDone << QStringLiteral("the defaults were not saved");
+        return Refused{done.isEmpty() ? why
+                                      : QStringLiteral("%1; %2: %3")
+                                            .arg(done, notDone.join(QStringLiteral(" and ")), why)};
+    };
+    if (t.list) {
+        const QString listFolder = platform::rootFolder() + QStringLiteral("$WorkStation/");
+        importing::ListImport l;
+        try {
+            l = importing::importOldList(t.oldList, t.maps, t.job.dryRun ? QString() : listFolder,
+                                         t.job.read);
+        } catch (const std::exception& e) {
+            throw failed(QStringLiteral("the data-set list was not written in full"),
+                         QString::fromUtf8(e.what()));
         }
-        if (t.defaults) {
-            const QStringList found = importing::importOldDefaults(
+        for (const QString& s : l.skipped)
+            env.out(QStringLiteral("List entry left out: %1").arg(s));
+        env.out(t.job.dryRun ? QStringLiteral("Data-set list: %1 entries to add").arg(l.added)
+                             : QStringLiteral("Data-set list: %1 entries added to %2")
+                                   .arg(l.added)
+                                   .arg(listFolder));
+        if (!done.isEmpty())
+            done += QStringLiteral(", %1 entries were added to the data-set list").arg(l.added);
+    }
+    if (t.defaults) {
+        QStringList found;
+        try {
+            found = importing::importOldDefaults(
                 t.oldDefaults, t.job.dryRun ? QString() : env.whereami, t.job.read);
-            env.out(QStringLiteral("Defaults: %1 %2")
-                        .arg(found.join(QLatin1Char(' ')),
-                             t.job.dryRun ? QStringLiteral("read") : QStringLiteral("saved")));
+        } catch (const std::exception& e) {
+            throw failed(QStringLiteral("the defaults were not saved"),
+                         QString::fromUtf8(e.what()));
         }
-    } catch (const xbase::Error& e) {
-        throw Refused{e.message()};
+        env.out(QStringLiteral("Defaults: %1 %2")
+                    .arg(found.join(QLatin1Char(' ')),
+                         t.job.dryRun ? QStringLiteral("read") : QStringLiteral("saved")));
     }
 }
 
@@ -193,7 +226,7 @@ int importTables(const QStringList& args, const Environment& env) {
     readListAndDefaults(t);
     const importing::OldTablesResult r = importing::importOldTables(t.job);
     if (r.outcome != importing::Outcome::Done)
-        throw Refused{r.why};
+        throw Refused{withBeyondCountHint(r.why, r.beyondCount)};
     reportTables(env, r, t.job.dryRun);
     importListAndDefaults(env, t);
     return kOk;
@@ -222,10 +255,10 @@ int importTablesCommand(const QStringList& args, const Environment& env) {
 
 int importSheetCommand(const QStringList& args, const Environment& env) {
     return reported(env, [&] {
-        if (args.size() < 4 || args.at(2) != QLatin1String("--from") ||
-            (args.size() > 4 && (args.size() != 5 || args.at(4) != QLatin1String("--dry-run"))))
-            wrongUsage(QStringLiteral("import takes DIR clients|employees|activities|wip --from FILE "
-                                      "[--dry-run]"));
+        if (args.size() < 4 || args.at(2) != QLatin1String("--from"))
+            wrongUsage(
+                QStringLiteral("import takes DIR clients|employees|activities|wip --from FILE "
+                               "[--dry-run] [--ignore COLUMN]... [--encoding utf-8|latin1|1252]"));
         const QString& dir = args.at(0);
         const auto kind = importing::listKindNamed(args.at(1));
         if (!kind)
@@ -234,7 +267,22 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
         importing::SheetJob job;
         job.kind = *kind;
         job.file = args.at(3);
-        job.dryRun = args.size() == 5;
+        for (int i = 4; i < args.size(); ++i) {
+            const QString& a = args.at(i);
+            if (a == QLatin1String("--dry-run")) {
+                job.dryRun = true;
+            } else if (a == QLatin1String("--ignore") && i + 1 < args.size()) {
+                job.ignore << args.at(++i).trimmed();
+            } else if (a == QLatin1String("--encoding") && i + 1 < args.size()) {
+                const auto e = importing::textEncodingNamed(args.at(++i));
+                if (!e)
+                    wrongUsage(QStringLiteral("--encoding takes utf-8, latin1 or 1252, not %1")
+                                   .arg(args.at(i)));
+                job.encoding = *e;
+            } else {
+                wrongUsage(QStringLiteral("import does not take %1").arg(a));
+            }
+        }
         if (dir.contains(QChar::ReplacementCharacter))
             throw Refused{QStringLiteral("%1: the folder name is not valid UTF-8").arg(dir)};
         if (!store::server::isEntry(dir) && !QFileInfo(dir).isDir())
@@ -269,19 +317,26 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
             try {
                 return importing::importSheet(db, job);
             } catch (const importing::SheetError& e) {
-                throw Refused{e.message()};
+                if (e.unknownColumns().isEmpty())
+                    throw Refused{e.message()};
+                throw Refused{e.message() +
+                              QStringLiteral("; --ignore COLUMN leaves a column out")};
             }
         }();
         const QString name = QFileInfo(job.file).fileName();
-        if (!r.refused.isEmpty()) {
+        if (r.refusedRows > 0) {
             for (const importing::RowRefusal& refusal : r.refused)
                 env.err(QStringLiteral("quillon-admin: %1: row %2: %3")
                             .arg(name)
                             .arg(refusal.row)
                             .arg(refusal.why));
+            if (r.refusedRows > r.refused.size())
+                env.err(QStringLiteral("quillon-admin: %1: %2 more rows refused, not listed")
+                            .arg(name)
+                            .arg(r.refusedRows - r.refused.size()));
             throw Refused{QStringLiteral("%1: %2 of %3 rows refused; nothing was added")
                               .arg(name)
-                              .arg(r.refused.size())
+                              .arg(r.refusedRows)
                               .arg(r.rows)};
         }
         env.out(job.dryRun ? QStringLiteral("%1: %2 rows checked; nothing was added (dry run)")
@@ -297,20 +352,26 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
 QString importUsage() {
     return QStringLiteral(
         "  import-tables OLDFOLDER DIR [--dry-run] [--codepage 437|850|1252]\n"
-        "                [--list [--map OLD=NEW]...] [--defaults]\n"
+        "                [--beyond-count] [--list [--map OLD=NEW]...] [--defaults]\n"
         "                make a data set in DIR from the older program's tables in\n"
         "                OLDFOLDER (POPWIP.DBF and the rest, with their memo files);\n"
         "                all or nothing, and OLDFOLDER is only read; --codepage for\n"
-        "                tables that carry no code page mark; --list adds the entries\n"
-        "                of OLDFOLDER/QlonFiles.DBF to this workstation's list, each\n"
+        "                tables that carry no code page mark; a table holding whole\n"
+        "                records past its header's count is refused unless\n"
+        "                --beyond-count reads them as well (with a note); --list\n"
+        "                adds the entries of OLDFOLDER/QlonFiles.DBF to this\n"
+        "                workstation's list, each\n"
         "                old folder given again with --map (C:\\FIRMS=/srv/firms);\n"
         "                --defaults takes OLDFOLDER/DEFAULTS as the defaults for new\n"
         "                data sets; --dry-run reads and checks, and writes nothing\n"
         "  import DIR clients|employees|activities|wip --from FILE [--dry-run]\n"
+        "                [--ignore COLUMN]... [--encoding utf-8|latin1|1252]\n"
         "                add the rows of a spreadsheet (.csv or .xlsx; the first row\n"
         "                names the columns, as the export writes them) to the list,\n"
         "                each checked as the add screens check it; nothing is added\n"
-        "                unless every row passes; --dry-run checks and lists them all\n");
+        "                unless every row passes; --dry-run checks and lists them all;\n"
+        "                a column the list has none for is refused unless --ignore\n"
+        "                leaves it out; --encoding for a CSV file not in UTF-8\n");
 }
 
 } // namespace admin

@@ -7,8 +7,9 @@
 // same tags. Peak memory in a process of its own, for 200,000, 1,000,000 and
 // 2,000,000 entries, to show it stays flat.
 //
-// 100,000 time entries from a CSV spreadsheet through quillon-admin import,
-// beside the floor of the same rows inserted with sqlite3.
+// 10^4, 10^5 and 10^6 time entries from a CSV spreadsheet and from a
+// workbook through quillon-admin import, with the peak memory of each in a
+// process of its own, beside the floor of the same rows inserted with sqlite3.
 #include "admin/commands.h"
 #include "bigdataset.h"
 #include "store/datasets/dataset.h"
@@ -20,9 +21,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <archive.h>
+#include <archive_entry.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -323,13 +325,17 @@ BENCHMARK(BM_FloorImportOldTables)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 // ---- a spreadsheet of time entries ------------------------------------------
 
+// The data set the rows go into (clients, employees, activity types), and
+// the rows as a CSV file and as a workbook of inline texts, for 10^4 to 10^6
+// rows: peak memory stays flat while the rows grow a hundredfold.
 struct SheetWorld {
     QTemporaryDir tmp;
     QString home = tmp.filePath(QStringLiteral("HOME/"));
     QString base = tmp.filePath(QStringLiteral("BASE/"));
-    QString sheet = tmp.filePath(QStringLiteral("wip.csv"));
+    QString csv = tmp.filePath(QStringLiteral("wip.csv"));
+    QString xlsx = tmp.filePath(QStringLiteral("wip.xlsx"));
 
-    SheetWorld() {
+    explicit SheetWorld(int rows) {
         QDir().mkpath(home);
         if (runAdmin({QStringLiteral("create"), base}, home) != admin::kOk)
             throw std::runtime_error("cannot create the data set");
@@ -352,41 +358,106 @@ struct SheetWorld {
                                  {QStringLiteral("CHARGEABLE"), i % 2 == 0}});
             });
         }
-        FILE* f = std::fopen(QFile::encodeName(sheet).constData(), "wb");
+        FILE* f = std::fopen(QFile::encodeName(csv).constData(), "wb");
         std::fputs("\xEF\xBB\xBF" "Ref. Date,Client,Employee,Activity Type,Comments,hh:mm\r\n", f);
-        for (int n = 1; n <= kSheetEntries; ++n)
+        for (int n = 1; n <= rows; ++n)
             std::fprintf(f, "%02d/%02d/2024,C%d,W%d,A%d,\"Advice, entry %d\",1:30\r\n", n % 28 + 1, n % 12 + 1,
                          n % 500, n % 20, n % 10, n);
         std::fclose(f);
+        writeWorkbook(rows);
+    }
+
+    void writeWorkbook(int rows) const {
+        std::string sheet = "<worksheet><sheetData><row r=\"1\">";
+        auto text = [&](const char* ref, int row, const std::string& t) {
+            sheet += std::string("<c r=\"") + ref + std::to_string(row) +
+                     "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+        };
+        const char* headings[] = {"Ref. Date",     "Client",   "Employee",
+                                  "Activity Type", "Comments", "hh:mm"};
+        const char* columns[] = {"A", "B", "C", "D", "E", "F"};
+        for (int i = 0; i < 6; ++i)
+            text(columns[i], 1, headings[i]);
+        sheet += "</row>";
+        char date[16];
+        for (int n = 1; n <= rows; ++n) {
+            const int r = n + 1;
+            sheet += "<row r=\"" + std::to_string(r) + "\">";
+            std::snprintf(date, sizeof date, "2024-%02d-%02d", n % 12 + 1, n % 28 + 1);
+            text("A", r, date);
+            text("B", r, "C" + std::to_string(n % 500));
+            text("C", r, "W" + std::to_string(n % 20));
+            text("D", r, "A" + std::to_string(n % 10));
+            text("E", r, "Advice, entry " + std::to_string(n));
+            text("F", r, "1:30");
+            sheet += "</row>";
+        }
+        sheet += "</sheetData></worksheet>";
+        const std::pair<const char*, std::string> parts[] = {
+            {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"WIP\" "
+                                "r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" "
+                                           "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+            {"xl/worksheets/sheet1.xml", sheet}};
+        archive* a = archive_write_new();
+        archive_write_set_format_zip(a);
+        archive_write_open_filename(a, QFile::encodeName(xlsx).constData());
+        for (const auto& [name, data] : parts) {
+            archive_entry* e = archive_entry_new();
+            archive_entry_set_pathname(e, name);
+            archive_entry_set_size(e, la_int64_t(data.size()));
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_perm(e, 0644);
+            archive_write_header(a, e);
+            archive_write_data(a, data.data(), data.size());
+            archive_entry_free(e);
+        }
+        archive_write_close(a);
+        archive_write_free(a);
     }
 };
 
-SheetWorld& sheetWorld() {
-    static SheetWorld w;
-    return w;
+SheetWorld& sheetWorld(int rows) {
+    static std::map<int, std::unique_ptr<SheetWorld>> worlds;
+    auto& w = worlds[rows];
+    if (!w)
+        w = std::make_unique<SheetWorld>(rows);
+    return *w;
 }
 
+// range(0): rows; range(1): 0 CSV, 1 workbook.
 void BM_ImportSheetWip(benchmark::State& state) {
-    SheetWorld& w = sheetWorld();
+    const int rows = int(state.range(0));
+    SheetWorld& w = sheetWorld(rows);
     const QString data = w.tmp.filePath(QStringLiteral("DATA/"));
-    for (auto _ : state) {
-        state.PauseTiming();
+    const QStringList args{QStringLiteral("import"), data, QStringLiteral("wip"),
+                           QStringLiteral("--from"), state.range(1) ? w.xlsx : w.csv};
+    auto fresh = [&] {
         QDir(data).removeRecursively();
         QDir().mkpath(data);
         QFile::copy(containerPath(w.base), containerPath(data));
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        fresh();
         state.ResumeTiming();
-        if (runAdmin({QStringLiteral("import"), data, QStringLiteral("wip"), QStringLiteral("--from"), w.sheet},
-                     w.home) != admin::kOk)
+        if (runAdmin(args, w.home) != admin::kOk)
             state.SkipWithError("the import failed");
     }
-    state.counters["entries"] = kSheetEntries;
+    state.counters["entries"] = rows;
+    fresh();
+    state.counters["peak_rss_MB"] = peakRssMb(args);
 }
-BENCHMARK(BM_ImportSheetWip)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportSheetWip)
+    ->ArgsProduct({{10'000, kSheetEntries, 1'000'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The floor: the same rows, already read, inserted with sqlite3 in one
 // durable transaction into the data set's tagged table.
 void BM_FloorImportSheetWip(benchmark::State& state) {
-    SheetWorld& w = sheetWorld();
+    const int rows = int(state.range(0));
+    SheetWorld& w = sheetWorld(rows);
     const QString data = w.tmp.filePath(QStringLiteral("FLOOR/"));
     for (auto _ : state) {
         state.PauseTiming();
@@ -398,7 +469,7 @@ void BM_FloorImportSheetWip(benchmark::State& state) {
         exec(db, "BEGIN IMMEDIATE");
         {
             Stmt st(db, insertSql("POPWIP"));
-            for (int n = 1; n <= kSheetEntries; ++n) {
+            for (int n = 1; n <= rows; ++n) {
                 bindEntry(st, n, false, 5);
                 st.step();
                 st.reset();
@@ -407,9 +478,14 @@ void BM_FloorImportSheetWip(benchmark::State& state) {
         exec(db, "COMMIT");
         sqlite3_close(db);
     }
-    state.counters["entries"] = kSheetEntries;
+    state.counters["entries"] = rows;
 }
-BENCHMARK(BM_FloorImportSheetWip)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FloorImportSheetWip)
+    ->Arg(10'000)
+    ->Arg(kSheetEntries)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 
@@ -421,9 +497,15 @@ int main(int argc, char** argv) {
             args << QString::fromLocal8Bit(argv[i]);
         QTemporaryDir home;
         const int code = runAdmin(args, home.path());
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        // The high-water mark of this program's own memory: ru_maxrss would
+        // also count the benchmark's memory this process was forked with.
+        QFile status(QStringLiteral("/proc/self/status"));
+        double peak = -1;
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    peak = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        std::printf("%.1f\n", peak);
         return code;
     }
     benchmark::Initialize(&argc, argv);

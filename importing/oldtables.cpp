@@ -4,6 +4,7 @@
 #include "platform/os/paths.h"
 #include "store/datasets/dataset.h"
 #include "store/datasets/datasetlist.h"
+#include "store/maintenance/codecheck.h"
 #include "store/maintenance/importing.h"
 #include "store/datasets/location.h"
 #include "store/maintenance/maketables.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace importing {
 
@@ -35,7 +38,8 @@ bool fills(FieldType type, char kind) {
     case FieldType::Memo:
         return kind == 'M' || kind == 'C';
     case FieldType::Picture:
-        return kind == 'P' || kind == 'G';
+        // A dialect without picture fields keeps the picture in a memo.
+        return kind == 'P' || kind == 'G' || kind == 'M';
     }
     return false;
 }
@@ -129,6 +133,14 @@ QString oldVersion(const QString& file, const xbase::Options& read) {
         if (t.value(designator).text == QLatin1String("0") &&
             t.value(code).text == QLatin1String("-1")) {
             const QString v = t.value(descrip).text.trimmed();
+            static const QRegularExpression number(QStringLiteral("^\\d{1,3}(\\.\\d{1,4})?$"));
+            if (!v.isEmpty() && !number.match(v).hasMatch())
+                throw xbase::Error(QStringLiteral("%1: record %2, field DESCRIP: the structure "
+                                                  "version row holds \"%3\", which is not a "
+                                                  "version number such as 1.03")
+                                       .arg(t.fileName())
+                                       .arg(t.recno())
+                                       .arg(v.left(30)));
             return v.isEmpty() ? store::kFirstVersion : v;
         }
     }
@@ -154,8 +166,10 @@ struct Building {
     bool useFileExisted = false;
 
     ~Building() {
-        QFile::remove(file + QStringLiteral("-journal"));
-        QFile::remove(file);
+        if (!file.isEmpty()) {
+            QFile::remove(file + QStringLiteral("-journal"));
+            QFile::remove(file);
+        }
         hold.reset();
         if (madeFolder) {
             if (!useFileExisted)
@@ -170,16 +184,58 @@ struct Building {
 QString oldTableFile(const QString& folder, const QString& table) {
     const QDir dir(folder);
     const QString wanted = table + QStringLiteral(".DBF");
-    if (QFileInfo(dir.filePath(wanted)).isFile())
+    if (QFileInfo::exists(dir.filePath(wanted)))
         return dir.filePath(wanted);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+    // A folder or a pipe of the name is found too: the reader then says
+    // what it is, rather than the table being missing.
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Dirs | QDir::System |
+                                             QDir::Hidden | QDir::NoDotAndDotDot))
         if (name.compare(wanted, Qt::CaseInsensitive) == 0)
             return dir.filePath(name);
     return {};
 }
 
-FieldMapping::FieldMapping(const xbase::Table& table, const QList<FieldDef>& fields)
+namespace {
+
+// 1: a code that is a number, kept right-aligned (a time entry's, an
+// invoice's); 2: a field pointing at such a code, which may also hold a word
+// ("DELETED"); 0: neither.
+int numberCodeKind(const QString& table, const QString& field) {
+    namespace t = store::tables;
+    namespace f = store::fields;
+    const bool entries = table == t::kWip || table == t::kInvoiceLines;
+    if ((entries || table == t::kInvoices) && field == f::kCode)
+        return 1;
+    if ((entries && field == f::kInvoiceNo) ||
+        (table == t::kInvoices && field == QLatin1String("CREDITOF")) ||
+        (table == t::kPayments && field == QLatin1String("INVOICE")))
+        return 2;
+    return 0;
+}
+
+// A number code as the program keeps it: "1001      " and "0001001" as
+// "      1001". Blank stays blank; a word stays as it is where kind 2 allows it.
+QString numberCode(const xbase::Table& t, const FieldDef& f, int kind, const QString& text) {
+    const QString trimmed = text.trimmed();
+    bool digits = !trimmed.isEmpty() && trimmed.size() <= 18;
+    for (const QChar c : trimmed)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (digits)
+        return QString::number(trimmed.toLongLong()).rightJustified(f.width, QLatin1Char(' '));
+    if (trimmed.isEmpty() || kind == 2)
+        return text;
+    refuse(t, f,
+           QStringLiteral("'%1' is not a number, as the codes of time entries and invoices are")
+               .arg(trimmed));
+}
+
+} // namespace
+
+FieldMapping::FieldMapping(const xbase::Table& table, const QList<FieldDef>& fields,
+                           const QString& tableName)
     : fields_(fields) {
+    for (const FieldDef& f : fields)
+        numberCode_ << numberCodeKind(tableName, f.name);
     for (const FieldDef& f : fields) {
         const int at = table.fieldIndex(f.name);
         if (at >= 0 && !fills(f.type, table.fields().at(at).type))
@@ -215,6 +271,11 @@ QVariantList FieldMapping::values(const xbase::Table& table) const {
         const FieldDef& f = fields_.at(i);
         if (from_.at(i) < 0)
             out << store::blankValue(f);
+        else if (numberCode_.at(i) != 0)
+            out << numberCode(table, f, numberCode_.at(i),
+                              converted(table, f, table.value(from_.at(i))).toString());
+        else if (f.type == FieldType::Picture)
+            out << converted(table, f, table.memoBytes(from_.at(i)));
         else
             out << converted(table, f, table.value(from_.at(i)));
     }
@@ -230,7 +291,7 @@ QString findOldTables(const QString& folder, QStringList& files) {
     for (const store::TableDef& def : store::dataSetTables()) {
         const QString file = oldTableFile(folder, def.name);
         // The older program's tables must all be there; a table of a later
-        // structure (payments) may be missing and is then made empty.
+        // structure (payments) only when the old tables' structure has it.
         if (file.isEmpty() && def.since == store::kFirstVersion)
             return QStringLiteral("%1: the table %2.DBF is missing").arg(folder, def.name);
         files << file;
@@ -245,19 +306,46 @@ QString startBuilding(const QString& destination, const store::DataSetLocation& 
                       std::optional<store::ContainerBuilder>& builder) {
     building.emplace();
     building->folder = where.folder();
-    const QFileInfo info(where.folder());
+    const QFileInfo info(QDir::cleanPath(where.folder())); // without a closing slash
     if (info.exists() && !info.isDir())
-        return QStringLiteral("%1: not a folder").arg(destination);
+        return QStringLiteral("%1: is a file, not a folder").arg(destination);
     if (!info.exists()) {
-        if (!QDir().mkpath(where.folder()))
-            return QStringLiteral("%1: cannot create the folder").arg(destination);
-        building->madeFolder = true;
+        const QString above = info.absolutePath();
+        if (!QDir().mkpath(above))
+            return QStringLiteral("%1: cannot create the folder: %2 cannot be made")
+                .arg(destination, above);
+        // One mkdir: of several imports started at once into a missing
+        // folder exactly one makes it, and only that one may remove it.
+        if (QDir().mkdir(where.folder()))
+            building->madeFolder = true;
+        else if (!QFileInfo(where.folder()).isDir())
+            return QStringLiteral("%1: cannot create the folder%2")
+                .arg(destination, QFileInfo(above).isWritable()
+                                      ? QString()
+                                      : QStringLiteral(": %1 is read-only").arg(above));
     }
     building->useFile = where.useFile();
     building->useFileExisted = QFileInfo::exists(where.useFile());
+    if (!building->useFileExisted && !QFileInfo(where.folder()).isWritable()) {
+        building->madeFolder = false;
+        return QStringLiteral("%1: the folder is read-only").arg(destination);
+    }
     building->hold = store::ExclusiveUse::take(where);
-    if (!building->hold)
+    if (!building->hold) {
+        // The folder and its lock file are the holder's now: nothing of
+        // them is ours to remove.
+        building->madeFolder = false;
         return QStringLiteral("%1: another workstation is at work there").arg(destination);
+    }
+    // Tried under the hold: a probe before it could make another import's
+    // hold fail.
+    if (const auto problem = store::lockingProblem(where))
+        return QStringLiteral("%1: refused: %2").arg(destination, *problem);
+    if (where.hasContainer()) {
+        // Made by another import while this one waited for the hold.
+        building->madeFolder = false;
+        return QStringLiteral("%1: already holds a data set").arg(destination);
+    }
     building->file = where.container() + QStringLiteral(".import");
     // Left by an import that was interrupted: ours to replace under the hold.
     QFile::remove(building->file + QStringLiteral("-journal"));
@@ -266,11 +354,11 @@ QString startBuilding(const QString& destination, const store::DataSetLocation& 
     return {};
 }
 
-// One old table into the building file (without a builder, a dry run, only
-// read): the fields of `structure` and those of later structures the old
-// table already has. False when the user stopped the import.
+// One old table into the building file (in a dry run a scratch file): the
+// fields of `structure` and those of later structures the old table already
+// has. False when the user stopped the import.
 bool importTable(const OldTablesJob& job, const store::TableDef& def, const QString& file,
-                 const QString& structure, store::ContainerBuilder* builder,
+                 const QString& structure, store::ContainerBuilder& builder,
                  OldTablesResult& result) {
     xbase::Table old(file, job.read);
     // Fields of later structures that the old table has already come
@@ -279,17 +367,18 @@ bool importTable(const OldTablesJob& job, const store::TableDef& def, const QStr
     for (const FieldDef& f : def.fields)
         if (!store::belongsTo(f.since, structure) && old.fieldIndex(f.name) >= 0)
             extra << f.name;
-    QList<FieldDef> fields = def.fieldsAt(structure);
-    for (const FieldDef& f : def.fields)
-        if (extra.contains(f.name))
-            fields << f;
-    if (builder)
-        fields = builder->createTable(def, structure, extra);
-    const FieldMapping mapping(old, fields);
+    const QList<FieldDef> fields = builder.createTable(def, structure, extra);
+    const FieldMapping mapping(old, fields, def.name);
     for (const QString& f : mapping.leftOut())
         result.notes << QStringLiteral("%1: the field %2 is not one of this program's and "
                                        "was left out")
                             .arg(old.fileName(), f);
+    if (old.beyondCount() > 0)
+        result.notes << QStringLiteral("%1: the header counts %2 records; the %3 after them were "
+                                       "read as well")
+                            .arg(old.fileName())
+                            .arg(old.recordCount() - old.beyondCount())
+                            .arg(old.beyondCount());
     TableSummary summary;
     summary.table = def.name;
     if (job.progress.table)
@@ -299,8 +388,7 @@ bool importTable(const OldTablesJob& job, const store::TableDef& def, const QStr
         ++summary.read;
         if (old.deleted())
             ++summary.deleted;
-        if (builder)
-            builder->put(old.recno(), old.deleted(), values);
+        builder.put(old.recno(), old.deleted(), values);
         ++summary.imported;
         if ((summary.read & 511) == 0 && job.progress.records &&
             !job.progress.records(summary.read))
@@ -308,27 +396,60 @@ bool importTable(const OldTablesJob& job, const store::TableDef& def, const QStr
     }
     if (job.progress.records && !job.progress.records(summary.read))
         return false;
-    if (!builder)
+    if (job.dryRun)
         summary.imported = 0;
     result.tables << summary;
     return true;
 }
 
-// The finished building file brought to this program's structure, checked and
-// put in place as the data set. Gives why not.
-QString placeDataSet(const QString& destination, const store::DataSetLocation& where,
-                     Building& building, OldTablesResult& result) {
-    {
-        store::Database db = store::Database::open(building.file);
-        // As on opening: a missing version row is stored as "1.00" first.
-        result.reached =
-            store::applyUpgradeSteps(db, store::versionRow(db).value_or(QString()), {});
-        QStringList findings = store::integrityProblems(db);
-        findings << store::checkDataSet(db);
-        if (!findings.isEmpty())
-            return QStringLiteral("%1: the imported data set does not pass the check: %2")
-                .arg(destination, findings.join(QStringLiteral("; ")));
+// Codes the old tables hold twice (the older program did not always stop
+// it), each with the old files and records that hold it; empty when none.
+QString duplicatesRefusal(const store::Database& db, const QStringList& files) {
+    const QList<store::DuplicateCode> found = store::duplicateCodes(db);
+    if (found.isEmpty())
+        return {};
+    auto fileOf = [&](const QString& table) {
+        for (int i = 0; i < store::dataSetTables().size(); ++i)
+            if (store::dataSetTables().at(i).name == table && !files.at(i).isEmpty())
+                return QFileInfo(files.at(i)).fileName();
+        return table + QStringLiteral(".DBF");
+    };
+    constexpr int kListed = 50;
+    QStringList listed;
+    for (const store::DuplicateCode& d : found.first(std::min<qsizetype>(found.size(), kListed))) {
+        QStringList holders;
+        for (const store::CodeHolder& h : d.holders)
+            holders << QStringLiteral("%1 record %2").arg(fileOf(h.table)).arg(h.recno);
+        listed << QStringLiteral("%1 (%2)").arg(d.code, holders.join(QStringLiteral(", ")));
     }
+    if (found.size() > kListed)
+        listed << QStringLiteral("and %1 more").arg(found.size() - kListed);
+    return QStringLiteral("the old tables hold %1 codes more than once, which this program keeps "
+                          "unique; make them unique in the old tables first: %2")
+        .arg(found.size())
+        .arg(listed.join(QStringLiteral("; ")));
+}
+
+// The finished building file brought to this program's structure and
+// checked. Gives why not.
+QString checkBuilt(const QString& file, const QString& destination, const QStringList& files,
+                   OldTablesResult& result) {
+    store::Database db = store::Database::open(file);
+    if (const QString why = duplicatesRefusal(db, files); !why.isEmpty())
+        return why;
+    // As on opening: a missing version row is stored as "1.00" first.
+    result.reached = store::applyUpgradeSteps(db, store::versionRow(db).value_or(QString()), {});
+    QStringList findings = store::integrityProblems(db);
+    findings << store::checkDataSet(db);
+    if (!findings.isEmpty())
+        return QStringLiteral("%1: the imported data set does not pass the check: %2")
+            .arg(destination, findings.join(QStringLiteral("; ")));
+    return {};
+}
+
+// The checked building file put in place as the data set. Gives why not.
+QString placeDataSet(const QString& destination, const store::DataSetLocation& where,
+                     Building& building) {
     const platform::MoveOutcome moved = platform::moveNoReplace(building.file, where.container());
     if (moved != platform::MoveOutcome::Moved)
         return QStringLiteral("%1: cannot put the data set in place: %2")
@@ -338,6 +459,14 @@ QString placeDataSet(const QString& destination, const store::DataSetLocation& w
     building.madeFolder = false; // the folder is the data set's now
     building.useFileExisted = true;
     return {};
+}
+
+// The same folder under two names ("old" and "old/", a link to it).
+bool sameFolder(const QString& a, const QString& b) {
+    const QFileInfo x(a), y(b);
+    if (x.exists() && y.exists())
+        return x.canonicalFilePath() == y.canonicalFilePath();
+    return platform::absolutePath(a) == platform::absolutePath(b);
 }
 
 } // namespace
@@ -358,6 +487,7 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
     try {
         result.version = oldVersion(oldTableFile(job.oldFolder, store::tables::kParams), job.read);
     } catch (const xbase::Error& e) {
+        result.beyondCount = e.beyondCount() > 0;
         return refused(e.message());
     }
     if (store::isNewer(result.version, store::kCurrentVersion))
@@ -370,6 +500,9 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
                                   ? store::kFirstVersion
                                   : result.version;
 
+    // A dry run builds where nothing of the user's is: all is checked as in
+    // an import, and nothing is written at the destination or beside it.
+    std::optional<QTemporaryDir> scratch;
     std::optional<Building> building;
     std::optional<store::ContainerBuilder> builder;
     std::optional<store::DataSetLocation> located;
@@ -379,6 +512,17 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
         return refused(QStringLiteral("%1: refused: %2").arg(job.destination, e.message()));
     }
     const store::DataSetLocation& where = *located;
+    if (!where.isServer() && sameFolder(job.oldFolder, where.folder()))
+        return refused(QStringLiteral("%1: is the old folder itself; the old folder is only read, "
+                                      "so give a folder of its own for the new data set")
+                           .arg(job.destination));
+    for (int i = 0; i < store::dataSetTables().size(); ++i) {
+        const store::TableDef& def = store::dataSetTables().at(i);
+        if (files.at(i).isEmpty() && store::belongsTo(def.since, structure))
+            return refused(QStringLiteral("%1: the table %2.DBF is missing; the old tables are of "
+                                          "structure version %3, which has it")
+                               .arg(job.oldFolder, def.name, result.version));
+    }
     try {
         if (where.isServer())
             return refused(QStringLiteral("%1: old tables are imported into a folder; copy the data "
@@ -386,40 +530,40 @@ OldTablesResult importOldTables(const OldTablesJob& job) {
                                .arg(job.destination));
         if (where.hasContainer())
             return refused(QStringLiteral("%1: already holds a data set").arg(job.destination));
-        if (!job.dryRun)
-            if (const QString why = startBuilding(job.destination, where, building, builder);
-                !why.isEmpty())
-                return refused(why);
+        if (job.dryRun) {
+            scratch.emplace();
+            if (!scratch->isValid())
+                return refused(QStringLiteral("cannot make a temporary folder for the check: %1")
+                                   .arg(scratch->errorString()));
+            builder.emplace(scratch->filePath(QStringLiteral("check.import")));
+        } else if (const QString why = startBuilding(job.destination, where, building, builder);
+                   !why.isEmpty()) {
+            return refused(why);
+        }
 
         for (int i = 0; i < store::dataSetTables().size(); ++i) {
             const store::TableDef& def = store::dataSetTables().at(i);
             if (!store::belongsTo(def.since, structure))
                 continue; // made by the upgrade step that brings it
-            if (files.at(i).isEmpty()) {
-                // Not among the old tables: made empty.
-                if (builder)
-                    builder->createTable(def, structure, {});
-                continue;
-            }
-            if (!importTable(job, def, files.at(i), structure, builder ? &*builder : nullptr,
-                             result)) {
+            if (!importTable(job, def, files.at(i), structure, *builder, result)) {
                 result.outcome = Outcome::Stopped;
                 result.why = QStringLiteral("The import was stopped; nothing was imported");
                 return result;
             }
         }
-        if (!builder) {
-            result.reached = result.version;
-            return result;
-        }
         builder->buildTags();
         builder->finish();
-        if (const QString why = placeDataSet(job.destination, where, *building, result);
+        if (const QString why = checkBuilt(builder->file(), job.destination, files, result);
             !why.isEmpty())
+            return refused(why);
+        if (job.dryRun)
+            return result;
+        if (const QString why = placeDataSet(job.destination, where, *building); !why.isEmpty())
             return refused(why);
         return result;
     } catch (const xbase::Error& e) {
         builder.reset();
+        result.beyondCount = e.beyondCount() > 0;
         return refused(e.message());
     }
 }
@@ -443,6 +587,23 @@ std::optional<FolderMap> parseMap(const QString& text) {
     if (eq <= 0 || eq == text.size() - 1)
         return std::nullopt;
     return FolderMap{text.left(eq), text.mid(eq + 1)};
+}
+
+QString mapProblem(const FolderMap& map) {
+    const QString from = comparable(map.from);
+    static const QRegularExpression drive(QStringLiteral("^[a-z]:$"));
+    bool dots = false;
+    for (const QString& part : from.split(QLatin1Char('/')))
+        dots = dots || part == QLatin1String(".") || part == QLatin1String("..") ||
+               part.endsWith(QLatin1String(":.."));
+    if (from.isEmpty() || from == QLatin1String("/") || dots ||
+        (from.contains(QLatin1Char(':')) && !drive.match(from.left(2)).hasMatch()))
+        return QStringLiteral("the old folder %1 is not a folder as the old list writes them "
+                              "(C:\\FIRMS, F:)")
+            .arg(map.from);
+    if (!QFileInfo(map.to).isDir())
+        return QStringLiteral("the folder %1 does not exist here").arg(map.to);
+    return {};
 }
 
 std::optional<QString> mapFolder(const QString& oldPath, const QList<FolderMap>& maps) {
@@ -504,12 +665,26 @@ ListImport importOldList(const QString& oldList, const QList<FolderMap>& maps,
         out.added = int(entries.size());
         return out;
     }
-    QDir().mkpath(listFolder);
+    if (!QDir().mkpath(listFolder))
+        throw xbase::Error(
+            QStringLiteral("%1: cannot create the folder of the data-set list").arg(listFolder));
     const store::DataSetList list(listFolder);
     if (!list.containerExists() && !list.create())
         throw xbase::Error(QStringLiteral("%1: cannot create the data-set list").arg(listFolder));
     for (const Entry& e : entries) {
-        switch (list.add(e.desc.toUpper(), e.path)) {
+        store::AddOutcome added = store::AddOutcome::Added;
+        try {
+            added = list.add(e.desc.toUpper(), e.path);
+        } catch (const std::exception& x) {
+            // Each entry is one change of its own: those before it stay.
+            throw xbase::Error(QStringLiteral("%1: the entry %2 cannot be added (%3 of %4 added "
+                                              "before it): %5")
+                                   .arg(listFolder, e.desc)
+                                   .arg(out.added)
+                                   .arg(entries.size())
+                                   .arg(QString::fromLocal8Bit(x.what())));
+        }
+        switch (added) {
         case store::AddOutcome::Added:
             ++out.added;
             break;
@@ -538,7 +713,7 @@ QStringList importOldDefaults(const QString& oldDefaults, const QString& wheream
             continue;
         const store::TableDef& def = store::dataSetTable(name);
         xbase::Table t(file, read);
-        const FieldMapping mapping(t, def.fields);
+        const FieldMapping mapping(t, def.fields, def.name);
         store::DefaultRows rows;
         rows.def = &def;
         while (t.next()) {

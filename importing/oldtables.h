@@ -8,7 +8,12 @@
 // All or nothing: the container is written beside the destination's and put
 // in place only when every table is in and the data set passes the check. A
 // value that does not fit its field is refused with the file, the record and
-// the field named, never cut. The old folder is only read.
+// the field named, never cut; so are records past a table's count unless
+// asked for, and codes that live rows hold twice. Number codes (time
+// entries', invoices') come in right-aligned, as the program keeps them. The
+// old folder is only read, and is no destination. Of several imports into
+// one folder at once exactly one goes on; the others touch nothing there.
+// A dry run builds and checks in a temporary folder of its own.
 //
 // The old data-set list (QlonFiles.DBF) and DEFAULTS tables come in by the
 // same reader: list entries with their folders mapped to this workstation's,
@@ -61,7 +66,9 @@ struct OldTablesResult {
     QString version; // the old structure version, and the one reached
     QString reached;
     QList<TableSummary> tables;
-    QStringList notes; // fields of the old tables that were left out
+    QStringList notes; // fields left out, records read past a header's count
+    // Refused for whole records past a table's count (xbase::Options::beyondCount).
+    bool beyondCount = false;
 };
 
 // The old table file of a table in the folder, whatever the case of its name;
@@ -77,7 +84,11 @@ class FieldMapping {
 public:
     // Throws xbase::Error when an old field of one of `fields`' names has a
     // kind that cannot fill it.
-    FieldMapping(const xbase::Table& table, const QList<store::FieldDef>& fields);
+    // The codes that this program keeps as right-aligned numbers (time
+    // entries' and invoices' codes, the invoice numbers that point at them)
+    // are right-aligned on the way in when `table` names the table.
+    FieldMapping(const xbase::Table& table, const QList<store::FieldDef>& fields,
+                 const QString& tableName = {});
     QVariantList values(const xbase::Table& table) const;
     // Old fields that no field of the definition takes.
     const QStringList& leftOut() const { return leftOut_; }
@@ -87,6 +98,7 @@ public:
 private:
     QList<store::FieldDef> fields_;
     QList<int> from_; // old field index per field, -1 when missing
+    QList<int> numberCode_; // per field: 0 none, 1 a code that must be a number, 2 may be
     QStringList leftOut_;
 };
 
@@ -100,6 +112,9 @@ struct FolderMap {
     QString to;
 };
 std::optional<FolderMap> parseMap(const QString& text);
+// Why the map cannot serve: an old folder that names no folder ("\\", "C:.."),
+// a new one that is not a folder here. Empty when it can.
+QString mapProblem(const FolderMap& map);
 // The folder on this workstation for an old one: the first map whose old
 // folder is it or holds it; else the path itself when it is a folder here
 // already; else nullopt.

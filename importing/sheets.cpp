@@ -1,9 +1,11 @@
 #include "importing/sheets.h"
 
+#include "xbase/codepages.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cmath>
@@ -17,14 +19,56 @@ QString nameOf(const QString& file) {
     return QFileInfo(file).fileName();
 }
 
+// A cell holds at most this: a workbook cell's limit is 32,767 characters;
+// a CSV cell, which the export writes whole, at most a memo text's 1 MiB.
+constexpr qsizetype kXlsxCellLimit = 32767;
+constexpr qsizetype kCsvCellLimit = 1 << 20;
+// A row holds a list's few columns: at most 4 MiB of them, however many cells.
+constexpr qsizetype kRowLimit = 4 << 20;
+constexpr int kLastColumn = 16383; // XFD, the last a workbook has
+
 // ---- CSV ----------------------------------------------------------------------
 
+// The file read through a buffer of its own: a row at a time is held, never
+// the file.
+class CsvBytes {
+public:
+    explicit CsvBytes(QFile& f) : f_(f) {}
+    // The next byte, -1 at the end; peek() leaves it there.
+    int get() {
+        if (at_ >= buffer_.size() && !fill())
+            return -1;
+        return uchar(buffer_[at_++]);
+    }
+    int peek() {
+        if (at_ >= buffer_.size() && !fill())
+            return -1;
+        return uchar(buffer_[at_]);
+    }
+    // What is buffered now from the read position, for a look ahead.
+    QByteArrayView ahead() {
+        if (at_ >= buffer_.size())
+            fill();
+        return QByteArrayView(buffer_).sliced(at_);
+    }
+    void skip(qsizetype n) { at_ += n; }
+
+private:
+    bool fill() {
+        buffer_ = f_.read(1 << 16);
+        at_ = 0;
+        return !buffer_.isEmpty();
+    }
+    QFile& f_;
+    QByteArray buffer_;
+    qsizetype at_ = 0;
+};
+
 // The separator is the first comma or semicolon outside quotes on the
-// heading line: a heading line holds no other.
-char separatorOf(const QByteArray& data, qsizetype from) {
+// heading line (within the first 64 KB): a heading line holds no other.
+char separatorOf(QByteArrayView data) {
     bool quoted = false;
-    for (qsizetype i = from; i < data.size(); ++i) {
-        const char c = data[i];
+    for (const char c : data) {
         if (c == '"')
             quoted = !quoted;
         else if (!quoted && (c == ',' || c == ';'))
@@ -35,21 +79,61 @@ char separatorOf(const QByteArray& data, qsizetype from) {
     return ',';
 }
 
-void readCsv(const QString& file, const std::function<bool(const SheetRow&)>& each) {
+void readCsv(const QString& file, const std::function<bool(const SheetRow&)>& each,
+             TextEncoding encoding) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw SheetError(QStringLiteral("%1: cannot be read: %2").arg(nameOf(file), f.errorString()));
-    const QByteArray data = f.readAll();
-    qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const char sep = separatorOf(data, i);
+    CsvBytes in(f);
+    if (in.ahead().startsWith("\xEF\xBB\xBF"))
+        in.skip(3);
+    const int sep = separatorOf(in.ahead());
     qint64 line = 1, rowNumber = 0;
     QStringList cells;
     QByteArray cell;
+    qsizetype rowBytes = 0;
     auto text = [&](const QByteArray& bytes) {
-        QString s = QString::fromUtf8(bytes);
+        QString s;
+        switch (encoding) {
+        case TextEncoding::Latin1:
+            return QString::fromLatin1(bytes);
+        case TextEncoding::Windows1252:
+            xbase::decode(bytes.constData(), bytes.size(), xbase::CodePage::Windows1252, s);
+            return s;
+        case TextEncoding::Utf8:
+            break;
+        }
+        s = QString::fromUtf8(bytes);
         if (s.contains(QChar::ReplacementCharacter))
-            throw SheetError(QStringLiteral("%1: line %2 is not UTF-8 text").arg(nameOf(file)).arg(line));
+            throw SheetError(QStringLiteral("%1: line %2 is not UTF-8 text (a file in Latin-1 or "
+                                            "Windows-1252 is read when its encoding is given)")
+                                 .arg(nameOf(file))
+                                 .arg(line));
         return s;
+    };
+    auto add = [&](char c) {
+        if (cell.size() >= kCsvCellLimit)
+            throw SheetError(QStringLiteral("%1: line %2: a field holds more than %3 bytes, more "
+                                            "than any column takes")
+                                 .arg(nameOf(file))
+                                 .arg(line)
+                                 .arg(kCsvCellLimit));
+        cell += c;
+    };
+    auto endCell = [&] {
+        if (cells.size() > kLastColumn)
+            throw SheetError(QStringLiteral("%1: line %2 has more than %3 fields")
+                                 .arg(nameOf(file))
+                                 .arg(line)
+                                 .arg(kLastColumn + 1));
+        rowBytes += cell.size();
+        if (rowBytes > kRowLimit)
+            throw SheetError(QStringLiteral("%1: line %2: the row holds more than %3 bytes")
+                                 .arg(nameOf(file))
+                                 .arg(line)
+                                 .arg(kRowLimit));
+        cells << text(cell);
+        cell.clear();
     };
     auto endRow = [&]() {
         ++rowNumber;
@@ -58,59 +142,66 @@ void readCsv(const QString& file, const std::function<bool(const SheetRow&)>& ea
             any = any || !c.trimmed().isEmpty();
         const bool go = !any || each(SheetRow{rowNumber, cells, {}});
         cells.clear();
+        rowBytes = 0;
         return go;
     };
-    while (i < data.size()) {
+    if (in.peek() < 0)
+        return;
+    for (;;) {
         // One field.
-        cell.clear();
-        if (data[i] == '"') {
+        if (in.peek() == '"') {
             const qint64 started = line;
-            ++i;
+            in.get();
             for (;;) {
-                if (i >= data.size())
-                    throw SheetError(QStringLiteral("%1: line %2: a quoted field has no closing quote")
-                                         .arg(nameOf(file))
-                                         .arg(started));
-                const char c = data[i++];
+                const int c = in.get();
+                if (c < 0)
+                    throw SheetError(
+                        QStringLiteral("%1: line %2: a quoted field has no closing quote")
+                            .arg(nameOf(file))
+                            .arg(started));
                 if (c == '"') {
-                    if (i < data.size() && data[i] == '"') {
-                        cell += '"';
-                        ++i;
+                    if (in.peek() == '"') {
+                        add('"');
+                        in.get();
                         continue;
                     }
                     break;
                 }
                 if (c == '\n')
                     ++line;
-                cell += c;
+                add(char(c));
             }
-            if (i < data.size() && data[i] != sep && data[i] != '\r' && data[i] != '\n')
+            const int next = in.peek();
+            if (next >= 0 && next != sep && next != '\r' && next != '\n')
                 throw SheetError(QStringLiteral("%1: line %2: text after a quoted field's closing quote")
                                      .arg(nameOf(file))
                                      .arg(line));
         } else {
-            while (i < data.size() && data[i] != sep && data[i] != '\r' && data[i] != '\n')
-                cell += data[i++];
+            for (int c = in.peek(); c >= 0 && c != sep && c != '\r' && c != '\n'; c = in.peek())
+                add(char(in.get()));
         }
-        cells << text(cell);
-        if (i >= data.size()) {
+        endCell();
+        const int c = in.get();
+        if (c < 0) {
             endRow();
             return;
         }
-        if (data[i] == sep) {
-            ++i;
-            if (i >= data.size()) {
-                cells << QString();
+        if (c == sep) {
+            if (in.peek() < 0) {
+                endCell(); // the empty field after a closing separator
                 endRow();
                 return;
             }
             continue;
         }
         // The end of a line: CRLF, LF or a lone CR.
-        if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
-            ++i;
-        ++i;
+        if (c == '\r' && in.peek() == '\n')
+            in.get();
         ++line;
+        if (in.peek() < 0) {
+            endRow();
+            return;
+        }
         if (!endRow())
             return;
     }
@@ -118,51 +209,54 @@ void readCsv(const QString& file, const std::function<bool(const SheetRow&)>& ea
 
 // ---- XLSX ---------------------------------------------------------------------
 
-// A workbook is a zip of XML parts; the parts read here are held whole, so
-// each is capped, as is the whole (a bomb of repeated bytes stops there).
-constexpr la_int64_t kPartLimit = 1LL << 30;
+// A workbook is a zip of XML parts. The workbook's own small parts are held
+// whole (each capped); the shared texts and the sheet are streamed through
+// the XML reader as they come out of the zip, so a part of any size is never
+// held, and a zip bomb of repeated bytes costs time, not memory.
+constexpr la_int64_t kSmallPartLimit = 16 << 20;
 
-QHash<QString, QByteArray> zipParts(const QString& file, const QStringList& wanted) {
-    std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
+using Archive = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+Archive openWorkbook(const QString& file) {
+    Archive a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
     if (archive_read_open_filename(a.get(), QFile::encodeName(file).constData(), 1 << 16) != ARCHIVE_OK)
         throw SheetError(QStringLiteral("%1: not a workbook: %2")
                              .arg(nameOf(file), QString::fromLocal8Bit(archive_error_string(a.get()))));
-    QHash<QString, QByteArray> out;
+    return a;
+}
+
+// Calls `part` with the name (lower case) of each entry, the archive at its
+// data; returning false ends the walk.
+void walkParts(const QString& file, const std::function<bool(archive*, const QString&)>& part) {
+    Archive a = openWorkbook(file);
     archive_entry* entry = nullptr;
-    la_int64_t total = 0;
     for (;;) {
         const int rc = archive_read_next_header(a.get(), &entry);
         if (rc == ARCHIVE_EOF)
-            break;
+            return;
         if (rc != ARCHIVE_OK)
             throw SheetError(QStringLiteral("%1: not a workbook: %2")
                                  .arg(nameOf(file), QString::fromLocal8Bit(archive_error_string(a.get()))));
-        const QString name = QString::fromUtf8(archive_entry_pathname(entry));
-        bool take = false;
-        for (const QString& w : wanted)
-            take = take || name.compare(w, Qt::CaseInsensitive) == 0 ||
-                   (w.endsWith(QLatin1Char('/')) && name.startsWith(w, Qt::CaseInsensitive));
-        if (!take)
-            continue;
-        QByteArray bytes;
-        char buffer[1 << 16];
-        for (;;) {
-            const la_ssize_t n = archive_read_data(a.get(), buffer, sizeof buffer);
-            if (n < 0)
-                throw SheetError(QStringLiteral("%1: the part %2 cannot be read: %3")
-                                     .arg(nameOf(file), name,
-                                          QString::fromLocal8Bit(archive_error_string(a.get()))));
-            if (n == 0)
-                break;
-            total += n;
-            if (bytes.size() + n > kPartLimit || total > 4 * kPartLimit)
-                throw SheetError(QStringLiteral("%1: the workbook is too large to read").arg(nameOf(file)));
-            bytes.append(buffer, n);
-        }
-        out.insert(name.toLower(), bytes);
+        if (!part(a.get(), QString::fromUtf8(archive_entry_pathname(entry)).toLower()))
+            return;
     }
-    return out;
+}
+
+// The data of the entry the archive is at, a block at a time; `chunk`
+// returning false stops the reading.
+void readPart(const QString& file, const QString& name, archive* a,
+              const std::function<bool(QByteArrayView)>& chunk) {
+    char buffer[1 << 16];
+    for (;;) {
+        const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+        if (n < 0)
+            throw SheetError(
+                QStringLiteral("%1: the part %2 cannot be read: %3")
+                    .arg(nameOf(file), name, QString::fromLocal8Bit(archive_error_string(a))));
+        if (n == 0 || !chunk(QByteArrayView(buffer, n)))
+            return;
+    }
 }
 
 QString xmlFault(const QString& file, const QString& part, const QXmlStreamReader& x) {
@@ -172,11 +266,68 @@ QString xmlFault(const QString& file, const QString& part, const QXmlStreamReade
         .arg(x.errorString());
 }
 
+// A part fed to the XML reader as it comes out of the zip: `token` is
+// called for each token read and returns false to stop. Throws for XML that
+// is not sound, a part that ends early included.
+void streamPart(const QString& file, const QString& name, archive* a,
+                const std::function<bool(QXmlStreamReader&, QXmlStreamReader::TokenType)>& token) {
+    QXmlStreamReader x;
+    bool stopped = false, ended = false;
+    readPart(file, name, a, [&](QByteArrayView data) {
+        x.addData(data.toByteArray());
+        for (;;) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::Invalid) {
+                if (x.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+                    return true; // more to come
+                throw SheetError(xmlFault(file, name, x));
+            }
+            if (t == QXmlStreamReader::EndDocument) {
+                ended = true;
+                return false;
+            }
+            if (!token(x, t)) {
+                stopped = true;
+                return false;
+            }
+        }
+    });
+    if (!stopped && !ended)
+        throw SheetError(xmlFault(file, name, x));
+}
+
+// The workbook and its relations, small parts held whole; whether there are
+// shared texts.
+struct WorkbookParts {
+    QByteArray workbook, relations;
+    bool sharedStrings = false;
+};
+
+WorkbookParts workbookParts(const QString& file) {
+    WorkbookParts out;
+    walkParts(file, [&](archive* a, const QString& name) {
+        QByteArray* into = name == QLatin1String("xl/workbook.xml")              ? &out.workbook
+                           : name == QLatin1String("xl/_rels/workbook.xml.rels") ? &out.relations
+                                                                                 : nullptr;
+        out.sharedStrings = out.sharedStrings || name == QLatin1String("xl/sharedstrings.xml");
+        if (into)
+            readPart(file, name, a, [&](QByteArrayView data) {
+                if (into->size() + data.size() > kSmallPartLimit)
+                    throw SheetError(QStringLiteral("%1: the part %2 is too large to read")
+                                         .arg(nameOf(file), name));
+                into->append(data);
+                return true;
+            });
+        return true;
+    });
+    return out;
+}
+
 // The first sheet's part, through the workbook and its relations.
-QString firstSheet(const QString& file, const QHash<QString, QByteArray>& parts) {
+QString firstSheet(const QString& file, const WorkbookParts& parts) {
     QString rid;
     {
-        QXmlStreamReader x(parts.value(QStringLiteral("xl/workbook.xml")));
+        QXmlStreamReader x(parts.workbook);
         while (!x.atEnd() && rid.isEmpty())
             if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("sheet"))
                 for (const QXmlStreamAttribute& at : x.attributes())
@@ -187,7 +338,7 @@ QString firstSheet(const QString& file, const QHash<QString, QByteArray>& parts)
     }
     if (rid.isEmpty())
         throw SheetError(QStringLiteral("%1: the workbook has no sheet").arg(nameOf(file)));
-    QXmlStreamReader x(parts.value(QStringLiteral("xl/_rels/workbook.xml.rels")));
+    QXmlStreamReader x(parts.relations);
     while (!x.atEnd())
         if (x.readNext() == QXmlStreamReader::StartElement &&
             x.name() == QLatin1String("Relationship") &&
@@ -200,113 +351,183 @@ QString firstSheet(const QString& file, const QHash<QString, QByteArray>& parts)
     throw SheetError(QStringLiteral("%1: the workbook's first sheet cannot be found").arg(nameOf(file)));
 }
 
-QStringList sharedStrings(const QString& file, const QByteArray& part) {
-    QStringList out;
-    QXmlStreamReader x(part);
-    QString current;
-    bool inItem = false;
-    while (!x.atEnd()) {
-        const auto t = x.readNext();
-        if (t == QXmlStreamReader::StartElement) {
-            if (x.name() == QLatin1String("si")) {
-                inItem = true;
-                current.clear();
-            } else if (inItem && x.name() == QLatin1String("t")) {
-                current += x.readElementText();
-            } else if (x.name() == QLatin1String("rPh")) {
-                x.skipCurrentElement(); // phonetic hints are no part of the text
-            }
-        } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("si")) {
-            out << current;
-            inItem = false;
+// The text of a cell or shared text, as its character tokens come: bounded
+// by what a workbook cell holds, phonetic hints (rPh) left out.
+class CellText {
+public:
+    void start() {
+        text_.clear();
+        hint_ = 0;
+    }
+    // Within a text element (t, v) outside hints, the characters count.
+    void take(QXmlStreamReader& x, QXmlStreamReader::TokenType t, bool inText,
+              const std::function<QString()>& where) {
+        if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("rPh"))
+            ++hint_;
+        else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("rPh") && hint_ > 0)
+            --hint_;
+        else if (t == QXmlStreamReader::Characters && inText && hint_ == 0) {
+            if (text_.size() + x.text().size() > kXlsxCellLimit)
+                throw SheetError(QStringLiteral("%1 holds more than %2 characters, more than a "
+                                                "workbook cell can")
+                                     .arg(where())
+                                     .arg(kXlsxCellLimit));
+            text_ += x.text();
         }
     }
-    if (x.hasError())
-        throw SheetError(xmlFault(file, QStringLiteral("xl/sharedStrings.xml"), x));
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+    int hint_ = 0;
+};
+
+QStringList sharedStrings(const QString& file) {
+    const QString part = QStringLiteral("xl/sharedstrings.xml");
+    QStringList out;
+    CellText current;
+    bool inItem = false, inText = false;
+    auto where = [&] {
+        return QStringLiteral("%1: shared text %2").arg(nameOf(file)).arg(out.size());
+    };
+    walkParts(file, [&](archive* a, const QString& name) {
+        if (name != part)
+            return true;
+        streamPart(file, QStringLiteral("xl/sharedStrings.xml"), a,
+                   [&](QXmlStreamReader& x, QXmlStreamReader::TokenType t) {
+                       if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("si")) {
+                           inItem = true;
+                           current.start();
+                       } else if (t == QXmlStreamReader::EndElement &&
+                                  x.name() == QLatin1String("si")) {
+                           out << current.text();
+                           inItem = false;
+                       } else if (inItem) {
+                           if (x.name() == QLatin1String("t") && t != QXmlStreamReader::Characters)
+                               inText = t == QXmlStreamReader::StartElement;
+                           current.take(x, t, inText, where);
+                       }
+                       return true;
+                   });
+        return false;
+    });
     return out;
 }
 
-// "B12" -> 1 (the column, from 0).
+// "B12" -> 1 (the column, from 0); -1 without letters; past kLastColumn for
+// a column beyond the last, however many letters it has.
 int columnOf(QStringView ref) {
     int col = 0;
     qsizetype i = 0;
-    for (; i < ref.size() && ref[i].isLetter(); ++i)
-        col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
-    return i == 0 ? -1 : col - 1;
+    for (; i < ref.size(); ++i) {
+        const char16_t u = ref[i].unicode();
+        const int letter = u >= 'a' && u <= 'z'   ? u - 'a' + 1
+                           : u >= 'A' && u <= 'Z' ? u - 'A' + 1
+                                                  : 0;
+        if (letter == 0)
+            break;
+        if (col <= kLastColumn + 1) // stops growing once past the last: no overflow
+            col = col * 26 + letter;
+    }
+    return i == 0 ? -1 : std::min(col, kLastColumn + 2) - 1;
 }
 
 void readXlsx(const QString& file, const std::function<bool(const SheetRow&)>& each) {
-    QHash<QString, QByteArray> parts =
-        zipParts(file, {QStringLiteral("xl/workbook.xml"), QStringLiteral("xl/_rels/workbook.xml.rels"),
-                        QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("xl/worksheets/")});
-    if (!parts.contains(QStringLiteral("xl/workbook.xml")))
+    const WorkbookParts parts = workbookParts(file);
+    if (parts.workbook.isEmpty())
         throw SheetError(QStringLiteral("%1: not a workbook (it has no xl/workbook.xml)").arg(nameOf(file)));
     const QString sheet = firstSheet(file, parts);
-    if (!parts.contains(sheet))
-        throw SheetError(QStringLiteral("%1: the workbook's first sheet %2 is missing").arg(nameOf(file), sheet));
-    const QStringList strings = parts.contains(QStringLiteral("xl/sharedstrings.xml"))
-                                    ? sharedStrings(file, parts.take(QStringLiteral("xl/sharedstrings.xml")))
-                                    : QStringList();
-    const QByteArray xml = parts.take(sheet);
-    parts.clear();
-    QXmlStreamReader x(xml);
+    const QStringList strings = parts.sharedStrings ? sharedStrings(file) : QStringList();
+
     QStringList cells;
     QList<bool> numbers;
     qint64 rowNumber = 0;
-    while (!x.atEnd()) {
-        const auto t = x.readNext();
-        if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("row")) {
-            cells.clear();
-            numbers.clear();
+    qsizetype rowChars = 0;
+    // The cell being read.
+    bool inCell = false, inText = false;
+    QString type;
+    int col = 0;
+    CellText value;
+    auto where = [&] {
+        return QStringLiteral("%1: row %2: a cell").arg(nameOf(file)).arg(rowNumber);
+    };
+    auto endCell = [&] {
+        QString v = value.text();
+        if (type == QLatin1String("s")) {
             bool ok = false;
-            const qint64 r = x.attributes().value(QLatin1String("r")).toLongLong(&ok);
-            rowNumber = ok ? r : rowNumber + 1;
-        } else if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("c")) {
-            const QString type = x.attributes().value(QLatin1String("t")).toString();
-            int col = columnOf(x.attributes().value(QLatin1String("r")));
-            if (col < 0)
-                col = int(cells.size());
-            if (col > 16383)
-                throw SheetError(QStringLiteral("%1: row %2 has a cell beyond the last column").arg(nameOf(file)).arg(rowNumber));
-            QString value;
-            while (!x.atEnd()) {
-                const auto u = x.readNext();
-                if (u == QXmlStreamReader::EndElement && x.name() == QLatin1String("c"))
-                    break;
-                if (u == QXmlStreamReader::StartElement && x.name() == QLatin1String("v"))
-                    value = x.readElementText();
-                else if (u == QXmlStreamReader::StartElement && x.name() == QLatin1String("t"))
-                    value += x.readElementText();
-                else if (u == QXmlStreamReader::StartElement && x.name() == QLatin1String("rPh"))
-                    x.skipCurrentElement();
+            const int index = v.toInt(&ok);
+            if (!ok || index < 0 || index >= strings.size())
+                throw SheetError(QStringLiteral("%1: row %2 names a shared text that is not there")
+                                     .arg(nameOf(file))
+                                     .arg(rowNumber));
+            v = strings.at(index);
+        } else if (type == QLatin1String("b")) {
+            v = v == QLatin1String("1") ? QStringLiteral("Yes") : QStringLiteral("No");
+        }
+        while (cells.size() <= col) {
+            cells << QString();
+            numbers << false;
+        }
+        rowChars += v.size();
+        if (rowChars > kRowLimit)
+            throw SheetError(QStringLiteral("%1: row %2 holds more than %3 characters")
+                                 .arg(nameOf(file))
+                                 .arg(rowNumber)
+                                 .arg(kRowLimit));
+        cells[col] = v;
+        numbers[col] = type.isEmpty() || type == QLatin1String("n");
+    };
+    bool found = false;
+    walkParts(file, [&](archive* a, const QString& name) {
+        if (name != sheet)
+            return true;
+        found = true;
+        streamPart(file, sheet, a, [&](QXmlStreamReader& x, QXmlStreamReader::TokenType t) {
+            if (inCell) {
+                if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("c")) {
+                    inCell = false;
+                    endCell();
+                } else {
+                    if ((x.name() == QLatin1String("v") || x.name() == QLatin1String("t")) &&
+                        t != QXmlStreamReader::Characters)
+                        inText = t == QXmlStreamReader::StartElement;
+                    value.take(x, t, inText, where);
+                }
+                return true;
             }
-            if (type == QLatin1String("s")) {
+            if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("row")) {
+                cells.clear();
+                numbers.clear();
+                rowChars = 0;
                 bool ok = false;
-                const int index = value.toInt(&ok);
-                if (!ok || index < 0 || index >= strings.size())
-                    throw SheetError(QStringLiteral("%1: row %2 names a shared text that is not there")
+                const qint64 r = x.attributes().value(QLatin1String("r")).toLongLong(&ok);
+                rowNumber = ok ? r : rowNumber + 1;
+            } else if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("c")) {
+                type = x.attributes().value(QLatin1String("t")).toString();
+                col = columnOf(x.attributes().value(QLatin1String("r")));
+                if (col < 0)
+                    col = int(cells.size());
+                if (col > kLastColumn)
+                    throw SheetError(QStringLiteral("%1: row %2 has a cell beyond the last column")
                                          .arg(nameOf(file))
                                          .arg(rowNumber));
-                value = strings.at(index);
-            } else if (type == QLatin1String("b")) {
-                value = value == QLatin1String("1") ? QStringLiteral("Yes") : QStringLiteral("No");
+                inCell = true;
+                inText = false;
+                value.start();
+            } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("row")) {
+                bool any = false;
+                for (const QString& c : std::as_const(cells))
+                    any = any || !c.trimmed().isEmpty();
+                if (any && !each(SheetRow{rowNumber, cells, numbers}))
+                    return false;
             }
-            while (cells.size() <= col) {
-                cells << QString();
-                numbers << false;
-            }
-            cells[col] = value;
-            numbers[col] = type.isEmpty() || type == QLatin1String("n");
-        } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("row")) {
-            bool any = false;
-            for (const QString& c : std::as_const(cells))
-                any = any || !c.trimmed().isEmpty();
-            if (any && !each(SheetRow{rowNumber, cells, numbers}))
-                return;
-        }
-    }
-    if (x.hasError())
-        throw SheetError(xmlFault(file, sheet, x));
+            return true;
+        });
+        return false;
+    });
+    if (!found)
+        throw SheetError(QStringLiteral("%1: the workbook's first sheet %2 is missing")
+                             .arg(nameOf(file), sheet));
 }
 
 } // namespace
@@ -320,11 +541,25 @@ SheetFormat sheetFormatOf(const QString& file) {
     throw SheetError(QStringLiteral("%1: neither a .csv nor an .xlsx file").arg(nameOf(file)));
 }
 
-void readSheet(const QString& file, const std::function<bool(const SheetRow&)>& row) {
+std::optional<TextEncoding> textEncodingNamed(const QString& name) {
+    const QString n = name.trimmed().toLower();
+    if (n == QLatin1String("utf-8") || n == QLatin1String("utf8"))
+        return TextEncoding::Utf8;
+    if (n == QLatin1String("latin1") || n == QLatin1String("latin-1") ||
+        n == QLatin1String("iso-8859-1"))
+        return TextEncoding::Latin1;
+    if (n == QLatin1String("1252") || n == QLatin1String("cp1252") ||
+        n == QLatin1String("windows-1252"))
+        return TextEncoding::Windows1252;
+    return std::nullopt;
+}
+
+void readSheet(const QString& file, const std::function<bool(const SheetRow&)>& row,
+               TextEncoding encoding) {
     if (!QFileInfo(file).isFile())
         throw SheetError(QStringLiteral("%1: no such file").arg(file));
     if (sheetFormatOf(file) == SheetFormat::Csv)
-        readCsv(file, row);
+        readCsv(file, row, encoding);
     else
         readXlsx(file, row);
 }

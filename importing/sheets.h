@@ -13,19 +13,32 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace importing {
 
 class SheetError : public std::runtime_error {
 public:
-    explicit SheetError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit SheetError(const QString& message, QStringList unknownColumns = {})
+        : std::runtime_error(message.toStdString()), message_(message),
+          unknownColumns_(std::move(unknownColumns)) {}
     const QString& message() const { return message_; }
+    // Refused for headings that name no column of the list: which (each
+    // may be left out when the user says so).
+    const QStringList& unknownColumns() const { return unknownColumns_; }
 
 private:
     QString message_;
+    QStringList unknownColumns_;
 };
+
+// What a CSV file's bytes are: UTF-8 (with or without a byte-order mark), or
+// one of the single-byte pages of spreadsheet programs of old. A workbook is
+// always UTF-8.
+enum class TextEncoding { Utf8, Latin1, Windows1252 };
+// "utf-8", "latin1" (or "iso-8859-1"), "1252" (or "cp1252", "windows-1252").
+std::optional<TextEncoding> textEncodingNamed(const QString& name);
 
 enum class SheetFormat { Csv, Xlsx };
 
@@ -43,7 +56,8 @@ struct SheetRow {
 // false stops the reading. Throws SheetError for a file that cannot be read
 // as the format says (the message names the file and, where it helps, the
 // line).
-void readSheet(const QString& file, const std::function<bool(const SheetRow&)>& row);
+void readSheet(const QString& file, const std::function<bool(const SheetRow&)>& row,
+               TextEncoding encoding = TextEncoding::Utf8);
 
 // A workbook's day number (1900 dates, as spreadsheet programs count them)
 // as a date; invalid unless the text is such a number.

@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -90,6 +91,15 @@ void importOldTables(shell::ui::Screen& from, shell::Context& ctx) {
             job.read.codePage = dos ? xbase::CodePage::Dos850 : xbase::CodePage::Windows1252;
             continue;
         }
+        // Records past a table's count: read as well only when the user says.
+        if (r.outcome == importing::Outcome::Refused && r.beyondCount && !job.read.beyondCount &&
+            ctx.messages.yes(r.why + g.crlf +
+                                 QStringLiteral("Import those records as well (each is checked "
+                                                "like the rest)?"),
+                             kOldTitle, seams::Icon::Question)) {
+            job.read.beyondCount = true;
+            continue;
+        }
         break;
     }
     switch (r.outcome) {
@@ -106,6 +116,7 @@ void importOldTables(shell::ui::Screen& from, shell::Context& ctx) {
     }
     QStringList lines{QStringLiteral("Import Completed: the data set is in %1").arg(QDir::toNativeSeparators(dest)),
                       QStringLiteral("Structure version %1 (the old tables' %2).").arg(r.reached, r.version)};
+    lines << r.notes;
     for (const importing::TableSummary& s : r.tables)
         lines << QStringLiteral("%1: %2 records read, %3 deleted, %4 imported")
                      .arg(s.table)
@@ -137,6 +148,13 @@ ImportSheet::ImportSheet(shell::Context& context, QWidget* parent)
     file_ = field(QStringLiteral("File"), 1024);
     QPushButton* choose = button(QStringLiteral("GetFile"), QStringLiteral("..."));
     choose->setAccessibleName(QStringLiteral("Choose the spreadsheet"));
+    encoding_ = new QComboBox(this);
+    encoding_->setObjectName(QStringLiteral("Encoding"));
+    encoding_->addItem(QStringLiteral("UTF-8"), int(importing::TextEncoding::Utf8));
+    encoding_->addItem(QStringLiteral("Latin-1 (ISO 8859-1)"),
+                       int(importing::TextEncoding::Latin1));
+    encoding_->addItem(QStringLiteral("Windows-1252"), int(importing::TextEncoding::Windows1252));
+    encoding_->setAccessibleName(QStringLiteral("Encoding of a CSV file"));
     dryRun_ = new QCheckBox(QStringLiteral("Check &only, add nothing"), this);
     dryRun_->setObjectName(QStringLiteral("DryRun"));
     QPushButton* import = button(QStringLiteral("Import"), QStringLiteral("&Import"));
@@ -148,6 +166,7 @@ ImportSheet::ImportSheet(shell::Context& context, QWidget* parent)
     fileLine->addWidget(choose);
     auto* fields = new QFormLayout;
     fields->addRow(labelFor(QStringLiteral("&File"), file_), fileLine);
+    fields->addRow(labelFor(QStringLiteral("E&ncoding of a CSV file"), encoding_), encoding_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading(kSheetTitle));
     layout->addWidget(group);
@@ -156,7 +175,8 @@ ImportSheet::ImportSheet(shell::Context& context, QWidget* parent)
     layout->addLayout(buttonRow({import}, quit));
     setTabOrder(list_->button(3), file_);
     setTabOrder(file_, choose);
-    setTabOrder(choose, dryRun_);
+    setTabOrder(choose, encoding_);
+    setTabOrder(encoding_, dryRun_);
     setTabOrder(dryRun_, import);
     setTabOrder(import, quit);
 
@@ -191,31 +211,48 @@ void ImportSheet::run() {
     job.kind = static_cast<importing::ListKind>(list_->checkedId());
     job.file = QDir::fromNativeSeparators(file);
     job.dryRun = dryRun_->isChecked();
+    job.encoding = static_cast<importing::TextEncoding>(encoding_->currentData().toInt());
     importing::SheetResult r;
-    try {
-        store::Database db = ctx.dataset->open();
-        Progress progress(this, kSheetTitle, QStringLiteral("Reading %1...").arg(QFileInfo(file).fileName()));
-        job.progress = [&](qint64 done) { return progress.done(done); };
-        r = importing::importSheet(db, job);
-    } catch (const importing::SheetError& e) {
-        ctx.messages.ok(QStringLiteral("The spreadsheet cannot be imported.") + g.crlf + e.message(),
-                        kSheetTitle, seams::Icon::Exclamation);
-        return;
+    for (;;) {
+        try {
+            store::Database db = ctx.dataset->open();
+            Progress progress(this, kSheetTitle,
+                              QStringLiteral("Reading %1...").arg(QFileInfo(file).fileName()));
+            job.progress = [&](qint64 done) { return progress.done(done); };
+            r = importing::importSheet(db, job);
+            break;
+        } catch (const importing::SheetError& e) {
+            // Columns the list has no field for: left out only at the user's word.
+            if (!e.unknownColumns().isEmpty() &&
+                ctx.messages.yes(e.message() + g.crlf +
+                                     QStringLiteral("Leave %1 out and import the rest?")
+                                         .arg(e.unknownColumns().size() == 1
+                                                  ? QStringLiteral("that column")
+                                                  : QStringLiteral("those columns")),
+                                 kSheetTitle, seams::Icon::Question)) {
+                job.ignore << e.unknownColumns();
+                continue;
+            }
+            ctx.messages.ok(QStringLiteral("The spreadsheet cannot be imported.") + g.crlf +
+                                e.message(),
+                            kSheetTitle, seams::Icon::Exclamation);
+            return;
+        }
     }
     if (r.stopped) {
         ctx.messages.ok(QStringLiteral("The import was stopped; nothing was added."), kSheetTitle,
                         seams::Icon::Information);
         return;
     }
-    if (!r.refused.isEmpty()) {
+    if (r.refusedRows > 0) {
         // A long list would not fit a message box: the first twenty, then a count.
         QStringList lines{QStringLiteral("%1 of %2 rows cannot be added; nothing was added.")
-                              .arg(r.refused.size())
+                              .arg(r.refusedRows)
                               .arg(r.rows)};
         for (qsizetype i = 0; i < r.refused.size() && i < 20; ++i)
             lines << QStringLiteral("Row %1: %2").arg(r.refused.at(i).row).arg(r.refused.at(i).why);
-        if (r.refused.size() > 20)
-            lines << QStringLiteral("... and %1 more.").arg(r.refused.size() - 20);
+        if (r.refusedRows > 20)
+            lines << QStringLiteral("... and %1 more.").arg(r.refusedRows - 20);
         ctx.messages.ok(lines.join(g.crlf), kSheetTitle, seams::Icon::Exclamation);
         return;
     }

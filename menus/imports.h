@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 namespace menus {
@@ -27,6 +28,7 @@ private:
 
     QButtonGroup* list_ = nullptr;
     QLineEdit* file_ = nullptr;
+    QComboBox* encoding_ = nullptr; // of a CSV file
     QCheckBox* dryRun_ = nullptr;
 };
 

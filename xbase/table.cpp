@@ -83,9 +83,10 @@ QString besideFile(const QString& table, const QStringList& extensions) {
     const QString base = info.completeBaseName();
     for (const QString& ext : extensions) {
         const QString exact = dir.filePath(base + QLatin1Char('.') + ext);
-        if (QFileInfo(exact).isFile())
+        if (QFileInfo::exists(exact))
             return exact;
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Dirs | QDir::System |
+                                                 QDir::Hidden | QDir::NoDotAndDotDot))
             if (name.compare(base + QLatin1Char('.') + ext, Qt::CaseInsensitive) == 0)
                 return dir.filePath(name);
     }
@@ -162,11 +163,14 @@ struct Table::Impl {
     unsigned char version = 0;
     CodePage page = CodePage::None;
     qint64 count = 0;
+    qint64 beyond = 0; // of count, the records after the header's count
     int headerLength = 0;
     int recordLength = 0;
     QList<Field> fields;
     int nullFlags = -1; // index of _NullFlags
     std::unique_ptr<Memo> memo;
+    qint64 memoTextLimit = kMemoTextLimit;
+    qint64 memoBytesLimit = kMemoBytesLimit;
 
     // Records read ahead in one block.
     QByteArray buffer;
@@ -187,7 +191,7 @@ struct Table::Impl {
     }
 
     void openMemo();
-    QByteArray memoBytes(const Field& f, quint32 block) const;
+    QByteArray memoBytes(const Field& f, quint32 block, bool picture) const;
     QString text(const Field& f, const char* bytes, qsizetype size) const;
 };
 
@@ -206,6 +210,11 @@ void Table::Impl::openMemo() {
     if (found.isEmpty())
         fail(QStringLiteral("the memo file %1.%2 is missing")
                  .arg(QFileInfo(path).completeBaseName(), order.first().toUpper()));
+    if (const QFileInfo info(found); !info.isFile())
+        fail(QStringLiteral("the memo file %1 is %2")
+                 .arg(info.fileName(), info.isDir() ? QStringLiteral("a folder")
+                                                    : QStringLiteral("not a plain file (a pipe, "
+                                                                     "socket or device)")));
     memo = std::make_unique<Memo>();
     memo->name = QFileInfo(found).fileName();
     memo->file.setFileName(found);
@@ -232,7 +241,7 @@ void Table::Impl::openMemo() {
     }
 }
 
-QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
+QByteArray Table::Impl::memoBytes(const Field& f, quint32 block, bool picture) const {
     const qint64 at = qint64(block) * memo->blockSize;
     auto past = [&] {
         failAt(f, QStringLiteral("the memo pointer %1 lies past the end of %2")
@@ -246,6 +255,18 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
     };
     if (at >= memo->size)
         past();
+    // Checked before a byte of it is read: a length the file only claims
+    // must not decide how much is held.
+    const qint64 limit = picture ? memoBytesLimit : memoTextLimit;
+    const QString what = picture ? QStringLiteral("picture") : QStringLiteral("memo text");
+    auto tooLong = [&](qint64 length) {
+        failAt(f, QStringLiteral("the memo at block %1 holds %2 bytes, more than the %3 a %4 "
+                                 "may hold")
+                      .arg(block)
+                      .arg(length)
+                      .arg(limit)
+                      .arg(what));
+    };
     const QByteArrayView head = memo->bytes(at, 8);
     if (memo->form == Memo::Form::Fox) {
         if (head.size() < 8)
@@ -253,6 +274,8 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
         const quint32 length = be32(head.data() + 4);
         if (at + 8 + qint64(length) > memo->size)
             runsPast();
+        if (length > limit)
+            tooLong(length);
         return memo->bytes(at + 8, length).toByteArray();
     }
     if (head.size() >= 8 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFF && head[2] == 0x08 &&
@@ -261,6 +284,8 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
         const quint32 length = le32(head.data() + 4);
         if (length < 8 || at + qint64(length) > memo->size)
             runsPast();
+        if (length - 8 > limit)
+            tooLong(length - 8);
         return memo->bytes(at + 8, length - 8).toByteArray();
     }
     // dBase III: the text runs to two end marks.
@@ -278,6 +303,12 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block) const {
             out.truncate(end);
             return out;
         }
+        if (out.size() > limit)
+            failAt(f, QStringLiteral("the memo at block %1 has no end mark within the %2 bytes a "
+                                     "%3 may hold")
+                          .arg(block)
+                          .arg(limit)
+                          .arg(what));
     }
 }
 
@@ -291,7 +322,15 @@ QString Table::Impl::text(const Field& f, const char* bytes, qsizetype size) con
 
 Table::Table(const QString& path, const Options& options) : d(std::make_unique<Impl>()) {
     d->path = path;
+    d->memoTextLimit = options.memoTextLimit;
+    d->memoBytesLimit = options.memoBytesLimit;
     d->file.setFileName(path);
+    // Opening a pipe would wait for a writer; a folder has no bytes.
+    if (const QFileInfo info(path); info.isDir())
+        d->fail(QStringLiteral("is a folder, not a table file"));
+    else if (info.exists() && !info.isFile())
+        d->fail(
+            QStringLiteral("is not a plain file (a pipe, socket or device), so not a table file"));
     if (!d->file.open(QIODevice::ReadOnly))
         d->fail(QStringLiteral("cannot read the file: %1").arg(d->file.errorString()));
     const qint64 size = d->file.size();
@@ -324,6 +363,13 @@ Table::Table(const QString& path, const Options& options) : d(std::make_unique<I
                                "table's code page (437, 850 or 1252)")
                     .arg(hexByte(mark)));
 
+    // The end mark first: without it the bytes after the last field would be
+    // read as fields of no name.
+    bool endMark = false;
+    for (qsizetype at = 0; at < descriptors.size() && !endMark; at += 32)
+        endMark = descriptors[at] == '\x0d';
+    if (!endMark)
+        d->fail(QStringLiteral("the header is truncated: its field list has no end mark"));
     int offset = 0;
     int nullable = 0;
     bool ended = false;
@@ -378,6 +424,18 @@ Table::Table(const QString& path, const Options& options) : d(std::make_unique<I
         d->fail(QStringLiteral("the header counts %1 records, the file holds only %2")
                     .arg(d->count)
                     .arg(holds));
+    if (d->count < holds) {
+        if (!options.beyondCount)
+            throw Error(QStringLiteral("%1: the header counts %2 records, the file holds %3: %4 "
+                                       "whole records lie beyond the count")
+                            .arg(d->where())
+                            .arg(d->count)
+                            .arg(holds)
+                            .arg(holds - d->count),
+                        holds - d->count);
+        d->beyond = holds - d->count;
+        d->count = holds;
+    }
     d->openMemo();
     if (!d->file.seek(d->headerLength))
         d->fail(QStringLiteral("cannot read past the header"));
@@ -401,6 +459,9 @@ CodePage Table::codePage() const {
 }
 qint64 Table::recordCount() const {
     return d->count;
+}
+qint64 Table::beyondCount() const {
+    return d->beyond;
 }
 const QList<Field>& Table::fields() const {
     return d->fields;
@@ -583,7 +644,7 @@ Value dateTimeValue(const Impl& d, const Field& f, const char* raw) {
 }
 
 // M, G and P: the memo file's block, as text (M) or bytes; block 0 is none.
-Value memoValue(const Impl& d, const Field& f, QByteArrayView bytes) {
+Value memoValue(const Impl& d, const Field& f, QByteArrayView bytes, bool asBytes) {
     quint32 block = 0;
     if (f.width == 4) {
         block = le32(bytes.data());
@@ -601,8 +662,8 @@ Value memoValue(const Impl& d, const Field& f, QByteArrayView bytes) {
     Value v;
     if (block == 0)
         return v;
-    const QByteArray content = d.memoBytes(f, block);
-    if (f.type == 'M') {
+    const QByteArray content = d.memoBytes(f, block, asBytes || f.type != 'M');
+    if (f.type == 'M' && !asBytes) {
         v.kind = Value::Kind::Text;
         v.text = d.text(f, content.constData(), content.size());
     } else {
@@ -643,10 +704,19 @@ Value Table::value(int index) const {
     case 'M':
     case 'G':
     case 'P':
-        return memoValue(*d, f, bytes);
+        return memoValue(*d, f, bytes, false);
     default:
         return Value(); // _NullFlags
     }
+}
+
+Value Table::memoBytes(int index) const {
+    if (!d->record)
+        throw Error(QStringLiteral("%1: no record read").arg(d->where()));
+    const Field& f = d->fields.at(index);
+    if (!isMemoKind(f.type) || isNull(*d, f))
+        return value(index);
+    return memoValue(*d, f, QByteArrayView(d->record + 1 + f.offset, f.width), true);
 }
 
 QString describe(const Field& field) {

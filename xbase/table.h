@@ -27,12 +27,16 @@ namespace xbase {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit Error(const QString& message, qint64 beyondCount = 0)
+        : std::runtime_error(message.toStdString()), message_(message), beyondCount_(beyondCount) {}
     const QString& message() const { return message_; }
+    // Refused for whole records after the header's count: how many (they
+    // are read too when Options::beyondCount says so).
+    qint64 beyondCount() const { return beyondCount_; }
 
 private:
     QString message_;
+    qint64 beyondCount_ = 0;
 };
 
 struct Field {
@@ -54,18 +58,31 @@ struct Value {
     QByteArray bytes; // Bytes (pictures, general fields)
 };
 
+// 1 MiB of text: far more than anyone types into a comment or an address.
+inline constexpr qint64 kMemoTextLimit = 1 << 20;
+// 16 MiB for a picture.
+inline constexpr qint64 kMemoBytesLimit = 16 << 20;
+
 struct Options {
     // The page the texts were written in, for a table that carries no code
     // page mark (or a mark of a page not read here). Without it such a table
     // is read only while its texts are ASCII.
     std::optional<CodePage> codePage;
+    // Whole records after the header's count (a program that died before
+    // it wrote the count): refused unless this says to read them as well.
+    bool beyondCount = false;
+    // The most a memo may hold, whatever length its block claims: a text
+    // memo (M) is typed on a screen, a picture (G, P) is a firm's logo.
+    qint64 memoTextLimit = kMemoTextLimit;
+    qint64 memoBytesLimit = kMemoBytesLimit;
 };
 
 class Table {
 public:
     // Reads and checks the header, the field descriptors and the record count
-    // against the file's size, and opens the memo file when a field needs
-    // one. Throws Error.
+    // against the file's size (records past the count are refused unless
+    // asked for: none is left out unseen), and opens the memo file when a
+    // field needs one. Throws Error.
     explicit Table(const QString& path, const Options& options = {});
     ~Table();
     Table(Table&&) noexcept;
@@ -75,7 +92,11 @@ public:
     QString fileName() const;
     unsigned char version() const;
     CodePage codePage() const;
+    // The records read: the header's count and, where read, the whole
+    // records after it.
     qint64 recordCount() const;
+    // The whole records after the header's count that are read.
+    qint64 beyondCount() const;
     const QList<Field>& fields() const;
     // The field's index, the name compared without case; -1 when missing.
     int fieldIndex(const QString& name) const;
@@ -91,6 +112,10 @@ public:
     // its field kind cannot hold (letters in a number, 20250230 as a date, a
     // memo pointer past the memo file's end).
     Value value(int field) const;
+    // A memo field's value as its bytes, whatever its kind (a picture that a
+    // table re-saved by a program without picture fields keeps in a text
+    // memo), bounded as a picture; other fields as value() gives them.
+    Value memoBytes(int field) const;
 
     struct Impl;
 

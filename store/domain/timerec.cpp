@@ -281,7 +281,8 @@ void prepareTimeEntry(Database& db) {
                 {QStringLiteral("WORKER"), QStringLiteral("REFDATE")}, 0);
 }
 
-SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry) {
+SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry,
+                             std::optional<shell::Money> rate) {
     // Looked after once per connection, outside the lock: a pack (which
     // drops them) needs the data set to itself and changes the structure.
     const QString prepared = QStringLiteral("time entry indexes");
@@ -298,7 +299,9 @@ SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry) {
         const Row reads = db.selectOne(saveReadsSql(), binds).value_or(Row{});
         saved.code = nextTimeEntryCode(reads);
         const auto slot = freeSlot(reads);
-        saved.rate = shell::Money::fromStorage(reads.values.value(QStringLiteral("RATE")).toDouble());
+        saved.rate =
+            rate ? *rate
+                 : shell::Money::fromStorage(reads.values.value(QStringLiteral("RATE")).toDouble());
         saved.charge = reads.values.value(QStringLiteral("CHARGEABLE")).toLongLong() != 0
                            ? shell::Money::charge(saved.rate, entry.minutes)
                            : shell::Money();

@@ -69,8 +69,10 @@ void prepareTimeEntry(Database& db);
 // the billed entry with the highest invoice number), else a new one; the
 // employee's rate (0 when not on file) and the charge (0 unless the activity
 // is on file and chargeable). A record taken over is filled exactly as a new
-// one.
-SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry);
+// one. `rate`, when given, is charged instead of the employee's (an entry
+// brought in with the rate it was recorded at).
+SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry,
+                             std::optional<shell::Money> rate = std::nullopt);
 // Several saves in one immediate transaction, each as saveTimeEntry makes
 // it, in the order given: what cannot change between them (the indexes, an
 // employee's rate, whether an activity is chargeable) is read once, the codes

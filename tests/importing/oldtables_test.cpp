@@ -3,6 +3,7 @@
 // an import killed midway; the old list and defaults.
 #include "importing/oldtables.h"
 #include "store/maintenance/copy.h"
+#include "store/domain/nextcode.h"
 #include "store/datasets/dataset.h"
 #include "store/datasets/datasetlist.h"
 #include "store/maintenance/upgrade.h"
@@ -14,6 +15,8 @@
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QThread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +65,9 @@ void fill(store::Database& db, bool logo) {
     add("POPWIP", {{"CODE", "         2"}, {"CLIENT", "ZOE"}, {"WORKER", "JS"}, {"ACTTYPE", "TRAVL"},
                    {"REFDATE", QDate(2024, 3, 1)}, {"REFTIME", qint64(3000)}, {"INVOICENO", "DELETED"}},
         true);
+    if (db.selectOne("SELECT 1 FROM sqlite_master WHERE name = 'POPPAY'"))
+        add("POPPAY", {{"INVOICE", "      1001"}, {"PAYDATE", QDate(2024, 4, 15)}, {"AMOUNT", qint64(50000)},
+                       {"REFERENCE", "Bank 17"}});
     add("POPINVD", {{"CODE", "         3"}, {"CLIENT", "ZOE"}, {"WORKER", "JS"}, {"ACTTYPE", "ADV"},
                     {"REFDATE", QDate(2024, 3, 2)}, {"REFTIME", qint64(6000)}, {"INVOICENO", "      1001"},
                     {"CHGRATE", qint64(12550)}, {"CHGTOTAL", qint64(12550)}, {"FLAG", true}});
@@ -107,7 +113,7 @@ TEST_P(ImportTablesKinds, TheOldTablesImportBackToTheSameRows) {
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_TRUE(r.out.contains("POPWIP: 2 records read, 1 deleted, 2 imported")) << r.out.join(QLatin1Char(10)).toStdString();
     EXPECT_TRUE(r.out.contains("POPCLNT: 3 records read, 1 deleted, 3 imported"));
-    EXPECT_EQ(r.out.last(), QStringLiteral("Import Completed: 17 records at structure version %1 (the old tables' %1), checked").arg(store::kCurrentVersion));
+    EXPECT_EQ(r.out.last(), QStringLiteral("Import Completed: 18 records at structure version %1 (the old tables' %1), checked").arg(store::kCurrentVersion));
     const store::Database a = store::openDataSet(tmp.filePath("orig"));
     const store::Database b = store::openDataSet(dest);
     EXPECT_EQ(store::firstDifference(a, b), QString());
@@ -146,8 +152,88 @@ TEST_F(ImportTables, ADryRunWritesNothing) {
     const auto r = admin({"import-tables", old, dest, "--dry-run"}, home);
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_TRUE(r.out.contains("POPWIP: 2 records read, 1 deleted"));
-    EXPECT_EQ(r.out.last(), QStringLiteral("Dry run: 17 records of structure version %1 read and checked; nothing was written").arg(store::kCurrentVersion));
+    EXPECT_EQ(r.out.last(), QStringLiteral("Dry run: 18 records of structure version %1 read and checked; nothing was written").arg(store::kCurrentVersion));
     EXPECT_FALSE(QFileInfo::exists(dest));
+    // Into a folder that is there: not even a lock file.
+    QDir().mkpath(dest);
+    ASSERT_EQ(admin({"import-tables", old, dest, "--dry-run"}, home).code, 0);
+    EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// The old folder is only read: as the destination it is refused.
+TEST_F(ImportTables, TheOldFolderAsDestinationIsRefused) {
+    writeOld("db3");
+    const QStringList before = testsupport::fileDigests(old);
+    for (const QString& d : {old, old + "/", old + "/../old"}) {
+        const auto r = admin({"import-tables", old, d}, home);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.errors().contains("is the old folder itself")) << r.errors().toStdString();
+    }
+    EXPECT_EQ(testsupport::fileDigests(old), before);
+}
+
+// Eight imports started at once into a folder that is not there yet: exactly
+// one makes the data set, the others are refused and take nothing of it away.
+TEST_F(ImportTables, OfEightImportsAtOnceExactlyOneWins) {
+    QUILLON_SQLITE_ONLY();
+    writeOld("vfp");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLON_HOME", home);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<testsupport::Child>> children;
+        for (int i = 0; i < 8; ++i) {
+            children.push_back(std::make_unique<testsupport::Child>());
+            children.back()->proc.setProcessEnvironment(env);
+        }
+        for (auto& c : children)
+            ASSERT_TRUE(c->start(kAdmin, {"import-tables", old, dest}));
+        int won = 0;
+        for (auto& c : children) {
+            const int code = c->finish();
+            const QString err = QString::fromUtf8(c->proc.readAllStandardError()).trimmed();
+            if (code == 0) {
+                ++won;
+                continue;
+            }
+            EXPECT_EQ(code, 1);
+            EXPECT_TRUE(err.endsWith(": another workstation is at work there") ||
+                        err.endsWith(": already holds a data set"))
+                << err.toStdString();
+        }
+        EXPECT_EQ(won, 1);
+        EXPECT_EQ(admin({"check", dest}, home).out, QStringList{"ok"});
+        EXPECT_EQ(store::firstDifference(store::openDataSet(tmp.filePath("orig")), store::openDataSet(dest)),
+                  QString());
+        EXPECT_FALSE(QFileInfo::exists(store::containerPath(dest) + ".import"));
+        QDir(dest).removeRecursively();
+    }
+}
+
+// The data-set list cannot be written after the data set is made: the
+// message says what was done and what was not.
+TEST_F(ImportTables, AFailedListWriteSaysWhatWasDone) {
+    QUILLON_SQLITE_ONLY();
+    writeOld("fp");
+    ASSERT_TRUE(writeTables(QJsonObject{
+        {"folder", old},
+        {"kind", "fp"},
+        {"tables", QJsonArray{table("QlonFiles", "DESC C(60); PATH C(250)",
+                                    {row({{"DESC", "HERE"}, {"PATH", tmp.path()}})})}}}));
+    const QString root = tmp.filePath("root");
+    QDir().mkpath(root);
+    QFile blocker(root + "/$WorkStation"); // a file where the list's folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("QUILLON_ROOT", root.toUtf8());
+    const auto r = admin({"import-tables", old, dest, "--list"}, home);
+    qunsetenv("QUILLON_ROOT");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errors().startsWith("quillon-admin: the data set in " + dest +
+                                      " was made and checked; the data-set list was not written in full: "))
+        << r.errors().toStdString();
+    EXPECT_TRUE(r.out.last().startsWith("Import Completed")) << r.out.join(QLatin1Char(10)).toStdString();
+    EXPECT_EQ(admin({"check", dest}, home).out, QStringList{"ok"});
 }
 
 // Damaged tables, each made by hand from a sound one: refused with a message
@@ -183,6 +269,12 @@ TEST_F(ImportTables, DamagedTablesAreRefusedAndLeaveNoDataSet) {
         {"record count past the file", "POPCLNT",
          [&](QByteArray& b, QByteArray&) { put32(b, 4, 40); },
          "POPCLNT.DBF: the header counts 40 records, the file holds only 3"},
+        {"records past the header's count", "POPWIP",
+         [&](QByteArray& b, QByteArray&) { put32(b, 4, 1); },
+         "POPWIP.DBF: the header counts 1 records, the file holds 2: 1 whole records lie beyond the "
+         "count; give --beyond-count to import them as well"},
+        {"a count of 0", "POPCLNT", [&](QByteArray& b, QByteArray&) { put32(b, 4, 0); },
+         "POPCLNT.DBF: the header counts 0 records, the file holds 3: 3 whole records lie beyond"},
         {"memo pointer past the memo file", "POPWIP",
          [&](QByteArray& b, QByteArray&) {
              const auto [d, off] = fieldAt(b, "COMMENTS");
@@ -238,6 +330,222 @@ TEST_F(ImportTables, DamagedTablesAreRefusedAndLeaveNoDataSet) {
         EXPECT_EQ(testsupport::fileDigests(broken), damaged);
     }
     EXPECT_EQ(testsupport::fileDigests(old), sound);
+}
+
+// Records past a header's count come in only when asked for, with a note,
+// each checked: the rows are then those of the old program.
+TEST_F(ImportTables, RecordsPastTheCountComeInOnlyWhenAsked) {
+    QUILLON_SQLITE_ONLY();
+    writeOld("fp");
+    QFile dbf(importing::oldTableFile(old, "POPCLNT"));
+    ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(dbf.seek(4));
+    dbf.write(QByteArray("\x01\0\0\0", 4));
+    dbf.close();
+    const auto refused = admin({"import-tables", old, dest, "--dry-run"}, home);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.errors().contains("POPCLNT.DBF: the header counts 1 records, the file holds 3"));
+    const auto r = admin({"import-tables", old, dest, "--beyond-count"}, home);
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_TRUE(r.out.contains("POPCLNT.DBF: the header counts 1 records; the 2 after them were read as well"))
+        << r.out.join(QLatin1Char(10)).toStdString();
+    EXPECT_EQ(store::firstDifference(store::openDataSet(tmp.filePath("orig")), store::openDataSet(dest)),
+              QString());
+}
+
+// A table re-saved by a program without picture fields keeps the logo in a
+// text memo (M): its bytes are the picture, as they were.
+TEST_F(ImportTables, APictureKeptInATextMemoComesInAsThePicture) {
+    QUILLON_SQLITE_ONLY();
+    writeOld("fp");
+    QFile dbf(importing::oldTableFile(old, "POPPJ"));
+    ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+    QByteArray b = dbf.readAll();
+    const qsizetype logo = b.indexOf(QByteArray("LOGO\0", 5));
+    ASSERT_GT(logo, 0);
+    ASSERT_EQ(b[logo + 11], 'P');
+    b[logo + 11] = 'M';
+    dbf.seek(0);
+    dbf.write(b);
+    dbf.close();
+    const auto r = admin({"import-tables", old, dest}, home);
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_EQ(store::firstDifference(store::openDataSet(tmp.filePath("orig")), store::openDataSet(dest)), QString());
+}
+
+// A row's value in a tables' description, changed; or a row added.
+void setValue(QJsonObject& spec, const QString& table, int row, const QString& field, const QString& value) {
+    QJsonArray tables = spec["tables"].toArray();
+    for (int i = 0; i < tables.size(); ++i) {
+        QJsonObject t = tables[i].toObject();
+        if (t["name"] != table)
+            continue;
+        QJsonArray rows = t["rows"].toArray();
+        if (row == rows.size())
+            rows.append(rows.last());
+        QJsonObject r = rows[row].toObject();
+        QJsonObject v = r["values"].toObject();
+        v[field] = value;
+        r["values"] = v;
+        r["deleted"] = false;
+        rows[row] = r;
+        t["rows"] = rows;
+        tables[i] = t;
+    }
+    spec["tables"] = tables;
+}
+
+// Number codes come in right-aligned, as the program keeps them: the next
+// code saved after the import is one above the highest.
+TEST_F(ImportTables, NumberCodesComeInRightAligned) {
+    QUILLON_SQLITE_ONLY();
+    store::Database db = testsupport::makeDataSet(tmp.filePath("orig"));
+    fill(db, true);
+    QJsonObject spec = importtest::specOf(db, old, "fp");
+    setValue(spec, "POPWIP", 0, "CODE", "1         ");
+    setValue(spec, "POPINVD", 0, "CODE", "0000000003");
+    setValue(spec, "POPINVD", 0, "INVOICENO", "1001      ");
+    setValue(spec, "POPINV", 0, "CODE", "1001");
+    setValue(spec, "POPPAY", 0, "INVOICE", "01001");
+    ASSERT_TRUE(writeTables(spec));
+    const auto r = admin({"import-tables", old, dest}, home);
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    store::Database got = store::openDataSet(dest);
+    EXPECT_EQ(store::firstDifference(db, got), QString());
+    EXPECT_EQ(store::nextTimeEntryCode(got), "         4");
+
+    setValue(spec, "POPWIP", 0, "CODE", "12A");
+    spec["folder"] = tmp.filePath("letters");
+    ASSERT_TRUE(writeTables(spec));
+    const auto refused = admin({"import-tables", tmp.filePath("letters"), tmp.filePath("new2")}, home);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.errors(), "quillon-admin: POPWIP.DBF: record 1, field CODE: '12A' is not a number, as the "
+                                "codes of time entries and invoices are");
+}
+
+// Codes held twice by live rows are refused with every one listed (file,
+// records, code); time entries and invoice lines are one code space. The
+// same data set made by other means: `check` names them.
+TEST_F(ImportTables, DuplicateCodesAreRefusedAndCheckNamesThem) {
+    QUILLON_SQLITE_ONLY();
+    store::Database db = testsupport::makeDataSet(tmp.filePath("orig"));
+    fill(db, true);
+    QJsonObject spec = importtest::specOf(db, old, "vfp");
+    setValue(spec, "POPCLNT", 3, "CODE", "B2");            // a fourth client, B2 again
+    setValue(spec, "POPINVD", 1, "CODE", "1");         // a second line, with the code of POPWIP record 1
+    setValue(spec, "POPWIP", 1, "CODE", "         3"); // deleted before, now live: POPINVD record 1's code
+    ASSERT_TRUE(writeTables(spec));
+    const auto r = admin({"import-tables", old, dest}, home);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.errors(), "quillon-admin: the old tables hold 3 codes more than once, which this program keeps "
+                          "unique; make them unique in the old tables first: B2 (POPCLNT.DBF record 2, "
+                          "POPCLNT.DBF record 4); 1 (POPINVD.DBF record 2, POPWIP.DBF record 1); 3 "
+                          "(POPINVD.DBF record 1, POPWIP.DBF record 2)");
+    EXPECT_FALSE(QFileInfo::exists(dest));
+    const auto dry = admin({"import-tables", old, dest, "--dry-run"}, home);
+    EXPECT_EQ(dry.code, 1);
+    EXPECT_EQ(dry.errors(), r.errors()) << "a dry run checks as much";
+    EXPECT_FALSE(QFileInfo::exists(dest));
+
+    store::Table(db, store::dataSetTable("POPCLNT")).append({{"CODE", "B2"}, {"DESC", "Twice"}});
+    db.exec("UPDATE POPINVD SET CODE = '1         '"); // as the older program could leave it
+    const auto check = admin({"check", tmp.filePath("orig")}, home);
+    EXPECT_EQ(check.code, 1);
+    EXPECT_EQ(check.out, (QStringList{"POPCLNT: the code B2 is held by records 2 and 4",
+                                      "POPWIP and POPINVD: the code 1 is held by POPINVD record 1 and POPWIP record 1"}));
+}
+
+// What is wrong is what the message says: a destination that is a file, a
+// table that is a folder or a pipe, a header without its end mark, a version
+// row that holds no version, a payments table missing at a structure that
+// has one, --map entries that cannot serve. Each refused, nothing made.
+TEST_F(ImportTables, MessagesSayWhatIsWrong) {
+    QUILLON_SQLITE_ONLY();
+    writeOld("db3");
+    struct Case {
+        const char* what;
+        std::function<void(const QString& old, const QString& dest)> damage;
+        QStringList extra;
+        QString message; // after "quillon-admin: "; %1 the old folder, %2 the destination
+    };
+    auto replaceTable = [](const QString& folder, const char* name) {
+        const QString file = importing::oldTableFile(folder, QString::fromLatin1(name));
+        QFile::remove(file);
+        return file;
+    };
+    const QList<Case> cases{
+        {"a destination that is a file",
+         [](const QString&, const QString& to) {
+             QFile f(to);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         {}, "%2: is a file, not a folder"},
+        {"a table that is a folder",
+         [&](const QString& folder, const QString&) { QDir().mkpath(replaceTable(folder, "POPHOL")); }, {},
+         "POPHOL.DBF: is a folder, not a table file"},
+        {"a table that is a pipe",
+         [&](const QString& folder, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(replaceTable(folder, "POPWIP")).constData(), 0600), 0);
+         },
+         {}, "POPWIP.DBF: is not a plain file (a pipe, socket or device), so not a table file"},
+        {"a header without its end mark",
+         [&](const QString& folder, const QString&) {
+             QFile f(importing::oldTableFile(folder, "POPACT"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             QByteArray b = f.readAll();
+             const int header = uchar(b[8]) | uchar(b[9]) << 8;
+             for (int at = 32; at < header; at += 32)
+                 if (b[at] == '\x0d')
+                     b[at] = '\0';
+             f.seek(0);
+             f.write(b);
+         },
+         {}, "POPACT.DBF: the header is truncated: its field list has no end mark"},
+        {"a version row that is no version",
+         [&](const QString& folder, const QString&) {
+             QFile f(importing::oldTableFile(folder, "POPPM"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             QByteArray b = f.readAll();
+             const qsizetype at = b.indexOf(store::kCurrentVersion.toLatin1());
+             ASSERT_GT(at, 0);
+             b.replace(at, 4, "DMY ");
+             f.seek(0);
+             f.write(b);
+         },
+         {}, "POPPM.DBF: record 1, field DESCRIP: the structure version row holds \"DMY\", which is not a version number such as 1.03"},
+        {"payments missing at a structure that has them",
+         [&](const QString& folder, const QString&) { replaceTable(folder, "POPPAY"); }, {},
+         QStringLiteral("%1: the table POPPAY.DBF is missing; the old tables are of structure version %2, which has it")
+             .arg("%1", store::kCurrentVersion)},
+        {"a map to a folder that is not there", {}, {"--list", "--map", "F:\\FIRMS=/no/such/folder"},
+         "--map F:\\FIRMS=/no/such/folder: the folder /no/such/folder does not exist here"},
+        {"a map of no old folder", {}, {"--list", "--map", "\\=/tmp"},
+         "--map \\=/tmp: the old folder \\ is not a folder as the old list writes them (C:\\FIRMS, F:)"},
+    };
+    QList<Case> all = cases;
+    if (::geteuid() != 0) // permissions bind everyone but root
+        all.append({"a read-only destination",
+                     [](const QString&, const QString& to) {
+                         QDir().mkpath(to);
+                         QFile::setPermissions(to, QFile::ReadOwner | QFile::ExeOwner);
+                     },
+                     {}, "%2: the folder is read-only"});
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir t;
+        const QString broken = t.filePath("old"), target = t.filePath("new");
+        QDir().mkpath(broken);
+        for (const QString& name : QDir(old).entryList(QDir::Files))
+            QFile::copy(QDir(old).filePath(name), QDir(broken).filePath(name));
+        if (c.damage)
+            c.damage(broken, target);
+        const bool destWasThere = QFileInfo::exists(target);
+        const auto r = admin(QStringList{"import-tables", broken, target} + c.extra, home);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.errors(), "quillon-admin: " + QString(c.message).replace("%1", broken).replace("%2", target));
+        EXPECT_EQ(QFileInfo::exists(target), destWasThere);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
 // A text longer than its field is refused, not cut; the folder that was

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -183,6 +184,30 @@ TEST_F(ImportScreens, ImportFromSpreadsheetListsTheRefusedRowsAndStaysOpen) {
     });
     onOthUtils("ImportSheet");
     EXPECT_FALSE(store::firstClient(store::openDataSet(g.datalocation)));
+}
+
+// A sheet in Windows-1252 with a column the list has no field for: the
+// encoding chosen, the column named in a question and left out at the
+// user's word.
+TEST_F(ImportScreens, ImportFromSpreadsheetAsksAboutUnknownColumnsAndTakesTheEncoding) {
+    const QString file = path("clients.csv");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Code,Name,Colour\nZOE,Zo\xeb Fa\xe7" "ade,red\n");
+    f.close();
+    messages.expect("clients.csv: the column \"Colour\" is not one of clients (Code, Name, Stopped, Contact, Telephone, Address, Postcode, Town, Country, E-mail, VAT Identifier, Buyer Reference, Payment Terms, VAT Treatment, Exemption Reason)\r\n"
+                    "Leave that column out and import the rest?",
+                    seams::Button::Yes);
+    messages.expect("1 rows added.");
+    screens.scriptNext("IMPORTSHEET", [&](QDialog& s) {
+        QTest::keyClicks(control<QLineEdit>(s, "File"), file);
+        auto* encoding = control<QComboBox>(s, "Encoding");
+        encoding->setCurrentIndex(encoding->findText("Windows-1252"));
+        QTest::mouseClick(control<QPushButton>(s, "Import"), Qt::LeftButton);
+    });
+    onOthUtils("ImportSheet");
+    EXPECT_EQ(store::findClient(store::openDataSet(g.datalocation), "ZOE")->name.trimmed(),
+              QStringLiteral("Zoë Façade"));
 }
 
 // View-only rights: nothing may be added to the data set.

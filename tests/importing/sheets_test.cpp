@@ -1,5 +1,7 @@
 // quillon-admin import: spreadsheets into the lists of a data set, through
 // the procedures the add screens and time entry use.
+#include "einvoice/invoice.h"
+#include "store/domain/billing.h"
 #include "store/domain/comments.h"
 #include "store/datasets/dataset.h"
 #include "store/domain/reference.h"
@@ -9,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -129,6 +132,41 @@ TEST_F(ImportSheets, ReadsTheUsualDialectsAndSynonyms) {
     EXPECT_TRUE(meet->chargeable);
 }
 
+// Work in progress keeps its money: entries come back at the rate they were
+// recorded at after the employee's rate changed, those of a stopped client
+// too; a charge that is not the rate times the time is refused.
+TEST_F(ImportSheets, WorkInProgressKeepsItsRatesAndCharges) {
+    const QString from = create("from");
+    fill(from);
+    {
+        store::Database db = store::openDataSet(from);
+        store::saveTimeEntry(db, {QDate(2024, 6, 3), "OLD", "JS", "ADV", 60, "for a stopped client"});
+        db.exec("UPDATE POPEMP SET CHGRATE = 200 WHERE CODE = 'JS      '"); // a rise since
+    }
+    for (const QString format : {"csv", "xlsx"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString to = create("to-" + format);
+        for (const QString list : {"clients", "employees", "activities", "wip"}) {
+            const auto r = admin({"import", to, list, "--from", exportFile(from, list, format)});
+            ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+        }
+        EXPECT_EQ(exported(to, "wip"), exported(from, "wip"));
+    }
+    const QString dir = create("data");
+    fill(dir);
+    const auto r = admin({"import", dir, "wip", "--from",
+                          write("charges.csv", "Ref. Date,Client,Employee,Activity Type,hh:mm,Charge Rate,Total Charge\n"
+                                               "2024-05-01,ACME,JS,ADV,1:30,100,150.00\n"
+                                               "2024-05-01,ACME,JS,ADV,1:30,100,149.99\n"
+                                               "2024-05-01,ACME,JS,TRAVL,1:30,100,150\n"
+                                               "2024-05-01,ACME,JS,ADV,1:30,,188.25\n")});
+    EXPECT_EQ(r.err, (QStringList{"quillon-admin: charges.csv: row 3: the total charge 149.99 is not 150.00 for 1:30 at "
+                                  "100.00 an hour (chargeable)",
+                                  "quillon-admin: charges.csv: row 4: the total charge 150.00 is not 0.00 for 1:30 at "
+                                  "100.00 an hour (not chargeable)",
+                                  "quillon-admin: charges.csv: 2 of 4 rows refused; nothing was added"}));
+}
+
 // Every refused row is named with its number and reason, in a dry run too,
 // and nothing is added: not even the rows that passed.
 TEST_F(ImportSheets, ARefusedRowAddsNothingAndEveryRefusalIsListed) {
@@ -139,18 +177,19 @@ TEST_F(ImportSheets, ARefusedRowAddsNothingAndEveryRefusalIsListed) {
                                           "2024-05-01,ACME,JS,ADV,1:00,fine\n"
                                           "2025-02-30,ACME,JS,ADV,1:00,\n"
                                           "2024-05-01,NOBODY,JS,ADV,1:00,\n"
-                                          "2024-05-01,OLD,JS,ADV,1:00,\n"
+                                          "2024-05-01,ACME,JS,ADV,1000:00,\n"
                                           "2024-05-01,ACME,ZZ,ADV,1:00,\n"
                                           "2024-05-01,ACME,JS,XX,1:00,\n"
                                           "2024-05-01,ACME,JS,ADV,1:07,\n"
                                           "2024-05-01,ACME,JS,ADV,1:75,\n"
                                           "2024-05-01,ACME,JS,ADV,abc,\n"
                                           "2024-05-01,ACME,JS,ADV,0:00,\n"
-                                          "2024-05-01,TOOLONGCODE,JS,ADV,1:00,\n");
+                                          "2024-05-01,TOOLONGCODE,JS,ADV,1:00,\n"
+                                          "1850-05-01,ACME,JS,ADV,1:00,\n");
     const QStringList refusals{
         "quillon-admin: bad.csv: row 3: 2025-02-30 is not a date (dd/mm/yyyy or yyyy-mm-dd)",
         "quillon-admin: bad.csv: row 4: no client has the code NOBODY",
-        "quillon-admin: bad.csv: row 5: the client OLD is stopped",
+        "quillon-admin: bad.csv: row 5: the time 1000:00 is more than the 999:55 a time entry takes",
         "quillon-admin: bad.csv: row 6: no employee has the code ZZ",
         "quillon-admin: bad.csv: row 7: no activity type has the code XX",
         "quillon-admin: bad.csv: row 8: the time 1:07 is not in units of 5 minutes",
@@ -158,7 +197,8 @@ TEST_F(ImportSheets, ARefusedRowAddsNothingAndEveryRefusalIsListed) {
         "quillon-admin: bad.csv: row 10: the time abc is neither hh:mm nor hours",
         "quillon-admin: bad.csv: row 11: the time is empty",
         "quillon-admin: bad.csv: row 12: the client code TOOLONGCODE is longer than 8 characters",
-        "quillon-admin: bad.csv: 10 of 11 rows refused; nothing was added"};
+        "quillon-admin: bad.csv: row 13: the date 1850-05-01 lies outside 1900-01-01 to 2099-12-31",
+        "quillon-admin: bad.csv: 11 of 12 rows refused; nothing was added"};
     for (const bool dry : {false, true}) {
         QStringList args{"import", dir, "wip", "--from", file};
         if (dry)
@@ -196,13 +236,19 @@ TEST_F(ImportSheets, FilesThatAreNoListAreRefused) {
     };
     const QList<Case> cases{
         {"a.csv", "Code,Name,Colour\nA,B,red\n", "clients",
-         "a.csv: the column \"Colour\" is not one of clients (Code, Name, Stopped)"},
+         "a.csv: the column \"Colour\" is not one of clients (Code, Name, Stopped, Contact, Telephone, Address, Postcode, Town, Country, E-mail, VAT Identifier, Buyer Reference, Payment Terms, VAT Treatment, Exemption Reason)"},
         {"b.csv", "Code,Stopped\nA,No\n", "clients", "b.csv: the first row names no column \"Name\""},
         {"c.csv", "Code,Name\n\"A,B\n", "clients", "c.csv: line 2: a quoted field has no closing quote"},
         {"d.csv", "", "clients", "d.csv: the file is empty"},
         {"e.xlsx", "PK\x03\x04 not really", "clients", "e.xlsx: not a workbook"},
         {"f.ods", "x", "clients", "f.ods: neither a .csv nor an .xlsx file"},
         {"g.csv", "Code,Name\nA,\xff\xfe\n", "clients", "g.csv: line 2 is not UTF-8 text"},
+        // Bounded by what a column takes, not by the file's size.
+        {"h.csv", "Code,Name\nA,\"" + QByteArray((1 << 20) + 1, 'n') + "\"\n", "clients",
+         "h.csv: line 2: a field holds more than 1048576 bytes, more than any column takes"},
+        {"i.csv", "Code,Name\nA,B" + QByteArray(16384, ',') + "\n", "clients", "i.csv: line 2 has more than 16384 fields"},
+        {"j.csv", "Code,Name\nA,B" + (",\"" + QByteArray(1 << 20, 'n') + "\"").repeated(5) + "\n", "clients",
+         "j.csv: line 2: the row holds more than 4194304 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,9 +260,137 @@ TEST_F(ImportSheets, FilesThatAreNoListAreRefused) {
     EXPECT_FALSE(store::firstClient(store::openDataSet(dir)));
 }
 
+// A firm's client list holds more than code and name: every detail Client
+// Details keeps comes in under its caption or a common name, checked as that
+// screen checks it; an employee's telephone, address and postcode too.
+TEST_F(ImportSheets, ClientAndEmployeeDetailsComeInChecked) {
+    const QString dir = create("data");
+    const auto r = admin({"import", dir, "clients", "--from",
+                          write("c.csv", "Code,Name,Contact,Phone,Address,Post Code,City,Country,E-mail,VAT ID,"
+                                         "Buyer Reference,Payment Terms,VAT Treatment,Exemption Reason\n"
+                                         "KEST,Kestrel Ltd,Ann Kay,0123 456,\"1 High St\r\nLeeds\",LS1 1AA,Leeds,gb,"
+                                         "ann@kestrel.example,,PO 17,30,Zero rate,\n"
+                                         "HAUS,Haus GmbH,,,,,,DE,,DE123456789,,,Reverse charge,\n")});
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    store::Database db = store::openDataSet(dir);
+    const auto k = store::clientDetails(db, "KEST");
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->contact, "Ann Kay");
+    EXPECT_EQ(k->telephone, "0123 456");
+    EXPECT_EQ(k->address.split(QRegularExpression("\r?\n")), (QStringList{"1 High St", "Leeds"})) << k->address.toStdString();
+    EXPECT_EQ(k->postcode, "LS1 1AA");
+    EXPECT_EQ(k->town, "Leeds");
+    EXPECT_EQ(k->country, "GB");
+    EXPECT_EQ(k->email, "ann@kestrel.example");
+    EXPECT_EQ(k->buyerRef, "PO 17");
+    EXPECT_TRUE(k->ownTerms);
+    EXPECT_EQ(k->termsDays, 30);
+    EXPECT_EQ(k->treatment, einvoice::Treatment::Zero);
+    EXPECT_EQ(store::clientDetails(db, "HAUS")->treatment, einvoice::Treatment::ReverseCharge);
+
+    const auto refused = admin({"import", dir, "clients", "--from",
+                                write("bad.csv", "Code,Name,Country,E-mail,VAT Identifier,Terms,VAT,Exemption Reason\n"
+                                                 "A,A,XX,,,,,\n"
+                                                 "B,B,,not-mail,,,,\n"
+                                                 "C,C,,,DE123456789,,,\n"
+                                                 "D,D,,,,,AE,\n"
+                                                 "E,E,,,,400,,\n"
+                                                 "F,F,,,,,E,\n"
+                                                 "G,G,,,,,S,because\n"
+                                                 "H,H,,,,,Maybe,\n")});
+    EXPECT_EQ(refused.err, (QStringList{
+                               "quillon-admin: bad.csv: row 2: XX is not a country code of ISO 3166-1 (such as GB, DE or FR)",
+                               "quillon-admin: bad.csv: row 3: not-mail is not an e-mail address",
+                               "quillon-admin: bad.csv: row 4: A VAT Identifier needs the client's country",
+                               "quillon-admin: bad.csv: row 5: The reverse charge needs the client's VAT Identifier",
+                               "quillon-admin: bad.csv: row 6: Payment terms are from 0 to 365 days, not 400",
+                               "quillon-admin: bad.csv: row 7: An exempt client needs the exemption reason printed on its invoices",
+                               "quillon-admin: bad.csv: row 8: an exemption reason is for an exempt client only",
+                               "quillon-admin: bad.csv: row 9: the VAT treatment \"Maybe\" is none of S, Z, E, AE, O "
+                               "(standard rate, zero rate, exempt, reverse charge, outside the scope)",
+                               "quillon-admin: bad.csv: 8 of 8 rows refused; nothing was added"}));
+
+    const auto e = admin({"import", dir, "employees", "--from",
+                          write("e.csv", "Code,Name,Rate,Telephone,Address,Postcode\nJS,Jo Smith,80,0777,\"2 Low Rd\",LS2 2BB\n")});
+    ASSERT_EQ(e.code, 0) << e.errors().toStdString();
+    const auto row = db.selectOne("SELECT TELNO, POSTCODE FROM POPEMP");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text("TELNO").trimmed(), "0777");
+    EXPECT_EQ(row->text("POSTCODE").trimmed(), "LS2 2BB");
+}
+
+// A column the list has no field for is refused, all such named, unless
+// --ignore leaves it out; a CSV in Latin-1 or Windows-1252 is read with
+// --encoding.
+TEST_F(ImportSheets, UnknownColumnsNeedIgnoreAndOtherEncodingsTheirName) {
+    const QString dir = create("data");
+    const QString file = write("firm.csv", "Code,Name,Shoe Size,Colour\nZOE,Zo\xeb Fa\xe7" "ade \x80,9,red\n");
+    const auto refused = admin({"import", dir, "clients", "--from", file});
+    EXPECT_EQ(refused.errors(), "quillon-admin: firm.csv: the columns \"Shoe Size\", \"Colour\" are not among those of "
+                                "clients (Code, Name, Stopped, Contact, Telephone, Address, Postcode, Town, "
+                                "Country, E-mail, VAT Identifier, Buyer Reference, Payment Terms, VAT Treatment, "
+                                "Exemption Reason); --ignore COLUMN leaves a column out");
+    const auto latin = admin({"import", dir, "clients", "--from", file, "--ignore", "shoe size", "--ignore", "Colour"});
+    EXPECT_TRUE(latin.errors().startsWith("quillon-admin: firm.csv: line 2 is not UTF-8 text")) << latin.errors().toStdString();
+    const auto r = admin({"import", dir, "clients", "--from", file, "--ignore", "shoe size", "--ignore", "Colour",
+                          "--encoding", "1252"});
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_EQ(store::findClient(store::openDataSet(dir), "ZOE")->name.trimmed(), QStringLiteral("Zoë Façade €"));
+    EXPECT_EQ(admin({"import", dir, "clients", "--from", file, "--encoding", "ebcdic"}).code, 2);
+}
+
+// NUL and other control characters in a code or a name: refused, each row named.
+TEST_F(ImportSheets, ControlCharactersInCodesAndNamesAreRefused) {
+    const QString dir = create("data");
+    const auto r = admin({"import", dir, "clients", "--from",
+                          write("c.csv", QByteArray("Code,Name\nA\x01" "B,Fine\nC,Na\0me\nD,Tab\there\nE,Fine\n", 45))});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, (QStringList{"quillon-admin: c.csv: row 2: the client code holds the control character U+0001",
+                                  "quillon-admin: c.csv: row 3: the name holds the control character U+0000",
+                                  "quillon-admin: c.csv: row 4: the name holds the control character U+0009",
+                                  "quillon-admin: c.csv: 3 of 4 rows refused; nothing was added"}));
+    EXPECT_FALSE(store::firstClient(store::openDataSet(dir)));
+}
+
 } // namespace
 
 namespace {
+
+// A workbook of the sheet XML given, its rows' cells as written.
+QString writeBook(const QString& file, const QString& sheetRows) {
+    QProcess p;
+    p.start(QStringLiteral(QUILLON_PYTHON),
+            {"-c", "import sys, zipfile\n"
+                   "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                   "z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>')\n"
+                   "z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
+                   "z.writestr('xl/worksheets/sheet1.xml', '<worksheet><sheetData>' + sys.argv[2] + '</sheetData></worksheet>')\n"
+                   "z.close()\n",
+             file, sheetRows});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return file;
+}
+
+// Cell references past the last column, however long, are refused, never
+// taken for a column near the start; a cell longer than a workbook holds too.
+TEST_F(ImportSheets, CellsPastTheWorkbooksLimitsAreRefused) {
+    const QString dir = create("data");
+    const QString heading = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Code</t></is></c><c r="B1" t="inlineStr"><is><t>Name</t></is></c></row>)";
+    for (const QString ref : {"XFE2", "ZZZZZZZ2", "ZZZZZZZZZZZZZZZZZZZZZZZZ2"}) {
+        SCOPED_TRACE(ref.toStdString());
+        const QString rows = heading + QStringLiteral(R"(<row r="2"><c r="A2" t="inlineStr"><is><t>A</t></is></c><c r="%1" t="inlineStr"><is><t>Name</t></is></c></row>)").arg(ref);
+        const auto r = admin({"import", dir, "clients", "--from", writeBook(tmp.filePath("b.xlsx"), rows)});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.errors(), "quillon-admin: b.xlsx: row 2 has a cell beyond the last column");
+    }
+    const QString wide = heading + QStringLiteral(R"(<row r="2"><c r="A2" t="inlineStr"><is><t>A</t></is></c><c r="B2" t="inlineStr"><is><t>%1</t></is></c></row>)").arg(QString(32768, 'w'));
+    const auto refused = admin({"import", dir, "clients", "--from", writeBook(tmp.filePath("b.xlsx"), wide)});
+    EXPECT_EQ(refused.errors(), "quillon-admin: b.xlsx: row 2: a cell holds more than 32767 characters, more than a workbook cell can");
+    const QString last = heading + R"(<row r="2"><c r="A2" t="inlineStr"><is><t>A</t></is></c><c r="B2" t="inlineStr"><is><t>Ann</t></is></c><c r="XFD2"><v>1</v></c></row>)";
+    const auto r = admin({"import", dir, "clients", "--from", writeBook(tmp.filePath("b.xlsx"), last)});
+    EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+}
 
 // A workbook as a spreadsheet program saves one (openpyxl writes shared
 // strings, real dates and durations, numbers as numbers): read as typed.

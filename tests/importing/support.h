@@ -6,6 +6,7 @@
 #include "store/engine/database.h"
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
+#include "store/maintenance/upgrade.h"
 #include "shell/core/money.h"
 
 #include <QDir>
@@ -100,8 +101,9 @@ inline QJsonValue jsonValue(const store::FieldDef& f, const QVariant& v) {
 inline QJsonObject specOf(const store::Database& db, const QString& folder, const QString& kind,
                           const QString& codepage = QStringLiteral("cp1252")) {
     QJsonArray tables;
+    const QString version = store::versionRow(db).value_or(store::kFirstVersion);
     for (const store::TableDef& def : store::dataSetTables()) {
-        if (def.since != store::kFirstVersion) // the older program had only the first nine
+        if (!store::belongsTo(def.since, version)) // the older program had only the first nine
             continue;
         const store::Table t(const_cast<store::Database&>(db), def);
         QList<store::FieldDef> fields = t.presentFields();

@@ -109,6 +109,47 @@ TEST(Xbase, ReadsVisualFoxProBinaryKinds) {
     EXPECT_EQ(got.at(1).values.at(3), QStringLiteral("blank"));
 }
 
+// A memo's length as its block gives it decides nothing: past the limit of
+// what a memo may hold it is refused before it is read, and a dBase III memo
+// without its end mark is read no further than that limit.
+TEST(Xbase, MemosAreBoundedByTheirLimitWhateverTheFileClaims) {
+    for (const char* kind : {"fp", "db3"}) {
+        SCOPED_TRACE(kind);
+        QTemporaryDir dir;
+        ASSERT_TRUE(writeTables(QJsonObject{
+            {"folder", dir.path()},
+            {"kind", kind},
+            {"tables", QJsonArray{table("T", "NOTE M", {row({{"NOTE", "marker text"}})})}}}));
+        const bool fox = QByteArrayView(kind) == "fp";
+        QFile memo(dir.filePath(fox ? "T.FPT" : "T.DBT"));
+        ASSERT_TRUE(memo.open(QIODevice::ReadWrite));
+        QByteArray bytes = memo.readAll();
+        const qsizetype text = bytes.indexOf("marker text");
+        ASSERT_GT(text, 8);
+        if (fox) {
+            const quint32 claimed = 256u << 20;
+            for (int i = 0; i < 4; ++i)
+                bytes[text - 4 + i] = char(claimed >> (24 - 8 * i));
+        } else {
+            bytes.replace(text + 11, 2, "..");
+        }
+        memo.seek(0);
+        memo.write(bytes);
+        ASSERT_TRUE(memo.resize(300 << 20)); // sparse: nothing but the claim is written
+        memo.close();
+        try {
+            readAll(dir.filePath("T.DBF"));
+            FAIL() << "the memo was read";
+        } catch (const xbase::Error& e) {
+            EXPECT_EQ(e.message(), fox ? QStringLiteral("T.DBF: record 1, field NOTE: the memo at block %1 holds "
+                                                        "268435456 bytes, more than the 1048576 a memo text may hold")
+                                             .arg((text - 8) / (uchar(bytes[6]) << 8 | uchar(bytes[7])))
+                                       : QStringLiteral("T.DBF: record 1, field NOTE: the memo at block 1 has no end "
+                                                        "mark within the 1048576 bytes a memo text may hold"));
+        }
+    }
+}
+
 // Accented names in the DOS and Windows pages come out as the letters they
 // were; a table without a mark is read as ASCII until the user names its page.
 TEST(Xbase, ConvertsTheCodePagesToUnicode) {

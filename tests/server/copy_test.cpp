@@ -43,7 +43,11 @@ protected:
                 for (const FieldDef& f : t.presentFields()) {
                     switch (f.type) {
                     case FieldType::Character:
-                        v[f.name] = QStringLiteral("%1'ç %2").arg(f.name).arg(i);
+                        // Codes short enough for every code field, and one
+                        // code space's tables apart: check finds codes held twice.
+                        v[f.name] = f.name == QLatin1String("CODE")
+                                        ? QStringLiteral("ç'%1%2").arg(i).arg(def.name.right(1))
+                                        : QStringLiteral("%1'ç %2").arg(f.name).arg(i);
                         break;
                     case FieldType::Numeric:
                         v[f.name] = qint64(f.decimals > 0 ? 12345 + i : i * 7);
