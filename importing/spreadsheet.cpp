@@ -443,14 +443,14 @@ private:
         d.town = detail(cell(row, Col::Town), 40, QStringLiteral("town"));
         d.country = detail(cell(row, Col::Country), 2, QStringLiteral("country")).toUpper();
         d.email = detail(cell(row, Col::Email), 80, QStringLiteral("e-mail"));
-        d.vatId = detail(cell(row, Col::VatId), 20, QStringLiteral("VAT identifier"));
+        d.vatId = detail(einvoice::compact(cell(row, Col::VatId)), 20, QStringLiteral("VAT identifier"));
         d.buyerRef = detail(cell(row, Col::BuyerRef), 40, QStringLiteral("buyer reference"));
         d.exemptionReason =
             detail(cell(row, Col::VatReason), 80, QStringLiteral("exemption reason"));
         d.treatment = treatment(cell(row, Col::VatTreat));
         if (const QString why = einvoice::countryRefusal(d.country); !why.isEmpty())
             throw Refusal{why};
-        if (const QString why = einvoice::emailRefusal(d.email); !why.isEmpty())
+        if (const QString why = einvoice::emailRefusal(d.email, 80); !why.isEmpty())
             throw Refusal{why};
         if (d.vatId.isEmpty() && d.treatment == einvoice::Treatment::ReverseCharge)
             throw Refusal{QStringLiteral("The reverse charge needs the client's VAT Identifier")};

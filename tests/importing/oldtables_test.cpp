@@ -50,8 +50,15 @@ void fill(store::Database& db, bool logo) {
     add("POPACT", {{"CODE", "ADV"}, {"DESC", "Advice"}, {"CHARGEABLE", true}});
     add("POPACT", {{"CODE", "TRAVL"}, {"DESC", "Travel"}});
     add("POPACT", {{"CODE", "OLD"}, {"DESC", "Gone"}}, true);
+    // A structure with payments keeps what each invoice has received beside them.
+    const bool payments = bool(db.selectOne("SELECT 1 FROM sqlite_master WHERE name = 'POPPAY'"));
     add("POPINV", {{"CODE", "      1001"}, {"REFDATE", QDate(2024, 3, 31)}, {"CLIENT", "ZOE"},
                    {"COMMENTS", "Thank you%/L%s"}, {"CHGCALC", qint64(123456)}, {"CHGACTUAL", qint64(120000)}});
+    if (payments) {
+        store::Table invoices(db, store::dataSetTable(QStringLiteral("POPINV")));
+        for (const store::Row& r : invoices.rows())
+            invoices.replace(r.recno, {{"PAIDAMT", qint64(50000)}});
+    }
     add("POPHOL", {{"HDATE", QDate(2024, 12, 25)}});
     add("POPHOL", {{"HDATE", QDate()}});
     add("POPCLNT", {{"CODE", "ZOE"}, {"DESC", "Zoë Façade Ltd"}, {"CONTACT", "Señor Pérez"},
@@ -65,7 +72,7 @@ void fill(store::Database& db, bool logo) {
     add("POPWIP", {{"CODE", "         2"}, {"CLIENT", "ZOE"}, {"WORKER", "JS"}, {"ACTTYPE", "TRAVL"},
                    {"REFDATE", QDate(2024, 3, 1)}, {"REFTIME", qint64(3000)}, {"INVOICENO", "DELETED"}},
         true);
-    if (db.selectOne("SELECT 1 FROM sqlite_master WHERE name = 'POPPAY'"))
+    if (payments)
         add("POPPAY", {{"INVOICE", "      1001"}, {"PAYDATE", QDate(2024, 4, 15)}, {"AMOUNT", qint64(50000)},
                        {"REFERENCE", "Bank 17"}});
     add("POPINVD", {{"CODE", "         3"}, {"CLIENT", "ZOE"}, {"WORKER", "JS"}, {"ACTTYPE", "ADV"},

@@ -300,7 +300,7 @@ TEST_F(ImportSheets, ClientAndEmployeeDetailsComeInChecked) {
                                                  "H,H,,,,,Maybe,\n")});
     EXPECT_EQ(refused.err, (QStringList{
                                "quillon-admin: bad.csv: row 2: XX is not a country code of ISO 3166-1 (such as GB, DE or FR)",
-                               "quillon-admin: bad.csv: row 3: not-mail is not an e-mail address",
+                               "quillon-admin: bad.csv: row 3: not-mail is not an e-mail address: it needs one @ with a name before it",
                                "quillon-admin: bad.csv: row 4: A VAT Identifier needs the client's country",
                                "quillon-admin: bad.csv: row 5: The reverse charge needs the client's VAT Identifier",
                                "quillon-admin: bad.csv: row 6: Payment terms are from 0 to 365 days, not 400",
