@@ -12,7 +12,8 @@
 # server, the build tree's own (its fixture tests ServerStart and ServerStop),
 # started before the copies and stopped after them. The output of every failed
 # run is kept in a folder of its own under build-asan/stress/; exit 1 when
-# any run failed.
+# any run failed. Leave the build tree alone meanwhile: every CTest run lists
+# the tests of every test program, and one being linked fails all the runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
