@@ -52,6 +52,26 @@ bool ServerLock::convert(bool exclusive) {
     return true;
 }
 
+ServerLock& ServerLock::operator=(ServerLock&& other) noexcept {
+    if (this != &other) {
+        try {
+            release();
+        } catch (...) {
+        }
+        db_ = std::move(other.db_);
+        key_ = other.key_;
+        exclusive_ = other.exclusive_;
+    }
+    return *this;
+}
+
+ServerLock::~ServerLock() {
+    try {
+        release();
+    } catch (...) {
+    }
+}
+
 void ServerLock::release() {
     if (!db_)
         return;

@@ -19,6 +19,15 @@ public:
     static std::optional<ServerLock> tryExclusive(const DataSetLocation& where, Key key);
     static std::optional<ServerLock> tryShared(const DataSetLocation& where, Key key);
 
+    // A hold ends with the object, as a file lock does: left to the closed
+    // session, it would outlast it until the server noticed, and a probe
+    // (markerPresent) would refuse the next taker for that moment.
+    ServerLock(ServerLock&&) noexcept = default;
+    ServerLock& operator=(ServerLock&& other) noexcept;
+    ServerLock(const ServerLock&) = delete;
+    ServerLock& operator=(const ServerLock&) = delete;
+    ~ServerLock();
+
     // As platform::FileLock::convert: in place, false with the hold as it was.
     bool convert(bool exclusive);
     void release();

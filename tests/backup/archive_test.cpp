@@ -412,27 +412,30 @@ TEST_F(ArchiveTest, ARestoreKilledAtAnyMomentLeavesTheOldOrTheNewDataSet) {
                 {QStringLiteral("restore"), data, QStringLiteral("--from"), backups});
         return p.waitForStarted();
     };
+    constexpr int kPatience = 240000; // only a hang takes this long
     QElapsedTimer whole;
     whole.start();
     {
         QProcess p;
         ASSERT_TRUE(runRestore(p));
-        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_TRUE(p.waitForFinished(kPatience));
         ASSERT_EQ(p.exitCode(), 0);
     }
     const qint64 full = whole.elapsed();
     ASSERT_EQ(holidays(), 2000);
 
     int sawOld = 0, sawNew = 0;
-    for (int round = 0; round < 16; ++round) {
+    // Kills up to twice the measured run, and later ones for as long as none
+    // has found the restore done: a machine busier than when it was measured
+    // takes more rounds, not a failure.
+    for (int round = 0; round < 16 || (sawNew == 0 && round < 64); ++round) {
         writeFile(store::containerPath(data), old);
         QProcess p;
         ASSERT_TRUE(runRestore(p));
-        // Up to twice the measured run, so that late kills find it done even
-        // on a busier machine than when it was measured.
-        QThread::msleep(quint64(full * round / 7));
-        p.kill();
-        p.waitForFinished();
+        if (!p.waitForFinished(int(full * round / 7))) {
+            p.kill();
+            ASSERT_TRUE(p.waitForFinished(kPatience));
+        }
         const store::Database after = store::openDataSet(data);
         EXPECT_TRUE(store::integrityProblems(after).isEmpty()) << round;
         const qsizetype n =
@@ -444,7 +447,7 @@ TEST_F(ArchiveTest, ARestoreKilledAtAnyMomentLeavesTheOldOrTheNewDataSet) {
     EXPECT_GT(sawNew, 0);
     QProcess last;
     ASSERT_TRUE(runRestore(last));
-    ASSERT_TRUE(last.waitForFinished(60000));
+    ASSERT_TRUE(last.waitForFinished(kPatience));
     EXPECT_EQ(last.exitCode(), 0);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }

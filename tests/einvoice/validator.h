@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -32,6 +33,21 @@ inline bool validatorThere() {
                          << einvoicetest::validatorPath().toStdString();                     \
     } while (false)
 
+// A run is a few seconds of work for a Java machine that would otherwise
+// spend more on its optimising compiler and parallel collector than on the
+// work: with the quick compiler and one collector thread it takes a third of
+// the processor time, which decides how long tests validating at once take.
+inline QProcessEnvironment validatorEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString own = env.value(QStringLiteral("JAVA_TOOL_OPTIONS"));
+    env.insert(QStringLiteral("JAVA_TOOL_OPTIONS"),
+               (own + QStringLiteral(" -XX:TieredStopAtLevel=1 -XX:+UseSerialGC")).trimmed());
+    return env;
+}
+
+// Longer than any run takes on a busy machine: only a hang reaches it.
+constexpr int kValidatorPatience = 240000;
+
 // Each file with its syntax ("cii" or "ubl"); the verdicts in the same order.
 inline std::vector<Verdict> validateAll(const std::vector<std::pair<QString, QString>>& files) {
     std::vector<Verdict> out(files.size());
@@ -40,14 +56,23 @@ inline std::vector<Verdict> validateAll(const std::vector<std::pair<QString, QSt
     size_t next = 0;
     auto reap = [&](size_t k) {
         auto& [i, p] = running[k];
-        p->waitForFinished(300000);
-        out[i].code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
-        out[i].output = QString::fromUtf8(p->readAllStandardOutput() + p->readAllStandardError());
+        if (!p->waitForStarted(kValidatorPatience)) {
+            out[i] = {-2, QStringLiteral("the validator did not start: ") + p->errorString()};
+        } else if (!p->waitForFinished(kValidatorPatience)) {
+            p->kill();
+            p->waitForFinished();
+            out[i] = {-3, QStringLiteral("the validator did not finish")};
+        } else {
+            out[i].code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
+            out[i].output =
+                QString::fromUtf8(p->readAllStandardOutput() + p->readAllStandardError());
+        }
         running.erase(running.begin() + std::ptrdiff_t(k));
     };
     while (next < files.size() || !running.empty()) {
         while (next < files.size() && running.size() < most) {
             auto p = std::make_unique<QProcess>();
+            p->setProcessEnvironment(validatorEnvironment());
             p->start(validatorPath(), {files[next].first, files[next].second});
             running.emplace_back(next++, std::move(p));
         }

@@ -52,6 +52,9 @@ private:
     xcb_connection_t* c_;
 };
 
+// Long enough that only a hang reaches it, on the busiest machine.
+constexpr int kPatience = 120000;
+
 class CloseRequestTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
@@ -65,33 +68,35 @@ protected:
 TEST_F(CloseRequestTest, ClosingTheMainWindowFromOutsideEndsTheProgramWhileAScreenIsOpen) {
     MainWindow w(ctx);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kPatience));
 
     QDialog screen(&w);
     screen.setModal(true);
     screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen, kPatience));
     ASSERT_EQ(QGuiApplication::modalWindow(), screen.windowHandle());
 
     // The screen's own close request is the screen's business.
     wm.askToClose(&screen);
-    ASSERT_TRUE(QTest::qWaitFor([&screen] { return !screen.isVisible(); }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&screen] { return !screen.isVisible(); }, kPatience));
+    // Whatever the request set going (posted events, queued calls) has run.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(app.ended());
 
     screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen, kPatience));
     wm.askToClose(&w);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return app.ended(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return app.ended(); }, kPatience));
     EXPECT_TRUE(messages.shown.isEmpty()) << "no question";
 }
 
 TEST_F(CloseRequestTest, WithoutAScreenTheCloseEventEndsTheProgram) {
     MainWindow w(ctx);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kPatience));
     wm.askToClose(&w);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return app.ended(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return app.ended(); }, kPatience));
 }
 
 } // namespace

@@ -297,7 +297,10 @@ TEST_F(Workstations, NumberChangeKilledAtRandomMomentsIsWholeOrNotDone) {
     QDir().mkpath(list);
     const DataSetList entries(list);
     ASSERT_TRUE(entries.create());
-    QString folder = tmp.filePath(QStringLiteral("SETS/AB01/"));
+    // The two folders the data set moves between.
+    const QString sets[] = {tmp.filePath(QStringLiteral("SETS/AB01/")),
+                            tmp.filePath(QStringLiteral("SETS/CD02/"))};
+    QString folder = sets[0];
     ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("SETS"))));
     ASSERT_TRUE(QDir().rename(data.chopped(1), folder.chopped(1)));
     {
@@ -319,7 +322,10 @@ TEST_F(Workstations, NumberChangeKilledAtRandomMomentsIsWholeOrNotDone) {
     for (int round = 0; round < 8; ++round) {
         const QString next =
             number == QLatin1String("AB01") ? QStringLiteral("CD02") : QStringLiteral("AB01");
-        const QString target = tmp.filePath(QStringLiteral("SETS/%1/").arg(next));
+        // A kill between the tables and the move leaves the new number in the
+        // old folder: the target is the folder the data set is not in, whatever
+        // the number, never the one it is in.
+        const QString target = folder == sets[0] ? sets[1] : sets[0];
         Workstation w({QStringLiteral("renumber"), folder, next, target, list});
         ASSERT_TRUE(w.waitFor(QStringLiteral("started")));
         QThread::msleep(delay(rng));
