@@ -62,7 +62,7 @@ void makeFolder(const QString& dir) {
     const QFileInfo info(dir);
     if (info.exists() && !info.isDir())
         throw Refused{QStringLiteral("%1: not a folder").arg(dir)};
-    if (!info.exists() && !QDir().mkpath(dir))
+    if (!info.exists() && !platform::makeFolders(dir))
         throw Refused{QStringLiteral("%1: cannot create the folder").arg(dir)};
 }
 

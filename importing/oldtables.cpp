@@ -249,7 +249,7 @@ QString startBuilding(const QString& destination, const store::DataSetLocation& 
     if (info.exists() && !info.isDir())
         return QStringLiteral("%1: not a folder").arg(destination);
     if (!info.exists()) {
-        if (!QDir().mkpath(where.folder()))
+        if (!platform::makeFolders(where.folder()))
             return QStringLiteral("%1: cannot create the folder").arg(destination);
         building->madeFolder = true;
     }
@@ -504,7 +504,7 @@ ListImport importOldList(const QString& oldList, const QList<FolderMap>& maps,
         out.added = int(entries.size());
         return out;
     }
-    QDir().mkpath(listFolder);
+    platform::makeFolders(listFolder);
     const store::DataSetList list(listFolder);
     if (!list.containerExists() && !list.create())
         throw xbase::Error(QStringLiteral("%1: cannot create the data-set list").arg(listFolder));
