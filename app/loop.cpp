@@ -11,6 +11,7 @@
 #include "store/datasets/handle.h"
 #include "store/datasets/locks.h"
 #include "store/datasets/server.h"
+#include "store/engine/snapshot.h"
 #include "ui/store/kinds.h"
 #include "ui/store/structur.h"
 
@@ -192,6 +193,11 @@ bool onePass(shell::Context& ctx) {
 } // namespace
 
 void runDataSetLoop(shell::Context& ctx) {
+    // The session's snapshots go with it: the next one makes its own.
+    struct Sweep {
+        const shell::Globals& g;
+        ~Sweep() { shell::tolerate([&] { store::removeSnapshots(g.tempdir); }); }
+    } sweep{ctx.g};
     while (!ctx.app.ended()) {
         try {
             if (!onePass(ctx))
