@@ -1,6 +1,7 @@
 #include "app/loop.h"
 
 #include "menus/kinds.h"
+#include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "registry/kinds.h"
 #include "seams/widgets/screens.h"
@@ -57,7 +58,7 @@ void openingChores(const shell::Globals& g) {
     shell::tolerate([&] { QFile::remove(g.whereami + QStringLiteral("PKZIP25.EXE")); });
     shell::tolerate([&] { QDir().mkpath(g.whereami + QStringLiteral("DEFAULTS")); });
     shell::tolerate([&] { QDir().mkpath(g.tempdir); });
-    shell::tolerate([&] { QDir().mkpath(g.doclocation); });
+    shell::tolerate([&] { platform::makeFolders(g.doclocation); });
 }
 
 namespace {

@@ -77,7 +77,7 @@ std::unique_ptr<PickData> PickData::open(shell::Context& ctx) {
         return nullptr;
     };
     if (!QFileInfo(g.doclocation).isDir())
-        shell::tolerate([&] { return QDir().mkpath(g.doclocation); });
+        shell::tolerate([&] { return platform::makeFolders(g.doclocation); });
     if (!QFileInfo(g.doclocation).isDir())
         return refuse(folderRefusal(g));
 
