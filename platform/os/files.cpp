@@ -146,7 +146,9 @@ void keepAttributesOf(const QString& file, const QString& like) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
         // Not in the group either: the file stays the user's, with the mode.
     }
-    ::fchmod(fd, old.st_mode & 07777);
+    // Never setuid, setgid or sticky: a file another user gave those bits
+    // would otherwise hand them on to a file of this user's.
+    ::fchmod(fd, old.st_mode & 0777);
     ::close(fd);
 }
 

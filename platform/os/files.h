@@ -38,8 +38,8 @@ void shareAsFolder(const QString& path);
 // The same for an open file, shared as `folder` shares.
 void shareAsFolder(int fd, const QString& folder);
 // Gives `file` the mode, group and, where the user may set it, the owner of
-// `like`: exactly what it replaces, neither more (a private file stays
-// private) nor less.
+// `like`: the permissions of what it replaces, neither more (a private file
+// stays private) nor less, without setuid, setgid and sticky.
 void keepAttributesOf(const QString& file, const QString& like);
 // Makes the folder and every missing folder above it, each shared as the
 // folder it is made in. True when the folder exists afterwards.

@@ -76,7 +76,8 @@ TEST_F(SharedFolderTest, AReplacementKeepsTheModeOfWhatItReplaces) {
     const QString shared = folder(QStringLiteral("shared"), 02770);
     for (const auto& [dir, old, kept] :
          {std::tuple{plain, mode_t(0640), mode_t(0640)}, std::tuple{plain, mode_t(0660), mode_t(0660)},
-          std::tuple{shared, mode_t(0664), mode_t(0664)}, std::tuple{shared, mode_t(0640), mode_t(0640)}}) {
+          std::tuple{shared, mode_t(0664), mode_t(0664)}, std::tuple{shared, mode_t(0640), mode_t(0640)},
+          std::tuple{plain, mode_t(06777), mode_t(0777)}}) {
         SCOPED_TRACE(qPrintable(dir + QString::number(old, 8)));
         const QString target = dir + QStringLiteral("/Quillon.DBC");
         QFile::remove(target);
