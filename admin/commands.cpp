@@ -359,9 +359,8 @@ int demoCommand(const QString& dir, const DemoSettings& settings, const QString&
             added = list.add(description, where.folder());
         }
         if (added != store::AddOutcome::Added)
-            throw Refused{
-                QStringLiteral("%1: the data-set list already has an entry for %2")
-                    .arg(listFolder, dir)};
+            throw Refused{QStringLiteral("%1: the data-set list already has an entry for %2")
+                              .arg(listFolder, dir)};
         makeLastDataSet(env.whereami, description);
     }
     return kOk;

@@ -454,15 +454,16 @@ int runReport(const QStringList& args, const Environment& env) {
     // --out as export and einvoice take it, or --pdf: one of them.
     if (a.has(QStringLiteral("--pdf")) && a.has(QStringLiteral("--out")))
         wrongUsage(QStringLiteral("report takes --pdf FILE or --out FILE, not both"));
-    const QString pdf = a.value(a.has(QStringLiteral("--out")) ? QStringLiteral("--out")
-                                                               : QStringLiteral("--pdf"));
+    const QString pdf =
+        a.value(a.has(QStringLiteral("--out")) ? QStringLiteral("--out") : QStringLiteral("--pdf"));
     if (pdf.isEmpty())
         wrongUsage(QStringLiteral("report needs --pdf FILE (or --out FILE)"));
     const QString name = a.name.toUpper();
     const sources::Source* source = sources::sourceFor(name);
     if (!source)
         wrongUsage(QStringLiteral("report: %1 is none of %2").arg(a.name, sources::layoutNames()));
-    onlyThese(a, QStringLiteral("report"), source->takes + QStringList{QStringLiteral("--pdf"), QStringLiteral("--out")});
+    onlyThese(a, QStringLiteral("report"),
+              source->takes + QStringList{QStringLiteral("--pdf"), QStringLiteral("--out")});
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw Refused{QStringLiteral("reports need the program's graphics (a QGuiApplication)")};
     store::Database db = openData(a.dir);

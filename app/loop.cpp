@@ -197,7 +197,9 @@ void runDataSetLoop(shell::Context& ctx) {
     // The session's snapshots go with it: the next one makes its own.
     struct Sweep {
         const shell::Globals& g;
-        ~Sweep() { shell::tolerate([&] { store::removeSnapshots(g.tempdir); }); }
+        ~Sweep() {
+            shell::tolerate([&] { store::removeSnapshots(g.tempdir); });
+        }
     } sweep{ctx.g};
     while (!ctx.app.ended()) {
         try {

@@ -5,12 +5,12 @@
 #include "report/ui/preview.h"
 #include "seams/widgets/real.h"
 #include "seams/widgets/screens.h"
+#include "shell/core/version.h"
+#include "store/datasets/handle.h"
 #include "ui/shell/application.h"
 #include "ui/shell/form.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/startup.h"
-#include "shell/core/version.h"
-#include "store/datasets/handle.h"
 
 #include <cstring>
 

@@ -164,7 +164,8 @@ void MenuMain::activated() {
     if (ctx.dataset->hasFolder()) {
         const QString folder = ctx.dataset->entry();
         shell::tolerate([&] { return QDir::setCurrent(folder); });
-        shell::tolerate([&] { return platform::makeFolders(folder + QStringLiteral("/QuillonDatabase")); });
+        shell::tolerate(
+            [&] { return platform::makeFolders(folder + QStringLiteral("/QuillonDatabase")); });
     }
 
     say(QStringLiteral("Opening Tables POPPM"));

@@ -38,8 +38,8 @@ QString snapshotFile(const QString& tempdir, const QString& name) {
 void removeSnapshots(const QString& tempdir) {
     if (tempdir.isEmpty())
         return;
-    for (const QLatin1StringView name : {snapshots::kWip, snapshots::kInvoices,
-                                         snapshots::kInvoiceLines}) {
+    for (const QLatin1StringView name :
+         {snapshots::kWip, snapshots::kInvoices, snapshots::kInvoiceLines}) {
         const QString file = snapshotFile(tempdir, name);
         QFile::remove(file);
         QFile::remove(file + QStringLiteral("-journal"));

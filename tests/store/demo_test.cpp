@@ -71,14 +71,14 @@ protected:
 TEST_F(DemoTest, EachDemoInAListHasADescriptionOfItsOwn) {
     const QString listFolder = tmp.filePath(QStringLiteral("LIST"));
     for (const char* name : {"ONE", "TWO"}) {
-        const Result made = demo(tmp.filePath(QLatin1String(name)), {QStringLiteral("--list"), listFolder});
+        const Result made =
+            demo(tmp.filePath(QLatin1String(name)), {QStringLiteral("--list"), listFolder});
         ASSERT_EQ(made.code, 0) << made.err.join(u'\n').toStdString();
     }
     QStringList descriptions;
     for (const ListEntry& e : DataSetList(listFolder).entries())
         descriptions << e.desc.trimmed();
-    EXPECT_EQ(descriptions,
-              (QStringList{"Harrow & Finch (demo 2)", "Harrow & Finch (demo)"}));
+    EXPECT_EQ(descriptions, (QStringList{"Harrow & Finch (demo 2)", "Harrow & Finch (demo)"}));
     QFile ini(QDir(home).filePath(QStringLiteral("Quillon.INI")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(ini.readAll()).split(QStringLiteral("\r\n")).value(9),

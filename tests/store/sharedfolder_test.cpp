@@ -40,11 +40,11 @@ TEST_F(SharedFolderTest, MadeFilesAndFoldersTakeTheFolderGrants) {
         mode_t subfolder;
     };
     const Case cases[] = {
-        {02770, 0664, 02775},  // the firm's setgid, group-writable folder
-        {0755, 0644, 0755},    // a private folder: nothing added
-        {0777, 0666, 0777},    // open to all
-        {01777, 0664, 0775},   // sticky, as /tmp: never writable by others
-        {0700, 0644, 0755},    // nothing is taken away
+        {02770, 0664, 02775}, // the firm's setgid, group-writable folder
+        {0755, 0644, 0755},   // a private folder: nothing added
+        {0777, 0666, 0777},   // open to all
+        {01777, 0664, 0775},  // sticky, as /tmp: never writable by others
+        {0700, 0644, 0755},   // nothing is taken away
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -74,10 +74,11 @@ TEST_F(SharedFolderTest, MadeFilesAndFoldersTakeTheFolderGrants) {
 TEST_F(SharedFolderTest, AReplacementKeepsTheModeOfWhatItReplaces) {
     const QString plain = folder(QStringLiteral("plain"), 0755);
     const QString shared = folder(QStringLiteral("shared"), 02770);
-    for (const auto& [dir, old, kept] :
-         {std::tuple{plain, mode_t(0640), mode_t(0640)}, std::tuple{plain, mode_t(0660), mode_t(0660)},
-          std::tuple{shared, mode_t(0664), mode_t(0664)}, std::tuple{shared, mode_t(0640), mode_t(0640)},
-          std::tuple{plain, mode_t(06777), mode_t(0777)}}) {
+    for (const auto& [dir, old, kept] : {std::tuple{plain, mode_t(0640), mode_t(0640)},
+                                         std::tuple{plain, mode_t(0660), mode_t(0660)},
+                                         std::tuple{shared, mode_t(0664), mode_t(0664)},
+                                         std::tuple{shared, mode_t(0640), mode_t(0640)},
+                                         std::tuple{plain, mode_t(06777), mode_t(0777)}}) {
         SCOPED_TRACE(qPrintable(dir + QString::number(old, 8)));
         const QString target = dir + QStringLiteral("/Quillon.DBC");
         QFile::remove(target);
