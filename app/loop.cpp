@@ -194,7 +194,7 @@ bool onePass(shell::Context& ctx) {
 } // namespace
 
 void runDataSetLoop(shell::Context& ctx) {
-    // The session's snapshots go with it: the next one makes its own.
+    // The run's snapshots go with it: the next run makes its own.
     struct Sweep {
         const shell::Globals& g;
         ~Sweep() {

@@ -27,7 +27,7 @@ bool clearLockMarker(shell::Context& ctx, const QString& dataFolder);
 // folder and the list folder when missing.
 void openingChores(const shell::Globals& g);
 
-// Runs the loop until the program ends, then removes the session's snapshots
+// Runs the loop until the program ends, then removes the run's snapshots
 // from the temporary folder. Returns only where ending the program returns
 // (in tests).
 void runDataSetLoop(shell::Context& ctx);

@@ -44,7 +44,7 @@ TableDef snapshotDef(const QString& table, const QString& name, const QStringLis
 Database openSnapshot(const QString& tempdir, const QString& name);
 
 // Removes the snapshots (and any journal of theirs) from `tempdir`: the
-// session's, at its end.
+// run's, at its end.
 void removeSnapshots(const QString& tempdir);
 
 } // namespace store

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(LoopTest, LeavingTheListEndsTheProgram) {
     picks({});
-    // The snapshots of the session, removed at its end; nothing else is.
+    // The snapshots of the run, removed at its end; nothing else is.
     QDir().mkpath(g.tempdir);
     for (const char* name : {"TMPWIP.DBC", "TMPINV.DBC", "TMPINVD.DBC", "KEEP.TXT"})
         QFile(g.tempdir + QLatin1String(name)).open(QIODevice::WriteOnly);
