@@ -64,7 +64,7 @@ void makeFolder(const QString& dir) {
     const QFileInfo info(dir);
     if (info.exists() && !info.isDir())
         throw Refused{QStringLiteral("%1: not a folder").arg(dir)};
-    if (!info.exists() && !QDir().mkpath(dir))
+    if (!info.exists() && !platform::makeFolders(dir))
         throw Refused{QStringLiteral("%1: cannot create the folder").arg(dir)};
 }
 
@@ -320,6 +320,14 @@ int demoCommand(const QString& dir, const DemoSettings& settings, const QString&
                 const Environment& env) {
     QElapsedTimer timer;
     timer.start();
+    // A list that already names the folder is refused before anything is made.
+    if (!listFolder.isEmpty() && store::DataSetList(listFolder).containerExists()) {
+        const QString wanted = QDir::cleanPath(QDir(dir).absolutePath());
+        for (const store::ListEntry& e : store::DataSetList(listFolder).entries())
+            if (QDir::cleanPath(QDir(e.path.trimmed()).absolutePath()) == wanted)
+                throw Refused{QStringLiteral("%1: the data-set list already has an entry for %2")
+                                  .arg(listFolder, dir)};
+    }
     create(dir, env);
     const store::DataSetLocation where = locate(dir);
     // Hundreds of snapshots are made and thrown away: in memory they never
@@ -362,10 +370,17 @@ int demoCommand(const QString& dir, const DemoSettings& settings, const QString&
         const store::DataSetList list(QDir(listFolder).absolutePath());
         if (!list.containerExists() && !list.create())
             throw Refused{QStringLiteral("%1: cannot create the data-set list").arg(listFolder)};
-        const QString description = QStringLiteral("Harrow & Finch (demo)");
-        if (list.add(description, where.folder()) != store::AddOutcome::Added)
-            throw Refused{
-                QStringLiteral("%1: the data-set list already has that entry").arg(listFolder)};
+        // Each demo in the list under a description of its own.
+        QString description;
+        store::AddOutcome added = store::AddOutcome::DescriptionTaken;
+        for (int n = 1; added == store::AddOutcome::DescriptionTaken; ++n) {
+            description = n == 1 ? QStringLiteral("Harrow & Finch (demo)")
+                                 : QStringLiteral("Harrow & Finch (demo %1)").arg(n);
+            added = list.add(description, where.folder());
+        }
+        if (added != store::AddOutcome::Added)
+            throw Refused{QStringLiteral("%1: the data-set list already has an entry for %2")
+                              .arg(listFolder, dir)};
         makeLastDataSet(env.whereami, description);
     }
     return kOk;

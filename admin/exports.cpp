@@ -454,7 +454,7 @@ namespace sources = report::sources;
 // The options every report may be given; which one takes which comes from
 // the table of layouts.
 QStringList reportOptions() {
-    QStringList all{QStringLiteral("--pdf")};
+    QStringList all{QStringLiteral("--pdf"), QStringLiteral("--out")};
     for (const sources::Option& o : sources::options())
         all << o.name;
     return all;
@@ -472,14 +472,19 @@ sources::Choices choicesOf(const Arguments& a, shell::DateOrder order) {
 
 int runReport(const QStringList& args, const Environment& env) {
     const Arguments a = parse(QStringLiteral("report"), args, reportOptions());
-    const QString pdf = a.value(QStringLiteral("--pdf"));
+    // --out as export and einvoice take it, or --pdf: one of them.
+    if (a.has(QStringLiteral("--pdf")) && a.has(QStringLiteral("--out")))
+        wrongUsage(QStringLiteral("report takes --pdf FILE or --out FILE, not both"));
+    const QString pdf =
+        a.value(a.has(QStringLiteral("--out")) ? QStringLiteral("--out") : QStringLiteral("--pdf"));
     if (pdf.isEmpty())
-        wrongUsage(QStringLiteral("report needs --pdf FILE"));
+        wrongUsage(QStringLiteral("report needs --pdf FILE (or --out FILE)"));
     QString name = a.name.toUpper();
     const sources::Source* source = sources::sourceFor(name);
     if (!source)
         wrongUsage(QStringLiteral("report: %1 is none of %2").arg(a.name, sources::layoutNames()));
-    onlyThese(a, QStringLiteral("report"), source->takes + QStringList{QStringLiteral("--pdf")});
+    onlyThese(a, QStringLiteral("report"),
+              source->takes + QStringList{QStringLiteral("--pdf"), QStringLiteral("--out")});
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw Refused{QStringLiteral("reports need the program's graphics (a QGuiApplication)")};
     store::Database db = openData(a.dir);
@@ -791,8 +796,9 @@ QString exportUsage() {
         "                (the balances by age, owed back negative); dates as\n"
         "                2024-03-31 or in the data set's date order; --invoice: lines only\n"
         "  report DIR NAME --pdf FILE [OPTIONS]\n"
-        "                write the report NAME as PDF, laid out as the program's print\n"
-        "                preview does; the options each report takes:\n");
+        "                write the report NAME as PDF (--out FILE is the same as\n"
+        "                --pdf FILE), laid out as the program's print preview does;\n"
+        "                the options each report takes:\n");
     for (const report::sources::Source& s : report::sources::sources())
         text += QStringLiteral("                  %1 %2\n").arg(s.layout.leftJustified(12), s.usage);
     text += QStringLiteral(

@@ -8,7 +8,22 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+// Qt's own warnings (no runtime folder under cron, a missing font) are not
+// this command's output: shown only when QUILLON_QT_MESSAGES is set.
+void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    std::fputs(message.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QUILLON_QT_MESSAGES"))
+        qInstallMessageHandler(quietQt);
     // Reports and the demo's logo are painted, which needs Qt's graphics;
     // never a display.
     const bool painting =

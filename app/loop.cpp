@@ -1,6 +1,7 @@
 #include "app/loop.h"
 
 #include "menus/kinds.h"
+#include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "registry/kinds.h"
 #include "seams/widgets/screens.h"
@@ -11,6 +12,7 @@
 #include "store/datasets/handle.h"
 #include "store/datasets/locks.h"
 #include "store/datasets/server.h"
+#include "store/engine/snapshot.h"
 #include "ui/store/kinds.h"
 #include "ui/store/structur.h"
 
@@ -56,7 +58,7 @@ void openingChores(const shell::Globals& g) {
     shell::tolerate([&] { QFile::remove(g.whereami + QStringLiteral("PKZIP25.EXE")); });
     shell::tolerate([&] { QDir().mkpath(g.whereami + QStringLiteral("DEFAULTS")); });
     shell::tolerate([&] { QDir().mkpath(g.tempdir); });
-    shell::tolerate([&] { QDir().mkpath(g.doclocation); });
+    shell::tolerate([&] { platform::makeFolders(g.doclocation); });
 }
 
 namespace {
@@ -192,6 +194,13 @@ bool onePass(shell::Context& ctx) {
 } // namespace
 
 void runDataSetLoop(shell::Context& ctx) {
+    // The run's snapshots go with it: the next run makes its own.
+    struct Sweep {
+        const shell::Globals& g;
+        ~Sweep() {
+            shell::tolerate([&] { store::removeSnapshots(g.tempdir); });
+        }
+    } sweep{ctx.g};
     while (!ctx.app.ended()) {
         try {
             if (!onePass(ctx))

@@ -27,8 +27,9 @@ bool clearLockMarker(shell::Context& ctx, const QString& dataFolder);
 // folder and the list folder when missing.
 void openingChores(const shell::Globals& g);
 
-// Runs the loop until the program ends. Returns only where ending the program
-// returns (in tests).
+// Runs the loop until the program ends, then removes the run's snapshots
+// from the temporary folder. Returns only where ending the program returns
+// (in tests).
 void runDataSetLoop(shell::Context& ctx);
 
 } // namespace app

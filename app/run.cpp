@@ -5,13 +5,37 @@
 #include "report/ui/preview.h"
 #include "seams/widgets/real.h"
 #include "seams/widgets/screens.h"
+#include "shell/core/version.h"
+#include "store/datasets/handle.h"
 #include "ui/shell/application.h"
 #include "ui/shell/form.h"
 #include "ui/shell/mainwindow.h"
 #include "ui/shell/startup.h"
-#include "store/datasets/handle.h"
+
+#include <cstring>
 
 namespace app {
+
+std::optional<std::string> informationAsked(int argc, char** argv) {
+    if (argc != 2)
+        return std::nullopt;
+    if (std::strcmp(argv[1], "--version") == 0)
+        return "quillon " + shell::programVersion().toStdString() + "\n";
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+        return "Usage: quillon [-PFOLDER | -IDAYS]\n"
+               "Keeps the time a firm's employees work for its clients and raises invoices.\n"
+               "\n"
+               "  -PFOLDER   keep the data-set list in FOLDER (a list the firm's\n"
+               "             workstations share); without it, the folder that\n"
+               "             /etc/quillon/quillon.conf names, else the workstation's own\n"
+               "  -IDAYS     fix the non-working weekdays, as -ISAT,SUN or -IUKSTD\n"
+               "  --help     show this text\n"
+               "  --version  show the version\n"
+               "\n"
+               "Only one of -P and -I is taken: the first two characters of the command\n"
+               "line decide. See quillon(1).\n";
+    return std::nullopt;
+}
 
 bool haveDisplay() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") ||

@@ -311,13 +311,15 @@ QString startBuilding(const QString& destination, const store::DataSetLocation& 
         return QStringLiteral("%1: is a file, not a folder").arg(destination);
     if (!info.exists()) {
         const QString above = info.absolutePath();
-        if (!QDir().mkpath(above))
+        if (!platform::makeFolders(above))
             return QStringLiteral("%1: cannot create the folder: %2 cannot be made")
                 .arg(destination, above);
         // One mkdir: of several imports started at once into a missing
         // folder exactly one makes it, and only that one may remove it.
-        if (QDir().mkdir(where.folder()))
+        if (QDir().mkdir(where.folder())) {
+            platform::shareAsFolder(where.folder());
             building->madeFolder = true;
+        }
         else if (!QFileInfo(where.folder()).isDir())
             return QStringLiteral("%1: cannot create the folder%2")
                 .arg(destination, QFileInfo(above).isWritable()
@@ -665,7 +667,7 @@ ListImport importOldList(const QString& oldList, const QList<FolderMap>& maps,
         out.added = int(entries.size());
         return out;
     }
-    if (!QDir().mkpath(listFolder))
+    if (!platform::makeFolders(listFolder))
         throw xbase::Error(
             QStringLiteral("%1: cannot create the folder of the data-set list").arg(listFolder));
     const store::DataSetList list(listFolder);

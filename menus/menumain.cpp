@@ -2,6 +2,7 @@
 
 #include "calendar/dates/dates.h"
 #include "menus/kinds.h"
+#include "platform/os/files.h"
 #include "seams/widgets/screens.h"
 #include "shell/core/usual.h"
 #include "store/datasets/handle.h"
@@ -163,7 +164,8 @@ void MenuMain::activated() {
     if (ctx.dataset->hasFolder()) {
         const QString folder = ctx.dataset->entry();
         shell::tolerate([&] { return QDir::setCurrent(folder); });
-        shell::tolerate([&] { return QDir(folder).mkpath(QStringLiteral("QuillonDatabase")); });
+        shell::tolerate(
+            [&] { return platform::makeFolders(folder + QStringLiteral("/QuillonDatabase")); });
     }
 
     say(QStringLiteral("Opening Tables POPPM"));

@@ -1,5 +1,6 @@
 #include "registry/pickdata.h"
 
+#include "platform/os/files.h"
 #include "registry/kinds.h"
 #include "shell/core/procedures.h"
 #include "shell/core/usual.h"
@@ -76,7 +77,7 @@ std::unique_ptr<PickData> PickData::open(shell::Context& ctx) {
         return nullptr;
     };
     if (!QFileInfo(g.doclocation).isDir())
-        shell::tolerate([&] { return QDir().mkpath(g.doclocation); });
+        shell::tolerate([&] { return platform::makeFolders(g.doclocation); });
     if (!QFileInfo(g.doclocation).isDir())
         return refuse(folderRefusal(g));
 
@@ -409,7 +410,7 @@ void PickData::select() {
         return;
     }
     if (!QFileInfo(folder).isDir())
-        shell::tolerate([&] { return QDir().mkpath(folder); });
+        shell::tolerate([&] { return platform::makeFolders(folder); });
     if (!QFileInfo(folder).isDir()) {
         ctx.messages.ok(QStringLiteral("System Problem - Unable to Access/Create Folder"),
                         QStringLiteral("Error"), Icon::Exclamation);

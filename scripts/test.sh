@@ -31,14 +31,23 @@ build=${QUILLON_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" "${extra[@]}"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+junit=$(mktemp)
+trap 'rm -f "$junit"' EXIT
 status=0
-ctest --output-on-failure -j "$jobs" --timeout 600 | tee "$log" || status=$?
-skipped=$(grep -c ' (Skipped)$' "$log" || true)
-if [ "$skipped" -gt 0 ]; then
-  echo "$skipped tests were skipped: a test skips itself when what it needs is missing, a" \
-    "PostgreSQL server in QUILLON_TEST_SERVER (given only to the server.* and server: copies," \
-    "which ran against the server this run started) or an X display; see docs/testing.md."
-fi
+ctest --output-on-failure -j "$jobs" --timeout 600 --output-junit "$junit" || status=$?
+# Each skipped test says why (its first line after "Skipped"): counted by reason.
+python3 - "$junit" <<'PY'
+import collections, re, sys, xml.etree.ElementTree as ET
+reasons = collections.Counter()
+for case in ET.parse(sys.argv[1]).iter("testcase"):
+    if case.get("status") != "notrun" or case.find("skipped") is None:
+        continue
+    out = case.findtext("system-out") or ""
+    m = re.search(r": Skipped\n(.+)", out) or re.search(r"^SKIPPED: (.+)", out, re.M)
+    reasons[m.group(1).strip() if m else "no reason given"] += 1
+if reasons:
+    print(f"{sum(reasons.values())} tests skipped themselves (see docs/testing.md):")
+    for why, n in reasons.most_common():
+        print(f"  {n:3}  {why}")
+PY
 exit $status

@@ -1,6 +1,9 @@
 #include "platform/os/filelock.h"
 
+#include "platform/os/files.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -108,14 +111,29 @@ short conflicting(int fd) {
 // the file could land anywhere the link points.
 int openFile(const QString& path, bool create, bool writable) {
     const QByteArray name = QFile::encodeName(path);
-    int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
-    if (create)
-        flags |= O_CREAT;
+    const int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
     int fd = -1;
-    do {
-        fd = ::open(name.constData(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    for (;;) {
+        if (create) {
+            // Made here, it is shared as its folder shares: a lock file others
+            // cannot open for writing is one they can never lock exclusively.
+            do {
+                fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
+            } while (fd < 0 && errno == EINTR);
+            if (fd >= 0) {
+                shareAsFolder(fd, QFileInfo(path).absolutePath());
+                return fd;
+            }
+            if (errno != EEXIST)
+                return fd;
+        }
+        do {
+            fd = ::open(name.constData(), flags);
+        } while (fd < 0 && errno == EINTR);
+        // Removed between the two opens: made afresh.
+        if (fd >= 0 || !create || errno != ENOENT)
+            return fd;
+    }
 }
 
 // Takes a classic lock with the meaning of an OFD lock. On refusal the

@@ -1,5 +1,6 @@
 #include "platform/os/files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -75,7 +76,101 @@ bool syncFile(const QString& path) {
     return synced;
 }
 
+namespace {
+
+QString folderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
+
+// What a file of the kind `mode` made in a folder of `folderMode` must grant
+// at least.
+mode_t grantedBy(mode_t folderMode, mode_t mode) {
+    mode_t add = folderMode & 0077;
+    if (S_ISDIR(mode))
+        add |= folderMode & S_ISGID;
+    else
+        add &= 0066; // search on a folder is no licence to run a file
+    if (folderMode & S_ISVTX)
+        add &= ~mode_t(0002);
+    return add;
+}
+
+void shareOpen(int fd, const struct stat& folder) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return;
+    if (st.st_gid != folder.st_gid && ::fchown(fd, uid_t(-1), folder.st_gid) == 0)
+        ::fstat(fd, &st); // changing the group may clear setgid
+    const mode_t want = (st.st_mode & 07777) | grantedBy(folder.st_mode, st.st_mode);
+    if (want != (st.st_mode & 07777))
+        ::fchmod(fd, want);
+}
+
+// Opens a name for its attributes only, never through a link at it.
+int openForAttributes(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+} // namespace
+
+void shareAsFolder(int fd, const QString& folder) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        shareOpen(fd, st);
+}
+
+namespace {
+
+void shareAs(const QString& path, const QString& folder) {
+    const int fd = openForAttributes(path);
+    if (fd < 0)
+        return;
+    shareAsFolder(fd, folder);
+    ::close(fd);
+}
+
+} // namespace
+
+void shareAsFolder(const QString& path) {
+    shareAs(path, folderOf(path));
+}
+
+void keepAttributesOf(const QString& file, const QString& like) {
+    struct stat old {};
+    if (::stat(QFile::encodeName(like).constData(), &old) != 0)
+        return;
+    const int fd = openForAttributes(file);
+    if (fd < 0)
+        return;
+    // The owner only where the user may give files away; the group wherever
+    // the user is in it. Both before the mode, which a change of owner can clear.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        // Not in the group either: the file stays the user's, with the mode.
+    }
+    // Never setuid, setgid or sticky: a file another user gave those bits
+    // would otherwise hand them on to a file of this user's.
+    ::fchmod(fd, old.st_mode & 0777);
+    ::close(fd);
+}
+
+bool makeFolders(const QString& path) {
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    if (nameKind(clean) == NameKind::Folder)
+        return true;
+    const QString parent = folderOf(clean);
+    if (parent == clean || !makeFolders(parent))
+        return false;
+    if (::mkdir(QFile::encodeName(clean).constData(), 0777) != 0)
+        return errno == EEXIST && QFileInfo(clean).isDir();
+    shareAsFolder(clean);
+    return true;
+}
+
 bool replaceFile(const QString& from, const QString& to) {
+    if (nameKind(to) == NameKind::File)
+        keepAttributesOf(from, to);
+    else
+        shareAs(from, folderOf(to));
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return false;
     // The rename is durable only once the folder is written.

@@ -22,8 +22,29 @@ enum class MoveOutcome {
 // link to the new name followed by removing the old one does the same.
 MoveOutcome moveNoReplace(const QString& from, const QString& to);
 // Moves a file onto another name in one step (rename), replacing what is
-// there, and makes the change durable. False when the system refuses.
+// there, and makes the change durable. The file first takes the attributes of
+// the one it replaces (keepAttributesOf), or, where there was none, is shared
+// as the folder of `to` shares (shareAsFolder). False when the system refuses.
 bool replaceFile(const QString& from, const QString& to);
+
+// Files in a folder a group shares. A file or folder made in a folder takes
+// that folder's group and at least the group and other permissions the folder
+// grants (read and write for a file; read, write, search and setgid for a
+// folder), as a setgid, group-writable folder intends: what one user of the
+// group makes, the others can change and lock. In a sticky folder (/tmp)
+// write for others is never added. Nothing is ever taken away, and a refusal
+// (a group the user is not in, a file system without Unix owners such as an
+// SMB share, which its mount options decide) is ignored.
+void shareAsFolder(const QString& path);
+// The same for an open file, shared as `folder` shares.
+void shareAsFolder(int fd, const QString& folder);
+// Gives `file` the mode, group and, where the user may set it, the owner of
+// `like`: the permissions of what it replaces, neither more (a private file
+// stays private) nor less, without setuid, setgid and sticky.
+void keepAttributesOf(const QString& file, const QString& like);
+// Makes the folder and every missing folder above it, each shared as the
+// folder it is made in. True when the folder exists afterwards.
+bool makeFolders(const QString& path);
 // Writes the file's data through to the disk (fsync). False when it fails.
 bool syncFile(const QString& path);
 

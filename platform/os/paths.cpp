@@ -107,6 +107,25 @@ QString programFolderOf(const QString& executableFolder) {
     return nativeFolder(executableFolder);
 }
 
+QString systemSettingsFileOf(const QString& executableFolder) {
+    const QDir bin(executableFolder);
+    if (bin.dirName() != QLatin1String("bin") ||
+        !QFileInfo(bin.filePath(QStringLiteral("../share/quillon"))).isDir())
+        return {};
+    // /usr and /usr/local keep theirs in /etc; any other prefix in its own etc/.
+    const QString prefix = QDir::cleanPath(bin.filePath(QStringLiteral("..")));
+    const QString etc = prefix == QLatin1String("/usr") || prefix == QLatin1String("/usr/local")
+                            ? QStringLiteral("/etc")
+                            : prefix + QStringLiteral("/etc");
+    return etc + QStringLiteral("/quillon/quillon.conf");
+}
+
+QString systemSettingsFile() {
+    if (QString file = fromEnvironment("QUILLON_CONFIG"); !file.isEmpty())
+        return absolutePath(file);
+    return systemSettingsFileOf(executableFolder());
+}
+
 QString executableFolder() {
     if (QCoreApplication::instance())
         return nativeFolder(QCoreApplication::applicationDirPath());

@@ -56,6 +56,13 @@ QString programFolder();
 // program (a build tree, a copied folder) uses its executable's own folder.
 QString programFolderOf(const QString& executableFolder);
 
+// The firm's settings for every user of the machine: QUILLON_CONFIG when set;
+// for an installed program (as programFolderOf tells it), the file quillon.conf
+// in the folder quillon/ of the system's configuration folder
+// (/etc/quillon/quillon.conf for a program in /usr/bin); else none (empty).
+QString systemSettingsFile();
+QString systemSettingsFileOf(const QString& executableFolder);
+
 // The folder that holds the running executable, with a trailing separator. The
 // programs shipped with Quillon (the archiver) are installed beside it.
 QString executableFolder();

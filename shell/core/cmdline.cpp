@@ -1,5 +1,7 @@
 #include "shell/core/cmdline.h"
 
+#include <QFile>
+
 namespace shell {
 
 namespace {
@@ -39,6 +41,31 @@ CommandLine parseCommandLine(const QString& joined, platform::PathStyle style) {
 
 CommandLine parseCommandLine(const QStringList& words, platform::PathStyle style) {
     return parseCommandLine(joinCommandWords(words), style);
+}
+
+std::optional<QString> listFolderSetting(const QByteArray& settings) {
+    std::optional<QString> found;
+    for (const QByteArray& raw : settings.split('\n')) {
+        const qsizetype hash = raw.indexOf('#');
+        const QString line = QString::fromUtf8(hash < 0 ? raw : raw.left(hash)).trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0 || line.left(eq).trimmed() != QLatin1String("list"))
+            continue;
+        const QString folder = line.mid(eq + 1).trimmed();
+        // The last one counts, as in most such files; an empty one unsets it.
+        found = folder.isEmpty() ? std::nullopt
+                                 : std::optional<QString>(platform::withTrailingSeparator(folder));
+    }
+    return found;
+}
+
+std::optional<QString> systemListFolder(const QString& settingsFile) {
+    if (settingsFile.isEmpty())
+        return std::nullopt;
+    QFile file(settingsFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return listFolderSetting(file.read(64 * 1024));
 }
 
 void applyCommandLine(Globals& g, const CommandLine& line) {

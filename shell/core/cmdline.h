@@ -26,6 +26,12 @@ CommandLine parseCommandLine(const QString& joined,
 CommandLine parseCommandLine(const QStringList& words,
                              platform::PathStyle style = platform::nativeStyle());
 
+// The list folder the firm's settings name for every user ("list = FOLDER";
+// "#" begins a comment), with its trailing separator; nullopt when the file
+// is missing, unreadable or names none. Taken when no -P is given.
+std::optional<QString> listFolderSetting(const QByteArray& settings);
+std::optional<QString> systemListFolder(const QString& settingsFile);
+
 // Sets doclocation (a relative folder taken from the current folder),
 // docdefault and fixdays; fixed weekdays also stand in for inhibitdays from
 // the start. Applied after the start-up values.

@@ -7,6 +7,7 @@
 #include "platform/os/files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSqlDriver>
@@ -474,6 +475,8 @@ Database Database::create(const QString& containerFile) {
                                         .arg(containerFile, QString::fromLocal8Bit(strerror(err))),
                     statement);
     }
+    // Made in a folder a group shares, it is the group's to write.
+    platform::shareAsFolder(fd, QFileInfo(containerFile).absolutePath());
     ::close(fd);
     Database out;
     out.d = sqliteSide::connect(containerFile, Access::Write);

@@ -1,5 +1,6 @@
 #include "store/engine/snapshot.h"
 
+#include "store/engine/names.h"
 #include "store/engine/tables.h"
 
 #include <QDir>
@@ -32,6 +33,17 @@ Database freshContainer(const QString& file) {
 
 QString snapshotFile(const QString& tempdir, const QString& name) {
     return QDir(tempdir).filePath(name + QStringLiteral(".DBC"));
+}
+
+void removeSnapshots(const QString& tempdir) {
+    if (tempdir.isEmpty())
+        return;
+    for (const QLatin1StringView name :
+         {snapshots::kWip, snapshots::kInvoices, snapshots::kInvoiceLines}) {
+        const QString file = snapshotFile(tempdir, name);
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral("-journal"));
+    }
 }
 
 Snapshot makeSnapshot(const Database& from, const QString& table, const QString& tag,

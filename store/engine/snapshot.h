@@ -43,4 +43,8 @@ Snapshot makeEmptySnapshot(const Database& from, const QString& table, const QSt
 TableDef snapshotDef(const QString& table, const QString& name, const QStringList& tagKeys = {});
 Database openSnapshot(const QString& tempdir, const QString& name);
 
+// Removes the snapshots (and any journal of theirs) from `tempdir`: the
+// run's, at its end.
+void removeSnapshots(const QString& tempdir);
+
 } // namespace store

@@ -1,6 +1,7 @@
 #include "store/maintenance/archive.h"
 
 #include "calendar/dates/dates.h"
+#include "platform/os/files.h"
 #include "platform/os/output.h"
 #include "platform/os/paths.h"
 #include "platform/os/workfolder.h"
@@ -262,11 +263,11 @@ void replaceContainer(const DataSetLocation& where, const QString& file) {
         throw Error(1, QStringLiteral("%1 cannot be removed").arg(journal));
     if (!syncPath(file, false))
         throw Error(errno, QStringLiteral("%1 cannot be written").arg(file));
-    if (std::rename(QFile::encodeName(file).constData(),
-                    QFile::encodeName(container).constData()) != 0)
+    // The new file keeps the old one's mode, group and owner, so the
+    // workstations that could write the data set still can.
+    if (!platform::replaceFile(file, container))
         throw Error(errno, QStringLiteral("%1 cannot replace %2: %3")
                                .arg(file, container, QString::fromLocal8Bit(std::strerror(errno))));
-    syncPath(where.folder(), true);
 }
 
 ArchiveResult backUpDataSet(const ArchiveJob& job) {
@@ -298,8 +299,7 @@ ArchiveResult backUpDataSet(const ArchiveJob& job) {
         return {ArchiveOutcome::ArchiverFailed,
                 QStringLiteral("%1 ended with %2").arg(job.archiver).arg(rc)};
     QString why;
-    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(working).constData()) !=
-        0)
+    if (!platform::replaceFile(fresh, working))
         return {ArchiveOutcome::NotCopied, QStringLiteral("%1 cannot be written").arg(working)};
     if (job.pause)
         job.pause(kInsertDiscText);

@@ -274,7 +274,7 @@ std::optional<CopyResult> prepare(Destination& dest) {
     }
     if (platform::nameKind(dest.where.container()) != platform::NameKind::Missing)
         return refused(CopyOutcome::DestinationHolds, holds);
-    if (!QDir().mkpath(name))
+    if (!platform::makeFolders(name))
         throw Error(14, QStringLiteral("Cannot create the folder %1").arg(name),
                     QStringLiteral("copy"));
     dest.hold = ExclusiveUse::take(dest.where);

@@ -19,11 +19,12 @@ namespace {
 class StartUpTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
-        for (const char* name : {"QUILLON_ROOT", "QUILLON_HOME", "WINDIR"})
+        for (const char* name : {"QUILLON_ROOT", "QUILLON_HOME", "WINDIR", "QUILLON_CONFIG"})
             saved.append({name, qEnvironmentVariable(name), qEnvironmentVariableIsSet(name)});
         qputenv("QUILLON_ROOT", root.toUtf8());
         qputenv("QUILLON_HOME", home.toUtf8());
         qunsetenv("WINDIR");
+        qputenv("QUILLON_CONFIG", (root + QStringLiteral("none.conf")).toUtf8());
     }
     void TearDown() override {
         for (const Saved& s : saved)
@@ -78,6 +79,26 @@ TEST_F(StartUpTest, ReadsTheCommandLineAndTheConfigurationFileMovedFromTheWindow
     instance->release();
     EXPECT_FALSE(platform::FileLock::isLockedByOther(instanceFile()));
     EXPECT_TRUE(QFile::exists(instanceFile())) << "the instance file stays on disk";
+}
+
+// The firm's list for every user, where no -P names one.
+TEST_F(StartUpTest, TheSystemSettingNamesTheListUnlessTheCommandLineDoes) {
+    const QString conf = root + QStringLiteral("quillon.conf");
+    qputenv("QUILLON_CONFIG", conf.toUtf8());
+    QFile file(conf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# the firm's list\nlist = /srv/quillon/list\n");
+    file.close();
+    for (const auto& [args, list] :
+         {std::pair{QStringList{}, QStringLiteral("/srv/quillon/list/")},
+          std::pair{QStringList{QStringLiteral("-IUKSTD")}, QStringLiteral("/srv/quillon/list/")},
+          std::pair{QStringList{QStringLiteral("-P/mine")}, QStringLiteral("/mine/")}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        auto instance = shell::ui::startUp(ctx, args);
+        ASSERT_TRUE(instance.has_value());
+        EXPECT_EQ(g.doclocation, list);
+        EXPECT_FALSE(g.docdefault);
+    }
 }
 
 TEST_F(StartUpTest, WithoutConfigurationFileTheDefaultsStand) {

@@ -62,7 +62,12 @@ protected:
 
 TEST_F(LoopTest, LeavingTheListEndsTheProgram) {
     picks({});
+    // The snapshots of the run, removed at its end; nothing else is.
+    QDir().mkpath(g.tempdir);
+    for (const char* name : {"TMPWIP.DBC", "TMPINV.DBC", "TMPINVD.DBC", "KEEP.TXT"})
+        QFile(g.tempdir + QLatin1String(name)).open(QIODevice::WriteOnly);
     app::runDataSetLoop(ctx);
+    EXPECT_EQ(filesIn(g.tempdir), QStringList{"KEEP.TXT"});
     EXPECT_TRUE(app.ended());
     EXPECT_EQ(screens.opened(), QStringList{"PICKDATA"});
     EXPECT_TRUE(g.multidata);

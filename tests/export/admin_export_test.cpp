@@ -330,6 +330,10 @@ TEST_F(AdminExport, RefusesWhatDoesNotExistAndWrongUsageAndWritesNothing) {
         {{"export", D, "wip", "--format"}, 2, "needs a value"},
         {{"export", D}, 2, "needs a folder"},
         {{"report", D, "INVOICEDETLS"}, 2, "needs --pdf FILE"},
+        {{"report", D, "ALLWIP", "--pdf", tmp.filePath("x.pdf"), "--out", tmp.filePath("y.pdf")},
+         2,
+         "not both"},
+        {{"report", D, "ALLWIP", "--out", tmp.filePath("none/x.pdf")}, 1, "no such folder"},
         {{"report", D, "NOSUCH", "--pdf", tmp.filePath("x.pdf")}, 2, "NOSUCH is none of"},
         {{"report", D, "INVOICEDETLS", "--pdf", tmp.filePath("x.pdf")}, 2, "needs --invoice"},
         {{"report", D, "INVOICEDETLS", "--pdf", tmp.filePath("x.pdf"), "--invoice", "99"},
@@ -381,9 +385,10 @@ TEST_F(AdminExport, HelpNamesTheExportAndReportCommands) {
 // The invoice as the register's preview prints it, from the command line.
 TEST_F(AdminExport, AnInvoiceAsPdfCarriesItsLinesAndTotals) {
     const QString pdf = tmp.filePath(QStringLiteral("invoice.pdf"));
+    // --out, as export and einvoice name their file, is --pdf.
     const Result r =
         admin({QStringLiteral("report"), data, QStringLiteral("INVOICEDETLS"),
-               QStringLiteral("--pdf"), pdf, QStringLiteral("--invoice"), QStringLiteral("57")});
+               QStringLiteral("--out"), pdf, QStringLiteral("--invoice"), QStringLiteral("57")});
     if (r.code != 0 && r.err.join(u' ').contains(QStringLiteral("No report layout")))
         GTEST_SKIP() << "the INVOICEDETLS layout is not in this build";
     ASSERT_EQ(r.code, 0) << r.err.join(u'\n').toStdString();

@@ -46,6 +46,10 @@ done
 
 # The administration command with no environment at all.
 bare=(env -i PATH=/usr/bin:/bin)
+# The window program answers --help and --version without a display.
+[ "$("${bare[@]}" "$root/usr/bin/quillon" --version)" = "quillon $(dpkg-deb -f "$deb" Version)" ] ||
+    fail "quillon --version"
+"${bare[@]}" "$root/usr/bin/quillon" --help | grep -q '^Usage: quillon ' || fail "quillon --help"
 admin=$root/usr/bin/quillon-admin
 data=$work/ACME
 if "${bare[@]}" "$admin" --help | grep -qE '^ +demo '; then

@@ -42,6 +42,29 @@ TEST_F(PickDataTest, FirstStartMakesFolderAndEmptyListWithNothingToSelect) {
     EXPECT_ALL_ANSWERED(*this);
 }
 
+// The list's last column stretches to the window. The sizes the window and
+// its grid ask for stay those of the columns themselves however wide it is: a
+// kept size is widened to the least size when it is restored, and sizes that
+// followed the stretched column made the window grow at every start.
+TEST_F(PickDataTest, TheSizesTheWindowAsksForDoNotFollowItsWidth) {
+    seed({{"ACME", "/a/"}, {"BETA", "/b/"}});
+    screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+        QApplication::processEvents();
+        const auto* grid = get<shell::ui::Grid>(s, "Grid1");
+        const QSize least = s.minimumSizeHint();
+        const QSize wanted = grid->sizeHint();
+        for (const int wider : {60, 200}) {
+            s.resize(s.width() + wider, s.height());
+            QApplication::processEvents();
+            EXPECT_EQ(s.minimumSizeHint(), least) << wider;
+            EXPECT_EQ(grid->sizeHint(), wanted) << wider;
+        }
+        quitPicker(s);
+    });
+    screens.open(QStringLiteral("PICKDATA"));
+    EXPECT_ALL_ANSWERED(*this);
+}
+
 TEST_F(PickDataTest, LastProjectMakesItsRowCurrentOrNone) {
     seed({{"ACME", "/a/"}, {"BETA", "/b/"}, {"NEW", ""}});
     struct Case {

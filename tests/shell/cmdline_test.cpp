@@ -17,6 +17,26 @@ struct Case {
     QString fixdays;
 };
 
+TEST(CommandLine, TheListFolderSetting) {
+    const std::pair<const char*, std::optional<QString>> cases[] = {
+        {"", std::nullopt},
+        {"# list = /old\n", std::nullopt},
+        {"list=/srv/q", QStringLiteral("/srv/q/")},
+        {"  list = /srv/firm list/  # shared\r\n", QStringLiteral("/srv/firm list/")},
+        {"lists = /x\nlist /y\n", std::nullopt},
+        {"list = /a\nlist = /b\n", QStringLiteral("/b/")},
+        {"list = /a\nlist =\n", std::nullopt},
+    };
+    for (const auto& [text, folder] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(shell::listFolderSetting(QByteArray(text)), folder);
+    }
+    EXPECT_EQ(shell::systemListFolder(QStringLiteral("/nonexistent/quillon.conf")), std::nullopt);
+    EXPECT_EQ(shell::systemListFolder(QString()), std::nullopt);
+    EXPECT_EQ(platform::systemSettingsFileOf(QStringLiteral("/opt/build/app")), QString())
+        << "a program that is not installed reads none";
+}
+
 TEST(CommandLine, Cases) {
     const Case cases[] = {
         {PathStyle::Windows, {}, std::nullopt, {}},

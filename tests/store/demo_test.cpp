@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -64,6 +65,33 @@ protected:
         return out;
     }
 };
+
+// A second demo in one list takes a description of its own and is the one
+// used last; a folder the list names already is refused before it is made.
+TEST_F(DemoTest, EachDemoInAListHasADescriptionOfItsOwn) {
+    const QString listFolder = tmp.filePath(QStringLiteral("LIST"));
+    for (const char* name : {"ONE", "TWO"}) {
+        const Result made =
+            demo(tmp.filePath(QLatin1String(name)), {QStringLiteral("--list"), listFolder});
+        ASSERT_EQ(made.code, 0) << made.err.join(u'\n').toStdString();
+    }
+    QStringList descriptions;
+    for (const ListEntry& e : DataSetList(listFolder).entries())
+        descriptions << e.desc.trimmed();
+    EXPECT_EQ(descriptions, (QStringList{"Harrow & Finch (demo 2)", "Harrow & Finch (demo)"}));
+    QFile ini(QDir(home).filePath(QStringLiteral("Quillon.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(ini.readAll()).split(QStringLiteral("\r\n")).value(9),
+              QStringLiteral("Harrow & Finch (demo 2)"));
+
+    const QString gone = tmp.filePath(QStringLiteral("GONE"));
+    ASSERT_EQ(DataSetList(listFolder).add(QStringLiteral("Gone"), gone + u'/'), AddOutcome::Added);
+    const Result refused = demo(gone, {QStringLiteral("--list"), listFolder});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.join(u' ').contains(QStringLiteral("already has an entry for")))
+        << refused.err.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(gone)) << "made before the refusal";
+}
 
 // "... 9307 time entries charged 1116924.26; 332 invoices billed 1002342.25"
 Money printed(const QStringList& out, const QString& after) {

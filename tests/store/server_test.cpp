@@ -187,7 +187,9 @@ TEST_F(ServerTest, AServerRestartedUnderAWorkstationKeepsNothingHalfWritten) {
     const QStringList restart =
         qEnvironmentVariable("QUILLON_TEST_SERVER_RESTART").split(u' ', Qt::SkipEmptyParts);
     if (restart.isEmpty())
-        GTEST_SKIP() << "QUILLON_TEST_SERVER_RESTART names no way to restart the server";
+        GTEST_SKIP()
+            << "QUILLON_TEST_SERVER_RESTART names no way to restart the server (the "
+               "run's own server is shared, so server.ServerRestart restarts one of its own)";
     Database db = makeDataSet(folder);
     const TableDef& def = dataSetTable(S("POPCLNT"));
     Table(db, def).append({{"CODE", S("KEPT")}});

@@ -281,6 +281,7 @@ void Grid::applyWidths() {
     const int perCapital = std::max(perChar, fm.horizontalAdvance(QLatin1Char('N')));
     constexpr int kShort = 12;
     const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 6;
+    fitted_.clear();
     for (int c = 0; c < m->columnCount(); ++c) {
         int width = std::max(horizontalHeader()->sectionSizeHint(c),
                              contentWidth(c) + (showGrid() ? 1 : 0));
@@ -290,6 +291,7 @@ void Grid::applyWidths() {
             width = std::max(width, n * (n <= kShort ? perCapital : perChar) + margin);
         }
         setColumnWidth(c, width);
+        fitted_.append(width);
     }
     updateGeometry();
 }
@@ -315,7 +317,7 @@ int Grid::columnsWidth() const {
     int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
     for (int c = 0; m && c < m->columnCount(); ++c)
         if (!isColumnHidden(c))
-            width += columnWidth(c);
+            width += c < fitted_.size() ? fitted_.at(c) : columnWidth(c);
     return width;
 }
 

@@ -10,6 +10,7 @@
 #include "shell/core/context.h"
 
 #include <QColor>
+#include <QList>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -88,6 +89,9 @@ private:
     PagedModel* paged() const;
 
     Context& ctx_;
+    // The widths applyWidths() gave: a stretched last column's width is the
+    // view's, and would make the window it is measured in grow at each start.
+    QList<int> fitted_;
     int removedAbove_ = 0;
     bool committing_ = false;
     bool resetWhileCommitting_ = false; // the editor has been released already

@@ -50,7 +50,10 @@ void showSplash(MainWindow* window) {
 std::optional<platform::FileLock> startUpSteps(Context& ctx, const QStringList& args,
                                                const StartOptions& options) {
     Globals& g = ctx.g;
-    const CommandLine line = parseCommandLine(args);
+    CommandLine line = parseCommandLine(args);
+    // Without -P, the list the firm set for every user, if any.
+    if (!line.listFolder)
+        line.listFolder = systemListFolder(platform::systemSettingsFile());
     g.systemname = QStringLiteral("Quillon");
 
     if (options.window) {
