@@ -72,10 +72,10 @@ invoice=$(python3 -c '
 import csv, sys
 with open(sys.argv[1], newline="", encoding="utf-8-sig") as f:
     print(list(csv.DictReader(f))[-1]["Invoice No"])' "$work/invoices.csv")
-as "$two" payment "$firm" --invoice "$invoice" --amount 0.01 --date 2024-01-02 --overpay yes \
+as "$two" payment "$firm" --invoice "$invoice" --amount 0.01 --date "$(date +%F)" --overpay yes \
     >/dev/null || fail "a payment by the second user after the pack"
 as "$one" restore "$firm" --from "$work/backups" >/dev/null || fail "restore"
-as "$two" payment "$firm" --invoice "$invoice" --amount 0.01 --date 2024-01-02 --overpay yes \
+as "$two" payment "$firm" --invoice "$invoice" --amount 0.01 --date "$(date +%F)" --overpay yes \
     >/dev/null || fail "a payment by the second user after the restore"
 # The second user's data set, written by the first.
 as "$two" create "$shared/OTHER/SET" >/dev/null || fail "create by the second user"
