@@ -11,6 +11,7 @@
 // beside the floor of the same rows inserted with sqlite3.
 #include "admin/commands.h"
 #include "bigdataset.h"
+#include "peak.h"
 #include "store/datasets/dataset.h"
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
@@ -22,7 +23,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -421,9 +421,7 @@ int main(int argc, char** argv) {
             args << QString::fromLocal8Bit(argv[i]);
         QTemporaryDir home;
         const int code = runAdmin(args, home.path());
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        std::printf("%.1f\n", bench::residentPeakMb());
         return code;
     }
     benchmark::Initialize(&argc, argv);

@@ -5,6 +5,7 @@
 // screenful read with the sqlite3 C API, and the rows of the report read
 // the same way. Painting and the PDF writer have no lower layer than Qt's.
 #include "bigdataset.h"
+#include "peak.h"
 
 #include "report/layout/document.h"
 #include "report/layout/run.h"
@@ -29,7 +30,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <malloc.h>
 #include <stdexcept>
 #include <string>
 
@@ -161,24 +161,6 @@ void BM_AllWipRowsFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_AllWipRowsFloor)->Unit(benchmark::kMillisecond);
 
-// The process's resident high-water mark in MB, and its reset to what is
-// resident now, so that the peak of one piece of work can be read alone.
-double residentPeakMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
-}
-void resetResidentPeak() {
-    malloc_trim(0); // what an earlier run freed is not this run's
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 // Its peak: the whole process's resident set while the rows are read, laid
 // out and written (the program's own baseline included, which depends on what
 // ran before in this process), and that peak less what was resident before.
@@ -189,15 +171,15 @@ void BM_AllWipPdf(benchmark::State& state) {
     double growth = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        resetResidentPeak();
-        const double before = residentPeakMb();
+        bench::resetResidentPeak();
+        const double before = bench::residentPeakMb();
         state.ResumeTiming();
         const auto doc = allWip(db);
         if (!report::ui::writePdf(*doc, doc->pageLayout(QPageSize(QPageSize::A4)),
                                   out.filePath(QStringLiteral("ALLWIP.pdf"))))
             state.SkipWithError("cannot write the PDF file");
-        peak = std::max(peak, residentPeakMb());
-        growth = std::max(growth, residentPeakMb() - before);
+        peak = std::max(peak, bench::residentPeakMb());
+        growth = std::max(growth, bench::residentPeakMb() - before);
     }
     state.counters["peak_rss_MB"] = peak;
     state.counters["rss_growth_MB"] = growth;
