@@ -16,7 +16,8 @@
 // for the data set on the server (readers go on in both). A writer that meets
 // another waits on SQLite as the store waits (pauses of 0.1 to 1 ms, not
 // sqlite3_busy_timeout's sleeps of up to 100 ms, which let one writer sleep on
-// while the others take turns). The workstations benchmark runs this program
+// while the others take turns), and an attempt that waited its ten seconds
+// is made again, up to two minutes in all. The workstations benchmark runs this program
 // again as 8, 16 or 32 processes, each `backends_bench --saver sqlite|pq
 // TARGET N`, which connect, say "ready", wait for a line on stdin, make N
 // saves and print their figures (bench/stations.h).
@@ -216,7 +217,7 @@ public:
     }
 
     void save() {
-        begin_.once();
+        begin();
         const sqlite3_int64 next = std::max(highest(hiWip_), highest(hiInvd_)) + 1;
         bindEntry(ins_, next, false, 5);
         ins_.once();
@@ -224,6 +225,22 @@ public:
     }
 
 private:
+    // As the store begins: an attempt that waited its ten seconds is tried
+    // again after a pause of 1 to 20 ms, up to two minutes in all.
+    void begin() {
+        const auto start = std::chrono::steady_clock::now();
+        std::uniform_int_distribution<unsigned> pause(1000, 20000);
+        for (;;) {
+            const int rc = sqlite3_step(begin_.s);
+            sqlite3_reset(begin_.s);
+            if (rc == SQLITE_DONE)
+                return;
+            if ((rc & 0xff) != SQLITE_BUSY ||
+                std::chrono::steady_clock::now() - start > std::chrono::minutes(2))
+                check(rc, conn_.db, "BEGIN IMMEDIATE");
+            ::usleep(pause(rng_));
+        }
+    }
     static sqlite3_int64 highest(Stmt& st) {
         sqlite3_int64 v = 0;
         if (st.step() == SQLITE_ROW)
@@ -233,6 +250,7 @@ private:
     }
     SqliteConnection conn_;
     std::chrono::steady_clock::time_point busySince_;
+    std::mt19937 rng_{std::random_device{}()};
     Stmt begin_{conn_.db, "BEGIN IMMEDIATE"};
     Stmt commit_{conn_.db, "COMMIT"};
     Stmt hiWip_{conn_.db, kHighestWip};
@@ -409,6 +427,17 @@ void stations(benchmark::State& state, const QStringList& args, Duplicates&& dup
         state.SkipWithError("two saves took the same code");
 }
 
+// 8, 16 and 32 stations, three runs each, timed from the go.
+void stationCounts(benchmark::internal::Benchmark* b) {
+    b->ArgName("stations")
+        ->Arg(8)
+        ->Arg(16)
+        ->Arg(32)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+}
+
 void BM_StationsSqliteFloor(benchmark::State& state) {
     const QString file = containerPath(world().big);
     stations(state,
@@ -422,14 +451,7 @@ void BM_StationsSqliteFloor(benchmark::State& state) {
                  return sqlite3_column_int64(dup.s, 0);
              });
 }
-BENCHMARK(BM_StationsSqliteFloor)
-    ->ArgName("stations")
-    ->Arg(8)
-    ->Arg(16)
-    ->Arg(32)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(3);
+BENCHMARK(BM_StationsSqliteFloor)->Apply(stationCounts);
 
 void BM_StationsServerFloor(benchmark::State& state) {
     ServerWorld* w = serverWorld(state);
@@ -446,14 +468,7 @@ void BM_StationsServerFloor(benchmark::State& state) {
                  return std::atoll(dup.text(0, 0));
              });
 }
-BENCHMARK(BM_StationsServerFloor)
-    ->ArgName("stations")
-    ->Arg(8)
-    ->Arg(16)
-    ->Arg(32)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(3);
+BENCHMARK(BM_StationsServerFloor)->Apply(stationCounts);
 
 int runSaver(int argc, char** argv) {
     try {
