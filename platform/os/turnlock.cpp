@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -85,7 +86,7 @@ private:
     bool armed_ = false;
 };
 
-bool ofdLocksWork = true;
+std::atomic<bool> ofdLocksWork{true};
 
 // 0: done; otherwise the errno.
 int lockByte(int fd, off_t byte, short type, bool wait) {
