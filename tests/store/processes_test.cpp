@@ -319,7 +319,13 @@ TEST_F(Workstations, NumberChangeKilledAtRandomMomentsIsWholeOrNotDone) {
     for (int round = 0; round < 8; ++round) {
         const QString next =
             number == QLatin1String("AB01") ? QStringLiteral("CD02") : QStringLiteral("AB01");
-        const QString target = tmp.filePath(QStringLiteral("SETS/%1/").arg(next));
+        // The other folder, not the one named after the new number: a round
+        // killed after the tables changed but before the move leaves the
+        // data set holding the new number in the old folder.
+        const QString target = tmp.filePath(
+            QStringLiteral("SETS/%1/")
+                .arg(folder.endsWith(QLatin1String("/AB01/")) ? QStringLiteral("CD02")
+                                                              : QStringLiteral("AB01")));
         Workstation w({QStringLiteral("renumber"), folder, next, target, list});
         ASSERT_TRUE(w.waitFor(QStringLiteral("started")));
         QThread::msleep(delay(rng));
