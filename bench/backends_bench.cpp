@@ -13,10 +13,14 @@
 // A save takes the next code (one above the highest visible code in POPWIP
 // and POPINVD) and appends one entry, in one transaction that keeps other
 // writers out: BEGIN IMMEDIATE on SQLite, a transaction-level advisory lock
-// for the data set on the server (readers go on in both). The workstations
-// benchmark runs this program again as 8 processes, each
-// `backends_bench --saver sqlite|pq TARGET N`, which connect, say "ready",
-// wait for a line on stdin, make N saves and print the slowest one.
+// for the data set on the server (readers go on in both). A writer that meets
+// another waits on SQLite as the store waits (pauses of 0.1 to 1 ms, not
+// sqlite3_busy_timeout's sleeps of up to 100 ms, which let one writer sleep on
+// while the others take turns), and an attempt that waited its ten seconds
+// is made again, up to two minutes in all. The workstations benchmark runs this program
+// again as 8, 16 or 32 processes, each `backends_bench --saver sqlite|pq
+// TARGET N`, which connect, say "ready", wait for a line on stdin, make N
+// saves and print their figures (bench/stations.h).
 #include "bigdataset.h"
 #include "rawpq.h"
 #include "rawsqlite.h"
@@ -36,6 +40,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace benchdata;
@@ -43,7 +48,6 @@ using namespace benchdata;
 namespace {
 
 constexpr int kPage = 20;
-constexpr int kStations = 8;
 constexpr int kSavesEach = 500;
 // Any number: both sides' writers take it; only the server needs a name for it.
 constexpr const char* kDataSetLock = "SELECT pg_advisory_xact_lock(7041)";
@@ -193,12 +197,27 @@ const char* kHighestWip =
 const char* kHighestInvd =
     "SELECT \"CODE\" FROM \"POPINVD\" WHERE \"_DELETED\" = 0 ORDER BY \"CODE\" DESC LIMIT 1";
 
+// SQLite's busy handler as the store sets it: short random pauses, up to ten
+// seconds an attempt.
+int shortPauses(void* since, int count) {
+    auto* start = static_cast<std::chrono::steady_clock::time_point*>(since);
+    if (count == 0)
+        *start = std::chrono::steady_clock::now();
+    else if (std::chrono::steady_clock::now() - *start > std::chrono::seconds(10))
+        return 0;
+    static thread_local std::mt19937 rng{std::random_device{}()};
+    ::usleep(100 + std::uniform_int_distribution<unsigned>(0, 899)(rng));
+    return 1;
+}
+
 class SqliteSaver {
 public:
-    explicit SqliteSaver(const QString& file) : conn_(file) {}
+    explicit SqliteSaver(const QString& file) : conn_(file) {
+        sqlite3_busy_handler(conn_.db, &shortPauses, &busySince_);
+    }
 
     void save() {
-        begin_.once();
+        begin();
         const sqlite3_int64 next = std::max(highest(hiWip_), highest(hiInvd_)) + 1;
         bindEntry(ins_, next, false, 5);
         ins_.once();
@@ -206,6 +225,22 @@ public:
     }
 
 private:
+    // As the store begins: an attempt that waited its ten seconds is tried
+    // again after a pause of 1 to 20 ms, up to two minutes in all.
+    void begin() {
+        const auto start = std::chrono::steady_clock::now();
+        std::uniform_int_distribution<unsigned> pause(1000, 20000);
+        for (;;) {
+            const int rc = sqlite3_step(begin_.s);
+            sqlite3_reset(begin_.s);
+            if (rc == SQLITE_DONE)
+                return;
+            if ((rc & 0xff) != SQLITE_BUSY ||
+                std::chrono::steady_clock::now() - start > std::chrono::minutes(2))
+                check(rc, conn_.db, "BEGIN IMMEDIATE");
+            ::usleep(pause(rng_));
+        }
+    }
     static sqlite3_int64 highest(Stmt& st) {
         sqlite3_int64 v = 0;
         if (st.step() == SQLITE_ROW)
@@ -214,6 +249,8 @@ private:
         return v;
     }
     SqliteConnection conn_;
+    std::chrono::steady_clock::time_point busySince_;
+    std::mt19937 rng_{std::random_device{}()};
     Stmt begin_{conn_.db, "BEGIN IMMEDIATE"};
     Stmt commit_{conn_.db, "COMMIT"};
     Stmt hiWip_{conn_.db, kHighestWip};
@@ -371,116 +408,78 @@ void BM_FirstPageServerFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPageServerFloor)->Unit(benchmark::kMicrosecond);
 
-// --- 8 workstations saving 500 entries each, all at once ------------------------------------
+// --- 8, 16 or 32 workstations saving 500 entries each, all at once -------------------------
 
-// Runs the stations, each `--saver side target N`, and waits until they are
-// all ready before letting them go together: the seconds from then until the
-// last has finished, and every save's milliseconds.
-struct RunOutcome {
-    double seconds = 0;
-    std::vector<double> saves;
-};
-
-// The worst of the runs: the slowest save, the median and the 99th percentile.
-struct Worst {
-    double slowestMs = 0;
-    double medianMs = 0;
-    double p99Ms = 0;
-    void add(const RunOutcome& o) {
-        slowestMs = std::max(slowestMs, bench::percentile(o.saves, 1));
-        medianMs = std::max(medianMs, bench::percentile(o.saves, 0.5));
-        p99Ms = std::max(p99Ms, bench::percentile(o.saves, 0.99));
+// Runs the stations, each `--saver side target N`, lets them go together and
+// reports their figures (bench::StationsFigures); then checks that no two
+// saves took one code.
+template <class Duplicates>
+void stations(benchmark::State& state, const QStringList& args, Duplicates&& duplicates) {
+    const int count = int(state.range(0));
+    bench::StationsFigures figures(count);
+    for (auto _ : state) {
+        const bench::StationsRun run = bench::runStations(count, args);
+        state.SetIterationTime(run.seconds);
+        figures.add(run);
     }
-};
-
-RunOutcome runStations(const QStringList& args) {
-    const bench::StationsRun run = bench::runStations(kStations, args);
-    RunOutcome out;
-    out.seconds = run.seconds;
-    for (const QByteArray& printed : run.printed)
-        for (const QByteArray& figure : printed.split(' '))
-            out.saves.push_back(figure.toDouble());
-    return out;
+    figures.report(state);
+    if (duplicates() != 0)
+        state.SkipWithError("two saves took the same code");
 }
 
-void reportStations(benchmark::State& state, const Worst& worst, qint64 duplicates) {
-    state.counters["slowest_save_ms"] = worst.slowestMs;
-    state.counters["median_save_ms"] = worst.medianMs;
-    state.counters["p99_save_ms"] = worst.p99Ms;
-    state.counters["saves_per_s"] = benchmark::Counter(static_cast<double>(kStations * kSavesEach) *
-                                                           static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
-    if (duplicates != 0)
-        state.SkipWithError("two saves took the same code");
+// 8, 16 and 32 stations, three runs each, timed from the go.
+void stationCounts(benchmark::internal::Benchmark* b) {
+    b->ArgName("stations")
+        ->Arg(8)
+        ->Arg(16)
+        ->Arg(32)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
 }
 
 void BM_StationsSqliteFloor(benchmark::State& state) {
     const QString file = containerPath(world().big);
-    Worst worst;
-    for (auto _ : state) {
-        const RunOutcome o = runStations({QStringLiteral("--saver"), QStringLiteral("sqlite"), file,
-                                          QString::number(kSavesEach)});
-        state.SetIterationTime(o.seconds);
-        worst.add(o);
-    }
-    SqliteConnection conn(file);
-    Stmt dup(conn.db, "SELECT count(*) - count(DISTINCT \"CODE\") FROM \"POPWIP\" WHERE "
-                      "\"_DELETED\" = 0");
-    dup.step();
-    reportStations(state, worst, sqlite3_column_int64(dup.s, 0));
+    stations(state,
+             {QStringLiteral("--saver"), QStringLiteral("sqlite"), file,
+              QString::number(kSavesEach)},
+             [&] {
+                 SqliteConnection conn(file);
+                 Stmt dup(conn.db, "SELECT count(*) - count(DISTINCT \"CODE\") FROM \"POPWIP\" "
+                                   "WHERE \"_DELETED\" = 0");
+                 dup.step();
+                 return sqlite3_column_int64(dup.s, 0);
+             });
 }
-BENCHMARK(BM_StationsSqliteFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_StationsSqliteFloor)->Apply(stationCounts);
 
 void BM_StationsServerFloor(benchmark::State& state) {
     ServerWorld* w = serverWorld(state);
     if (!w)
         return;
-    Worst worst;
-    for (auto _ : state) {
-        const RunOutcome o = runStations(
-            {QStringLiteral("--saver"), QStringLiteral("pq"), QString::fromStdString(w->uri()),
-             QString::fromStdString(w->database), QString::number(kSavesEach)});
-        state.SetIterationTime(o.seconds);
-        worst.add(o);
-    }
-    PqConnection conn(w->connect());
-    const pq::Result dup = pq::exec(conn.db, "SELECT count(*) - count(DISTINCT \"CODE\") FROM "
-                                             "\"POPWIP\" WHERE \"_DELETED\" = 0");
-    reportStations(state, worst, std::atoll(dup.text(0, 0)));
+    stations(state,
+             {QStringLiteral("--saver"), QStringLiteral("pq"), QString::fromStdString(w->uri()),
+              QString::fromStdString(w->database), QString::number(kSavesEach)},
+             [&] {
+                 PqConnection conn(w->connect());
+                 const pq::Result dup =
+                     pq::exec(conn.db, "SELECT count(*) - count(DISTINCT \"CODE\") FROM "
+                                       "\"POPWIP\" WHERE \"_DELETED\" = 0");
+                 return std::atoll(dup.text(0, 0));
+             });
 }
-BENCHMARK(BM_StationsServerFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-
-// One station: connect, say so, wait for the word, make `saves` saves, print
-// each one's milliseconds.
-template <class Saver> int station(Saver& saver, int saves) {
-    std::cout << "ready" << std::endl;
-    std::string line;
-    std::getline(std::cin, line);
-    std::vector<double> ms;
-    ms.reserve(static_cast<std::size_t>(saves));
-    for (int i = 0; i < saves; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        saver.save();
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count());
-    }
-    for (std::size_t i = 0; i < ms.size(); ++i)
-        std::cout << (i ? " " : "") << ms[i];
-    std::cout << std::endl;
-    return 0;
-}
+BENCHMARK(BM_StationsServerFloor)->Apply(stationCounts);
 
 int runSaver(int argc, char** argv) {
     try {
         const std::string side = argv[2];
         if (side == "sqlite" && argc == 5) {
             SqliteSaver saver(QString::fromLocal8Bit(argv[3]));
-            return station(saver, std::atoi(argv[4]));
+            return bench::station(std::atoi(argv[4]), [&] { saver.save(); });
         }
         if (side == "pq" && argc == 6) {
             PqSaver saver(argv[3], argv[4]);
-            return station(saver, std::atoi(argv[5]));
+            return bench::station(std::atoi(argv[5]), [&] { saver.save(); });
         }
         std::cerr << "usage: backends_bench --saver sqlite FILE N | pq URI DATABASE N\n";
         return 2;

@@ -8,13 +8,13 @@
 // once on the data set already built and prints its peak resident set.
 #include "admin/commands.h"
 #include "bigdataset.h"
+#include "peak.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <xlsxwriter.h>
 
 #include <cstring>
@@ -233,9 +233,7 @@ int main(int argc, char** argv) {
         for (int i = 3; i < argc; ++i)
             args << QString::fromLocal8Bit(argv[i]);
         const int code = runAdmin(QString::fromLocal8Bit(argv[2]), args);
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        std::printf("%.1f\n", bench::residentPeakMb());
         return code;
     }
     benchmark::Initialize(&argc, argv);

@@ -8,6 +8,7 @@
 // over the data set's POPWIP, scrolls it to the end and prints its peak
 // resident set; once over the big data set, once over one of 10,000 rows.
 #include "bigdataset.h"
+#include "peak.h"
 
 #include "ui/shell/grid.h"
 #include "store/grid/gridmodel.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QProcess>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <random>
@@ -296,9 +296,7 @@ int scrollToTheEnd(int argc, char** argv) {
         grid.setCurrentCell(model->rowCount() - 1);
         QCoreApplication::processEvents();
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.1f\n", double(usage.ru_maxrss) / 1024.0);
+    std::printf("%.1f\n", bench::residentPeakMb());
     return 0;
 }
 

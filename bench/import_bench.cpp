@@ -12,6 +12,7 @@
 // process of its own, beside the floor of the same rows inserted with sqlite3.
 #include "admin/commands.h"
 #include "bigdataset.h"
+#include "peak.h"
 #include "store/datasets/dataset.h"
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
@@ -497,15 +498,7 @@ int main(int argc, char** argv) {
             args << QString::fromLocal8Bit(argv[i]);
         QTemporaryDir home;
         const int code = runAdmin(args, home.path());
-        // The high-water mark of this program's own memory: ru_maxrss would
-        // also count the benchmark's memory this process was forked with.
-        QFile status(QStringLiteral("/proc/self/status"));
-        double peak = -1;
-        if (status.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("VmHWM:"))
-                    peak = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        std::printf("%.1f\n", peak);
+        std::printf("%.1f\n", bench::residentPeakMb());
         return code;
     }
     benchmark::Initialize(&argc, argv);

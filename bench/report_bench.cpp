@@ -5,6 +5,7 @@
 // Peak memory is measured in a process of its own: the benchmark runs this
 // program again as `report_bench --pdf-peak ROWS FILE`, which writes the
 // report once and prints its peak resident set.
+#include "peak.h"
 #include "report/layout/document.h"
 #include "report/ui/preview.h"
 
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -85,9 +85,7 @@ BENCHMARK(BM_ReportToPdf)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iteration
 
 int pdfPeak(int rows, const QString& file) {
     renderPdf(entries(rows), file);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("%.1f\n", bench::residentPeakMb());
     return 0;
 }
 

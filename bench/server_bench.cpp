@@ -3,8 +3,8 @@
 // libpq): a save (the next code and one entry appended, in one transaction),
 // a seek of a typed client prefix in the register, the W.I.P. register's first
 // page, a client's entries accepted onto an invoice (on the server, beside the
-// same work written with libpq here), and 8 workstations saving 500 entries
-// each at once.
+// same work written with libpq here), and 8, 16 or 32 workstations saving 500
+// entries each at once.
 //
 // Both data sets hold 1,000,000 time entries (every tenth one deleted) and
 // 100,000 invoice lines: the folder's is bigdataset.h's; the server's is made
@@ -12,10 +12,10 @@
 // server: QUILLON_BENCH_SERVER, or one started for the run with
 // scripts/pgserver.sh.
 //
-// The workstations benchmark runs this program again as 8 processes, each
-// `server_bench --station ENTRY N`: it opens the data set through the store,
-// says "ready", waits for a line, makes N saves through the time entry's own
-// save and prints each one's milliseconds.
+// The workstations benchmark runs this program again as that many processes,
+// each `server_bench --station ENTRY N`: it opens the data set through the
+// store, says "ready", waits for a line, makes N saves through the time
+// entry's own save and prints its figures (bench/stations.h).
 #include "bigdataset.h"
 #include "rawpq.h"
 #include "stations.h"
@@ -47,7 +47,6 @@ using namespace store;
 namespace {
 
 constexpr int kPage = 20;
-constexpr int kStations = 8;
 constexpr int kSavesEach = 500;
 
 // One entry as a line of COPY text: the values bigdataset.h gives SQLite.
@@ -370,58 +369,27 @@ void BM_AcceptOnServerFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_AcceptOnServerFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// --- 8 workstations saving 500 entries each, all at once ------------------------------------
+// --- 8, 16 or 32 workstations saving 500 entries each, all at once -------------------------
 
-struct RunOutcome {
-    double seconds = 0;
-    std::vector<double> saves;      // every save's milliseconds
-    std::vector<double> laterSaves; // each station's first save left out
-};
-
-RunOutcome runStations(const QString& entry) {
-    const bench::StationsRun run = bench::runStations(
-        kStations, {QStringLiteral("--station"), entry, QString::number(kSavesEach)});
-    RunOutcome out;
-    out.seconds = run.seconds;
-    for (const QByteArray& printed : run.printed) {
-        const QList<QByteArray> figures = printed.split(' ');
-        for (qsizetype i = 0; i < figures.size(); ++i) {
-            out.saves.push_back(figures.at(i).toDouble());
-            if (i > 0)
-                out.laterSaves.push_back(figures.at(i).toDouble());
-        }
-    }
-    return out;
-}
-
-// Per run: the slowest save (worst of the runs) and the median and 99th
-// percentile of all saves (the runs' own figures, then their worst).
+// Per run: the saves per second, median, 99th percentile and slowest save of
+// all saves, and whether every station raced another (bench::StationsFigures).
 void BM_Stations(benchmark::State& state) {
     const QString entry = entryOf(state, state.range(0) == 1);
     if (entry.isEmpty())
         return;
+    const int stations = int(state.range(1));
     {
         Database db = openDataSet(entry);
         saveTimeEntry(db, anEntry()); // the time entry's own indexes, before the race
     }
-    double slowest = 0;
-    double slowestLater = 0;
-    double median = 0;
-    double p99 = 0;
+    bench::StationsFigures figures(stations);
     for (auto _ : state) {
-        const RunOutcome o = runStations(entry);
-        state.SetIterationTime(o.seconds);
-        slowest = std::max(slowest, bench::percentile(o.saves, 1));
-        slowestLater = std::max(slowestLater, bench::percentile(o.laterSaves, 1));
-        median = std::max(median, bench::percentile(o.saves, 0.5));
-        p99 = std::max(p99, bench::percentile(o.saves, 0.99));
+        const bench::StationsRun run = bench::runStations(
+            stations, {QStringLiteral("--station"), entry, QString::number(kSavesEach)});
+        state.SetIterationTime(run.seconds);
+        figures.add(run);
     }
-    state.counters["slowest_save_ms"] = slowest;
-    state.counters["slowest_later_save_ms"] = slowestLater;
-    state.counters["median_save_ms"] = median;
-    state.counters["p99_save_ms"] = p99;
-    state.counters["saves_per_s"] = benchmark::Counter(
-        double(kStations * kSavesEach) * double(state.iterations()), benchmark::Counter::kIsRate);
+    figures.report(state);
     // No two saves took one code.
     const Database db = openDataSet(entry);
     if (db.scalar(QStringLiteral("SELECT count(*) - count(DISTINCT \"CODE\") FROM \"POPWIP\" "
@@ -430,9 +398,8 @@ void BM_Stations(benchmark::State& state) {
         state.SkipWithError("two saves took the same code");
 }
 BENCHMARK(BM_Stations)
-    ->ArgName("server")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"server", "stations"})
+    ->ArgsProduct({{0, 1}, {8, 16, 32}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
@@ -440,24 +407,7 @@ BENCHMARK(BM_Stations)
 int station(const QString& entry, int saves) {
     try {
         Database db = openDataSet(entry);
-        std::cout << "ready" << std::endl;
-        std::string line;
-        std::getline(std::cin, line);
-        std::vector<double> ms;
-        ms.reserve(std::size_t(saves));
-        for (int i = 0; i < saves; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            saveTimeEntry(db, anEntry());
-            ms.push_back(std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - t0)
-                             .count());
-        }
-        // Every save's time, the first (which also prepares the connection's
-        // statements) first.
-        for (std::size_t i = 0; i < ms.size(); ++i)
-            std::cout << (i ? " " : "") << ms[i];
-        std::cout << std::endl;
-        return 0;
+        return bench::station(saves, [&] { saveTimeEntry(db, anEntry()); });
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         std::cout << "failed" << std::endl;

@@ -8,6 +8,7 @@
 // benchmark runs this program again as `store_bench --pack-peak FOLDER`,
 // which packs the data set and prints its peak resident set.
 #include "bigdataset.h"
+#include "peak.h"
 #include "store/datasets/dataset.h"
 #include "store/maintenance/maketables.h"
 #include "store/domain/nextcode.h"
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -389,9 +389,7 @@ BENCHMARK(BM_CreateDataSetFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int packPeak(const QString& folder) {
     makeTables({folder, folder, QDate(2024, 3, 11)}, {});
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("%.1f\n", bench::residentPeakMb());
     return 0;
 }
 

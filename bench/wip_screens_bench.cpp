@@ -5,6 +5,7 @@
 // screenful read with the sqlite3 C API, and the rows of the report read
 // the same way. Painting and the PDF writer have no lower layer than Qt's.
 #include "bigdataset.h"
+#include "peak.h"
 
 #include "report/layout/document.h"
 #include "report/layout/run.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -29,7 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <malloc.h>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -161,44 +163,49 @@ void BM_AllWipRowsFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_AllWipRowsFloor)->Unit(benchmark::kMillisecond);
 
-// The process's resident high-water mark in MB, and its reset to what is
-// resident now, so that the peak of one piece of work can be read alone.
-double residentPeakMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+// The report written as PDF in a process of its own
+// (`wip_screens_bench --allwip-pdf FOLDER FILE`), which prints its resident
+// peak: nothing that ran before in the benchmark's process counts.
+int allWipPdfPeak(const QString& folder, const QString& file) {
+    const store::Database db = store::openDataSet(folder);
+    const auto doc = allWip(db);
+    if (!report::ui::writePdf(*doc, doc->pageLayout(QPageSize(QPageSize::A4)), file))
+        return 1;
+    std::printf("%.1f\n", bench::residentPeakMb());
     return 0;
 }
-void resetResidentPeak() {
-    malloc_trim(0); // what an earlier run freed is not this run's
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+
+double allWipPdfPeakMb(const QString& file) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--allwip-pdf"), hundredThousand().data, file});
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble();
 }
 
-// Its peak: the whole process's resident set while the rows are read, laid
-// out and written (the program's own baseline included, which depends on what
-// ran before in this process), and that peak less what was resident before.
+// Its peak: the resident peak of a process that only writes the report
+// (peak_rss_MB), and here the growth of the resident set over what was
+// resident before each run (rss_growth_MB).
 void BM_AllWipPdf(benchmark::State& state) {
     store::Database db = store::openDataSet(hundredThousand().data);
     QTemporaryDir out;
-    double peak = 0;
     double growth = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        resetResidentPeak();
-        const double before = residentPeakMb();
+        bench::resetResidentPeak();
+        const double before = bench::residentPeakMb();
         state.ResumeTiming();
         const auto doc = allWip(db);
         if (!report::ui::writePdf(*doc, doc->pageLayout(QPageSize(QPageSize::A4)),
                                   out.filePath(QStringLiteral("ALLWIP.pdf"))))
             state.SkipWithError("cannot write the PDF file");
-        peak = std::max(peak, residentPeakMb());
-        growth = std::max(growth, residentPeakMb() - before);
+        growth = std::max(growth, bench::residentPeakMb() - before);
     }
+    const double peak = allWipPdfPeakMb(out.filePath(QStringLiteral("peak.pdf")));
+    if (peak < 0)
+        state.SkipWithError("the report's own process failed");
     state.counters["peak_rss_MB"] = peak;
     state.counters["rss_growth_MB"] = growth;
 }
@@ -209,6 +216,8 @@ BENCHMARK(BM_AllWipPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--allwip-pdf") == 0)
+        return allWipPdfPeak(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

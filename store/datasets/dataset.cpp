@@ -29,8 +29,10 @@ Database openDataSet(const DataSetLocation& location) {
     const QString file = location.container();
     // No export or report of this run may land on the data set's own files.
     platform::keepFromOutput(
-        {file, file + QStringLiteral("-journal"), location.useFile(), location.marker()});
+        {file, file + QStringLiteral("-journal"), location.useFile(), location.marker(),
+         location.writersFile()});
     Database db = Database::open(file);
+    db.queueWriters(location.writersFile());
     // Reading the schema touches every schema page: a damaged file shows here,
     // before anything is written to it.
     try {

@@ -87,6 +87,12 @@ QString DataSetLocation::useFile() const {
     return folder_ + systemname_ + QStringLiteral(".USE");
 }
 
+QString DataSetLocation::writersFile() const {
+    if (isServer())
+        return folder_ + QStringLiteral(" (writers)");
+    return folder_ + systemname_ + QStringLiteral(".QUE");
+}
+
 QString DataSetLocation::marker() const {
     if (isServer())
         return folder_ + QStringLiteral(" (marker)");

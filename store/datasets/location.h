@@ -43,6 +43,9 @@ public:
     QString container() const;
     QString useFile() const;
     QString marker() const;
+    // The side file whose lock the writers of a folder's data set take in
+    // turn (platform/os/turnlock.h).
+    QString writersFile() const;
 
     // The container is present (as a file: a link or folder was refused).
     bool hasContainer() const;

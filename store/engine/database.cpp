@@ -5,6 +5,8 @@
 
 #include "store/engine/databaseimpl.h"
 
+#include "platform/os/turnlock.h"
+
 #include <QAtomicInteger>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -352,6 +354,9 @@ void Database::immediate(const std::function<void()>& work) {
     // Nested steps run inside the outer transaction as savepoints.
     const bool outer = d->depth == 0;
     const QString savepoint = QStringLiteral("step%1").arg(d->depth);
+    // The writers' turn (when queued), held until the commit begins or the
+    // rollback ends.
+    std::optional<platform::TurnLock> turn;
     if (outer && d->server) {
         // Each statement sees every change committed before it (read
         // committed), and the writer lock, taken first and held to the end,
@@ -367,9 +372,18 @@ void Database::immediate(const std::function<void()>& work) {
             }
             throw;
         }
-    } else if (outer)
-        retryWhileBusy([&] { d->plain(QStringLiteral("BEGIN IMMEDIATE")); });
-    else
+    } else if (outer) {
+        QElapsedTimer waited;
+        waited.start();
+        if (!d->writersFile.isEmpty()) {
+            turn = platform::TurnLock::wait(d->writersFile, waitLimitMs());
+            if (turn->outcome() == platform::TurnLock::Outcome::TimedOut)
+                giveUp(Error(kBusy, QStringLiteral("database is locked"),
+                             QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        retryWhileBusy([&] { d->plain(QStringLiteral("BEGIN IMMEDIATE")); },
+                       std::max<qint64>(0, waitLimitMs() - waited.elapsed()));
+    } else
         d->plain(QStringLiteral("SAVEPOINT ") + savepoint);
     ++d->depth;
     try {
@@ -398,8 +412,13 @@ void Database::immediate(const std::function<void()>& work) {
         // transaction stays open meanwhile, so retrying loses nothing.
         if (d->server)
             d->plain(QStringLiteral("COMMIT"));
-        else
+        else {
+            // SQLite's lock covers the commit: the next writer in turn wakes
+            // now and meets only the end of this commit, while it syncs.
+            if (turn)
+                turn->release();
             retryWhileBusy([&] { d->plain(QStringLiteral("COMMIT")); });
+        }
     } catch (const Error&) {
         try {
             d->plain(QStringLiteral("ROLLBACK"));
@@ -408,6 +427,11 @@ void Database::immediate(const std::function<void()>& work) {
         }
         throw;
     }
+}
+
+void Database::queueWriters(const QString& writersFile) {
+    if (d && !d->server)
+        d->writersFile = writersFile;
 }
 
 void Database::read(const std::function<void()>& work) const {

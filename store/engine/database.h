@@ -155,6 +155,15 @@ public:
     // anything is read, so a check-then-write step is atomic across
     // workstations. Commits when `work` returns, rolls back when it throws.
     void immediate(const std::function<void()>& work);
+    // SQLite keeps no queue of writers: one that meets the write lock polls
+    // for it and may lose the gap to the others again and again. Once set,
+    // each immediate transaction of this connection first waits for its turn
+    // at the side file's lock (platform/os/turnlock.h), within the wait limit,
+    // and keeps it until its commit begins (SQLite's lock covers the commit,
+    // so the next writer wakes while it syncs) or its rollback ends. A side
+    // file that cannot be made leaves SQLite's lock alone to keep the writers
+    // apart.
+    void queueWriters(const QString& writersFile);
 
     // Runs `work` in one read transaction: every read in it sees the data set
     // as it stood at the first of them, whatever other workstations commit

@@ -49,8 +49,9 @@ inline bool isBusy(const Error& e) {
 // A short random pause between two tries.
 void pause();
 
-// Runs a statement that may meet another workstation's lock, retrying it.
-template <class F> void retryWhileBusy(F&& statement) {
+// Runs a statement that may meet another workstation's lock, retrying it up to
+// `limitMs` (the wait limit unless given).
+template <class F> void retryWhileBusy(F&& statement, qint64 limitMs = waitLimitMs()) {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
@@ -60,7 +61,7 @@ template <class F> void retryWhileBusy(F&& statement) {
         } catch (const Error& e) {
             if (!isBusy(e))
                 throw;
-            if (waited.elapsed() > waitLimitMs())
+            if (waited.elapsed() > limitMs)
                 giveUp(e);
         }
         pause();
@@ -109,6 +110,7 @@ struct Database::Impl {
     sqlite3* raw = nullptr;
     QHash<QString, sqlite3_stmt*> rawCache;
     QElapsedTimer busySince; // SQLite's busy handler (databasesqlite.cpp)
+    QString writersFile;     // Database::queueWriters
 
     ~Impl() { shut(); }
 

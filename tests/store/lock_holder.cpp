@@ -4,6 +4,7 @@
 //   exclusive FILE | shared FILE      a lock on FILE (created when missing)
 //   marker FOLDER                     the lock marker of a data folder
 //   use-shared FOLDER | use-exclusive FOLDER   the data set's use lock
+//   turn FOLDER                       the writers' turn of the folder's data set
 //   use-grab FOLDER                   tries the use lock exclusively, again
 //                                     and again, until a line arrives; then
 //                                     prints "got" if it ever had it, else
@@ -12,6 +13,7 @@
 //                                     transaction, prints "locked", and on a
 //                                     line commits 300 ms later
 #include "platform/os/filelock.h"
+#include "platform/os/turnlock.h"
 #include "store/datasets/dataset.h"
 #include "store/datasets/locks.h"
 #include "store/domain/params.h"
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
         std::optional<platform::FileLock> lock;
         std::optional<store::LockMarker> marker;
         std::optional<store::DataSetUse> use;
+        std::optional<platform::TurnLock> turn;
         if (mode == QLatin1String("exclusive"))
             held = (lock = platform::FileLock::tryExclusive(path, true)).has_value();
         else if (mode == QLatin1String("shared"))
@@ -61,6 +64,10 @@ int main(int argc, char** argv) {
             held = (use = store::DataSetUse::tryShared(path)).has_value();
         else if (mode == QLatin1String("use-exclusive"))
             held = (use = store::DataSetUse::tryExclusive(path)).has_value();
+        else if (mode == QLatin1String("turn"))
+            held = (turn = platform::TurnLock::wait(
+                        store::DataSetLocation::resolve(path).writersFile(), 10000))
+                       ->isHeld();
         else
             return 2;
         say(held ? "locked" : "failed");

@@ -393,7 +393,8 @@ TEST_F(MakeTablesTest, PackWritesAFreshContainerOfTheLiveRowsAndKeepsTheRest) {
     EXPECT_LT(after, before / 2);
     EXPECT_LE(after, QFileInfo(fresh).size() * 105 / 100);
     EXPECT_EQ(QDir(data).entryList(QDir::Files),
-              (QStringList{QStringLiteral("Quillon.DBC"), QStringLiteral("Quillon.USE")}))
+              (QStringList{QStringLiteral("Quillon.DBC"), QStringLiteral("Quillon.QUE"),
+                           QStringLiteral("Quillon.USE")}))
         << "no copy, journal or marker is left";
 }
 
