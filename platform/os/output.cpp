@@ -118,7 +118,9 @@ std::optional<QString> containerFile(const QString& real) {
     }
     const QDir folder = info.absoluteDir();
     QStringList beside;
-    if (name.endsWith(QLatin1String(".USE")) && name.size() > 4)
+    // The use file and the writers' turn file are named after the container.
+    if ((name.endsWith(QLatin1String(".USE")) || name.endsWith(QLatin1String(".QUE"))) &&
+        name.size() > 4)
         beside << folder.filePath(name.left(name.size() - 4) + QStringLiteral(".DBC"));
     else if (name == QLatin1String("LOCKED.DCT"))
         for (const QString& dbc : folder.entryList({QStringLiteral("*.DBC")}, QDir::Files))

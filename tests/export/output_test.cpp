@@ -191,12 +191,13 @@ TEST_F(AdminOutput, AnyDataSetsContainerJournalAndLockFilesAreRefused) {
                    container + QStringLiteral("-shm")},
                   {QStringLiteral("the journal of the Quillon container ") + container});
     expectRefused({QDir(other).filePath(QStringLiteral("Quillon.USE")),
+                   QDir(other).filePath(QStringLiteral("Quillon.QUE")),
                    QDir(other).filePath(QStringLiteral("LOCKED.DCT"))},
                   {QStringLiteral("a lock file of the data set in ") + other});
     EXPECT_EQ(hashOf(container).toHex(), before);
     EXPECT_EQ(hashOf(list).toHex(), listBefore);
     EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"Quillon.DBC", "Quillon.USE"}));
+              (QStringList{"Quillon.DBC", "Quillon.QUE", "Quillon.USE"}));
     EXPECT_EQ(QFileInfo(QDir(other).filePath(QStringLiteral("Quillon.USE"))).size(), 0);
     ASSERT_TRUE(QFile::remove(hardLink)); // a container with other names opens nowhere
     const Result checked = admin({QStringLiteral("check"), other});
