@@ -9,44 +9,40 @@ namespace einvoice {
 
 namespace {
 
+// Codes written as one text, separated by single spaces.
+QSet<QString> codeSet(const char* codes) {
+    const QStringList all = QString::fromLatin1(codes).split(QLatin1Char(' '));
+    return QSet<QString>(all.begin(), all.end());
+}
+
 // ISO 3166-1 alpha-2 as the EN 16931 code list has it (with XI, Northern
 // Ireland, and 1A, Kosovo).
 const QSet<QString>& countries() {
-    static const QSet<QString> set = [] {
-        const QStringList all =
-            QStringLiteral(
-                "1A AD AE AF AG AI AL AM AO AQ AR AS AT AU AW AX AZ BA BB BD BE BF BG BH BI BJ BL BM "
-                "BN BO BQ BR BS BT BV BW BY BZ CA CC CD CF CG CH CI CK CL CM CN CO CR CU CV CW CX CY "
-                "CZ DE DJ DK DM DO DZ EC EE EG EH ER ES ET FI FJ FK FM FO FR GA GB GD GE GF GG GH GI "
-                "GL GM GN GP GQ GR GS GT GU GW GY HK HM HN HR HT HU ID IE IL IM IN IO IQ IR IS IT JE "
-                "JM JO JP KE KG KH KI KM KN KP KR KW KY KZ LA LB LC LI LK LR LS LT LU LV LY MA MC MD "
-                "ME MF MG MH MK ML MM MN MO MP MQ MR MS MT MU MV MW MX MY MZ NA NC NE NF NG NI NL NO "
-                "NP NR NU NZ OM PA PE PF PG PH PK PL PM PN PR PS PT PW PY QA RE RO RS RU RW SA SB SC "
-                "SD SE SG SH SI SJ SK SL SM SN SO SR SS ST SV SX SY SZ TC TD TF TG TH TJ TK TL TM TN "
-                "TO TR TT TV TW TZ UA UG UM US UY UZ VA VC VE VG VI VN VU WF WS XI YE YT ZA ZM ZW")
-                .split(QLatin1Char(' '));
-        return QSet<QString>(all.begin(), all.end());
-    }();
+    static const QSet<QString> set = codeSet(
+        "1A AD AE AF AG AI AL AM AO AQ AR AS AT AU AW AX AZ BA BB BD BE BF BG BH BI BJ BL BM "
+        "BN BO BQ BR BS BT BV BW BY BZ CA CC CD CF CG CH CI CK CL CM CN CO CR CU CV CW CX CY "
+        "CZ DE DJ DK DM DO DZ EC EE EG EH ER ES ET FI FJ FK FM FO FR GA GB GD GE GF GG GH GI "
+        "GL GM GN GP GQ GR GS GT GU GW GY HK HM HN HR HT HU ID IE IL IM IN IO IQ IR IS IT JE "
+        "JM JO JP KE KG KH KI KM KN KP KR KW KY KZ LA LB LC LI LK LR LS LT LU LV LY MA MC MD "
+        "ME MF MG MH MK ML MM MN MO MP MQ MR MS MT MU MV MW MX MY MZ NA NC NE NF NG NI NL NO "
+        "NP NR NU NZ OM PA PE PF PG PH PK PL PM PN PR PS PT PW PY QA RE RO RS RU RW SA SB SC "
+        "SD SE SG SH SI SJ SK SL SM SN SO SR SS ST SV SX SY SZ TC TD TF TG TH TJ TK TL TM TN "
+        "TO TR TT TV TW TZ UA UG UM US UY UZ VA VC VE VG VI VN VU WF WS XI YE YT ZA ZM ZW");
     return set;
 }
 
 // ISO 4217 as in force, withdrawn codes (STD, ANG, SLL, ZWL, HRK) left out.
 const QSet<QString>& currencies() {
-    static const QSet<QString> set = [] {
-        const QStringList all =
-            QStringLiteral(
-                "AED AFN ALL AMD AOA ARS AUD AWG AZN BAM BBD BDT BHD BIF BMD BND BOB BOV BRL BSD "
-                "BTN BWP BYN BZD CAD CDF CHE CHF CHW CLF CLP CNY COP COU CRC CUP CVE CZK DJF DKK "
-                "DOP DZD EGP ERN ETB EUR FJD FKP GBP GEL GHS GIP GMD GNF GTQ GYD HKD HNL HTG HUF "
-                "IDR ILS INR IQD IRR ISK JMD JOD JPY KES KGS KHR KMF KPW KRW KWD KYD KZT LAK LBP "
-                "LKR LRD LSL LYD MAD MDL MGA MKD MMK MNT MOP MRU MUR MVR MWK MXN MXV MYR MZN NAD "
-                "NGN NIO NOK NPR NZD OMR PAB PEN PGK PHP PKR PLN PYG QAR RON RSD RUB RWF SAR SBD "
-                "SCR SDG SEK SGD SHP SLE SOS SRD SSP STN SVC SYP SZL THB TJS TMT TND TOP TRY TTD "
-                "TWD TZS UAH UGX USD USN UYI UYU UYW UZS VES VED VND VUV WST XAF XCD XCG XOF XPF YER "
-                "ZAR ZMW ZWG")
-                .split(QLatin1Char(' '));
-        return QSet<QString>(all.begin(), all.end());
-    }();
+    static const QSet<QString> set = codeSet(
+        "AED AFN ALL AMD AOA ARS AUD AWG AZN BAM BBD BDT BHD BIF BMD BND BOB BOV BRL BSD "
+        "BTN BWP BYN BZD CAD CDF CHE CHF CHW CLF CLP CNY COP COU CRC CUP CVE CZK DJF DKK "
+        "DOP DZD EGP ERN ETB EUR FJD FKP GBP GEL GHS GIP GMD GNF GTQ GYD HKD HNL HTG HUF "
+        "IDR ILS INR IQD IRR ISK JMD JOD JPY KES KGS KHR KMF KPW KRW KWD KYD KZT LAK LBP "
+        "LKR LRD LSL LYD MAD MDL MGA MKD MMK MNT MOP MRU MUR MVR MWK MXN MXV MYR MZN NAD "
+        "NGN NIO NOK NPR NZD OMR PAB PEN PGK PHP PKR PLN PYG QAR RON RSD RUB RWF SAR SBD "
+        "SCR SDG SEK SGD SHP SLE SOS SRD SSP STN SVC SYP SZL THB TJS TMT TND TOP TRY TTD "
+        "TWD TZS UAH UGX USD USN UYI UYU UYW UZS VES VED VND VUV WST XAF XCD XCG XOF XPF YER "
+        "ZAR ZMW ZWG");
     return set;
 }
 
@@ -108,36 +104,36 @@ struct IbanForm {
 };
 const QHash<QString, IbanForm>& ibanForms() {
     static const QHash<QString, IbanForm> forms{
-        {"AD", {24, "4n4n12c"}},    {"AE", {23, "3n16n"}},       {"AL", {28, "8n16c"}},
-        {"AT", {20, "5n11n"}},      {"AZ", {28, "4a20c"}},       {"BA", {20, "3n3n8n2n"}},
-        {"BE", {16, "3n7n2n"}},     {"BG", {22, "4a4n2n8c"}},    {"BH", {22, "4a14c"}},
-        {"BI", {27, "5n5n11n2n"}},  {"BR", {29, "8n5n10n1a1c"}}, {"BY", {28, "4c4n16c"}},
-        {"CH", {21, "5n12c"}},      {"CR", {22, "4n14n"}},       {"CY", {28, "3n5n16c"}},
-        {"CZ", {24, "4n6n10n"}},    {"DE", {22, "8n10n"}},       {"DJ", {27, "5n5n11n2n"}},
-        {"DK", {18, "4n9n1n"}},     {"DO", {28, "4c20n"}},       {"EE", {20, "2n2n11n1n"}},
-        {"EG", {29, "4n4n17n"}},    {"ES", {24, "4n4n1n1n10n"}}, {"FI", {18, "3n11n"}},
-        {"FK", {18, "2a12n"}},      {"FO", {18, "4n9n1n"}},      {"FR", {27, "5n5n11c2n"}},
-        {"GB", {22, "4a6n8n"}},     {"GE", {22, "2a16n"}},       {"GI", {23, "4a15c"}},
-        {"GL", {18, "4n9n1n"}},     {"GR", {27, "3n4n16c"}},     {"GT", {28, "4c20c"}},
-        {"HN", {28, "4a20n"}},      {"HR", {21, "7n10n"}},       {"HU", {28, "3n4n1n15n1n"}},
-        {"IE", {22, "4a6n8n"}},     {"IL", {23, "3n3n13n"}},     {"IQ", {23, "4a3n12n"}},
-        {"IS", {26, "4n2n6n10n"}},  {"IT", {27, "1a5n5n12c"}},   {"JO", {30, "4a4n18c"}},
-        {"KW", {30, "4a22c"}},      {"KZ", {20, "3n13c"}},       {"LB", {28, "4n20c"}},
-        {"LC", {32, "4a24c"}},      {"LI", {21, "5n12c"}},       {"LT", {20, "5n11n"}},
-        {"LU", {20, "3n13c"}},      {"LV", {21, "4a13c"}},       {"LY", {25, "3n3n15n"}},
-        {"MC", {27, "5n5n11c2n"}},  {"MD", {24, "2c18c"}},       {"ME", {22, "3n13n2n"}},
-        {"MK", {19, "3n10c2n"}},    {"MN", {20, "4n12n"}},       {"MR", {27, "5n5n11n2n"}},
-        {"MT", {31, "4a5n18c"}},    {"MU", {30, "4a2n2n12n3n3a"}}, {"NI", {28, "4a20n"}},
-        {"NL", {18, "4a10n"}},      {"NO", {15, "4n6n1n"}},      {"OM", {23, "3n16c"}},
-        {"PK", {24, "4a16c"}},      {"PL", {28, "8n16n"}},       {"PS", {29, "4a21c"}},
-        {"PT", {25, "4n4n11n2n"}},  {"QA", {29, "4a21c"}},       {"RO", {24, "4a16c"}},
-        {"RS", {22, "3n13n2n"}},    {"RU", {33, "9n5n15c"}},     {"SA", {24, "2n18c"}},
-        {"SC", {31, "4a2n2n16n3a"}}, {"SD", {18, "2n12n"}},      {"SE", {24, "3n16n1n"}},
-        {"SI", {19, "5n8n2n"}},     {"SK", {24, "4n6n10n"}},     {"SM", {27, "1a5n5n12c"}},
-        {"SO", {23, "4n3n12n"}},    {"ST", {25, "4n4n11n2n"}},   {"SV", {28, "4a20n"}},
-        {"TL", {23, "3n14n2n"}},    {"TN", {24, "2n3n13n2n"}},   {"TR", {26, "5n1n16c"}},
-        {"UA", {29, "6n19c"}},      {"VA", {22, "3n15n"}},       {"VG", {24, "4a16n"}},
-        {"XK", {20, "4n10n2n"}},    {"YE", {30, "4a4n18c"}},
+        {"AD", {24, "4n4n12c"}},     {"AE", {23, "3n16n"}},         {"AL", {28, "8n16c"}},
+        {"AT", {20, "5n11n"}},       {"AZ", {28, "4a20c"}},         {"BA", {20, "3n3n8n2n"}},
+        {"BE", {16, "3n7n2n"}},      {"BG", {22, "4a4n2n8c"}},      {"BH", {22, "4a14c"}},
+        {"BI", {27, "5n5n11n2n"}},   {"BR", {29, "8n5n10n1a1c"}},   {"BY", {28, "4c4n16c"}},
+        {"CH", {21, "5n12c"}},       {"CR", {22, "4n14n"}},         {"CY", {28, "3n5n16c"}},
+        {"CZ", {24, "4n6n10n"}},     {"DE", {22, "8n10n"}},         {"DJ", {27, "5n5n11n2n"}},
+        {"DK", {18, "4n9n1n"}},      {"DO", {28, "4c20n"}},         {"EE", {20, "2n2n11n1n"}},
+        {"EG", {29, "4n4n17n"}},     {"ES", {24, "4n4n1n1n10n"}},   {"FI", {18, "3n11n"}},
+        {"FK", {18, "2a12n"}},       {"FO", {18, "4n9n1n"}},        {"FR", {27, "5n5n11c2n"}},
+        {"GB", {22, "4a6n8n"}},      {"GE", {22, "2a16n"}},         {"GI", {23, "4a15c"}},
+        {"GL", {18, "4n9n1n"}},      {"GR", {27, "3n4n16c"}},       {"GT", {28, "4c20c"}},
+        {"HN", {28, "4a20n"}},       {"HR", {21, "7n10n"}},         {"HU", {28, "3n4n1n15n1n"}},
+        {"IE", {22, "4a6n8n"}},      {"IL", {23, "3n3n13n"}},       {"IQ", {23, "4a3n12n"}},
+        {"IS", {26, "4n2n6n10n"}},   {"IT", {27, "1a5n5n12c"}},     {"JO", {30, "4a4n18c"}},
+        {"KW", {30, "4a22c"}},       {"KZ", {20, "3n13c"}},         {"LB", {28, "4n20c"}},
+        {"LC", {32, "4a24c"}},       {"LI", {21, "5n12c"}},         {"LT", {20, "5n11n"}},
+        {"LU", {20, "3n13c"}},       {"LV", {21, "4a13c"}},         {"LY", {25, "3n3n15n"}},
+        {"MC", {27, "5n5n11c2n"}},   {"MD", {24, "2c18c"}},         {"ME", {22, "3n13n2n"}},
+        {"MK", {19, "3n10c2n"}},     {"MN", {20, "4n12n"}},         {"MR", {27, "5n5n11n2n"}},
+        {"MT", {31, "4a5n18c"}},     {"MU", {30, "4a2n2n12n3n3a"}}, {"NI", {28, "4a20n"}},
+        {"NL", {18, "4a10n"}},       {"NO", {15, "4n6n1n"}},        {"OM", {23, "3n16c"}},
+        {"PK", {24, "4a16c"}},       {"PL", {28, "8n16n"}},         {"PS", {29, "4a21c"}},
+        {"PT", {25, "4n4n11n2n"}},   {"QA", {29, "4a21c"}},         {"RO", {24, "4a16c"}},
+        {"RS", {22, "3n13n2n"}},     {"RU", {33, "9n5n15c"}},       {"SA", {24, "2n18c"}},
+        {"SC", {31, "4a2n2n16n3a"}}, {"SD", {18, "2n12n"}},         {"SE", {24, "3n16n1n"}},
+        {"SI", {19, "5n8n2n"}},      {"SK", {24, "4n6n10n"}},       {"SM", {27, "1a5n5n12c"}},
+        {"SO", {23, "4n3n12n"}},     {"ST", {25, "4n4n11n2n"}},     {"SV", {28, "4a20n"}},
+        {"TL", {23, "3n14n2n"}},     {"TN", {24, "2n3n13n2n"}},     {"TR", {26, "5n1n16c"}},
+        {"UA", {29, "6n19c"}},       {"VA", {22, "3n15n"}},         {"VG", {24, "4a16n"}},
+        {"XK", {20, "4n10n2n"}},     {"YE", {30, "4a4n18c"}},
     };
     return forms;
 }
@@ -196,27 +192,19 @@ bool isCurrency(const QString& code) {
 bool isSepaCountry(const QString& code) {
     // The EU and EEA states, Switzerland, the United Kingdom, Monaco, San
     // Marino, the Vatican, Andorra and Gibraltar, by their IBANs' letters.
-    static const QSet<QString> sepa = [] {
-        const QStringList all =
-            QStringLiteral("AT BE BG CY CZ DE DK EE ES FI FR GR HR HU IE IT LT LU LV MT NL PL PT RO "
-                           "SE SI SK IS LI NO CH GB MC SM VA AD GI")
-                .split(QLatin1Char(' '));
-        return QSet<QString>(all.begin(), all.end());
-    }();
+    static const QSet<QString> sepa =
+        codeSet("AT BE BG CY CZ DE DK EE ES FI FR GR HR HU IE IT LT LU LV MT NL PL PT RO "
+                "SE SI SK IS LI NO CH GB MC SM VA AD GI");
     return sepa.contains(code);
 }
 
 bool usesPostcode(const QString& country) {
     // Countries whose addresses carry no postcode (Ireland's Eircode is not
     // yet on every address).
-    static const QSet<QString> none = [] {
-        const QStringList all =
-            QStringLiteral("AE AG AO AW BF BI BJ BO BS BW BZ CD CF CG CI CK CM DJ DM ER FJ GA GD GH "
-                           "GM GN GQ GY HK IE JM KI KM KN KP LC ML MO MR MS MW NR NU QA RW SB SC SL "
-                           "SO SR ST SY TD TG TK TL TO TT TV UG VU YE ZW")
-                .split(QLatin1Char(' '));
-        return QSet<QString>(all.begin(), all.end());
-    }();
+    static const QSet<QString> none =
+        codeSet("AE AG AO AW BF BI BJ BO BS BW BZ CD CF CG CI CK CM DJ DM ER FJ GA GD GH "
+                "GM GN GQ GY HK IE JM KI KM KN KP LC ML MO MR MS MW NR NU QA RW SB SC SL "
+                "SO SR ST SY TD TG TK TL TO TT TV UG VU YE ZW");
     return !none.contains(country);
 }
 
@@ -256,8 +244,8 @@ QString vatIdProblem(const QString& vatId, const QString& country) {
         return QStringLiteral("has %1 characters, not the length of a VAT identifier of %2")
             .arg(n)
             .arg(country);
-    const QRegularExpression whole(QStringLiteral("^%1%2$").arg(
-        QRegularExpression::escape(prefix), QLatin1String(it->pattern)));
+    const QRegularExpression whole(QStringLiteral("^%1%2$").arg(QRegularExpression::escape(prefix),
+                                                                QLatin1String(it->pattern)));
     if (!whole.match(vatId).hasMatch())
         return QStringLiteral("does not have the form of a VAT identifier of %1").arg(country);
     return {};
@@ -317,7 +305,8 @@ bool isIban(const QString& text) {
 QString countryRefusal(const QString& code) {
     if (code.isEmpty() || isCountry(code))
         return {};
-    return QStringLiteral("%1 is not a country code of ISO 3166-1 (such as GB, DE or FR)").arg(code);
+    return QStringLiteral("%1 is not a country code of ISO 3166-1 (such as GB, DE or FR)")
+        .arg(code);
 }
 
 QString emailRefusal(const QString& text, int width) {
@@ -328,14 +317,16 @@ QString emailRefusal(const QString& text, int width) {
             .arg(text.size())
             .arg(width);
     const QString why = emailProblem(text);
-    return why.isEmpty() ? QString() : QStringLiteral("%1 is not an e-mail address: it %2").arg(text, why);
+    return why.isEmpty() ? QString()
+                         : QStringLiteral("%1 is not an e-mail address: it %2").arg(text, why);
 }
 
 QString ibanRefusal(const QString& iban) {
     if (iban.isEmpty())
         return {};
     const QString why = ibanProblem(iban);
-    return why.isEmpty() ? QString() : QStringLiteral("%1 is not a valid IBAN: it %2").arg(iban, why);
+    return why.isEmpty() ? QString()
+                         : QStringLiteral("%1 is not a valid IBAN: it %2").arg(iban, why);
 }
 
 QString vatIdRefusal(const QString& vatId, const QString& country) {
