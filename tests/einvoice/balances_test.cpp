@@ -331,10 +331,7 @@ TEST_F(Balances, EveryAmountAgreesWithTheRowsItComesFrom) {
             files.emplace_back(QLatin1String(name), path);
         }
     }
-    const auto verdicts = einvoicetest::validateAll(files);
-    for (size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(verdicts[i].code, 0) << files[i].second.toStdString() << "\n"
-                                       << verdicts[i].output.toStdString();
+    einvoicetest::expectAllValid(files);
 }
 
 // What a client is owed back comes off what it owes: in the aged debt the

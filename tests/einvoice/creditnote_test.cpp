@@ -107,10 +107,7 @@ TEST(DemoCreditNotes, EveryCreditNoteIsValidInBothSyntaxes) {
             }
         }
     }
-    const auto verdicts = einvoicetest::validateAll(files);
-    for (size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(verdicts[i].code, 0) << files[i].second.toStdString() << "\n"
-                                       << verdicts[i].output.toStdString();
+    einvoicetest::expectAllValid(files);
 
     // The aged report's total is the sum of the balances either way, the
     // credits owed back on the paid invoices just credited included.

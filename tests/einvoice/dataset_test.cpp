@@ -405,10 +405,7 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
             files.emplace_back(QLatin1String(name), path);
         }
     }
-    const auto verdicts = einvoicetest::validateAll(files);
-    for (size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(verdicts[i].code, 0) << files[i].second.toStdString() << "\n"
-                                       << verdicts[i].output.toStdString();
+    einvoicetest::expectAllValid(files);
 }
 
 } // namespace

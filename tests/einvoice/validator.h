@@ -81,6 +81,14 @@ inline std::vector<Verdict> validateAll(const std::vector<std::pair<QString, QSt
     return out;
 }
 
+// Every file valid: each one refused is named with what the validator said.
+inline void expectAllValid(const std::vector<std::pair<QString, QString>>& files) {
+    const auto verdicts = validateAll(files);
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(verdicts[i].code, 0) << files[i].second.toStdString() << "\n"
+                                       << verdicts[i].output.toStdString();
+}
+
 inline Verdict validate(const QString& syntax, const QString& file) {
     return validateAll({{syntax, file}}).front();
 }
