@@ -13,6 +13,7 @@
 #include "store/domain/payments.h"
 #include "report/sources/table.h"
 #include "store/datasets/dataset.h"
+#include "store/domain/billing.h"
 #include "store/datasets/entry.h"
 #include "store/domain/export.h"
 #include "store/domain/invoicing.h"
@@ -259,18 +260,39 @@ Rows invoiceRows(const store::Database& db, const Arguments& a, shell::DateOrder
     return rows;
 }
 
+// Every detail Client Details keeps, under the headings the sheet import
+// reads, so that a client list comes back whole.
 Rows clientRows(const store::Database& db) {
     QByteArray keep;
     Rows rows({{QStringLiteral("Code"), Type::Text},
                {QStringLiteral("Name"), Type::Text},
-               {QStringLiteral("Stopped"), Type::Text}});
+               {QStringLiteral("Stopped"), Type::Text},
+               {QStringLiteral("Contact"), Type::Text},
+               {QStringLiteral("Telephone"), Type::Text},
+               {QStringLiteral("Address"), Type::Text},
+               {QStringLiteral("Postcode"), Type::Text},
+               {QStringLiteral("Town"), Type::Text},
+               {QStringLiteral("Country"), Type::Text},
+               {QStringLiteral("E-mail"), Type::Text},
+               {QStringLiteral("VAT Identifier"), Type::Text},
+               {QStringLiteral("Buyer Reference"), Type::Text},
+               {QStringLiteral("Payment Terms"), Type::Text}, // blank: the firm's
+               {QStringLiteral("VAT Treatment"), Type::Text},
+               {QStringLiteral("Exemption Reason"), Type::Text}});
     db.read([&] {
         rows.clear();
         for (const store::Row& r :
              readTable(db, store::tables::kClients).rows(store::tags::kClientsByCode)) {
+            const store::ClientDetails d = store::clientDetailsOf(r);
             rows.text(trimmedRight(r.text(store::fields::kCode), keep));
             rows.text(trimmedRight(r.text(store::fields::kDesc), keep));
             rows.text(yesNo(r[QStringLiteral("STOPPED")].toBool()));
+            for (const QString* t : {&d.contact, &d.telephone, &d.address, &d.postcode, &d.town,
+                                     &d.country, &d.email, &d.vatId, &d.buyerRef})
+                rows.text(*t);
+            rows.text(d.ownTerms ? QString::number(d.termsDays) : QString());
+            rows.text(einvoice::treatmentChoice(d.treatment));
+            rows.text(d.exemptionReason);
             rows.endRow();
         }
     });
@@ -281,7 +303,10 @@ Rows employeeRows(const store::Database& db) {
     QByteArray keep;
     Rows rows({{QStringLiteral("Code"), Type::Text},
                {QStringLiteral("Name"), Type::Text},
-               {QStringLiteral("Charge Rate"), Type::Money}});
+               {QStringLiteral("Charge Rate"), Type::Money},
+               {QStringLiteral("Telephone"), Type::Text},
+               {QStringLiteral("Address"), Type::Text},
+               {QStringLiteral("Postcode"), Type::Text}});
     db.read([&] {
         rows.clear();
         for (const store::Row& r :
@@ -289,6 +314,9 @@ Rows employeeRows(const store::Database& db) {
             rows.text(trimmedRight(r.text(store::fields::kCode), keep));
             rows.text(trimmedRight(r.text(store::fields::kName), keep));
             rows.money(shell::Money::fromCents(r[store::fields::kChgRate].toLongLong()));
+            rows.text(r.text(QStringLiteral("TELNO")).trimmed());
+            rows.text(r.text(QStringLiteral("ADDRESS")).trimmed());
+            rows.text(r.text(QStringLiteral("POSTCODE")).trimmed());
             rows.endRow();
         }
     });

@@ -41,6 +41,24 @@ QString categoryCode(Treatment t) {
     return {};
 }
 
+QString treatmentChoice(Treatment t) {
+    switch (t) {
+    case Treatment::Standard:
+        return QStringLiteral("Standard rate");
+    case Treatment::Zero:
+        return QStringLiteral("Zero rate");
+    case Treatment::Exempt:
+        return QStringLiteral("Exempt");
+    case Treatment::ReverseCharge:
+        return QStringLiteral("Reverse charge (business client abroad)");
+    case Treatment::OutsideScope:
+        return QStringLiteral("Outside the scope of VAT");
+    case Treatment::NotRegistered:
+        return {};
+    }
+    return {};
+}
+
 QString treatmentWords(Treatment t, const QString& exemptionReason) {
     switch (t) {
     case Treatment::Standard:

@@ -19,6 +19,9 @@ enum class Treatment { Standard, Zero, Exempt, ReverseCharge, OutsideScope, NotR
 // an empty or unknown code gives false.
 QString treatmentCode(Treatment t);
 bool treatmentFromCode(const QString& code, Treatment* t);
+// The treatment as Client Details offers it ("Standard rate", "Zero rate",
+// ...): the words a client list's sheet carries.
+QString treatmentChoice(Treatment t);
 // The EN 16931 category code: S, Z, E, AE or O.
 QString categoryCode(Treatment t);
 // The words printed beside the VAT of the treatment; the exemption reason for

@@ -186,13 +186,15 @@ einvoice::Treatment treatment(const QString& cell) {
     const QString t = cell.trimmed();
     if (t.isEmpty())
         return einvoice::Treatment::Standard;
-    const std::pair<einvoice::Treatment, QStringList> words[] = {
-        {einvoice::Treatment::Standard, {"Standard rate", "Standard"}},
-        {einvoice::Treatment::Zero, {"Zero rate", "Zero"}},
-        {einvoice::Treatment::Exempt, {"Exempt"}},
-        {einvoice::Treatment::ReverseCharge,
-         {"Reverse charge (business client abroad)", "Reverse charge"}},
-        {einvoice::Treatment::OutsideScope, {"Outside the scope of VAT", "Outside the scope"}}};
+    using einvoice::Treatment;
+    const std::pair<Treatment, QStringList> words[] = {
+        {Treatment::Standard, {einvoice::treatmentChoice(Treatment::Standard), "Standard"}},
+        {Treatment::Zero, {einvoice::treatmentChoice(Treatment::Zero), "Zero"}},
+        {Treatment::Exempt, {einvoice::treatmentChoice(Treatment::Exempt)}},
+        {Treatment::ReverseCharge,
+         {einvoice::treatmentChoice(Treatment::ReverseCharge), "Reverse charge"}},
+        {Treatment::OutsideScope,
+         {einvoice::treatmentChoice(Treatment::OutsideScope), "Outside the scope"}}};
     for (const auto& [treat, names] : words)
         if (names.contains(t, Qt::CaseInsensitive) ||
             einvoice::treatmentCode(treat).compare(t, Qt::CaseInsensitive) == 0)

@@ -32,13 +32,13 @@ constexpr int kEmailWidth = 80;
 
 // The choices of the VAT treatment, in the order the list offers them.
 const QList<std::pair<Treatment, QString>>& treatments() {
-    static const QList<std::pair<Treatment, QString>> all{
-        {Treatment::Standard, QStringLiteral("Standard rate")},
-        {Treatment::Zero, QStringLiteral("Zero rate")},
-        {Treatment::Exempt, QStringLiteral("Exempt")},
-        {Treatment::ReverseCharge, QStringLiteral("Reverse charge (business client abroad)")},
-        {Treatment::OutsideScope, QStringLiteral("Outside the scope of VAT")},
-    };
+    static const QList<std::pair<Treatment, QString>> all = [] {
+        QList<std::pair<Treatment, QString>> choices;
+        for (const Treatment t : {Treatment::Standard, Treatment::Zero, Treatment::Exempt,
+                                  Treatment::ReverseCharge, Treatment::OutsideScope})
+            choices.append({t, einvoice::treatmentChoice(t)});
+        return choices;
+    }();
     return all;
 }
 

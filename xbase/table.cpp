@@ -235,6 +235,12 @@ void Table::Impl::openMemo() {
         memo->blockSize = head.size() >= 22 ? le16(head.constData() + 20) : 0;
         if (memo->blockSize == 0)
             memo->blockSize = 512;
+    } else if (const quint16 stated = head.size() >= 22 ? le16(head.constData() + 20) : 0;
+               version != 0x83 && stated >= 64) {
+        // A table whose first byte does not tell: a dBase IV memo file states
+        // its block size where dBase III's holds nothing.
+        memo->form = Memo::Form::DBase4;
+        memo->blockSize = stated;
     } else {
         memo->form = Memo::Form::DBase3;
         memo->blockSize = 512;

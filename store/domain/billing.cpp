@@ -140,6 +140,10 @@ std::optional<ClientDetails> clientDetails(const Database& db, const QString& co
     return toClient(*r);
 }
 
+ClientDetails clientDetailsOf(const Row& clientRow) {
+    return toClient(clientRow);
+}
+
 bool saveClientDetails(Database& db, const ClientDetails& c) {
     bool saved = false;
     db.immediate([&] {

@@ -59,6 +59,9 @@ struct ClientDetails {
 };
 
 std::optional<ClientDetails> clientDetails(const Database& db, const QString& code);
+struct Row;
+// The details of a client's row as read from the clients' table.
+ClientDetails clientDetailsOf(const Row& clientRow);
 // Writes every field but the code and name; false when the client has gone.
 bool saveClientDetails(Database& db, const ClientDetails& client);
 

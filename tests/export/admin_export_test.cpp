@@ -159,7 +159,7 @@ TEST_F(AdminExport, WipXlsxHoldsNumbersDatesAmountsAndDurationsAsTheirOwnKinds) 
 // the same texts unmarked, every one a string cell.
 TEST_F(AdminExport, NoTextCellOfAnyListStartsAsAFormula) {
     const QStringList lists{"wip", "invoices", "lines", "clients", "employees", "activities"};
-    const QStringList plain{"Stopped", "Chargeable"}; // Yes or No only
+    const QStringList plain{"Stopped", "Chargeable", "VAT Treatment"}; // words of a fixed choice
     for (const QString& what : lists) {
         SCOPED_TRACE(what.toStdString());
         const QJsonArray csv = csvRows(what);

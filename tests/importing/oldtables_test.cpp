@@ -130,6 +130,29 @@ TEST_P(ImportTablesKinds, TheOldTablesImportBackToTheSameRows) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ImportTablesKinds, ::testing::Values("db3", "clp", "fp", "vfp"));
 
+// A table with a field more than the program keeps and one field less:
+// the extra one is left out with a note, the missing one stays empty, as
+// default rows are copied field by field.
+TEST_F(ImportTables, AFieldMoreOrLessIsLeftOutOrLeftEmpty) {
+    writeOld(QStringLiteral("fp"));
+    ASSERT_TRUE(writeTables(QJsonObject{
+        {"folder", old},
+        {"kind", "db3"},
+        {"tables", QJsonArray{table("POPACT", "CODE C(5); DESC C(30); OWNER C(10); FLAG L",
+                                    {row({{"CODE", "ADV"}, {"DESC", "Advice"}, {"OWNER", "x"}})})}}}));
+    const auto r = admin({"import-tables", old, dest}, home);
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_TRUE(r.out.contains("POPACT.DBF: the field OWNER is not one of this program's and was left out"))
+        << r.out.join(QLatin1Char(10)).toStdString();
+    const store::Database db = store::openDataSet(dest);
+    const auto act = db.selectOne("SELECT CODE, DESC, CHARGEABLE FROM POPACT");
+    ASSERT_TRUE(act);
+    EXPECT_EQ(act->text("CODE").trimmed(), "ADV");
+    EXPECT_EQ(act->text("DESC").trimmed(), "Advice");
+    EXPECT_FALSE(act->values.value("CHARGEABLE").toBool());
+    EXPECT_EQ(admin({"check", dest}, home).out, QStringList{"ok"});
+}
+
 // Tables of structure 1.00 (no STOPPED) come in at 1.00 and are upgraded as
 // on opening; a parameter table without a version row counts as 1.00.
 TEST_F(ImportTables, OlderStructuresAreUpgradedAfterTheImport) {

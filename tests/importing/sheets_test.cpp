@@ -67,18 +67,38 @@ void fill(const QString& dir) {
     store::addClient(db, "MINUS", "-5 Ways \"Ltd\", Inc");
     const auto stopped = store::addClient(db, "OLD", "Old; Client");
     store::Table(db, store::dataSetTable("POPCLNT")).replace(stopped.recno, {{"STOPPED", true}});
-    store::addEmployee(db, "JS", "Jörg Smith", Money::fromCents(12550));
+    store::ClientDetails acme;
+    acme.code = "ACME";
+    acme.contact = "=Ann Kay";
+    acme.telephone = "+44 113 496 0000";
+    acme.address = "1 High St, \"Unit 2\"\nLeeds";
+    acme.postcode = "LS1 1AA";
+    acme.town = "Leeds";
+    acme.country = "GB";
+    acme.email = "ann@acme.example";
+    acme.vatId = "GB123456789";
+    acme.buyerRef = "PO; 17";
+    acme.ownTerms = true;
+    acme.termsDays = 0;
+    acme.treatment = einvoice::Treatment::Exempt;
+    acme.exemptionReason = "Exempt: finance, s. 31";
+    store::saveClientDetails(db, acme);
+    const auto js = store::addEmployee(db, "JS", "Jörg Smith", Money::fromCents(12550));
     store::addEmployee(db, "AB", "=Ann Bee", Money::fromCents(9999));
     store::addActivity(db, "ADV", "Advice", true);
     store::addActivity(db, "TRAVL", "Travel", false);
     store::prepareTimeEntry(db);
+    store::Table(db, store::dataSetTable("POPEMP"))
+        .replace(js.recno,
+                 {{"TELNO", "0777 1"}, {"ADDRESS", "2 Low Rd\nLeeds"}, {"POSTCODE", "LS2 2BB"}});
     store::saveTimeEntry(db, {QDate(2024, 2, 29), "ACME", "JS", "ADV", 95, "First line\nsaid \"yes\", it's done"});
     store::saveTimeEntry(db, {QDate(2024, 3, 1), "MINUS", "AB", "TRAVL", 600, "@home"});
     store::saveTimeEntry(db, {QDate(2024, 12, 31), "ACME", "AB", "ADV", 5, ""});
 }
 
 // An export of every list, as CSV and as a workbook, imports back into a new
-// data set so that its export is the same, byte for byte.
+// data set so that its export is the same, byte for byte: a client's and an
+// employee's details included.
 TEST_F(ImportSheets, EveryExportImportsBackUnchanged) {
     const QString from = create("from");
     fill(from);
@@ -90,6 +110,16 @@ TEST_F(ImportSheets, EveryExportImportsBackUnchanged) {
             ASSERT_EQ(r.code, 0) << r.errors().toStdString();
             EXPECT_EQ(exported(to, list), exported(from, list)) << list.toStdString();
         }
+        store::Database db = store::openDataSet(to);
+        const auto acme = store::clientDetails(db, "ACME");
+        ASSERT_TRUE(acme);
+        EXPECT_EQ(acme->contact, "=Ann Kay");
+        EXPECT_EQ(acme->address, "1 High St, \"Unit 2\"\nLeeds");
+        EXPECT_TRUE(acme->ownTerms);
+        EXPECT_EQ(acme->termsDays, 0);
+        EXPECT_EQ(acme->treatment, einvoice::Treatment::Exempt);
+        EXPECT_EQ(acme->exemptionReason, "Exempt: finance, s. 31");
+        EXPECT_FALSE(store::clientDetails(db, "MINUS")->ownTerms);
     }
 }
 

@@ -197,4 +197,85 @@ TEST(Xbase, ATableWithoutAMarkNeedsItsCodePageForLettersBeyondAscii) {
     EXPECT_EQ(got.at(1).values, QStringList{"text:Zoë"});
 }
 
+// Tables whose first byte does not say they have memos (0x03, as some
+// programs wrote them), and memo files without their version byte, are read
+// by the memo file found beside them.
+TEST(Xbase, MemosAreReadWhateverTheVersionBytesSay) {
+    struct Case {
+        const char* kind;
+        int tableVersion; // -1: as written
+        bool wipeMemoVersion;
+    };
+    const Case cases[] = {{"db3", 0x03, false}, {"db3", -1, true}, {"db3", 0x03, true},
+                          {"fp", 0x03, false},  {"fp", 0x03, true}, {"clp", 0x03, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 0x%2 %3")
+                         .arg(c.kind)
+                         .arg(c.tableVersion, 0, 16)
+                         .arg(c.wipeMemoVersion)
+                         .toStdString());
+        QTemporaryDir dir;
+        const QString memo = QString(600, QLatin1Char('m')) + QStringLiteral("end");
+        ASSERT_TRUE(writeTables(QJsonObject{
+            {"folder", dir.path()},
+            {"kind", c.kind},
+            {"tables", QJsonArray{table("T", "CODE C(4); NOTE M",
+                                        {row({{"CODE", "A"}, {"NOTE", memo}}),
+                                         row({{"CODE", "B"}, {"NOTE", "short"}})})}}}));
+        if (c.tableVersion >= 0) {
+            QFile f(dir.filePath("T.DBF"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray(1, char(c.tableVersion)));
+        }
+        if (c.wipeMemoVersion) {
+            const QString name = QByteArrayView(c.kind) == "fp" ? "T.FPT" : "T.DBT";
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(16));
+            f.write(QByteArray(1, '\0'));
+        }
+        const QList<Read> got = readAll(dir.filePath("T.DBF"));
+        ASSERT_EQ(got.size(), 2);
+        EXPECT_EQ(got.at(0).values, (QStringList{"text:A", "text:" + memo}));
+        EXPECT_EQ(got.at(1).values, (QStringList{"text:B", "text:short"}));
+    }
+}
+
+// A dBase IV memo file (blocks of 1,024 bytes, each with its length) beside
+// a table whose first byte says only dBase III.
+TEST(Xbase, ADBaseFourMemoFileIsKnownByItsStatedBlockSize) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeTables(QJsonObject{
+        {"folder", dir.path()},
+        {"kind", "db3"},
+        {"tables", QJsonArray{table("T", "CODE C(4); NOTE M",
+                                    {row({{"CODE", "A"}, {"NOTE", "first"}}),
+                                     row({{"CODE", "B"}, {"NOTE", "second"}})})}}}));
+    QFile t(dir.filePath("T.DBF"));
+    ASSERT_TRUE(t.open(QIODevice::ReadWrite));
+    t.write(QByteArray(1, '\x03'));
+    t.close();
+    const int block = 1024;
+    QByteArray memo(block, '\0');
+    memo[0] = 3; // the next free block
+    memo[20] = char(block & 0xff);
+    memo[21] = char(block >> 8);
+    for (const QByteArray text : {QByteArray("first"), QByteArray("second")}) {
+        QByteArray b(block, '\0');
+        const quint32 length = quint32(text.size() + 8);
+        b.replace(0, 8, QByteArray("\xff\xff\x08\x00", 4) +
+                            QByteArray(1, char(length)) + QByteArray(3, '\0'));
+        b.replace(8, text.size(), text);
+        memo += b;
+    }
+    QFile m(dir.filePath("T.DBT"));
+    ASSERT_TRUE(m.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    m.write(memo);
+    m.close();
+    const QList<Read> got = readAll(dir.filePath("T.DBF"));
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got.at(0).values, (QStringList{"text:A", "text:first"}));
+    EXPECT_EQ(got.at(1).values, (QStringList{"text:B", "text:second"}));
+}
+
 } // namespace
