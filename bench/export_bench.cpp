@@ -1,6 +1,7 @@
 // Exports of 1,000,000 time entries as CSV and XLSX through quillon-admin's own
 // command, each beside its floor: the same rows read with the sqlite3 C API
-// and written with stdio (CSV) or with libxlsxwriter directly (XLSX). And a
+// and written with stdio (CSV, the same bytes as ours: checked) or with
+// libxlsxwriter directly (XLSX). And a
 // PDF of a 1,000-line invoice through `report`, when its layout is shipped.
 //
 // Peak memory is measured in a process of its own: the benchmark runs this
@@ -17,7 +18,10 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -108,26 +112,100 @@ const char* textAt(sqlite3_stmt* s, int i) {
     return reinterpret_cast<const char*>(sqlite3_column_text(s, i));
 }
 
-// The floor: the rows as SQLite gives them, printed with stdio.
+// A text cell as ours writes it: trailing blanks trimmed, and leading ones
+// unless `trimLeft` is false (comments), quoted when it holds a quote, comma or line break,
+// or when a spreadsheet would read it as a formula (then also led by ').
+void putText(FILE* f, const char* p, bool trimLeft) {
+    size_t n = std::strlen(p);
+    while (n && p[n - 1] == ' ')
+        --n;
+    while (trimLeft && n && *p == ' ')
+        ++p, --n;
+    size_t i = 0;
+    while (i < n && (p[i] == ' ' || (p[i] >= 0x09 && p[i] <= 0x0D)))
+        ++i;
+    const bool guard = n && (p[0] == '\t' || p[0] == '\r' ||
+                             (i < n && std::strchr("=+-@", p[i]) != nullptr));
+    bool quote = guard;
+    for (size_t k = 0; k < n && !quote; ++k)
+        quote = p[k] == '"' || p[k] == ',' || p[k] == '\r' || p[k] == '\n';
+    if (!quote) {
+        std::fwrite(p, 1, n, f);
+        return;
+    }
+    std::fputc('"', f);
+    if (guard)
+        std::fputc('\'', f);
+    for (size_t k = 0; k < n; ++k) {
+        if (p[k] == '"')
+            std::fputc('"', f);
+        std::fputc(p[k], f);
+    }
+    std::fputc('"', f);
+}
+
+void putCents(FILE* f, double stored) {
+    const long long c = std::llround(stored * 100.0);
+    const unsigned long long a = c < 0 ? 0ULL - static_cast<unsigned long long>(c)
+                                       : static_cast<unsigned long long>(c);
+    std::fprintf(f, "%s%llu.%02llu", c < 0 ? "-" : "", a / 100, a % 100);
+}
+
+// The floor: the rows read with sqlite3 and written with stdio as ours writes
+// them: a BOM and the headings, codes as numbers, texts trimmed and quoted,
+// ISO dates as dd/mm/yyyy, minutes as h:mm, amounts with two decimals, CRLF.
+// The comments of these rows hold no escapes, so none are decoded.
 void floorCsv(benchmark::State& state, const QString& data, const QString& file) {
     const QByteArray out = file.toLocal8Bit();
     for (auto _ : state) {
         sqlite3* db = openRaw(containerPath(data));
         FILE* f = std::fopen(out.constData(), "wb");
+        std::fputs("\xEF\xBB\xBF" "Code,Ref. Date,Client,Employee,Activity Type,Comments,hh:mm,"
+                   "Charge Rate,Total Charge\r\n",
+                   f);
         Stmt st(db, kSelect);
         while (st.step() == SQLITE_ROW) {
-            std::fprintf(f, "%s,%s,%s,%s,%s,%s,%.0f,%.2f,%.2f,%s\r\n", textAt(st.s, 0),
-                         textAt(st.s, 1), textAt(st.s, 2), textAt(st.s, 3), textAt(st.s, 4),
-                         textAt(st.s, 5), sqlite3_column_double(st.s, 6),
-                         sqlite3_column_double(st.s, 7), sqlite3_column_double(st.s, 8),
-                         textAt(st.s, 9));
+            std::fprintf(f, "%lld,", std::atoll(textAt(st.s, 0)));
+            const char* d = textAt(st.s, 5);
+            if (std::strlen(d) == 10)
+                std::fprintf(f, "%.2s/%.2s/%.4s", d + 8, d + 5, d);
+            for (int c = 2; c < 5; ++c) {
+                std::fputc(',', f);
+                putText(f, textAt(st.s, c), true);
+            }
+            std::fputc(',', f);
+            std::string comments = textAt(st.s, 9);
+            while (!comments.empty() && (comments.back() == '\r' || comments.back() == '\n'))
+                comments.pop_back();
+            putText(f, comments.c_str(), false);
+            const long long minutes = std::llround(sqlite3_column_double(st.s, 6));
+            std::fprintf(f, ",%lld:%02lld,", minutes / 60, minutes % 60);
+            putCents(f, sqlite3_column_double(st.s, 7));
+            std::fputc(',', f);
+            putCents(f, sqlite3_column_double(st.s, 8));
+            std::fputs("\r\n", f);
         }
         std::fclose(f);
         sqlite3_close(db);
     }
 }
+
+// The floor's file, byte for byte the command's on the same data set.
+void sameAsOurs(benchmark::State& state, const QString& home, const QString& data,
+                const QString& file) {
+    const QString ours = file + QStringLiteral(".ours.csv");
+    if (runAdmin(home, exportArgs(data, ours, "csv")) != admin::kOk)
+        state.SkipWithError("the export failed");
+    QFile a(file), b(ours);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+        state.SkipWithError("the floor's CSV differs from the command's");
+    QFile::remove(ours);
+}
+
 void BM_FloorCsv(benchmark::State& state) {
-    floorCsv(state, exportWorld().data, exportWorld().tmp.filePath(QStringLiteral("floor.csv")));
+    const QString file = exportWorld().tmp.filePath(QStringLiteral("floor.csv"));
+    floorCsv(state, exportWorld().data, file);
+    sameAsOurs(state, exportWorld().home, exportWorld().data, file);
 }
 BENCHMARK(BM_FloorCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -189,6 +267,7 @@ void BM_GrowthCsv(benchmark::State& state) {
 }
 void BM_GrowthCsvFloor(benchmark::State& state) {
     floorCsv(state, sizedDataSet(int(state.range(0))), grownOut("floor", "csv"));
+    sameAsOurs(state, sizedHome(), sizedDataSet(int(state.range(0))), grownOut("floor", "csv"));
     state.SetComplexityN(state.range(0));
 }
 void BM_GrowthXlsx(benchmark::State& state) {

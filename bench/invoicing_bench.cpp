@@ -2,8 +2,9 @@
 // 10,000 unbilled time entries (plus 10,000 of other clients), built once per
 // run in a temporary folder. Each store benchmark has a twin "Floor": the
 // same work written directly against the sqlite3 C API with the same
-// durability (journal DELETE, synchronous FULL). The screens and the PDF
-// have no such floor: Qt's widgets and PDF writer are the lowest layer there.
+// durability (journal DELETE; synchronous FULL on the data set, OFF on the
+// snapshot as ours). The screens and the PDF have no such floor: Qt's widgets
+// and PDF writer are the lowest layer there.
 #include "bigdataset.h"
 #include "rawsqlite.h"
 #include "invoicing/register.h"
@@ -104,14 +105,16 @@ void BM_WizardSnapshot(benchmark::State& state) {
 BENCHMARK(BM_WizardSnapshot)->Unit(benchmark::kMillisecond);
 
 // A fresh file with the table and its tag, the client's rows copied in code
-// order, ticked, and their charges summed.
+// order, ticked, and their charges summed. Written as the snapshot is: journal
+// DELETE, synchronous OFF (a private copy made again after a crash).
 void BM_WizardSnapshotFloor(benchmark::State& state) {
     world().restore();
     sqlite3* src = openRaw(containerPath(world().data));
     const QString file = world().tempdir + QStringLiteral("FLOOR.DBC");
     for (auto _ : state) {
+        QFile::remove(file + QStringLiteral("-journal"));
         QFile::remove(file);
-        sqlite3* to = openRaw(file);
+        sqlite3* to = openRaw(file, /*durable=*/false);
         exec(to, "CREATE TABLE TMPWIP (_DELETED LOGICAL NOT NULL DEFAULT 0, CODE CHARACTER(10),"
                  "CLIENT CHARACTER(8),WORKER CHARACTER(8),ACTTYPE CHARACTER(5),REFDATE DATE,"
                  "REFTIME NUMERIC(12,2),INVOICENO CHARACTER(10),CHGRATE NUMERIC(12,2),"
