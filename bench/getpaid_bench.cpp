@@ -2,10 +2,11 @@
 // in a temporary folder: the invoice register with its status column shown,
 // and the aged debt to its first page. Each beside a floor written against
 // the sqlite3 C API: the register's last page read with the fields the status
-// needs and the status worked out; the open invoices read in client order with
+// needs, the status worked out and the same widgets shown on plain Qt; the open invoices read in client order with
 // their amounts summed into the age bands.
 #include "invoicing/register.h"
 #include "bigdataset.h"
+#include "listfloor.h"
 #include "rawsqlite.h"
 #include "report/layout/document.h"
 #include "report/layout/run.h"
@@ -17,6 +18,7 @@
 
 #include "tests/support/fixture.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
@@ -25,7 +27,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -107,26 +112,58 @@ void BM_RegisterWithStatusShown(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterWithStatusShown)->Unit(benchmark::kMillisecond);
 
-// The page the register shows first: the last 50 invoices with the fields of
-// its columns and of the status, and the status of each.
+// Its floor: the page the register shows first, the last 50 invoices and one
+// more, with the fields of its columns and of the status, the status of each
+// worked out, the cells made texts and the same widgets on plain Qt shown
+// over them.
 void BM_RegisterWithStatusFloor(benchmark::State& state) {
     sqlite3* db = openRaw(containerPath(world().data));
     {
-        Stmt page(db, "SELECT rowid,CODE,REFDATE,CLIENT,CHGCALC,CHGACTUAL,PAIDAMT,COMMENTS,"
+        Stmt page(db, "SELECT CODE,REFDATE,CLIENT,CHGCALC,CHGACTUAL,PAIDAMT,COMMENTS,"
                       "VATTREAT,GROSSAMT,CREDITAMT,CREDITOF,DUEDATE FROM POPINV "
-                      "WHERE _DELETED = 0 ORDER BY CODE DESC, rowid DESC LIMIT 50");
+                      "WHERE _DELETED = 0 ORDER BY CODE DESC, rowid DESC LIMIT 51");
         const std::string today = kToday.toString(Qt::ISODate).toStdString();
+        auto text = [&](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(page.s, c)));
+        };
+        auto cents = [&](int c) { return std::llround(sqlite3_column_double(page.s, c) * 100); };
+        auto money = [](long long c) {
+            return QStringLiteral("%1.%2").arg(c / 100).arg(std::abs(c % 100), 2, 10, QLatin1Char('0'));
+        };
         for (auto _ : state) {
-            int open = 0;
+            benchdata::ListRows rows;
+            rows.headings = {QStringLiteral("Invoice No"), QStringLiteral("Ref. Date"),
+                             QStringLiteral("Client"),     QStringLiteral("Total WIP"),
+                             QStringLiteral("Actual Charge"), QStringLiteral("Status")};
             while (page.step() == SQLITE_ROW) {
-                const double owed = sqlite3_column_double(page.s, 9) -
-                                    sqlite3_column_double(page.s, 6) -
-                                    sqlite3_column_double(page.s, 10);
-                const char* due = reinterpret_cast<const char*>(sqlite3_column_text(page.s, 12));
-                open += owed > 0.005 && today > due;
+                const long long paid = cents(5), credited = cents(9);
+                const long long owed = cents(8) - paid - credited;
+                const std::string due = reinterpret_cast<const char*>(sqlite3_column_text(page.s, 11));
+                const char* status = !text(10).trimmed().isEmpty() ? "Credit note"
+                                     : owed < 0                    ? "Credit due"
+                                     : owed == 0                   ? "Paid"
+                                     : !due.empty() && today > due ? "Overdue"
+                                     : paid || credited            ? "Part paid"
+                                                                   : "Unpaid";
+                const QString date = text(1);
+                rows.rows.push_back({text(0).trimmed(),
+                                     date.mid(8, 2) + QLatin1Char('/') + date.mid(5, 2) +
+                                         QLatin1Char('/') + date.left(4),
+                                     text(2).trimmed(), money(cents(3)), money(cents(4)),
+                                     QLatin1String(status)});
+                if (rows.rows.size() == 1)
+                    rows.comment = text(6);
             }
             page.reset();
-            benchmark::DoNotOptimize(open);
+            if (rows.rows.size() > 50)
+                rows.rows.pop_back(); // the one more: there are invoices before the page
+            std::reverse(rows.rows.begin(), rows.rows.end());
+            benchdata::showListFloor(
+                QStringLiteral("Invoices"), new QCheckBox(QStringLiteral("&Unpaid only")), rows,
+                {QStringLiteral("&Add Invoice"), QStringLiteral("&Edit Invoice"),
+                 QStringLiteral("&Delete Invoice"), QStringLiteral("&Invoice Details"),
+                 QStringLiteral("Print Preview"), QStringLiteral("Print In&voice"),
+                 QStringLiteral("Pa&yments..."), QStringLiteral("Credit &Note...")});
         }
     }
     sqlite3_close(db);

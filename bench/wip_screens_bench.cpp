@@ -1,10 +1,12 @@
 // The register opened on 1,000,000 time entries, and the report ALLWIP over
 // 100,000: its first page painted, the product's preview opened on it, and
 // the whole report written as PDF.
-// Each has a floor where the raw library has one: the register's first
-// screenful read with the sqlite3 C API, and the rows of the report read
-// the same way. Painting and the PDF writer have no lower layer than Qt's.
+// Each has a floor where the raw library has one: the register's last page
+// read with the sqlite3 C API and shown in the same widgets on plain Qt, and
+// the rows of the report read the same way. Painting and the PDF writer have
+// no lower layer than Qt's.
 #include "bigdataset.h"
+#include "listfloor.h"
 #include "peak.h"
 
 #include "report/layout/document.h"
@@ -30,6 +32,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -86,20 +89,55 @@ void BM_RegisterShown(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterShown)->Unit(benchmark::kMillisecond);
 
-// The last page of the register in code order, read as the grid reads it.
+// Its floor: the last page of the register in code order, read as the grid
+// reads it (a page of 50 and one more), its cells made texts as the screen
+// shows them, and the same widgets on plain Qt shown over them.
+QString isoAsShown(const char* iso) {
+    const QString d = QString::fromLatin1(iso);
+    return d.size() == 10 ? d.mid(8, 2) + QLatin1Char('/') + d.mid(5, 2) + QLatin1Char('/') + d.left(4)
+                          : QString();
+}
+
 void BM_RegisterShownFloor(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(store::containerPath(million().data).toLocal8Bit().constData(), &db);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT rowid, * FROM POPWIP WHERE _DELETED = 0 "
-                       "ORDER BY CODE DESC, rowid DESC LIMIT 201",
+                       "SELECT REFDATE,CLIENT,WORKER,ACTTYPE,COMMENTS,REFTIME,CHGRATE,CHGTOTAL "
+                       "FROM POPWIP WHERE _DELETED = 0 ORDER BY CODE DESC, rowid DESC LIMIT 51",
                        -1, &s, nullptr);
+    auto text = [&](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+    };
     for (auto _ : state) {
-        while (sqlite3_step(s) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(s); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+        benchdata::ListRows rows;
+        rows.headings = {QStringLiteral("Ref. Date"),     QStringLiteral("Client"),
+                         QStringLiteral("Employee"),      QStringLiteral("Activity Type"),
+                         QStringLiteral("Comments"),      QStringLiteral("(hh:mm)"),
+                         QStringLiteral("Charge Rate"),   QStringLiteral("Total Charge")};
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QString comment = text(4);
+            const long long minutes = std::llround(sqlite3_column_double(s, 5));
+            rows.rows.push_back(
+                {isoAsShown(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                 text(1).trimmed(), text(2).trimmed(), text(3).trimmed(),
+                 comment.left(comment.indexOf(QLatin1Char('%'))).left(10),
+                 QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0')),
+                 QString::number(sqlite3_column_double(s, 6), 'f', 2),
+                 QString::number(sqlite3_column_double(s, 7), 'f', 2)});
+            if (rows.rows.size() == 1)
+                rows.comment = QString(comment)
+                                   .replace(QLatin1String("%/C%"), QLatin1String("\r"))
+                                   .replace(QLatin1String("%/N%"), QLatin1String("\n"));
+        }
         sqlite3_reset(s);
+        if (rows.rows.size() > 50)
+            rows.rows.pop_back(); // the one more: there are rows before the page
+        std::reverse(rows.rows.begin(), rows.rows.end());
+        benchdata::showListFloor(QStringLiteral("Work In Progress"),
+                                 new QLabel(QStringLiteral("Work In Progress")), rows,
+                                 {QStringLiteral("&Add Work in Progress"),
+                                  QStringLiteral("&Delete W.I.P"), QStringLiteral("&Print Preview")});
     }
     sqlite3_finalize(s);
     sqlite3_close(db);
