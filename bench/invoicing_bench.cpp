@@ -105,8 +105,8 @@ void BM_WizardSnapshot(benchmark::State& state) {
 BENCHMARK(BM_WizardSnapshot)->Unit(benchmark::kMillisecond);
 
 // A fresh file with the table and its tag, the client's rows copied in code
-// order, ticked, and their charges summed. Written as the snapshot is: journal
-// DELETE, synchronous OFF (a private copy made again after a crash).
+// order, ticked, and their charges summed, in a file marked as ours. Written as
+// the snapshot is: journal DELETE, synchronous OFF.
 void BM_WizardSnapshotFloor(benchmark::State& state) {
     world().restore();
     sqlite3* src = openRaw(containerPath(world().data));
@@ -115,6 +115,7 @@ void BM_WizardSnapshotFloor(benchmark::State& state) {
         QFile::remove(file + QStringLiteral("-journal"));
         QFile::remove(file);
         sqlite3* to = openRaw(file, /*durable=*/false);
+        exec(to, "PRAGMA application_id=" + std::to_string(Database::kApplicationId));
         exec(to, "CREATE TABLE TMPWIP (_DELETED LOGICAL NOT NULL DEFAULT 0, CODE CHARACTER(10),"
                  "CLIENT CHARACTER(8),WORKER CHARACTER(8),ACTTYPE CHARACTER(5),REFDATE DATE,"
                  "REFTIME NUMERIC(12,2),INVOICENO CHARACTER(10),CHGRATE NUMERIC(12,2),"
