@@ -209,9 +209,13 @@ void BM_FloorCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The floor: the same cells straight into libxlsxwriter in constant memory.
+// The floor: the same cells straight into libxlsxwriter in constant memory,
+// as ours writes them: a bold heading row kept in view, codes and amounts as
+// numbers, texts trimmed, dates and durations as formatted numbers.
 void floorXlsx(benchmark::State& state, const QString& data, const QString& file) {
     const QByteArray out = file.toLocal8Bit();
+    const char* headings[] = {"Code",     "Ref. Date", "Client",      "Employee",    "Activity Type",
+                              "Comments", "hh:mm",     "Charge Rate", "Total Charge"};
     for (auto _ : state) {
         sqlite3* db = openRaw(containerPath(data));
         lxw_workbook_options opts{};
@@ -219,22 +223,51 @@ void floorXlsx(benchmark::State& state, const QString& data, const QString& file
         opts.use_zip64 = LXW_TRUE;
         lxw_workbook* book = workbook_new_opt(out.constData(), &opts);
         lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        lxw_format* bold = workbook_add_format(book);
+        format_set_bold(bold);
+        lxw_format* whole = workbook_add_format(book);
+        format_set_num_format(whole, "0");
         lxw_format* date = workbook_add_format(book);
         format_set_num_format(date, "dd/mm/yyyy");
+        lxw_format* minutes = workbook_add_format(book);
+        format_set_num_format(minutes, "[h]:mm");
+        lxw_format* money = workbook_add_format(book);
+        format_set_num_format(money, "#,##0.00");
+        for (lxw_col_t c = 0; c < 9; ++c) {
+            worksheet_set_column(sheet, c, c, 14, nullptr);
+            worksheet_write_string(sheet, 0, c, headings[c], bold);
+        }
+        worksheet_freeze_panes(sheet, 1, 0);
         Stmt st(db, kSelect);
         lxw_row_t r = 0;
+        std::string cell;
+        auto text = [&](lxw_col_t c, const char* p, bool trimLeft) {
+            size_t n = std::strlen(p);
+            while (n && p[n - 1] == ' ')
+                --n;
+            while (trimLeft && n && *p == ' ')
+                ++p, --n;
+            if (!n)
+                return;
+            cell.assign(p, n);
+            worksheet_write_string(sheet, r, c, cell.c_str(), nullptr);
+        };
         while (st.step() == SQLITE_ROW) {
             ++r;
-            worksheet_write_number(sheet, r, 0, sqlite3_column_double(st.s, 0), nullptr);
-            for (int c = 2; c < 5; ++c)
-                worksheet_write_string(sheet, r, lxw_col_t(c), textAt(st.s, c), nullptr);
+            worksheet_write_number(sheet, r, 0, double(std::atoll(textAt(st.s, 0))), whole);
             const char* d = textAt(st.s, 5);
             lxw_datetime when{std::atoi(d), std::atoi(d + 5), std::atoi(d + 8), 0, 0, 0};
             worksheet_write_datetime(sheet, r, 1, &when, date);
-            worksheet_write_string(sheet, r, 5, textAt(st.s, 9), nullptr);
-            for (int c = 6; c < 9; ++c)
-                worksheet_write_number(sheet, r, lxw_col_t(c), sqlite3_column_double(st.s, c),
-                                       nullptr);
+            for (int c = 2; c < 5; ++c)
+                text(lxw_col_t(c), textAt(st.s, c), true);
+            text(5, textAt(st.s, 9), false);
+            worksheet_write_number(sheet, r, 6,
+                                   double(std::llround(sqlite3_column_double(st.s, 6))) / 1440.0,
+                                   minutes);
+            for (int c = 7; c < 9; ++c)
+                worksheet_write_number(sheet, r, lxw_col_t(c),
+                                       double(std::llround(sqlite3_column_double(st.s, c) * 100)) / 100.0,
+                                       money);
         }
         workbook_close(book);
         sqlite3_close(db);
