@@ -7,6 +7,7 @@
 // age bands, and then the first page painted and shown.
 #include "invoicing/register.h"
 #include "bigdataset.h"
+#include "invoicesfloor.h"
 #include "listfloor.h"
 #include "previewfloor.h"
 #include "rawsqlite.h"
@@ -21,7 +22,6 @@
 
 #include "tests/support/fixture.h"
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -117,59 +117,13 @@ void BM_RegisterWithStatusShown(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterWithStatusShown)->Unit(benchmark::kMillisecond);
 
-// Its floor: the page the register shows first, the last 50 invoices and one
-// more, with the fields of its columns and of the status, the status of each
-// worked out, the cells made texts and the same widgets on plain Qt shown
-// over them.
+// Its floor: the same widgets on plain Qt over the page read with sqlite3.
 void BM_RegisterWithStatusFloor(benchmark::State& state) {
     sqlite3* db = openRaw(containerPath(world().data));
     {
-        Stmt page(db, "SELECT CODE,REFDATE,CLIENT,CHGCALC,CHGACTUAL,PAIDAMT,COMMENTS,"
-                      "VATTREAT,GROSSAMT,CREDITAMT,CREDITOF,DUEDATE FROM POPINV "
-                      "WHERE _DELETED = 0 ORDER BY CODE DESC, rowid DESC LIMIT 51");
-        const std::string today = kToday.toString(Qt::ISODate).toStdString();
-        auto text = [&](int c) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(page.s, c)));
-        };
-        auto cents = [&](int c) { return std::llround(sqlite3_column_double(page.s, c) * 100); };
-        auto money = [](long long c) {
-            return QStringLiteral("%1.%2").arg(c / 100).arg(std::abs(c % 100), 2, 10, QLatin1Char('0'));
-        };
-        for (auto _ : state) {
-            benchdata::ListRows rows;
-            rows.headings = {QStringLiteral("Invoice No"), QStringLiteral("Ref. Date"),
-                             QStringLiteral("Client"),     QStringLiteral("Total WIP"),
-                             QStringLiteral("Actual Charge"), QStringLiteral("Status")};
-            while (page.step() == SQLITE_ROW) {
-                const long long paid = cents(5), credited = cents(9);
-                const long long owed = cents(8) - paid - credited;
-                const std::string due = reinterpret_cast<const char*>(sqlite3_column_text(page.s, 11));
-                const char* status = !text(10).trimmed().isEmpty() ? "Credit note"
-                                     : owed < 0                    ? "Credit due"
-                                     : owed == 0                   ? "Paid"
-                                     : !due.empty() && today > due ? "Overdue"
-                                     : paid || credited            ? "Part paid"
-                                                                   : "Unpaid";
-                const QString date = text(1);
-                rows.rows.push_back({text(0).trimmed(),
-                                     date.mid(8, 2) + QLatin1Char('/') + date.mid(5, 2) +
-                                         QLatin1Char('/') + date.left(4),
-                                     text(2).trimmed(), money(cents(3)), money(cents(4)),
-                                     QLatin1String(status)});
-                if (rows.rows.size() == 1)
-                    rows.comment = text(6);
-            }
-            page.reset();
-            if (rows.rows.size() > 50)
-                rows.rows.pop_back(); // the one more: there are invoices before the page
-            std::reverse(rows.rows.begin(), rows.rows.end());
-            benchdata::showListFloor(
-                QStringLiteral("Invoices"), new QCheckBox(QStringLiteral("&Unpaid only")), rows,
-                {QStringLiteral("&Add Invoice"), QStringLiteral("&Edit Invoice"),
-                 QStringLiteral("&Delete Invoice"), QStringLiteral("&Invoice Details"),
-                 QStringLiteral("Print Preview"), QStringLiteral("Print In&voice"),
-                 QStringLiteral("Pa&yments..."), QStringLiteral("Credit &Note...")});
-        }
+        benchdata::InvoicePageFloor floor(db, kToday);
+        for (auto _ : state)
+            floor.show();
     }
     sqlite3_close(db);
 }

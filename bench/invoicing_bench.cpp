@@ -3,9 +3,10 @@
 // run in a temporary folder. Each store benchmark has a twin "Floor": the
 // same work written directly against the sqlite3 C API with the same
 // durability (journal DELETE; synchronous FULL on the data set, OFF on the
-// snapshot as ours). The screens and the PDF have no such floor: Qt's widgets
-// and PDF writer are the lowest layer there.
+// snapshot as ours). The register's screen has its floor on plain Qt; the
+// wizard's screen and the PDF have none.
 #include "bigdataset.h"
+#include "invoicesfloor.h"
 #include "rawsqlite.h"
 #include "invoicing/register.h"
 #include "report/sources/invoices.h"
@@ -292,6 +293,19 @@ void BM_RegisterShown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RegisterShown)->Unit(benchmark::kMillisecond);
+
+// Its floor: the same widgets on plain Qt over the page read with sqlite3.
+void BM_RegisterShownFloor(benchmark::State& state) {
+    world().restore();
+    sqlite3* db = openRaw(containerPath(world().data));
+    {
+        benchdata::InvoicePageFloor floor(db, QDate::currentDate());
+        for (auto _ : state)
+            floor.show();
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_RegisterShownFloor)->Unit(benchmark::kMillisecond);
 
 // The invoice of 10,000 lines: its snapshot, its rows, laid out and written as PDF.
 void BM_InvoicePdf(benchmark::State& state) {
