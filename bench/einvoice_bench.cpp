@@ -17,8 +17,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -222,8 +222,8 @@ RawInvoice readRaw(sqlite3* db, const std::string& number) {
     inv.gross = centsOf(h.s, 7);
     inv.due = col(h.s, 8);
     inv.currency = col(h.s, 9);
-    inv.terms = int(QDate::fromString(inv.date, Qt::ISODate)
-                        .daysTo(QDate::fromString(inv.due, Qt::ISODate)));
+    inv.terms = int(
+        QDate::fromString(inv.date, Qt::ISODate).daysTo(QDate::fromString(inv.due, Qt::ISODate)));
 
     Stmt f(db, "SELECT FIRMNAME,ADDRESS1,ADDRESS2,POSTCODE,TOWN,COUNTRY,VATID,COMPANYNO,TELNO,"
                "EMAIL,IBAN,BIC,ACCTNAME FROM POPPJ WHERE _DELETED = 0 LIMIT 1");
@@ -319,8 +319,7 @@ void writeCiiFloor(const RawInvoice& inv, QIODevice& out) {
         "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100");
     const QString udt =
         QStringLiteral("urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100");
-    const QString qdt =
-        QStringLiteral("urn:un:unece:uncefact:data:standard:QualifiedDataType:100");
+    const QString qdt = QStringLiteral("urn:un:unece:uncefact:data:standard:QualifiedDataType:100");
     QXmlStreamWriter x(&out);
     auto start = [&](const char* n) { x.writeStartElement(ram, QLatin1String(n)); };
     auto end = [&] { x.writeEndElement(); };
@@ -484,8 +483,8 @@ void writeCiiFloor(const RawInvoice& inv, QIODevice& out) {
 
 void writeUblFloor(const RawInvoice& inv, QIODevice& out) {
     const QString root = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
-    const QString cac = QStringLiteral(
-        "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
+    const QString cac =
+        QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
     const QString cbc =
         QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2");
     QXmlStreamWriter x(&out);

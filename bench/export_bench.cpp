@@ -124,8 +124,8 @@ void putText(FILE* f, const char* p, bool trimLeft) {
     size_t i = 0;
     while (i < n && (p[i] == ' ' || (p[i] >= 0x09 && p[i] <= 0x0D)))
         ++i;
-    const bool guard = n && (p[0] == '\t' || p[0] == '\r' ||
-                             (i < n && std::strchr("=+-@", p[i]) != nullptr));
+    const bool guard =
+        n && (p[0] == '\t' || p[0] == '\r' || (i < n && std::strchr("=+-@", p[i]) != nullptr));
     bool quote = guard;
     for (size_t k = 0; k < n && !quote; ++k)
         quote = p[k] == '"' || p[k] == ',' || p[k] == '\r' || p[k] == '\n';
@@ -146,8 +146,8 @@ void putText(FILE* f, const char* p, bool trimLeft) {
 
 void putCents(FILE* f, double stored) {
     const long long c = std::llround(stored * 100.0);
-    const unsigned long long a = c < 0 ? 0ULL - static_cast<unsigned long long>(c)
-                                       : static_cast<unsigned long long>(c);
+    const unsigned long long a =
+        c < 0 ? 0ULL - static_cast<unsigned long long>(c) : static_cast<unsigned long long>(c);
     std::fprintf(f, "%s%llu.%02llu", c < 0 ? "-" : "", a / 100, a % 100);
 }
 
@@ -160,7 +160,8 @@ void floorCsv(benchmark::State& state, const QString& data, const QString& file)
     for (auto _ : state) {
         sqlite3* db = openRaw(containerPath(data));
         FILE* f = std::fopen(out.constData(), "wb");
-        std::fputs("\xEF\xBB\xBF" "Code,Ref. Date,Client,Employee,Activity Type,Comments,hh:mm,"
+        std::fputs("\xEF\xBB\xBF"
+                   "Code,Ref. Date,Client,Employee,Activity Type,Comments,hh:mm,"
                    "Charge Rate,Total Charge\r\n",
                    f);
         Stmt st(db, kSelect);
@@ -214,8 +215,9 @@ BENCHMARK(BM_FloorCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 // numbers, texts trimmed, dates and durations as formatted numbers.
 void floorXlsx(benchmark::State& state, const QString& data, const QString& file) {
     const QByteArray out = file.toLocal8Bit();
-    const char* headings[] = {"Code",     "Ref. Date", "Client",      "Employee",    "Activity Type",
-                              "Comments", "hh:mm",     "Charge Rate", "Total Charge"};
+    const char* headings[] = {"Code",     "Ref. Date",     "Client",
+                              "Employee", "Activity Type", "Comments",
+                              "hh:mm",    "Charge Rate",   "Total Charge"};
     for (auto _ : state) {
         sqlite3* db = openRaw(containerPath(data));
         lxw_workbook_options opts{};
@@ -265,9 +267,9 @@ void floorXlsx(benchmark::State& state, const QString& data, const QString& file
                                    double(std::llround(sqlite3_column_double(st.s, 6))) / 1440.0,
                                    minutes);
             for (int c = 7; c < 9; ++c)
-                worksheet_write_number(sheet, r, lxw_col_t(c),
-                                       double(std::llround(sqlite3_column_double(st.s, c) * 100)) / 100.0,
-                                       money);
+                worksheet_write_number(
+                    sheet, r, lxw_col_t(c),
+                    double(std::llround(sqlite3_column_double(st.s, c) * 100)) / 100.0, money);
         }
         workbook_close(book);
         sqlite3_close(db);

@@ -170,9 +170,9 @@ void BM_AgedDebtPreviewShown(benchmark::State& state) {
     report::ui::PreviewReports product(fx.ctx);
     for (auto _ : state)
         benchdata::closeOnceShown([&] {
-            const auto doc = report::prepare(
-                fx.ctx, QStringLiteral("AGEDDEBT"),
-                report::sources::agedDebt(db, kToday, shell::DateOrder::DayFirst));
+            const auto doc =
+                report::prepare(fx.ctx, QStringLiteral("AGEDDEBT"),
+                                report::sources::agedDebt(db, kToday, shell::DateOrder::DayFirst));
             product.preview(*doc);
         });
 }
@@ -235,10 +235,13 @@ void BM_AgedDebtPreviewFloor(benchmark::State& state) {
                 const long long cents = std::llround(sqlite3_column_double(open.s, 4) * 100);
                 bands[band] += cents;
                 if (++lines <= perPage) {
-                    QStringList row{
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(open.s, 0))).trimmed(),
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(open.s, 1))),
-                        due.toString(QStringLiteral("dd/MM/yyyy")), {}, {}, {}, {}, {}, {}};
+                    QStringList row(9);
+                    row[0] = QString::fromUtf8(
+                                 reinterpret_cast<const char*>(sqlite3_column_text(open.s, 0)))
+                                 .trimmed();
+                    row[1] = QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(open.s, 1)));
+                    row[2] = due.toString(QStringLiteral("dd/MM/yyyy"));
                     const QString amount = QLocale::c().toString(double(cents) / 100, 'f', 2);
                     row[3 + band] = amount;
                     row[8] = amount;

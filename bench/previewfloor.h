@@ -64,8 +64,7 @@ inline void showFirstPageFloor(const QString& title, const QStringList& headings
 
 // Opens the product's preview through `open` and closes it once it shows,
 // its events run as the floor's are.
-template <class Open>
-void closeOnceShown(Open&& open) {
+template <class Open> void closeOnceShown(Open&& open) {
     QTimer closer;
     closer.setInterval(0);
     QObject::connect(&closer, &QTimer::timeout, [] {

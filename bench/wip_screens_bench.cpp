@@ -7,8 +7,8 @@
 // shown on plain Qt. The PDF writer has no lower layer than Qt's.
 #include "bigdataset.h"
 #include "listfloor.h"
-#include "previewfloor.h"
 #include "peak.h"
+#include "previewfloor.h"
 
 #include "report/layout/document.h"
 #include "report/layout/run.h"
@@ -94,8 +94,9 @@ BENCHMARK(BM_RegisterShown)->Unit(benchmark::kMillisecond);
 // shows them, and the same widgets on plain Qt shown over them.
 QString isoAsShown(const char* iso) {
     const QString d = QString::fromLatin1(iso);
-    return d.size() == 10 ? d.mid(8, 2) + QLatin1Char('/') + d.mid(5, 2) + QLatin1Char('/') + d.left(4)
-                          : QString();
+    return d.size() == 10
+               ? d.mid(8, 2) + QLatin1Char('/') + d.mid(5, 2) + QLatin1Char('/') + d.left(4)
+               : QString();
 }
 
 void BM_RegisterShownFloor(benchmark::State& state) {
@@ -111,10 +112,10 @@ void BM_RegisterShownFloor(benchmark::State& state) {
     };
     for (auto _ : state) {
         benchdata::ListRows rows;
-        rows.headings = {QStringLiteral("Ref. Date"),     QStringLiteral("Client"),
-                         QStringLiteral("Employee"),      QStringLiteral("Activity Type"),
-                         QStringLiteral("Comments"),      QStringLiteral("(hh:mm)"),
-                         QStringLiteral("Charge Rate"),   QStringLiteral("Total Charge")};
+        rows.headings = {QStringLiteral("Ref. Date"),   QStringLiteral("Client"),
+                         QStringLiteral("Employee"),    QStringLiteral("Activity Type"),
+                         QStringLiteral("Comments"),    QStringLiteral("(hh:mm)"),
+                         QStringLiteral("Charge Rate"), QStringLiteral("Total Charge")};
         while (sqlite3_step(s) == SQLITE_ROW) {
             const QString comment = text(4);
             const long long minutes = std::llround(sqlite3_column_double(s, 5));
@@ -122,7 +123,9 @@ void BM_RegisterShownFloor(benchmark::State& state) {
                 {isoAsShown(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
                  text(1).trimmed(), text(2).trimmed(), text(3).trimmed(),
                  comment.left(comment.indexOf(QLatin1Char('%'))).left(10),
-                 QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0')),
+                 QStringLiteral("%1:%2")
+                     .arg(minutes / 60)
+                     .arg(minutes % 60, 2, 10, QLatin1Char('0')),
                  QString::number(sqlite3_column_double(s, 6), 'f', 2),
                  QString::number(sqlite3_column_double(s, 7), 'f', 2)});
             if (rows.rows.size() == 1)
@@ -137,7 +140,8 @@ void BM_RegisterShownFloor(benchmark::State& state) {
         benchdata::showListFloor(QStringLiteral("Work In Progress"),
                                  new QLabel(QStringLiteral("Work In Progress")), rows,
                                  {QStringLiteral("&Add Work in Progress"),
-                                  QStringLiteral("&Delete W.I.P"), QStringLiteral("&Print Preview")});
+                                  QStringLiteral("&Delete W.I.P"),
+                                  QStringLiteral("&Print Preview")});
     }
     sqlite3_finalize(s);
     sqlite3_close(db);
@@ -214,10 +218,11 @@ void BM_AllWipPreviewFloor(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(store::containerPath(hundredThousand().data).toLocal8Bit().constData(), &db);
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT CODE,REFDATE,CLIENT,WORKER,ACTTYPE,COMMENTS,REFTIME,CHGRATE,CHGTOTAL "
-                       "FROM POPWIP WHERE _DELETED = 0 ORDER BY CODE",
-                       -1, &s, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT CODE,REFDATE,CLIENT,WORKER,ACTTYPE,COMMENTS,REFTIME,CHGRATE,CHGTOTAL "
+        "FROM POPWIP WHERE _DELETED = 0 ORDER BY CODE",
+        -1, &s, nullptr);
     auto text = [&](int c) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
     };
@@ -232,13 +237,15 @@ void BM_AllWipPreviewFloor(benchmark::State& state) {
                 continue;
             const QString comment = text(5);
             const long long minutes = std::llround(sqlite3_column_double(s, 6));
-            first.push_back(
-                {text(0).trimmed(), isoAsShown(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))),
-                 text(2).trimmed(), text(3).trimmed(), text(4).trimmed(),
-                 comment.left(comment.indexOf(QLatin1Char('%'))),
-                 QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0')),
-                 QString::number(sqlite3_column_double(s, 7), 'f', 2),
-                 QString::number(sqlite3_column_double(s, 8), 'f', 2)});
+            first.push_back({text(0).trimmed(),
+                             isoAsShown(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))),
+                             text(2).trimmed(), text(3).trimmed(), text(4).trimmed(),
+                             comment.left(comment.indexOf(QLatin1Char('%'))),
+                             QStringLiteral("%1:%2")
+                                 .arg(minutes / 60)
+                                 .arg(minutes % 60, 2, 10, QLatin1Char('0')),
+                             QString::number(sqlite3_column_double(s, 7), 'f', 2),
+                             QString::number(sqlite3_column_double(s, 8), 'f', 2)});
         }
         sqlite3_reset(s);
         benchdata::showFirstPageFloor(
