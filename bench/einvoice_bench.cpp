@@ -1,6 +1,6 @@
 // Sending an invoice: the e-invoice of 10,000 lines read from the data set
-// and written (CII and UBL), beside its floor, the same XML written with
-// QXmlStreamWriter from values already in memory; and the INVOICE layout of
+// and written (CII and UBL), beside its floor, the same XML (checked byte for
+// byte) from the rows read with sqlite3, written with QXmlStreamWriter; and the INVOICE layout of
 // 1,000 lines to PDF, beside QPdfWriter painting the same texts line by line.
 #include "bigdataset.h"
 #include "rawsqlite.h"
@@ -18,15 +18,18 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 static void initLayouts() {
     Q_INIT_RESOURCE(layouts);
@@ -149,18 +152,509 @@ void BM_EInvoice10k(benchmark::State& state) {
 }
 BENCHMARK(BM_EInvoice10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The floor: the same XML written by QXmlStreamWriter from values already in
-// memory (the invoice read once, before the loop).
+// --- The floor: the same XML from the raw rows ------------------------------------
+// The invoice read with the sqlite3 C API and written with QXmlStreamWriter
+// element by element. It writes this invoice's document: a standard-rated
+// invoice (no credit note, adjustment or exemption), the parties' optional
+// parts as these rows have them; its bytes are checked against ours.
+
+QString col(sqlite3_stmt* s, int i) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i))).trimmed();
+}
+
+QString amountText(long long cents) {
+    const unsigned long long a = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
+                                           : static_cast<unsigned long long>(cents);
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 100)
+        .arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+long long centsOf(sqlite3_stmt* s, int i) {
+    return std::llround(sqlite3_column_double(s, i) * 100.0);
+}
+
+// ISO text as the standard's yyyyMMdd.
+QString compact(const QString& iso) {
+    return QString(iso).remove(QLatin1Char('-'));
+}
+
+struct RawParty {
+    QString code, name, registration, contact, telephone, email, postcode, town, country, vatId;
+    QStringList address;
+};
+
+struct RawLine {
+    QString id, name, employee, date;
+    long long minutes, rate, amount;
+};
+
+struct RawInvoice {
+    QString number, date, due, currency, category, rate, iban, bic, accountName, start, end;
+    long long net = 0, vat = 0, gross = 0, lines = 0;
+    int terms = 0;
+    RawParty seller, buyer;
+    std::vector<RawLine> items;
+};
+
+QStringList lines(const QString& text) {
+    QStringList out;
+    for (const QString& l : text.split(QLatin1Char('\n')))
+        if (!l.trimmed().isEmpty())
+            out << l.trimmed();
+    return out;
+}
+
+RawInvoice readRaw(sqlite3* db, const std::string& number) {
+    RawInvoice inv;
+    Stmt h(db, "SELECT CODE,REFDATE,CLIENT,VATTREAT,VATRATE,NETAMT,VATAMT,GROSSAMT,DUEDATE,"
+               "CURRENCY FROM POPINV WHERE _DELETED = 0 AND CODE = ? LIMIT 1");
+    h.text(1, number);
+    h.step();
+    inv.number = col(h.s, 0);
+    inv.date = col(h.s, 1);
+    const std::string client = reinterpret_cast<const char*>(sqlite3_column_text(h.s, 2));
+    inv.category = col(h.s, 3);
+    inv.rate = QString::number(sqlite3_column_int64(h.s, 4));
+    inv.net = centsOf(h.s, 5);
+    inv.vat = centsOf(h.s, 6);
+    inv.gross = centsOf(h.s, 7);
+    inv.due = col(h.s, 8);
+    inv.currency = col(h.s, 9);
+    inv.terms = int(
+        QDate::fromString(inv.date, Qt::ISODate).daysTo(QDate::fromString(inv.due, Qt::ISODate)));
+
+    Stmt f(db, "SELECT FIRMNAME,ADDRESS1,ADDRESS2,POSTCODE,TOWN,COUNTRY,VATID,COMPANYNO,TELNO,"
+               "EMAIL,IBAN,BIC,ACCTNAME FROM POPPJ WHERE _DELETED = 0 LIMIT 1");
+    f.step();
+    RawParty& s = inv.seller;
+    s.name = col(f.s, 0);
+    s.address = lines(col(f.s, 1) + QLatin1Char('\n') + col(f.s, 2));
+    s.postcode = col(f.s, 3);
+    s.town = col(f.s, 4);
+    s.country = col(f.s, 5);
+    s.vatId = col(f.s, 6);
+    s.registration = col(f.s, 7);
+    s.telephone = col(f.s, 8);
+    s.email = col(f.s, 9);
+    inv.iban = col(f.s, 10);
+    inv.bic = col(f.s, 11);
+    inv.accountName = col(f.s, 12);
+
+    Stmt c(db, "SELECT CODE,DESC,CONTACT,TELNO,ADDRESS,POSTCODE,EMAIL,TOWN,COUNTRY,VATID "
+               "FROM POPCLNT WHERE _DELETED = 0 AND CODE = ? LIMIT 1");
+    c.text(1, client);
+    c.step();
+    RawParty& b = inv.buyer;
+    b.code = col(c.s, 0);
+    b.name = col(c.s, 1);
+    b.contact = col(c.s, 2);
+    b.telephone = col(c.s, 3);
+    b.address = lines(col(c.s, 4));
+    b.postcode = col(c.s, 5);
+    b.email = col(c.s, 6);
+    b.town = col(c.s, 7);
+    b.country = col(c.s, 8);
+    b.vatId = col(c.s, 9);
+
+    QHash<QString, QString> employees;
+    Stmt e(db, "SELECT CODE,NAME FROM POPEMP WHERE _DELETED = 0");
+    while (e.step() == SQLITE_ROW)
+        employees.insert(col(e.s, 0), col(e.s, 1));
+    std::vector<std::pair<QString, QString>> activities;
+    Stmt a(db, "SELECT CODE,DESC FROM POPACT WHERE _DELETED = 0 ORDER BY CODE, rowid");
+    while (a.step() == SQLITE_ROW)
+        activities.emplace_back(col(a.s, 0), col(a.s, 1));
+    QHash<QString, QString> names;
+
+    Stmt l(db, "SELECT CODE,ACTTYPE,WORKER,REFDATE,REFTIME,CHGRATE,CHGTOTAL FROM POPINVD "
+               "WHERE _DELETED = 0 AND INVOICENO = ? ORDER BY INVOICENO, CODE, rowid");
+    l.text(1, number);
+    while (l.step() == SQLITE_ROW) {
+        RawLine r;
+        r.id = col(l.s, 0);
+        const QString act = col(l.s, 1);
+        auto it = names.constFind(act);
+        if (it == names.cend()) {
+            QString name = act;
+            for (const auto& [code, desc] : activities)
+                if (code.startsWith(act)) {
+                    name = desc;
+                    break;
+                }
+            it = names.insert(act, name);
+        }
+        r.name = *it;
+        const QString worker = col(l.s, 2);
+        r.employee = employees.value(worker, worker);
+        r.date = col(l.s, 3);
+        r.minutes = std::llround(sqlite3_column_double(l.s, 4));
+        r.rate = centsOf(l.s, 5);
+        r.amount = centsOf(l.s, 6);
+        inv.lines += r.amount;
+        if (inv.start.isEmpty() || r.date < inv.start)
+            inv.start = r.date;
+        if (inv.end.isEmpty() || r.date > inv.end)
+            inv.end = r.date;
+        inv.items.push_back(std::move(r));
+    }
+    return inv;
+}
+
+QString termsText(const RawInvoice& inv) {
+    return QStringLiteral("Payment within %1 days, by %2").arg(inv.terms).arg(inv.due);
+}
+
+QString meansCode(const RawInvoice& inv) {
+    return inv.currency == QLatin1String("EUR") ? QStringLiteral("58") : QStringLiteral("30");
+}
+
+const QString kEn16931 = QStringLiteral("urn:cen.eu:en16931:2017");
+
+void writeCiiFloor(const RawInvoice& inv, QIODevice& out) {
+    const QString rsm =
+        QStringLiteral("urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100");
+    const QString ram = QStringLiteral(
+        "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100");
+    const QString udt =
+        QStringLiteral("urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100");
+    const QString qdt = QStringLiteral("urn:un:unece:uncefact:data:standard:QualifiedDataType:100");
+    QXmlStreamWriter x(&out);
+    auto start = [&](const char* n) { x.writeStartElement(ram, QLatin1String(n)); };
+    auto end = [&] { x.writeEndElement(); };
+    auto text = [&](const char* n, const QString& v) {
+        x.writeTextElement(ram, QLatin1String(n), v);
+    };
+    auto date = [&](const char* n, const QString& iso) {
+        start(n);
+        x.writeStartElement(udt, QStringLiteral("DateTimeString"));
+        x.writeAttribute(QStringLiteral("format"), QStringLiteral("102"));
+        x.writeCharacters(compact(iso));
+        end();
+        end();
+    };
+    auto minutes = [&](const char* n, long long m) {
+        start(n);
+        x.writeAttribute(QStringLiteral("unitCode"), QStringLiteral("MIN"));
+        x.writeCharacters(QString::number(m));
+        end();
+    };
+    auto tax = [&] {
+        text("TypeCode", QStringLiteral("VAT"));
+        text("CategoryCode", inv.category);
+        text("RateApplicablePercent", inv.rate);
+    };
+    auto party = [&](const char* n, const RawParty& p) {
+        start(n);
+        if (!p.code.isEmpty())
+            text("ID", p.code);
+        text("Name", p.name);
+        if (!p.registration.isEmpty()) {
+            start("SpecifiedLegalOrganization");
+            text("ID", p.registration);
+            end();
+        }
+        start("DefinedTradeContact");
+        if (!p.contact.isEmpty())
+            text("PersonName", p.contact);
+        start("TelephoneUniversalCommunication");
+        text("CompleteNumber", p.telephone);
+        end();
+        start("EmailURIUniversalCommunication");
+        text("URIID", p.email);
+        end();
+        end();
+        start("PostalTradeAddress");
+        text("PostcodeCode", p.postcode);
+        text("LineOne", p.address.at(0));
+        text("CityName", p.town);
+        text("CountryID", p.country);
+        end();
+        start("SpecifiedTaxRegistration");
+        start("ID");
+        x.writeAttribute(QStringLiteral("schemeID"), QStringLiteral("VA"));
+        x.writeCharacters(p.vatId);
+        end();
+        end();
+        end();
+    };
+
+    x.writeStartDocument();
+    x.writeNamespace(rsm, QStringLiteral("rsm"));
+    x.writeNamespace(ram, QStringLiteral("ram"));
+    x.writeNamespace(udt, QStringLiteral("udt"));
+    x.writeNamespace(qdt, QStringLiteral("qdt"));
+    x.writeStartElement(rsm, QStringLiteral("CrossIndustryInvoice"));
+    x.writeStartElement(rsm, QStringLiteral("ExchangedDocumentContext"));
+    start("GuidelineSpecifiedDocumentContextParameter");
+    text("ID", kEn16931);
+    end();
+    end();
+    x.writeStartElement(rsm, QStringLiteral("ExchangedDocument"));
+    text("ID", inv.number);
+    text("TypeCode", QStringLiteral("380"));
+    date("IssueDateTime", inv.date);
+    end();
+    x.writeStartElement(rsm, QStringLiteral("SupplyChainTradeTransaction"));
+    int n = 0;
+    for (const RawLine& l : inv.items) {
+        start("IncludedSupplyChainTradeLineItem");
+        start("AssociatedDocumentLineDocument");
+        text("LineID", QString::number(++n));
+        end();
+        start("SpecifiedTradeProduct");
+        text("SellerAssignedID", l.id);
+        text("Name", l.name);
+        text("Description", l.employee);
+        end();
+        start("SpecifiedLineTradeAgreement");
+        start("NetPriceProductTradePrice");
+        text("ChargeAmount", amountText(l.amount == 0 ? 0 : l.rate));
+        minutes("BasisQuantity", 60);
+        end();
+        end();
+        start("SpecifiedLineTradeDelivery");
+        minutes("BilledQuantity", l.minutes);
+        end();
+        start("SpecifiedLineTradeSettlement");
+        start("ApplicableTradeTax");
+        tax();
+        end();
+        start("BillingSpecifiedPeriod");
+        date("StartDateTime", l.date);
+        date("EndDateTime", l.date);
+        end();
+        start("SpecifiedTradeSettlementLineMonetarySummation");
+        text("LineTotalAmount", amountText(l.amount));
+        end();
+        end();
+        end();
+    }
+    start("ApplicableHeaderTradeAgreement");
+    party("SellerTradeParty", inv.seller);
+    party("BuyerTradeParty", inv.buyer);
+    end();
+    start("ApplicableHeaderTradeDelivery");
+    end();
+    start("ApplicableHeaderTradeSettlement");
+    text("PaymentReference", inv.number);
+    text("InvoiceCurrencyCode", inv.currency);
+    start("SpecifiedTradeSettlementPaymentMeans");
+    text("TypeCode", meansCode(inv));
+    start("PayeePartyCreditorFinancialAccount");
+    text("IBANID", inv.iban);
+    text("AccountName", inv.accountName);
+    end();
+    start("PayeeSpecifiedCreditorFinancialInstitution");
+    text("BICID", inv.bic);
+    end();
+    end();
+    start("ApplicableTradeTax");
+    text("CalculatedAmount", amountText(inv.vat));
+    text("TypeCode", QStringLiteral("VAT"));
+    text("BasisAmount", amountText(inv.net));
+    text("CategoryCode", inv.category);
+    text("RateApplicablePercent", inv.rate);
+    end();
+    start("BillingSpecifiedPeriod");
+    date("StartDateTime", inv.start);
+    date("EndDateTime", inv.end);
+    end();
+    start("SpecifiedTradePaymentTerms");
+    text("Description", termsText(inv));
+    date("DueDateDateTime", inv.due);
+    end();
+    start("SpecifiedTradeSettlementHeaderMonetarySummation");
+    text("LineTotalAmount", amountText(inv.lines));
+    text("TaxBasisTotalAmount", amountText(inv.net));
+    start("TaxTotalAmount");
+    x.writeAttribute(QStringLiteral("currencyID"), inv.currency);
+    x.writeCharacters(amountText(inv.vat));
+    end();
+    text("GrandTotalAmount", amountText(inv.gross));
+    text("DuePayableAmount", amountText(inv.gross));
+    end();
+    end(); // settlement
+    end(); // transaction
+    end(); // invoice
+    x.writeEndDocument();
+}
+
+void writeUblFloor(const RawInvoice& inv, QIODevice& out) {
+    const QString root = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
+    const QString cac =
+        QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
+    const QString cbc =
+        QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2");
+    QXmlStreamWriter x(&out);
+    auto start = [&](const char* n) { x.writeStartElement(cac, QLatin1String(n)); };
+    auto end = [&] { x.writeEndElement(); };
+    auto text = [&](const char* n, const QString& v) {
+        x.writeTextElement(cbc, QLatin1String(n), v);
+    };
+    auto money = [&](const char* n, long long cents) {
+        x.writeStartElement(cbc, QLatin1String(n));
+        x.writeAttribute(QStringLiteral("currencyID"), inv.currency);
+        x.writeCharacters(amountText(cents));
+        end();
+    };
+    auto minutes = [&](const char* n, long long m) {
+        x.writeStartElement(cbc, QLatin1String(n));
+        x.writeAttribute(QStringLiteral("unitCode"), QStringLiteral("MIN"));
+        x.writeCharacters(QString::number(m));
+        end();
+    };
+    auto period = [&](const QString& from, const QString& to) {
+        start("InvoicePeriod");
+        text("StartDate", from);
+        text("EndDate", to);
+        end();
+    };
+    auto scheme = [&] {
+        start("TaxScheme");
+        text("ID", QStringLiteral("VAT"));
+        end();
+    };
+    auto party = [&](const RawParty& p) {
+        start("Party");
+        if (!p.code.isEmpty()) {
+            start("PartyIdentification");
+            text("ID", p.code);
+            end();
+        }
+        start("PartyName");
+        text("Name", p.name);
+        end();
+        start("PostalAddress");
+        text("StreetName", p.address.at(0));
+        text("CityName", p.town);
+        text("PostalZone", p.postcode);
+        start("Country");
+        text("IdentificationCode", p.country);
+        end();
+        end();
+        start("PartyTaxScheme");
+        text("CompanyID", p.vatId);
+        scheme();
+        end();
+        start("PartyLegalEntity");
+        text("RegistrationName", p.name);
+        if (!p.registration.isEmpty())
+            text("CompanyID", p.registration);
+        end();
+        start("Contact");
+        if (!p.contact.isEmpty())
+            text("Name", p.contact);
+        text("Telephone", p.telephone);
+        text("ElectronicMail", p.email);
+        end();
+        end();
+    };
+
+    x.writeStartDocument();
+    x.writeDefaultNamespace(root);
+    x.writeNamespace(cac, QStringLiteral("cac"));
+    x.writeNamespace(cbc, QStringLiteral("cbc"));
+    x.writeStartElement(root, QStringLiteral("Invoice"));
+    text("CustomizationID", kEn16931);
+    text("ID", inv.number);
+    text("IssueDate", inv.date);
+    text("DueDate", inv.due);
+    text("InvoiceTypeCode", QStringLiteral("380"));
+    text("DocumentCurrencyCode", inv.currency);
+    period(inv.start, inv.end);
+    start("AccountingSupplierParty");
+    party(inv.seller);
+    end();
+    start("AccountingCustomerParty");
+    party(inv.buyer);
+    end();
+    start("PaymentMeans");
+    text("PaymentMeansCode", meansCode(inv));
+    text("PaymentID", inv.number);
+    start("PayeeFinancialAccount");
+    text("ID", inv.iban);
+    text("Name", inv.accountName);
+    start("FinancialInstitutionBranch");
+    text("ID", inv.bic);
+    end();
+    end();
+    end();
+    start("PaymentTerms");
+    text("Note", termsText(inv));
+    end();
+    start("TaxTotal");
+    money("TaxAmount", inv.vat);
+    start("TaxSubtotal");
+    money("TaxableAmount", inv.net);
+    money("TaxAmount", inv.vat);
+    start("TaxCategory");
+    text("ID", inv.category);
+    text("Percent", inv.rate);
+    scheme();
+    end();
+    end();
+    end();
+    start("LegalMonetaryTotal");
+    money("LineExtensionAmount", inv.lines);
+    money("TaxExclusiveAmount", inv.net);
+    money("TaxInclusiveAmount", inv.gross);
+    money("PayableAmount", inv.gross);
+    end();
+    int n = 0;
+    for (const RawLine& l : inv.items) {
+        start("InvoiceLine");
+        text("ID", QString::number(++n));
+        minutes("InvoicedQuantity", l.minutes);
+        money("LineExtensionAmount", l.amount);
+        period(l.date, l.date);
+        start("Item");
+        text("Description", l.employee);
+        text("Name", l.name);
+        start("SellersItemIdentification");
+        text("ID", l.id);
+        end();
+        start("ClassifiedTaxCategory");
+        text("ID", inv.category);
+        text("Percent", inv.rate);
+        scheme();
+        end();
+        end();
+        start("Price");
+        money("PriceAmount", l.amount == 0 ? 0 : l.rate);
+        minutes("BaseQuantity", 60);
+        end();
+        end();
+    }
+    end();
+    x.writeEndDocument();
+}
+
+QByteArray floorXml(bool ubl) {
+    sqlite3* db = openRaw(containerPath(world().data));
+    const RawInvoice inv = readRaw(db, code10(1));
+    sqlite3_close(db);
+    QByteArray xml;
+    QBuffer out(&xml);
+    out.open(QIODevice::WriteOnly);
+    ubl ? writeUblFloor(inv, out) : writeCiiFloor(inv, out);
+    return xml;
+}
+
+// From the data set to the whole XML in memory, as BM_EInvoice10k.
 void BM_EInvoice10kFloor(benchmark::State& state) {
-    const auto syntax = state.range(0) ? einvoice::Syntax::Ubl : einvoice::Syntax::Cii;
-    Database db = openDataSet(world().data);
-    const auto inv = report::sources::invoiceToSend(db, QStringLiteral("1"));
-    db.close();
+    const bool ubl = state.range(0) != 0;
+    QByteArray xml;
     for (auto _ : state) {
-        QByteArray xml = einvoice::toXml(*inv, syntax);
+        xml = floorXml(ubl);
         benchmark::DoNotOptimize(xml.data());
     }
-    state.SetLabel(state.range(0) ? "ubl" : "cii");
+    Database db = openDataSet(world().data);
+    const auto inv = report::sources::invoiceToSend(db, QStringLiteral("1"));
+    if (xml != einvoice::toXml(*inv, ubl ? einvoice::Syntax::Ubl : einvoice::Syntax::Cii))
+        state.SkipWithError("the floor's XML differs from ours");
+    state.SetLabel(ubl ? "ubl" : "cii");
 }
 BENCHMARK(BM_EInvoice10kFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // Exports of 1,000,000 time entries as CSV and XLSX through quillon-admin's own
 // command, each beside its floor: the same rows read with the sqlite3 C API
-// and written with stdio (CSV) or with libxlsxwriter directly (XLSX). And a
+// and written with stdio (CSV, the same bytes as ours: checked) or with
+// libxlsxwriter directly (XLSX). And a
 // PDF of a 1,000-line invoice through `report`, when its layout is shipped.
 //
 // Peak memory is measured in a process of its own: the benchmark runs this
@@ -17,7 +18,10 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -108,32 +112,112 @@ const char* textAt(sqlite3_stmt* s, int i) {
     return reinterpret_cast<const char*>(sqlite3_column_text(s, i));
 }
 
-// The floor: the rows as SQLite gives them, printed with stdio.
+// A text cell as ours writes it: trailing blanks trimmed, and leading ones
+// unless `trimLeft` is false (comments), quoted when it holds a quote, comma or line break,
+// or when a spreadsheet would read it as a formula (then also led by ').
+void putText(FILE* f, const char* p, bool trimLeft) {
+    size_t n = std::strlen(p);
+    while (n && p[n - 1] == ' ')
+        --n;
+    while (trimLeft && n && *p == ' ')
+        ++p, --n;
+    size_t i = 0;
+    while (i < n && (p[i] == ' ' || (p[i] >= 0x09 && p[i] <= 0x0D)))
+        ++i;
+    const bool guard =
+        n && (p[0] == '\t' || p[0] == '\r' || (i < n && std::strchr("=+-@", p[i]) != nullptr));
+    bool quote = guard;
+    for (size_t k = 0; k < n && !quote; ++k)
+        quote = p[k] == '"' || p[k] == ',' || p[k] == '\r' || p[k] == '\n';
+    if (!quote) {
+        std::fwrite(p, 1, n, f);
+        return;
+    }
+    std::fputc('"', f);
+    if (guard)
+        std::fputc('\'', f);
+    for (size_t k = 0; k < n; ++k) {
+        if (p[k] == '"')
+            std::fputc('"', f);
+        std::fputc(p[k], f);
+    }
+    std::fputc('"', f);
+}
+
+void putCents(FILE* f, double stored) {
+    const long long c = std::llround(stored * 100.0);
+    const unsigned long long a =
+        c < 0 ? 0ULL - static_cast<unsigned long long>(c) : static_cast<unsigned long long>(c);
+    std::fprintf(f, "%s%llu.%02llu", c < 0 ? "-" : "", a / 100, a % 100);
+}
+
+// The floor: the rows read with sqlite3 and written with stdio as ours writes
+// them: a BOM and the headings, codes as numbers, texts trimmed and quoted,
+// ISO dates as dd/mm/yyyy, minutes as h:mm, amounts with two decimals, CRLF.
+// The comments of these rows hold no escapes, so none are decoded.
 void floorCsv(benchmark::State& state, const QString& data, const QString& file) {
     const QByteArray out = file.toLocal8Bit();
     for (auto _ : state) {
         sqlite3* db = openRaw(containerPath(data));
         FILE* f = std::fopen(out.constData(), "wb");
+        std::fputs("\xEF\xBB\xBF"
+                   "Code,Ref. Date,Client,Employee,Activity Type,Comments,hh:mm,"
+                   "Charge Rate,Total Charge\r\n",
+                   f);
         Stmt st(db, kSelect);
         while (st.step() == SQLITE_ROW) {
-            std::fprintf(f, "%s,%s,%s,%s,%s,%s,%.0f,%.2f,%.2f,%s\r\n", textAt(st.s, 0),
-                         textAt(st.s, 1), textAt(st.s, 2), textAt(st.s, 3), textAt(st.s, 4),
-                         textAt(st.s, 5), sqlite3_column_double(st.s, 6),
-                         sqlite3_column_double(st.s, 7), sqlite3_column_double(st.s, 8),
-                         textAt(st.s, 9));
+            std::fprintf(f, "%lld,", std::atoll(textAt(st.s, 0)));
+            const char* d = textAt(st.s, 5);
+            if (std::strlen(d) == 10)
+                std::fprintf(f, "%.2s/%.2s/%.4s", d + 8, d + 5, d);
+            for (int c = 2; c < 5; ++c) {
+                std::fputc(',', f);
+                putText(f, textAt(st.s, c), true);
+            }
+            std::fputc(',', f);
+            std::string comments = textAt(st.s, 9);
+            while (!comments.empty() && (comments.back() == '\r' || comments.back() == '\n'))
+                comments.pop_back();
+            putText(f, comments.c_str(), false);
+            const long long minutes = std::llround(sqlite3_column_double(st.s, 6));
+            std::fprintf(f, ",%lld:%02lld,", minutes / 60, minutes % 60);
+            putCents(f, sqlite3_column_double(st.s, 7));
+            std::fputc(',', f);
+            putCents(f, sqlite3_column_double(st.s, 8));
+            std::fputs("\r\n", f);
         }
         std::fclose(f);
         sqlite3_close(db);
     }
 }
+
+// The floor's file, byte for byte the command's on the same data set.
+void sameAsOurs(benchmark::State& state, const QString& home, const QString& data,
+                const QString& file) {
+    const QString ours = file + QStringLiteral(".ours.csv");
+    if (runAdmin(home, exportArgs(data, ours, "csv")) != admin::kOk)
+        state.SkipWithError("the export failed");
+    QFile a(file), b(ours);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+        state.SkipWithError("the floor's CSV differs from the command's");
+    QFile::remove(ours);
+}
+
 void BM_FloorCsv(benchmark::State& state) {
-    floorCsv(state, exportWorld().data, exportWorld().tmp.filePath(QStringLiteral("floor.csv")));
+    const QString file = exportWorld().tmp.filePath(QStringLiteral("floor.csv"));
+    floorCsv(state, exportWorld().data, file);
+    sameAsOurs(state, exportWorld().home, exportWorld().data, file);
 }
 BENCHMARK(BM_FloorCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The floor: the same cells straight into libxlsxwriter in constant memory.
+// The floor: the same cells straight into libxlsxwriter in constant memory,
+// as ours writes them: a bold heading row kept in view, codes and amounts as
+// numbers, texts trimmed, dates and durations as formatted numbers.
 void floorXlsx(benchmark::State& state, const QString& data, const QString& file) {
     const QByteArray out = file.toLocal8Bit();
+    const char* headings[] = {"Code",     "Ref. Date",     "Client",
+                              "Employee", "Activity Type", "Comments",
+                              "hh:mm",    "Charge Rate",   "Total Charge"};
     for (auto _ : state) {
         sqlite3* db = openRaw(containerPath(data));
         lxw_workbook_options opts{};
@@ -141,22 +225,51 @@ void floorXlsx(benchmark::State& state, const QString& data, const QString& file
         opts.use_zip64 = LXW_TRUE;
         lxw_workbook* book = workbook_new_opt(out.constData(), &opts);
         lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        lxw_format* bold = workbook_add_format(book);
+        format_set_bold(bold);
+        lxw_format* whole = workbook_add_format(book);
+        format_set_num_format(whole, "0");
         lxw_format* date = workbook_add_format(book);
         format_set_num_format(date, "dd/mm/yyyy");
+        lxw_format* minutes = workbook_add_format(book);
+        format_set_num_format(minutes, "[h]:mm");
+        lxw_format* money = workbook_add_format(book);
+        format_set_num_format(money, "#,##0.00");
+        for (lxw_col_t c = 0; c < 9; ++c) {
+            worksheet_set_column(sheet, c, c, 14, nullptr);
+            worksheet_write_string(sheet, 0, c, headings[c], bold);
+        }
+        worksheet_freeze_panes(sheet, 1, 0);
         Stmt st(db, kSelect);
         lxw_row_t r = 0;
+        std::string cell;
+        auto text = [&](lxw_col_t c, const char* p, bool trimLeft) {
+            size_t n = std::strlen(p);
+            while (n && p[n - 1] == ' ')
+                --n;
+            while (trimLeft && n && *p == ' ')
+                ++p, --n;
+            if (!n)
+                return;
+            cell.assign(p, n);
+            worksheet_write_string(sheet, r, c, cell.c_str(), nullptr);
+        };
         while (st.step() == SQLITE_ROW) {
             ++r;
-            worksheet_write_number(sheet, r, 0, sqlite3_column_double(st.s, 0), nullptr);
-            for (int c = 2; c < 5; ++c)
-                worksheet_write_string(sheet, r, lxw_col_t(c), textAt(st.s, c), nullptr);
+            worksheet_write_number(sheet, r, 0, double(std::atoll(textAt(st.s, 0))), whole);
             const char* d = textAt(st.s, 5);
             lxw_datetime when{std::atoi(d), std::atoi(d + 5), std::atoi(d + 8), 0, 0, 0};
             worksheet_write_datetime(sheet, r, 1, &when, date);
-            worksheet_write_string(sheet, r, 5, textAt(st.s, 9), nullptr);
-            for (int c = 6; c < 9; ++c)
-                worksheet_write_number(sheet, r, lxw_col_t(c), sqlite3_column_double(st.s, c),
-                                       nullptr);
+            for (int c = 2; c < 5; ++c)
+                text(lxw_col_t(c), textAt(st.s, c), true);
+            text(5, textAt(st.s, 9), false);
+            worksheet_write_number(sheet, r, 6,
+                                   double(std::llround(sqlite3_column_double(st.s, 6))) / 1440.0,
+                                   minutes);
+            for (int c = 7; c < 9; ++c)
+                worksheet_write_number(
+                    sheet, r, lxw_col_t(c),
+                    double(std::llround(sqlite3_column_double(st.s, c) * 100)) / 100.0, money);
         }
         workbook_close(book);
         sqlite3_close(db);
@@ -189,6 +302,7 @@ void BM_GrowthCsv(benchmark::State& state) {
 }
 void BM_GrowthCsvFloor(benchmark::State& state) {
     floorCsv(state, sizedDataSet(int(state.range(0))), grownOut("floor", "csv"));
+    sameAsOurs(state, sizedHome(), sizedDataSet(int(state.range(0))), grownOut("floor", "csv"));
     state.SetComplexityN(state.range(0));
 }
 void BM_GrowthXlsx(benchmark::State& state) {

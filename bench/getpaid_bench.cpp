@@ -1,15 +1,20 @@
 // Getting paid on 100,000 invoices with 200,000 payments, built once per run
 // in a temporary folder: the invoice register with its status column shown,
-// and the aged debt to its first page. Each beside a floor written against
-// the sqlite3 C API: the register's last page read with the fields the status
-// needs and the status worked out; the open invoices read in client order with
-// their amounts summed into the age bands.
+// and the aged debt laid out and in its preview. Each beside a floor written
+// against the sqlite3 C API: the register's last page read with the fields the
+// status needs, the status worked out and the same widgets shown on plain Qt;
+// the open invoices read in client order with their amounts summed into the
+// age bands, and then the first page painted and shown.
 #include "invoicing/register.h"
 #include "bigdataset.h"
+#include "invoicesfloor.h"
+#include "listfloor.h"
+#include "previewfloor.h"
 #include "rawsqlite.h"
 #include "report/layout/document.h"
 #include "report/layout/run.h"
 #include "report/sources/receivables.h"
+#include "report/ui/preview.h"
 #include "store/datasets/dataset.h"
 #include "store/maintenance/maketables.h"
 #include "store/domain/payments.h"
@@ -19,16 +24,21 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QPageSize>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace store;
 
@@ -107,35 +117,23 @@ void BM_RegisterWithStatusShown(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterWithStatusShown)->Unit(benchmark::kMillisecond);
 
-// The page the register shows first: the last 50 invoices with the fields of
-// its columns and of the status, and the status of each.
+// Its floor: the same widgets on plain Qt over the page read with sqlite3.
 void BM_RegisterWithStatusFloor(benchmark::State& state) {
     sqlite3* db = openRaw(containerPath(world().data));
     {
-        Stmt page(db, "SELECT rowid,CODE,REFDATE,CLIENT,CHGCALC,CHGACTUAL,PAIDAMT,COMMENTS,"
-                      "VATTREAT,GROSSAMT,CREDITAMT,CREDITOF,DUEDATE FROM POPINV "
-                      "WHERE _DELETED = 0 ORDER BY CODE DESC, rowid DESC LIMIT 50");
-        const std::string today = kToday.toString(Qt::ISODate).toStdString();
-        for (auto _ : state) {
-            int open = 0;
-            while (page.step() == SQLITE_ROW) {
-                const double owed = sqlite3_column_double(page.s, 9) -
-                                    sqlite3_column_double(page.s, 6) -
-                                    sqlite3_column_double(page.s, 10);
-                const char* due = reinterpret_cast<const char*>(sqlite3_column_text(page.s, 12));
-                open += owed > 0.005 && today > due;
-            }
-            page.reset();
-            benchmark::DoNotOptimize(open);
-        }
+        benchdata::InvoicePageFloor floor(db, kToday);
+        for (auto _ : state)
+            floor.show();
     }
     sqlite3_close(db);
 }
 BENCHMARK(BM_RegisterWithStatusFloor)->Unit(benchmark::kMillisecond);
 
-// --- AGEDDEBT to its first page -----------------------------------------------------
+// --- AGEDDEBT --------------------------------------------------------------------
 
-void BM_AgedDebtFirstPage(benchmark::State& state) {
+// The rows read and every page laid out (1,146: "Page n of m" needs them all
+// before the first is shown), the first page's text made.
+void BM_AgedDebtAllPagesLaidOut(benchmark::State& state) {
     testsupport::Fixture fx;
     fx.g.datalocation = world().data;
     const Database db = openDataSet(world().data);
@@ -152,29 +150,59 @@ void BM_AgedDebtFirstPage(benchmark::State& state) {
     state.counters["rows"] = double(rows);
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_AgedDebtFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgedDebtAllPagesLaidOut)->Unit(benchmark::kMillisecond);
+
+// The report's rows alone, read and banded as the report reads them.
+void BM_AgedDebtRowsRead(benchmark::State& state) {
+    const Database db = openDataSet(world().data);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            report::sources::agedDebt(db, kToday, shell::DateOrder::DayFirst).rows.size());
+}
+BENCHMARK(BM_AgedDebtRowsRead)->Unit(benchmark::kMillisecond);
+
+// What the user waits for: from the report asked for to its preview showing
+// the first page.
+void BM_AgedDebtPreviewShown(benchmark::State& state) {
+    testsupport::Fixture fx;
+    fx.g.datalocation = world().data;
+    const Database db = openDataSet(world().data);
+    report::ui::PreviewReports product(fx.ctx);
+    for (auto _ : state)
+        benchdata::closeOnceShown([&] {
+            const auto doc =
+                report::prepare(fx.ctx, QStringLiteral("AGEDDEBT"),
+                                report::sources::agedDebt(db, kToday, shell::DateOrder::DayFirst));
+            product.preview(*doc);
+        });
+}
+BENCHMARK(BM_AgedDebtPreviewShown)->Unit(benchmark::kMillisecond);
+
+constexpr const char* kOpenInvoices =
+    "SELECT CODE,REFDATE,CLIENT,DUEDATE,GROSSAMT - PAIDAMT - CREDITAMT "
+    "FROM POPINV WHERE _DELETED = 0 AND trim(CREDITOF) = '' AND "
+    "GROSSAMT - PAIDAMT - CREDITAMT > 0.005 ORDER BY CLIENT, CODE, rowid";
+
+int bandOf(const QDate& due) {
+    const qint64 late = due.daysTo(kToday);
+    return late <= 0 ? 0 : late <= 30 ? 1 : late <= 60 ? 2 : late <= 90 ? 3 : 4;
+}
+
+QDate dueOf(sqlite3_stmt* s) {
+    return QDate::fromString(
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3))), Qt::ISODate);
+}
 
 // The open invoices in client order, each amount summed into its band.
 void BM_AgedDebtFloor(benchmark::State& state) {
     sqlite3* db = openRaw(containerPath(world().data));
     {
-        Stmt open(db, "SELECT CODE,REFDATE,CLIENT,DUEDATE,GROSSAMT - PAIDAMT - CREDITAMT "
-                      "FROM POPINV WHERE _DELETED = 0 AND trim(CREDITOF) = '' AND "
-                      "GROSSAMT - PAIDAMT - CREDITAMT > 0.005 ORDER BY CLIENT, CODE, rowid");
+        Stmt open(db, kOpenInvoices);
         for (auto _ : state) {
             long long bands[5] = {};
-            while (open.step() == SQLITE_ROW) {
-                const QDate due = QDate::fromString(QString::fromUtf8(reinterpret_cast<const char*>(
-                                                        sqlite3_column_text(open.s, 3))),
-                                                    Qt::ISODate);
-                const qint64 late = due.daysTo(kToday);
-                const int band = late <= 0    ? 0
-                                 : late <= 30 ? 1
-                                 : late <= 60 ? 2
-                                 : late <= 90 ? 3
-                                              : 4;
-                bands[band] += static_cast<long long>(sqlite3_column_double(open.s, 4) * 100 + 0.5);
-            }
+            while (open.step() == SQLITE_ROW)
+                bands[bandOf(dueOf(open.s))] +=
+                    static_cast<long long>(sqlite3_column_double(open.s, 4) * 100 + 0.5);
             open.reset();
             benchmark::DoNotOptimize(bands);
         }
@@ -182,6 +210,57 @@ void BM_AgedDebtFloor(benchmark::State& state) {
     sqlite3_close(db);
 }
 BENCHMARK(BM_AgedDebtFloor)->Unit(benchmark::kMillisecond);
+
+// The preview's floor: the same rows read and banded, the lines counted (a
+// header and a footer for each client) into pages, the first page's cells
+// made texts, painted and shown.
+void BM_AgedDebtPreviewFloor(benchmark::State& state) {
+    sqlite3* db = openRaw(containerPath(world().data));
+    const int perPage = benchdata::linesPerPage(true);
+    {
+        Stmt open(db, kOpenInvoices);
+        for (auto _ : state) {
+            long long bands[5] = {};
+            std::vector<QStringList> first;
+            long long lines = 0;
+            std::string client;
+            while (open.step() == SQLITE_ROW) {
+                const char* c = reinterpret_cast<const char*>(sqlite3_column_text(open.s, 2));
+                if (client != c) {
+                    lines += 2;
+                    client = c;
+                }
+                const QDate due = dueOf(open.s);
+                const int band = bandOf(due);
+                const long long cents = std::llround(sqlite3_column_double(open.s, 4) * 100);
+                bands[band] += cents;
+                if (++lines <= perPage) {
+                    QStringList row(9);
+                    row[0] = QString::fromUtf8(
+                                 reinterpret_cast<const char*>(sqlite3_column_text(open.s, 0)))
+                                 .trimmed();
+                    row[1] = QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(open.s, 1)));
+                    row[2] = due.toString(QStringLiteral("dd/MM/yyyy"));
+                    const QString amount = QLocale::c().toString(double(cents) / 100, 'f', 2);
+                    row[3 + band] = amount;
+                    row[8] = amount;
+                    first.push_back(std::move(row));
+                }
+            }
+            open.reset();
+            benchmark::DoNotOptimize(bands);
+            benchdata::showFirstPageFloor(
+                QStringLiteral("Aged Debt"),
+                {QStringLiteral("Invoice"), QStringLiteral("Date"), QStringLiteral("Due"),
+                 QStringLiteral("Not yet due"), QStringLiteral("1-30"), QStringLiteral("31-60"),
+                 QStringLiteral("61-90"), QStringLiteral("Over 90"), QStringLiteral("Outstanding")},
+                first, int((lines + perPage - 1) / perPage), true);
+        }
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_AgedDebtPreviewFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,9 +2,11 @@
 // 10,000 unbilled time entries (plus 10,000 of other clients), built once per
 // run in a temporary folder. Each store benchmark has a twin "Floor": the
 // same work written directly against the sqlite3 C API with the same
-// durability (journal DELETE, synchronous FULL). The screens and the PDF
-// have no such floor: Qt's widgets and PDF writer are the lowest layer there.
+// durability (journal DELETE; synchronous FULL on the data set, OFF on the
+// snapshot as ours). The register's screen has its floor on plain Qt; the
+// wizard's screen and the PDF have none.
 #include "bigdataset.h"
+#include "invoicesfloor.h"
 #include "rawsqlite.h"
 #include "invoicing/register.h"
 #include "report/sources/invoices.h"
@@ -104,14 +106,17 @@ void BM_WizardSnapshot(benchmark::State& state) {
 BENCHMARK(BM_WizardSnapshot)->Unit(benchmark::kMillisecond);
 
 // A fresh file with the table and its tag, the client's rows copied in code
-// order, ticked, and their charges summed.
+// order, ticked, and their charges summed, in a file marked as ours. Written as
+// the snapshot is: journal DELETE, synchronous OFF.
 void BM_WizardSnapshotFloor(benchmark::State& state) {
     world().restore();
     sqlite3* src = openRaw(containerPath(world().data));
     const QString file = world().tempdir + QStringLiteral("FLOOR.DBC");
     for (auto _ : state) {
+        QFile::remove(file + QStringLiteral("-journal"));
         QFile::remove(file);
-        sqlite3* to = openRaw(file);
+        sqlite3* to = openRaw(file, /*durable=*/false);
+        exec(to, "PRAGMA application_id=" + std::to_string(Database::kApplicationId));
         exec(to, "CREATE TABLE TMPWIP (_DELETED LOGICAL NOT NULL DEFAULT 0, CODE CHARACTER(10),"
                  "CLIENT CHARACTER(8),WORKER CHARACTER(8),ACTTYPE CHARACTER(5),REFDATE DATE,"
                  "REFTIME NUMERIC(12,2),INVOICENO CHARACTER(10),CHGRATE NUMERIC(12,2),"
@@ -288,6 +293,19 @@ void BM_RegisterShown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RegisterShown)->Unit(benchmark::kMillisecond);
+
+// Its floor: the same widgets on plain Qt over the page read with sqlite3.
+void BM_RegisterShownFloor(benchmark::State& state) {
+    world().restore();
+    sqlite3* db = openRaw(containerPath(world().data));
+    {
+        benchdata::InvoicePageFloor floor(db, QDate::currentDate());
+        for (auto _ : state)
+            floor.show();
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_RegisterShownFloor)->Unit(benchmark::kMillisecond);
 
 // The invoice of 10,000 lines: its snapshot, its rows, laid out and written as PDF.
 void BM_InvoicePdf(benchmark::State& state) {

@@ -1,11 +1,14 @@
 // The register opened on 1,000,000 time entries, and the report ALLWIP over
-// 100,000: its first page painted, the product's preview opened on it, and
-// the whole report written as PDF.
-// Each has a floor where the raw library has one: the register's first
-// screenful read with the sqlite3 C API, and the rows of the report read
-// the same way. Painting and the PDF writer have no lower layer than Qt's.
+// 100,000: laid out with its first page painted, the product's preview shown
+// on it, and the whole report written as PDF.
+// Each has a floor where the raw library has one: the register's last page
+// read with the sqlite3 C API and shown in the same widgets on plain Qt, and
+// the rows of the report read the same way, then its first page painted and
+// shown on plain Qt. The PDF writer has no lower layer than Qt's.
 #include "bigdataset.h"
+#include "listfloor.h"
 #include "peak.h"
+#include "previewfloor.h"
 
 #include "report/layout/document.h"
 #include "report/layout/run.h"
@@ -25,11 +28,11 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -86,20 +89,59 @@ void BM_RegisterShown(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterShown)->Unit(benchmark::kMillisecond);
 
-// The last page of the register in code order, read as the grid reads it.
+// Its floor: the last page of the register in code order, read as the grid
+// reads it (a page of 50 and one more), its cells made texts as the screen
+// shows them, and the same widgets on plain Qt shown over them.
+QString isoAsShown(const char* iso) {
+    const QString d = QString::fromLatin1(iso);
+    return d.size() == 10
+               ? d.mid(8, 2) + QLatin1Char('/') + d.mid(5, 2) + QLatin1Char('/') + d.left(4)
+               : QString();
+}
+
 void BM_RegisterShownFloor(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(store::containerPath(million().data).toLocal8Bit().constData(), &db);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT rowid, * FROM POPWIP WHERE _DELETED = 0 "
-                       "ORDER BY CODE DESC, rowid DESC LIMIT 201",
+                       "SELECT REFDATE,CLIENT,WORKER,ACTTYPE,COMMENTS,REFTIME,CHGRATE,CHGTOTAL "
+                       "FROM POPWIP WHERE _DELETED = 0 ORDER BY CODE DESC, rowid DESC LIMIT 51",
                        -1, &s, nullptr);
+    auto text = [&](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+    };
     for (auto _ : state) {
-        while (sqlite3_step(s) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(s); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+        benchdata::ListRows rows;
+        rows.headings = {QStringLiteral("Ref. Date"),   QStringLiteral("Client"),
+                         QStringLiteral("Employee"),    QStringLiteral("Activity Type"),
+                         QStringLiteral("Comments"),    QStringLiteral("(hh:mm)"),
+                         QStringLiteral("Charge Rate"), QStringLiteral("Total Charge")};
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QString comment = text(4);
+            const long long minutes = std::llround(sqlite3_column_double(s, 5));
+            rows.rows.push_back(
+                {isoAsShown(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                 text(1).trimmed(), text(2).trimmed(), text(3).trimmed(),
+                 comment.left(comment.indexOf(QLatin1Char('%'))).left(10),
+                 QStringLiteral("%1:%2")
+                     .arg(minutes / 60)
+                     .arg(minutes % 60, 2, 10, QLatin1Char('0')),
+                 QString::number(sqlite3_column_double(s, 6), 'f', 2),
+                 QString::number(sqlite3_column_double(s, 7), 'f', 2)});
+            if (rows.rows.size() == 1)
+                rows.comment = QString(comment)
+                                   .replace(QLatin1String("%/C%"), QLatin1String("\r"))
+                                   .replace(QLatin1String("%/N%"), QLatin1String("\n"));
+        }
         sqlite3_reset(s);
+        if (rows.rows.size() > 50)
+            rows.rows.pop_back(); // the one more: there are rows before the page
+        std::reverse(rows.rows.begin(), rows.rows.end());
+        benchdata::showListFloor(QStringLiteral("Work In Progress"),
+                                 new QLabel(QStringLiteral("Work In Progress")), rows,
+                                 {QStringLiteral("&Add Work in Progress"),
+                                  QStringLiteral("&Delete W.I.P"),
+                                  QStringLiteral("&Print Preview")});
     }
     sqlite3_finalize(s);
     sqlite3_close(db);
@@ -114,7 +156,9 @@ std::unique_ptr<report::Document> allWip(const store::Database& db) {
     return report::prepare(fx.ctx, QStringLiteral("ALLWIP"), report::sources::allWip(db, {}));
 }
 
-void BM_AllWipFirstPage(benchmark::State& state) {
+// The rows read and every page laid out (3,334: "Page n of m" needs them all
+// before the first is shown), the first page painted.
+void BM_AllWipAllPagesLaidOut(benchmark::State& state) {
     store::Database db = store::openDataSet(hundredThousand().data);
     int pages = 0;
     for (auto _ : state) {
@@ -127,24 +171,29 @@ void BM_AllWipFirstPage(benchmark::State& state) {
     }
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_AllWipFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllWipAllPagesLaidOut)->Unit(benchmark::kMillisecond);
 
-// The product's preview opened on the report and closed once it shows:
-// Qt's print preview paints every page when it opens.
-void BM_AllWipPreviewOpened(benchmark::State& state) {
+// What the user waits for: from the report asked for to the product's preview
+// showing its first page.
+void BM_AllWipPreviewShown(benchmark::State& state) {
     store::Database db = store::openDataSet(hundredThousand().data);
     static testsupport::Fixture fx;
     report::ui::PreviewReports product(fx.ctx);
-    for (auto _ : state) {
-        const auto doc = allWip(db);
-        QTimer::singleShot(0, [] {
-            if (QWidget* dialog = QApplication::activeModalWidget())
-                dialog->close();
+    for (auto _ : state)
+        benchdata::closeOnceShown([&] {
+            const auto doc = allWip(db);
+            product.preview(*doc);
         });
-        product.preview(*doc);
-    }
 }
-BENCHMARK(BM_AllWipPreviewOpened)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AllWipPreviewShown)->Unit(benchmark::kMillisecond);
+
+// The report's rows alone, read as PRNWIP reads them, beside the floor's.
+void BM_AllWipRowsRead(benchmark::State& state) {
+    store::Database db = store::openDataSet(hundredThousand().data);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report::sources::allWip(db, {}).rows.size());
+}
+BENCHMARK(BM_AllWipRowsRead)->Unit(benchmark::kMillisecond);
 
 void BM_AllWipRowsFloor(benchmark::State& state) {
     sqlite3* db = nullptr;
@@ -162,6 +211,54 @@ void BM_AllWipRowsFloor(benchmark::State& state) {
     sqlite3_close(db);
 }
 BENCHMARK(BM_AllWipRowsFloor)->Unit(benchmark::kMillisecond);
+
+// The preview's floor: the same rows read, counted into pages, the first
+// page's cells made texts, painted and shown.
+void BM_AllWipPreviewFloor(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open(store::containerPath(hundredThousand().data).toLocal8Bit().constData(), &db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(
+        db,
+        "SELECT CODE,REFDATE,CLIENT,WORKER,ACTTYPE,COMMENTS,REFTIME,CHGRATE,CHGTOTAL "
+        "FROM POPWIP WHERE _DELETED = 0 ORDER BY CODE",
+        -1, &s, nullptr);
+    auto text = [&](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+    };
+    const int perPage = benchdata::linesPerPage(true);
+    for (auto _ : state) {
+        std::vector<QStringList> first;
+        long long lines = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(s); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+            if (++lines > perPage)
+                continue;
+            const QString comment = text(5);
+            const long long minutes = std::llround(sqlite3_column_double(s, 6));
+            first.push_back({text(0).trimmed(),
+                             isoAsShown(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))),
+                             text(2).trimmed(), text(3).trimmed(), text(4).trimmed(),
+                             comment.left(comment.indexOf(QLatin1Char('%'))),
+                             QStringLiteral("%1:%2")
+                                 .arg(minutes / 60)
+                                 .arg(minutes % 60, 2, 10, QLatin1Char('0')),
+                             QString::number(sqlite3_column_double(s, 7), 'f', 2),
+                             QString::number(sqlite3_column_double(s, 8), 'f', 2)});
+        }
+        sqlite3_reset(s);
+        benchdata::showFirstPageFloor(
+            QStringLiteral("Work in Progress"),
+            {QStringLiteral("Code"), QStringLiteral("Date"), QStringLiteral("Client"),
+             QStringLiteral("Employee"), QStringLiteral("Activity"), QStringLiteral("Comments"),
+             QStringLiteral("hh:mm"), QStringLiteral("Rate"), QStringLiteral("Charge")},
+            first, int((lines + perPage - 1) / perPage), true);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_AllWipPreviewFloor)->Unit(benchmark::kMillisecond);
 
 // The report written as PDF in a process of its own
 // (`wip_screens_bench --allwip-pdf FOLDER FILE`), which prints its resident
