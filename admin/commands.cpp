@@ -158,7 +158,7 @@ void make(const QString& dir, const Environment& env) {
         });
     if (outcome == store::MakeOutcome::NoSpace)
         throw Refused{store::noSpaceText(dir, store::packSpace(locate(dir)))
-                          .replace(QStringLiteral("\r\n"), QStringLiteral(" "))};
+                          .replace(shell::crlf, QStringLiteral(" "))};
     if (outcome != store::MakeOutcome::Done)
         throw Refused{lockRefusal(dir, outcome == store::MakeOutcome::MarkerPresent,
                                   outcome == store::MakeOutcome::InUse)};
@@ -309,7 +309,7 @@ void makeLastDataSet(const QString& whereami, const QString& description) {
     QStringList lines = shell::splitIniLines(content);
     lines[9] = description;
     QDir().mkpath(whereami);
-    if (const auto why = shell::writeIniFile(g.inifile, lines.join(QStringLiteral("\r\n")).toUtf8()))
+    if (const auto why = shell::writeIniFile(g.inifile, lines.join(shell::crlf).toUtf8()))
         throw Refused{*why};
 }
 

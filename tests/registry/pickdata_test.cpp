@@ -364,7 +364,7 @@ TEST_F(PickDataTest, SavingOrDeletingARowRemovedElsewhereWritesNothingAndSaysSo)
         click(s, "Edit");
         setText(s, "Desc", QStringLiteral("BRAVO"));
         list().remove(recnos.at(1)); // another workstation
-        messages.expect(shell::ui::Grid::staleEditText(g));
+        messages.expect(shell::ui::Grid::staleEditText());
         click(s, "Save");
         EXPECT_FALSE(isVisibleOn(s, "Save"));
         EXPECT_EQ(currentDesc(s), QString());
@@ -372,7 +372,7 @@ TEST_F(PickDataTest, SavingOrDeletingARowRemovedElsewhereWritesNothingAndSaysSo)
         pickRow(s, 0);
         list().remove(recnos.at(0));
         messages.expect(QStringLiteral("Are You Sure"), Button::Yes);
-        messages.expect(shell::ui::Grid::staleEditText(g));
+        messages.expect(shell::ui::Grid::staleEditText());
         click(s, "Delete");
         EXPECT_EQ(get<shell::ui::Grid>(s, "Grid1")->rowCount(), 0);
         quitPicker(s);
