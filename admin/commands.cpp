@@ -382,6 +382,8 @@ int demoCommand(const QString& dir, const DemoSettings& settings, const QString&
             throw Refused{QStringLiteral("%1: the data-set list already has an entry for %2")
                               .arg(listFolder, dir)};
         makeLastDataSet(env.whereami, description);
+        if (!list.suggest(description))
+            throw Refused{QStringLiteral("%1: cannot be written").arg(list.suggestionFile())};
     }
     return kOk;
 }
@@ -615,7 +617,8 @@ QString usage() {
                "                up to the day before today (one seed, one data set), a line\n"
                "                a month on a terminal; --list also enters it in the data-set\n"
                "                list in FOLDER and makes it the data set used last in the\n"
-               "                program folder's configuration file\n"
+               "                program folder's configuration file and the list's\n"
+               "                suggestion for its users who have used none of its data sets\n"
                "  copy SOURCE DESTINATION\n"
                "                copy the data set between folders and servers, in either\n"
                "                direction, and compare every row with the source; refused\n"

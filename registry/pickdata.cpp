@@ -105,10 +105,12 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
     connectControls();
 
     makeForm();
+    // The data set used last here, else the one the list suggests to its users.
     std::optional<qint64> last;
-    if (!g.lastproject.isEmpty())
-        if (auto e = list_.findDescription(g.lastproject))
-            last = e->recno;
+    for (const QString& desc : {g.lastproject, list_.suggestion()})
+        if (!last && !desc.isEmpty())
+            if (auto e = list_.findDescription(desc))
+                last = e->recno;
     refresh(last);
 }
 
