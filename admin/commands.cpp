@@ -158,7 +158,7 @@ void make(const QString& dir, const Environment& env) {
         });
     if (outcome == store::MakeOutcome::NoSpace)
         throw Refused{store::noSpaceText(dir, store::packSpace(locate(dir)))
-                          .replace(QStringLiteral("\r\n"), QStringLiteral(" "))};
+                          .replace(shell::crlf, QStringLiteral(" "))};
     if (outcome != store::MakeOutcome::Done)
         throw Refused{lockRefusal(dir, outcome == store::MakeOutcome::MarkerPresent,
                                   outcome == store::MakeOutcome::InUse)};
@@ -309,7 +309,7 @@ void makeLastDataSet(const QString& whereami, const QString& description) {
     QStringList lines = shell::splitIniLines(content);
     lines[9] = description;
     QDir().mkpath(whereami);
-    if (const auto why = shell::writeIniFile(g.inifile, lines.join(QStringLiteral("\r\n")).toUtf8()))
+    if (const auto why = shell::writeIniFile(g.inifile, lines.join(shell::crlf).toUtf8()))
         throw Refused{*why};
 }
 
@@ -382,6 +382,8 @@ int demoCommand(const QString& dir, const DemoSettings& settings, const QString&
             throw Refused{QStringLiteral("%1: the data-set list already has an entry for %2")
                               .arg(listFolder, dir)};
         makeLastDataSet(env.whereami, description);
+        if (!list.suggest(description))
+            throw Refused{QStringLiteral("%1: cannot be written").arg(list.suggestionFile())};
     }
     return kOk;
 }
@@ -615,7 +617,8 @@ QString usage() {
                "                up to the day before today (one seed, one data set), a line\n"
                "                a month on a terminal; --list also enters it in the data-set\n"
                "                list in FOLDER and makes it the data set used last in the\n"
-               "                program folder's configuration file\n"
+               "                program folder's configuration file and the list's\n"
+               "                suggestion for its users who have used none of its data sets\n"
                "  copy SOURCE DESTINATION\n"
                "                copy the data set between folders and servers, in either\n"
                "                direction, and compare every row with the source; refused\n"

@@ -352,7 +352,7 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
 QString importUsage() {
     return QStringLiteral(
         "  import-tables OLDFOLDER DIR [--dry-run] [--codepage 437|850|1252]\n"
-        "                [--beyond-count] [--list [--map OLD=NEW]...] [--defaults]\n"
+        "         [--beyond-count] [--list [--map OLD=NEW]...] [--defaults]\n"
         "                make a data set in DIR from the older program's tables in\n"
         "                OLDFOLDER (POPWIP.DBF and the rest, with their memo files);\n"
         "                all or nothing, and OLDFOLDER is only read; --codepage for\n"
@@ -365,7 +365,7 @@ QString importUsage() {
         "                --defaults takes OLDFOLDER/DEFAULTS as the defaults for new\n"
         "                data sets; --dry-run reads and checks, and writes nothing\n"
         "  import DIR clients|employees|activities|wip --from FILE [--dry-run]\n"
-        "                [--ignore COLUMN]... [--encoding utf-8|latin1|1252]\n"
+        "         [--ignore COLUMN]... [--encoding utf-8|latin1|1252]\n"
         "                add the rows of a spreadsheet (.csv or .xlsx; the first row\n"
         "                names the columns, as the export writes them) to the list,\n"
         "                each checked as the add screens check it; nothing is added\n"

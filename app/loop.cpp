@@ -64,7 +64,7 @@ void openingChores(const shell::Globals& g) {
 namespace {
 
 void refuse(shell::Context& ctx, const QString& why) {
-    ctx.messages.ok(why + ctx.g.crlf + QStringLiteral("It has been left as it is."),
+    ctx.messages.ok(why + shell::crlf + QStringLiteral("It has been left as it is."),
                     QStringLiteral("Error"), seams::Icon::Exclamation);
 }
 

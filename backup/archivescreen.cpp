@@ -112,7 +112,7 @@ bool ArchiveScreen::pathsAllowed(const QString& backupFolder) {
 bool ArchiveScreen::onServer() {
     if (ctx.dataset->hasFolder())
         return false;
-    const QString br = ctx.g.crlf;
+    const QString br = shell::crlf;
     ctx.messages.ok(
         use_ == Use::BackUp
             ? QStringLiteral("This data set is kept on a server: it is backed up there, or "
@@ -162,7 +162,7 @@ void ArchiveScreen::restore() {
     const QString a = store::archiveName(ctx.g.project, ctx.g.systemname);
     if (!QFileInfo(QDir(b.isEmpty() ? QDir::currentPath() : b).filePath(a)).isFile()) {
         error(QStringLiteral("%1 Can't find the Back-Up File %2[%3%4]")
-                  .arg(ctx.g.systemname, ctx.g.crlf, b, a));
+                  .arg(ctx.g.systemname, shell::crlf, b, a));
         return;
     }
     if (!ctx.messages.yes(QStringLiteral("Restore Data from Back-up"),

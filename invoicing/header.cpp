@@ -242,14 +242,13 @@ void InvoiceHeader::dateLeft(RecordForm& f) {
     dateRefused_ = false;
     if (q == store::InvoiceDateQuestion::None)
         return;
-    const QString crlf = ctx.g.crlf;
     const QString text =
         q == store::InvoiceDateQuestion::FarAhead
             ? QStringLiteral("The date you have entered is more than Four Weeks in the Future, "
                              "which is not normal for invoicing.")
             : QStringLiteral("The date you have entered more than Six Weeks ago, which is not "
                              "normal for invoicing.");
-    if (ctx.messages.yes(text + crlf + crlf + QStringLiteral("DO YOU STILL WANT TO ADD THE ENTRY"),
+    if (ctx.messages.yes(text + shell::crlf + shell::crlf + QStringLiteral("DO YOU STILL WANT TO ADD THE ENTRY"),
                          QStringLiteral("Are You Sure"), seams::Icon::Exclamation))
         return;
     dateRefused_ = true;

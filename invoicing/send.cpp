@@ -36,7 +36,7 @@ void printInvoice(shell::Context& ctx, const QString& invoice) {
     if (const QStringList missing = report::sources::missingToPrint(db, invoice); !missing.isEmpty()) {
         db.close();
         ctx.messages.ok(QStringLiteral("The invoice %1 cannot be printed:\r\n\r\n%2")
-                            .arg(invoice.trimmed(), missing.join(QStringLiteral("\r\n"))),
+                            .arg(invoice.trimmed(), missing.join(shell::crlf)),
                         QStringLiteral("Print Invoice"), seams::Icon::Exclamation);
         return;
     }
@@ -143,7 +143,7 @@ void EInvoiceScreen::writeClicked() {
     const QStringList missing = einvoice::missingItems(*invoice);
     if (!missing.isEmpty()) {
         ctx.messages.ok(QStringLiteral("The invoice %1 cannot be sent as an e-invoice:\r\n\r\n%2")
-                            .arg(invoice->number, missing.join(QStringLiteral("\r\n"))),
+                            .arg(invoice->number, missing.join(shell::crlf)),
                         kTitle, seams::Icon::Exclamation);
         return;
     }

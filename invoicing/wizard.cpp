@@ -167,7 +167,6 @@ bool Wizard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Wizard::acceptClicked() {
-    shell::Globals& g = ctx.g;
     const std::optional<shell::Money> amount = amountOf(chgActual_->text());
     if (!amount) {
         ctx.messages.ok(amountRefusedText(), QStringLiteral("Total Charge"),
@@ -208,7 +207,7 @@ void Wizard::acceptClicked() {
                 QStringLiteral("These W.I.P. items were invoiced or deleted at another "
                                "workstation while this list was open, and have not been "
                                "added to the Invoice:") +
-                    g.crlf + codes.join(QStringLiteral(", ")),
+                    shell::crlf + codes.join(QStringLiteral(", ")),
                 QStringLiteral("Not Added"), seams::Icon::Exclamation);
         }
         break;

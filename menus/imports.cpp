@@ -85,15 +85,15 @@ void importOldTables(shell::ui::Screen& from, shell::Context& ctx) {
             const bool dos = ctx.messages.yes(
                 QStringLiteral("The old tables do not say in which code page their letters are "
                                "written.") +
-                    g.crlf + QStringLiteral("Were they written by a DOS program (code page 850)?") +
-                    g.crlf + QStringLiteral("No: by a Windows program (code page 1252)."),
+                    shell::crlf + QStringLiteral("Were they written by a DOS program (code page 850)?") +
+                    shell::crlf + QStringLiteral("No: by a Windows program (code page 1252)."),
                 kOldTitle, seams::Icon::Question);
             job.read.codePage = dos ? xbase::CodePage::Dos850 : xbase::CodePage::Windows1252;
             continue;
         }
         // Records past a table's count: read as well only when the user says.
         if (r.outcome == importing::Outcome::Refused && r.beyondCount && !job.read.beyondCount &&
-            ctx.messages.yes(r.why + g.crlf +
+            ctx.messages.yes(r.why + shell::crlf +
                                  QStringLiteral("Import those records as well (each is checked "
                                                 "like the rest)?"),
                              kOldTitle, seams::Icon::Question)) {
@@ -108,7 +108,7 @@ void importOldTables(shell::ui::Screen& from, shell::Context& ctx) {
                         seams::Icon::Information);
         return;
     case importing::Outcome::Refused:
-        ctx.messages.ok(QStringLiteral("The old tables cannot be imported.") + g.crlf + r.why, kOldTitle,
+        ctx.messages.ok(QStringLiteral("The old tables cannot be imported.") + shell::crlf + r.why, kOldTitle,
                         seams::Icon::Exclamation);
         return;
     case importing::Outcome::Done:
@@ -123,7 +123,7 @@ void importOldTables(shell::ui::Screen& from, shell::Context& ctx) {
                      .arg(s.read)
                      .arg(s.deleted)
                      .arg(s.imported);
-    ctx.messages.ok(lines.join(g.crlf), kOldTitle, seams::Icon::Information);
+    ctx.messages.ok(lines.join(shell::crlf), kOldTitle, seams::Icon::Information);
 }
 
 ImportSheet::ImportSheet(shell::Context& context, QWidget* parent)
@@ -199,7 +199,6 @@ void ImportSheet::chooseFile() {
 }
 
 void ImportSheet::run() {
-    shell::Globals& g = ctx.g;
     const QString file = file_->text().trimmed();
     if (file.isEmpty()) {
         ctx.messages.ok(QStringLiteral("Choose the spreadsheet to import"), kSheetTitle,
@@ -224,7 +223,7 @@ void ImportSheet::run() {
         } catch (const importing::SheetError& e) {
             // Columns the list has no field for: left out only at the user's word.
             if (!e.unknownColumns().isEmpty() &&
-                ctx.messages.yes(e.message() + g.crlf +
+                ctx.messages.yes(e.message() + shell::crlf +
                                      QStringLiteral("Leave %1 out and import the rest?")
                                          .arg(e.unknownColumns().size() == 1
                                                   ? QStringLiteral("that column")
@@ -233,7 +232,7 @@ void ImportSheet::run() {
                 job.ignore << e.unknownColumns();
                 continue;
             }
-            ctx.messages.ok(QStringLiteral("The spreadsheet cannot be imported.") + g.crlf +
+            ctx.messages.ok(QStringLiteral("The spreadsheet cannot be imported.") + shell::crlf +
                                 e.message(),
                             kSheetTitle, seams::Icon::Exclamation);
             return;
@@ -253,7 +252,7 @@ void ImportSheet::run() {
             lines << QStringLiteral("Row %1: %2").arg(r.refused.at(i).row).arg(r.refused.at(i).why);
         if (r.refusedRows > 20)
             lines << QStringLiteral("... and %1 more.").arg(r.refusedRows - 20);
-        ctx.messages.ok(lines.join(g.crlf), kSheetTitle, seams::Icon::Exclamation);
+        ctx.messages.ok(lines.join(shell::crlf), kSheetTitle, seams::Icon::Exclamation);
         return;
     }
     ctx.messages.ok(job.dryRun ? QStringLiteral("All %1 rows can be added; nothing was added.").arg(r.rows)

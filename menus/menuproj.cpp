@@ -233,7 +233,7 @@ void MenuProj::selectClicked() {
 void MenuProj::closeClicked() {
     shell::Globals& g = ctx.g;
     if ((modified_ || g.project.trimmed().isEmpty()) &&
-        ctx.messages.yes(QStringLiteral("You May Have Modified The Database Details.") + g.crlf +
+        ctx.messages.yes(QStringLiteral("You May Have Modified The Database Details.") + shell::crlf +
                              QStringLiteral("Do you want to apply them from Now"),
                          QStringLiteral("Modified Details"))) {
         const store::Database db = ctx.dataset->open();

@@ -91,7 +91,7 @@ void ListScreen::deleteCurrent(const Deleting& d) {
         break;
     case store::DeleteOutcome::Gone:
         grid_->refresh();
-        ctx.messages.ok(shell::ui::Grid::staleEditText(ctx.g), shell::ui::Grid::staleEditTitle(),
+        ctx.messages.ok(shell::ui::Grid::staleEditText(), shell::ui::Grid::staleEditTitle(),
                         Icon::Exclamation);
         break;
     case store::DeleteOutcome::Deleted:

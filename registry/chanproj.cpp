@@ -120,7 +120,7 @@ void ChanProj::offerRename(const QString& oldNumber, const QString& newNumber,
     if (QFileInfo::exists(moved) || !QFileInfo(old).isDir())
         return;
     if (!ctx.messages.yes(QStringLiteral("Attempt to Change Data Location:%1From:%2%1To:%3")
-                              .arg(g.crlf, old, moved),
+                              .arg(shell::crlf, old, moved),
                           QStringLiteral("Change Data Location")))
         return;
     // This program must not hold the folder as its current one.
@@ -129,12 +129,12 @@ void ChanProj::offerRename(const QString& oldNumber, const QString& newNumber,
         store::moveDataFolder(old, moved, g.doclocation, g.dtafile, g.systemname);
     const QString unable = QStringLiteral("Unable to change Data Location.%1%1If you need to do "
                                           "this you will have to do it manually.")
-                               .arg(g.crlf);
+                               .arg(shell::crlf);
     switch (result) {
     case store::FolderMove::Moved:
         ctx.messages.ok(QStringLiteral("Data Location Changed on this workstation for %1 "
                                        "only.%2You must check other workstations manually.")
-                            .arg(g.systemname, g.crlf),
+                            .arg(g.systemname, shell::crlf),
                         QStringLiteral("Changed"), seams::Icon::Exclamation);
         break;
     case store::FolderMove::NoDataSet:

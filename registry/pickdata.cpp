@@ -51,18 +51,18 @@ Refusal folderRefusal(const shell::Globals& g) {
     if (g.docdefault)
         return Refusal{QStringLiteral("Unable to use the default location for creating list of "
                                       "Query Registers.") +
-                           g.crlf +
+                           shell::crlf +
                            QStringLiteral("Try specifying one on the command line e.g. "
                                           "-PS:\\APPS\\QUILLON\\"),
                        title};
     return Refusal{QStringLiteral("Unable to use the location specified as a parameter on the "
                                   "command line") +
-                       g.crlf + QStringLiteral("for creating list of Query Registers."),
+                       shell::crlf + QStringLiteral("for creating list of Query Registers."),
                    title};
 }
 
 Refusal lockedRefusal(const shell::Globals& g) {
-    return {QStringLiteral("Unable to Access the list of Query Registers.") + g.crlf +
+    return {QStringLiteral("Unable to Access the list of Query Registers.") + shell::crlf +
                 QStringLiteral("It seems to be locked!"),
             QStringLiteral("File: %1%2.dbc is Not Available.").arg(g.doclocation, g.dtafile)};
 }
@@ -105,10 +105,12 @@ PickData::PickData(shell::Context& context, store::DataSetList list, store::List
     connectControls();
 
     makeForm();
+    // The data set used last here, else the one the list suggests to its users.
     std::optional<qint64> last;
-    if (!g.lastproject.isEmpty())
-        if (auto e = list_.findDescription(g.lastproject))
-            last = e->recno;
+    for (const QString& desc : {g.lastproject, list_.suggestion()})
+        if (!last && !desc.isEmpty())
+            if (auto e = list_.findDescription(desc))
+                last = e->recno;
     refresh(last);
 }
 
@@ -288,7 +290,7 @@ void PickData::makeForm() {
     form_->check([this](const RecordForm& form) -> std::optional<Refusal> {
         if (!onFloppyDrive(form.text(kPath)))
             return std::nullopt;
-        const QString br = ctx.g.crlf;
+        const QString br = shell::crlf;
         return Refusal(ctx.g.systemname +
                            QStringLiteral(" will not allow a Database to be created on either "
                                           "an A: or B: drive") +
@@ -351,7 +353,7 @@ std::optional<shell::ui::Refusal> PickData::save(const shell::ui::RecordForm& fo
 }
 
 void PickData::rowGone() {
-    ctx.messages.ok(shell::ui::Grid::staleEditText(ctx.g), shell::ui::Grid::staleEditTitle(),
+    ctx.messages.ok(shell::ui::Grid::staleEditText(), shell::ui::Grid::staleEditTitle(),
                     Icon::Exclamation);
 }
 

@@ -187,7 +187,7 @@ void Register::remove() {
         std::optional<qint64> next = row > 0 ? model_->recnoAt(row - 1) : model_->recnoAt(row + 1);
         if (store::deleteTimeEntry(db_, *recno, shownCode_) == store::EntryOutcome::Gone) {
             // Billed or deleted at another workstation while CONFIRM was open.
-            ctx.messages.ok(shell::ui::Grid::staleEditText(ctx.g),
+            ctx.messages.ok(shell::ui::Grid::staleEditText(),
                             shell::ui::Grid::staleEditTitle(), seams::Icon::Exclamation);
             refresh(recno);
         } else {

@@ -109,20 +109,6 @@ std::optional<CodePage> codePageNamed(const QString& name) {
     return std::nullopt;
 }
 
-QString codePageName(CodePage page) {
-    switch (page) {
-    case CodePage::Dos437:
-        return QStringLiteral("437");
-    case CodePage::Dos850:
-        return QStringLiteral("850");
-    case CodePage::Windows1252:
-        return QStringLiteral("1252");
-    case CodePage::None:
-        break;
-    }
-    return QStringLiteral("none");
-}
-
 bool decode(const char* bytes, qsizetype size, CodePage page, QString& out) {
     out.resize(size);
     QChar* to = out.data();

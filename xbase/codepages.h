@@ -16,7 +16,6 @@ enum class CodePage { None, Dos437, Dos850, Windows1252 };
 std::optional<CodePage> codePageOfMark(unsigned char mark);
 // "437", "850", "1252" (or with "cp" before them), as the user gives them.
 std::optional<CodePage> codePageNamed(const QString& name);
-QString codePageName(CodePage page);
 
 // The characters of a code page's bytes 0x80 to 0xFF; nullptr for None.
 const char16_t* upperHalf(CodePage page);

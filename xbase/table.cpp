@@ -478,9 +478,6 @@ int Table::fieldIndex(const QString& name) const {
             return i;
     return -1;
 }
-QString Table::memoPath() const {
-    return d->memo ? d->memo->file.fileName() : QString();
-}
 
 bool Table::next() {
     if (d->current + 1 >= d->count)

@@ -100,8 +100,6 @@ public:
     const QList<Field>& fields() const;
     // The field's index, the name compared without case; -1 when missing.
     int fieldIndex(const QString& name) const;
-    // The memo file in use; empty when the table has no memo fields.
-    QString memoPath() const;
 
     // Moves to the next record; false after the last. Throws Error when the
     // file ends early or the deleted flag is not one.

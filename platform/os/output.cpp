@@ -161,10 +161,6 @@ void keepFromOutput(const QStringList& files) {
     }
 }
 
-QString outputTemporaryPrefix() {
-    return kTempPrefix;
-}
-
 std::optional<QString> outputRefusal(const QString& path) {
     if (path.isEmpty())
         return QStringLiteral("no output file named");

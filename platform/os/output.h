@@ -79,9 +79,6 @@ private:
     bool failed_ = false;
 };
 
-// The prefix of the temporary names beside destinations, for sweeping leftovers.
-QString outputTemporaryPrefix();
-
 // Removes temporaries of killed writes in `folder` (by name, and only where no
 // live writer holds its lock on the file).
 void sweepOutputLeftovers(const QString& folder);

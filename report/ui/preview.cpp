@@ -268,7 +268,7 @@ void ReportPreview::saveAsPdf() {
         return;
     QString why;
     if (!writePdf(pages_, printer_.pageLayout(), file, &why))
-        ctx_.messages.ok(QStringLiteral("The file %1 cannot be written.").arg(file) + ctx_.g.crlf +
+        ctx_.messages.ok(QStringLiteral("The file %1 cannot be written.").arg(file) + shell::crlf +
                              why,
                          QStringLiteral("Save as PDF"), seams::Icon::Exclamation);
     pages_.paginate(printer_.pageLayout());

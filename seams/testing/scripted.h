@@ -52,7 +52,6 @@ public:
     QDateTime now() const override { return now_; }
     void set(const QDate& d) { now_ = QDateTime(d, now_.time()); }
     void set(const QDateTime& t) { now_ = t; }
-    void advanceDays(int n) { now_ = now_.addDays(n); }
 
 private:
     QDateTime now_;

@@ -12,12 +12,17 @@
 
 namespace shell {
 
+// The line break inside messages (and the configuration file's lines).
+inline const QString crlf = QStringLiteral("\r\n");
+
+// Kept though nothing reads them: `filehandle`, `lastlocation`, `option`,
+// `warning`, `date`, `reftime` and `okflg`, the program's documented globals,
+// written where the design says (results also travel as screen results).
 struct Globals {
     // System and installation
     QString systemname = QStringLiteral("Quillon");
     QString version = programVersion().leftJustified(10); // "1.01" and six blanks
     QString subver = QStringLiteral("H");
-    QString crlf = QStringLiteral("\r\n");
     QString whereami; // program folder, trailing separator
     QString windir;   // Windows folder with trailing separator, empty elsewhere
     QString inifile;  // whereami + "Quillon.INI"

@@ -84,7 +84,7 @@ QByteArray iniFileContent(const Globals& g) {
         g.smtpserver,
         g.smtpname,
     };
-    return values.join(QStringLiteral("\r\n")).toUtf8();
+    return values.join(crlf).toUtf8();
 }
 
 bool readIniFile(Globals& g, seams::Messages& messages, const QStringList& installedPrinters) {

@@ -2,10 +2,6 @@
 
 namespace shell {
 
-namespace {
-const QString crlf = QStringLiteral("\r\n");
-}
-
 QString usualReport(int number, const QString& message, const QString& statement,
                     const std::optional<QString>& procedure, std::optional<int> line) {
     QString r;

@@ -47,6 +47,36 @@ bool DataSetList::containerExists() const {
     return QFileInfo(containerFile()).isFile();
 }
 
+QString DataSetList::suggestionFile() const {
+    return QDir(folder_).filePath(dtafile_ + QStringLiteral(".SUG"));
+}
+
+QString DataSetList::suggestion() const {
+    QByteArray bytes;
+    if (platform::readSmallFile(suggestionFile(), 4096, bytes) != platform::SmallFile::Read)
+        return {};
+    return QString::fromUtf8(bytes).section(u'\n', 0, 0).trimmed();
+}
+
+bool DataSetList::suggest(const QString& desc) const {
+    const QString target = suggestionFile();
+    const QString scratch =
+        target + QStringLiteral(".new%1").arg(QCoreApplication::applicationPid());
+    QFile file(scratch);
+    const QByteArray line = desc.trimmed().toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(line) != line.size() || !file.flush()) {
+        file.close();
+        QFile::remove(scratch);
+        return false;
+    }
+    file.close();
+    if (platform::replaceFile(scratch, target))
+        return true;
+    QFile::remove(scratch);
+    return false;
+}
+
 bool DataSetList::create() const {
     const QString target = containerFile();
     const QString scratch =

@@ -43,6 +43,17 @@ public:
     QString useFile() const;       // folder + dtafile + ".USE"
     bool containerExists() const;
 
+    // The entry the list proposes to a user whose own configuration file
+    // names none of its entries (quillon-admin demo --list names the demo it
+    // made): a description, the one line of suggestionFile(). Every user
+    // keeps the data set used last in a file of their own; this one is the
+    // list's, shared as its folder shares. Empty when there is none.
+    QString suggestionFile() const; // folder + dtafile + ".SUG"
+    QString suggestion() const;
+    // Names `desc` as the suggestion, the file replaced in one step. False
+    // when it cannot be written.
+    bool suggest(const QString& desc) const;
+
     // Creates the container with the empty table and its tag. The new file
     // appears complete or not at all: it is built beside and renamed into
     // place, so a second workstation starting at the same moment either finds

@@ -47,7 +47,6 @@ public:
     const TagDef& tag() const { return tag_; }
     const QStringList& fields() const { return fields_; }
     const QString& condition() const { return condition_; }
-    const QVariantList& conditionBinds() const { return conditionBinds_; }
 
     // Pages in tag order; `before` and `last` also come back in tag order.
     QList<PageRow> first(const Database& db, int n) const;

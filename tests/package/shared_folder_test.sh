@@ -64,6 +64,9 @@ as "$one" report "$firm" ALLWIP --out "$shared/ALLWIP.pdf" 2>"$work/report.err" 
 # A second demo in the list, by the other user.
 as "$two" demo "$shared/FIRM2" --list "$shared/list" >/dev/null ||
     fail "a second demo in the list by the second user"
+# Which the list then suggests to its users who have used none of its sets.
+[ "$(cat "$shared/list/QlonFiles.SUG")" = "Harrow & Finch (demo 2)" ] ||
+    fail "the list's suggestion is not the second demo: $(cat "$shared/list/QlonFiles.SUG")"
 as "$one" backup "$firm" --to "$work/backups" >/dev/null || fail "backup"
 as "$one" pack "$firm" || fail "pack"
 as "$two" export "$firm" invoices --format csv >"$work/invoices.csv" ||

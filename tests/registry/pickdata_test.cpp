@@ -2,6 +2,7 @@
 // adding through NEWPROJ and searching through FINDDATA.
 #include "registry/pickdata.h"
 #include "registry_support.h"
+#include "store/datasets/datasetlist.h"
 #include "store/datasets/location.h"
 
 #include <QDir>
@@ -89,6 +90,38 @@ TEST_F(PickDataTest, LastProjectMakesItsRowCurrentOrNone) {
             quitPicker(s);
         });
         screens.open(QStringLiteral("PICKDATA"));
+    }
+    EXPECT_ALL_ANSWERED(*this);
+}
+
+// The list's suggestion (a demo made for its users) is current for a user
+// whose own configuration file names none of its entries.
+TEST_F(PickDataTest, TheListsSuggestionIsCurrentWhenTheLastProjectNamesNoEntry) {
+    seed({{"ACME", "/a/"}, {"BETA", "/b/"}, {"DEMO", "/d/"}});
+    const store::DataSetList list(g.doclocation);
+    struct Case {
+        const char* last;
+        const char* suggestion; // nullptr: no suggestion file
+        const char* current;
+    } cases[] = {{"", "DEMO", "DEMO"},     // a new user
+                 {"GONE", "DEMO", "DEMO"}, // an entry removed since
+                 {"BETA", "DEMO", "BETA"}, // the user's own choice wins
+                 {"", "GONE", ""},         // a suggestion of no entry
+                 {"", nullptr, ""}};
+    for (const Case& c : cases) {
+        QFile::remove(list.suggestionFile());
+        if (c.suggestion) {
+            ASSERT_TRUE(list.suggest(QString::fromLatin1(c.suggestion)));
+        }
+        EXPECT_EQ(list.suggestion(), QString::fromLatin1(c.suggestion ? c.suggestion : ""));
+        g.lastproject = QString::fromLatin1(c.last);
+        screens.scriptNext(QStringLiteral("PICKDATA"), [&](QDialog& s) {
+            EXPECT_EQ(currentDesc(s), QString::fromLatin1(c.current))
+                << c.last << " / " << (c.suggestion ? c.suggestion : "none");
+            quitPicker(s);
+        });
+        screens.open(QStringLiteral("PICKDATA"));
+        EXPECT_EQ(g.lastproject, QString::fromLatin1(c.last)) << "left as it was";
     }
     EXPECT_ALL_ANSWERED(*this);
 }
@@ -364,7 +397,7 @@ TEST_F(PickDataTest, SavingOrDeletingARowRemovedElsewhereWritesNothingAndSaysSo)
         click(s, "Edit");
         setText(s, "Desc", QStringLiteral("BRAVO"));
         list().remove(recnos.at(1)); // another workstation
-        messages.expect(shell::ui::Grid::staleEditText(g));
+        messages.expect(shell::ui::Grid::staleEditText());
         click(s, "Save");
         EXPECT_FALSE(isVisibleOn(s, "Save"));
         EXPECT_EQ(currentDesc(s), QString());
@@ -372,7 +405,7 @@ TEST_F(PickDataTest, SavingOrDeletingARowRemovedElsewhereWritesNothingAndSaysSo)
         pickRow(s, 0);
         list().remove(recnos.at(0));
         messages.expect(QStringLiteral("Are You Sure"), Button::Yes);
-        messages.expect(shell::ui::Grid::staleEditText(g));
+        messages.expect(shell::ui::Grid::staleEditText());
         click(s, "Delete");
         EXPECT_EQ(get<shell::ui::Grid>(s, "Grid1")->rowCount(), 0);
         quitPicker(s);

@@ -83,6 +83,8 @@ TEST_F(DemoTest, EachDemoInAListHasADescriptionOfItsOwn) {
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(ini.readAll()).split(QStringLiteral("\r\n")).value(9),
               QStringLiteral("Harrow & Finch (demo 2)"));
+    // The list's other users get it as theirs, through the list's suggestion.
+    EXPECT_EQ(DataSetList(listFolder).suggestion(), QStringLiteral("Harrow & Finch (demo 2)"));
 
     const QString gone = tmp.filePath(QStringLiteral("GONE"));
     ASSERT_EQ(DataSetList(listFolder).add(QStringLiteral("Gone"), gone + u'/'), AddOutcome::Added);

@@ -292,7 +292,7 @@ TEST_F(GridViewTest, EnterEditsACellWithinItsMaskAndAStaleEditIsRefusedWithAMess
     EXPECT_EQ(emp.get(ann)->values.value(S("CHGRATE")).toLongLong(), 12356);
 
     emp.replace(ann, {{"CHGRATE", qint64(9900)}}); // another workstation
-    messages.expect(shell::ui::Grid::staleEditText(g));
+    messages.expect(shell::ui::Grid::staleEditText());
     typeInto(S("1"));
     EXPECT_EQ(emp.get(ann)->values.value(S("CHGRATE")).toLongLong(), 9900);
     EXPECT_EQ(grid.cellText(0, 1), S("99.00"));

@@ -472,7 +472,7 @@ TEST_F(GridWorkstations, AnEditOfARowChangedOrDeletedElsewhereOverwritesNothingA
         ASSERT_TRUE(other.waitFor(QStringLiteral("open")));
         commit(other, QString::fromLatin1(c.elsewhere));
 
-        fx.messages.expect(shell::ui::Grid::staleEditText(fx.g));
+        fx.messages.expect(shell::ui::Grid::staleEditText());
         QTest::keyClick(&grid, Qt::Key_Return);
         auto* editor = grid.viewport()->findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);

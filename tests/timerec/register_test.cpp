@@ -166,7 +166,7 @@ TEST_F(RegisterTest, AnEntryGoneWhileConfirmingIsToldAndTheListRefreshed) {
             QTest::mouseClick(control<QPushButton>(c, S("Add")), Qt::LeftButton);
         });
         messages.expect(S("Delete W.I.P. Record"), seams::Button::Yes);
-        messages.expect(shell::ui::Grid::staleEditText(g));
+        messages.expect(shell::ui::Grid::staleEditText());
         QTest::mouseClick(control<QPushButton>(s, S("Delete")), Qt::LeftButton);
         EXPECT_EQ(messages.shown.last().title, S("Entry Changed"));
         EXPECT_EQ(grid(s)->rowCount(), 1);

@@ -104,9 +104,9 @@ Grid::Grid(Context& ctx, QWidget* parent) : QTableView(parent), ctx_(ctx) {
     });
 }
 
-QString Grid::staleEditText(const Globals& g) {
+QString Grid::staleEditText() {
     return QStringLiteral("This entry has been changed or removed at another workstation.") +
-           g.crlf + QStringLiteral("The list now shows it as it is.");
+           shell::crlf + QStringLiteral("The list now shows it as it is.");
 }
 
 QString Grid::staleEditTitle() {
@@ -162,7 +162,7 @@ bool Grid::exportList() {
         format = exporting::Format::Csv;
     }
     const auto refuse = [&](const QString& why) {
-        ctx_.messages.ok(QStringLiteral("The list cannot be exported.") + ctx_.g.crlf + why,
+        ctx_.messages.ok(QStringLiteral("The list cannot be exported.") + shell::crlf + why,
                          QStringLiteral("Export"), seams::Icon::Exclamation);
         return false;
     };
@@ -218,7 +218,7 @@ bool Grid::exportList() {
     if (outcome.written == exporting::Written::Failed)
         return refuse(outcome.why);
     if (!outcome.cutRows.isEmpty())
-        ctx_.messages.ok(QStringLiteral("The list was exported to %1.").arg(file) + ctx_.g.crlf +
+        ctx_.messages.ok(QStringLiteral("The list was exported to %1.").arg(file) + shell::crlf +
                              exporting::cutRowsText(outcome.cutRows) + QLatin1Char('.'),
                          QStringLiteral("Export"), seams::Icon::Information);
     return outcome.written == exporting::Written::Done;
@@ -260,7 +260,7 @@ void Grid::setModel(QAbstractItemModel* m) {
         connect(p, &PagedModel::editRefused, this, [this](int row) {
             const int column = std::max(0, currentIndex().column());
             setCurrentCell(row, column);
-            ctx_.messages.ok(staleEditText(ctx_.g), staleEditTitle(), seams::Icon::Exclamation);
+            ctx_.messages.ok(staleEditText(), staleEditTitle(), seams::Icon::Exclamation);
         });
         connect(p, &PagedModel::rowMoved, this,
                 [this](int row) { setCurrentCell(row, std::max(0, currentIndex().column())); });

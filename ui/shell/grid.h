@@ -64,7 +64,7 @@ public:
     bool exportList();
 
     // The message shown when an edit in place met a row changed elsewhere.
-    static QString staleEditText(const Globals& g);
+    static QString staleEditText();
     static QString staleEditTitle();
 
 protected:

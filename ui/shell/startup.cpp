@@ -17,8 +17,8 @@ QString instanceFilePath(const Globals& g) {
 }
 
 QString alreadyLoadedMessage(const Globals& g) {
-    return QStringLiteral("Unable to Access ") + g.systemname + g.crlf +
-           QStringLiteral("It is Probably Already Loaded") + g.crlf + g.crlf +
+    return QStringLiteral("Unable to Access ") + g.systemname + shell::crlf +
+           QStringLiteral("It is Probably Already Loaded") + shell::crlf + shell::crlf +
            QStringLiteral("Look on Your Taskbar");
 }
 

@@ -79,7 +79,7 @@ void StructurScreen::setLog(const QString& text) {
     log_ = text;
     // The log breaks lines at CR LF and at a lone CR alike.
     QString shown = log_;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(shell::crlf, QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     edit1_->setPlainText(shown);
     edit1_->repaint();
