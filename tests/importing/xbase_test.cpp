@@ -260,7 +260,7 @@ TEST(Xbase, ADBaseFourMemoFileIsKnownByItsStatedBlockSize) {
     memo[0] = 3; // the next free block
     memo[20] = char(block & 0xff);
     memo[21] = char(block >> 8);
-    for (const QByteArray text : {QByteArray("first"), QByteArray("second")}) {
+    for (const QByteArray& text : {QByteArray("first"), QByteArray("second")}) {
         QByteArray b(block, '\0');
         const quint32 length = quint32(text.size() + 8);
         b.replace(0, 8, QByteArray("\xff\xff\x08\x00", 4) +
