@@ -105,7 +105,7 @@ struct World {
             }
         });
         Database check = openDataSet(data);
-        const auto inv = report::sources::invoiceToSend(check, QStringLiteral("1"));
+        const auto inv = report::sources::storedInvoiceToSend(check, QStringLiteral("1"));
         if (!inv || !einvoice::missingItems(*inv).isEmpty() || inv->lines.size() != kBig)
             throw std::runtime_error(
                 ("the invoice of the benchmark cannot be sent: " +
@@ -137,7 +137,7 @@ void BM_EInvoice10k(benchmark::State& state) {
     for (auto _ : state) {
         const qint64 before = residentKb();
         Database db = openDataSet(world().data);
-        const auto inv = report::sources::invoiceToSend(db, QStringLiteral("1"));
+        const auto inv = report::sources::storedInvoiceToSend(db, QStringLiteral("1"));
         QByteArray xml = einvoice::toXml(*inv, syntax);
         peak = std::max(peak, residentKb() - before);
         size = xml.size();
@@ -154,7 +154,7 @@ BENCHMARK(BM_EInvoice10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_EInvoice10kFloor(benchmark::State& state) {
     const auto syntax = state.range(0) ? einvoice::Syntax::Ubl : einvoice::Syntax::Cii;
     Database db = openDataSet(world().data);
-    const auto inv = report::sources::invoiceToSend(db, QStringLiteral("1"));
+    const auto inv = report::sources::storedInvoiceToSend(db, QStringLiteral("1"));
     db.close();
     for (auto _ : state) {
         QByteArray xml = einvoice::toXml(*inv, syntax);
