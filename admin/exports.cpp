@@ -495,6 +495,7 @@ sources::Choices choicesOf(const Arguments& a, shell::DateOrder order) {
     c.activity = a.value(QStringLiteral("--activity")).toUpper();
     c.invoice = a.value(QStringLiteral("--invoice"));
     c.week = dateArgument(a, QStringLiteral("--week"), order);
+    c.vat = a.value(QStringLiteral("--vat"));
     return c;
 }
 
@@ -523,8 +524,18 @@ int runReport(const QStringList& args, const Environment& env) {
         const sources::Choices choices = choicesOf(a, order);
         db.read([&] { name = sources::layoutFor(db, name, choices); });
         source = sources::sourceFor(name);
-        if (source->settle)
-            source->settle(db, choices); // a write: not in the read below
+        try {
+            if (source->settle)
+                source->settle(db, choices); // a write: not in the read below
+            else if (!choices.vat.isEmpty()) // INVOICE of a credit note
+                throw sources::Refusal{QStringLiteral("%1 takes no --vat: a credit note has its VAT "
+                                                      "recorded when it is made")
+                                           .arg(name)};
+        } catch (const sources::Refusal& refusal) {
+            if (refusal.usage)
+                wrongUsage(refusal.why);
+            throw Refused{QStringLiteral("%1: %2").arg(a.dir, refusal.why)};
+        }
         // The snapshots the layout's screen would be showing, made here as its
         // opener makes them.
         const QTemporaryDir snapshots;
@@ -571,21 +582,35 @@ int writeEInvoice(const QStringList& args, const Environment& env) {
     const Arguments a = parse(QStringLiteral("einvoice"),
                               QStringList{args.at(0), QStringLiteral("einvoice")} + args.mid(1),
                               {QStringLiteral("--invoice"), QStringLiteral("--format"),
-                               QStringLiteral("--out")});
+                               QStringLiteral("--out"), QStringLiteral("--vat")});
     if (!a.has(QStringLiteral("--invoice")))
         wrongUsage(QStringLiteral("einvoice needs --invoice N"));
     einvoice::Syntax syntax{};
     if (!einvoice::syntaxNamed(a.value(QStringLiteral("--format")), &syntax))
         wrongUsage(QStringLiteral("einvoice needs --format cii or --format ubl"));
     const QString out = a.value(QStringLiteral("--out"));
+    const QString number = a.value(QStringLiteral("--invoice"));
     store::Database db = openData(a.dir);
     if (!out.isEmpty())
         refuseUnwritable(out);
-    const auto invoice = report::sources::invoiceToSend(db, a.value(QStringLiteral("--invoice")));
-    db.close();
+    // Nothing is stored until every check has passed and the file is open.
+    std::optional<sources::VatToSend> send;
+    std::optional<einvoice::Invoice> invoice;
+    auto refused = [&](const sources::Refusal& refusal) {
+        if (refusal.usage)
+            wrongUsage(refusal.why);
+        return Refused{QStringLiteral("%1: %2").arg(a.dir, refusal.why)};
+    };
+    try {
+        send = sources::vatToSend(db, number, a.has(QStringLiteral("--vat"))
+                                                  ? a.value(QStringLiteral("--vat"))
+                                                  : QString());
+        invoice = sources::invoiceWith(db, number, send->amounts);
+    } catch (const sources::Refusal& refusal) {
+        throw refused(refusal);
+    }
     if (!invoice)
-        throw Refused{QStringLiteral("%1: no such invoice: %2")
-                          .arg(a.dir, a.value(QStringLiteral("--invoice")))};
+        throw Refused{QStringLiteral("%1: no such invoice: %2").arg(a.dir, number)};
     const QStringList missing = einvoice::missingItems(*invoice);
     if (!missing.isEmpty()) {
         env.err(QStringLiteral("quillon-admin: the invoice %1 cannot be sent as an e-invoice:")
@@ -594,16 +619,25 @@ int writeEInvoice(const QStringList& args, const Environment& env) {
             env.err(QStringLiteral("  ") + m);
         return kFailed;
     }
-    if (out.isEmpty()) {
+    std::optional<platform::OutputFile> file;
+    if (!out.isEmpty()) {
+        file.emplace(out);
+        if (!file->open())
+            throw Refused{file->why()};
+    }
+    try {
+        sources::storeVatToSend(db, number, *send);
+    } catch (const sources::Refusal& refusal) {
+        throw refused(refusal);
+    }
+    db.close();
+    if (!file) {
         const QByteArray xml = einvoice::toXml(*invoice, syntax);
         return env.write(xml) ? kOk : kFailed;
     }
-    platform::OutputFile file(out);
-    if (!file.open())
-        throw Refused{file.why()};
-    einvoice::write(*invoice, syntax, file);
-    if (!file.commit())
-        throw Refused{file.why()};
+    einvoice::write(*invoice, syntax, *file);
+    if (!file->commit())
+        throw Refused{file->why()};
     return kOk;
 }
 
@@ -831,9 +865,16 @@ QString exportUsage() {
         text += QStringLiteral("                  %1 %2\n").arg(s.layout.leftJustified(12), s.usage);
     text += QStringLiteral(
         "  einvoice DIR --invoice N --format cii|ubl [--out FILE]\n"
+        "         [--vat net|gross|none]\n"
         "                write the invoice N as an EN 16931 e-invoice (UN/CEFACT CII or\n"
         "                UBL 2.1; to standard output when no --out is given); refused,\n"
         "                with every missing detail listed, when it lacks what it needs\n"
+        "                --vat (einvoice and report INVOICE): how the amount billed of\n"
+        "                an invoice raised before its VAT was recorded is read, as the\n"
+        "                net (VAT added), the gross (VAT included) or none (outside\n"
+        "                VAT); such an invoice of a VAT-registered firm needs it when\n"
+        "                it is first sent, and it is stored with it then, unless the\n"
+        "                send is refused; any other invoice refuses it\n"
         "  payment DIR --invoice N --amount A --date D [--reference R] [--overpay yes]\n"
         "         [--early yes]\n"
         "                record a payment of A (such as 120.50) received on D against\n"

@@ -108,7 +108,7 @@ struct World {
             }
         });
         Database check = openDataSet(data);
-        const auto inv = report::sources::invoiceToSend(check, QStringLiteral("1"));
+        const auto inv = report::sources::storedInvoiceToSend(check, QStringLiteral("1"));
         if (!inv || !einvoice::missingItems(*inv).isEmpty() || inv->lines.size() != kBig)
             throw std::runtime_error(
                 ("the invoice of the benchmark cannot be sent: " +
@@ -140,7 +140,7 @@ void BM_EInvoice10k(benchmark::State& state) {
     for (auto _ : state) {
         const qint64 before = residentKb();
         Database db = openDataSet(world().data);
-        const auto inv = report::sources::invoiceToSend(db, QStringLiteral("1"));
+        const auto inv = report::sources::storedInvoiceToSend(db, QStringLiteral("1"));
         QByteArray xml = einvoice::toXml(*inv, syntax);
         peak = std::max(peak, residentKb() - before);
         size = xml.size();
@@ -651,7 +651,7 @@ void BM_EInvoice10kFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(xml.data());
     }
     Database db = openDataSet(world().data);
-    const auto inv = report::sources::invoiceToSend(db, QStringLiteral("1"));
+    const auto inv = report::sources::storedInvoiceToSend(db, QStringLiteral("1"));
     if (xml != einvoice::toXml(*inv, ubl ? einvoice::Syntax::Ubl : einvoice::Syntax::Cii))
         state.SkipWithError("the floor's XML differs from ours");
     state.SetLabel(ubl ? "ubl" : "cii");

@@ -29,6 +29,9 @@ void registerInvoicingScreens(seams::Screens& screens, shell::Context& ctx) {
     screens.add<screen::EInvoice>([&ctx](const screen::EInvoice::Args& args) {
         return std::make_unique<EInvoiceScreen>(ctx, args.invoice);
     });
+    screens.add<screen::VatReading>([&ctx](const screen::VatReading::Args& args) {
+        return std::make_unique<VatReadingScreen>(ctx, args);
+    });
     screens.add<screen::Payments>([&ctx](const screen::Payments::Args& args) {
         return std::make_unique<PaymentsScreen>(ctx, args.invoice);
     });

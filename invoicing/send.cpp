@@ -10,11 +10,14 @@
 #include "store/datasets/handle.h"
 #include "store/domain/payments.h"
 #include "store/domain/project.h"
+#include "store/domain/billing.h"
+#include "store/domain/invoicing.h"
 #include "store/domain/settings.h"
 
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,27 +26,85 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <tuple>
+
 namespace invoicing {
 
 namespace {
 
 const QString kTitle = QStringLiteral("E-Invoice");
 
+using Opener = std::function<std::optional<screen::VatReading::Result>(
+    const screen::VatReading::Args&)>;
+
+screen::VatReading::Amounts shown(const store::InvoiceAmounts& a) {
+    return {a.net, a.vat, a.gross};
+}
+
+// How the user reads the amount billed of an invoice raised before its VAT
+// was recorded; a firm not registered for VAT charges none, so nobody is
+// asked. nullopt: the user cancelled.
+std::optional<store::VatReading> askReading(const Opener& open, const QString& invoice,
+                                            const store::UnsettledVat& u) {
+    if (!u.asks)
+        return store::VatReading::Outside;
+    const auto given = open({store::invoiceNumber(invoice), u.asNet.currency, u.billed,
+                             shown(u.asNet), shown(u.asGross), shown(u.outside)});
+    if (!given)
+        return std::nullopt;
+    switch (given->reading) {
+    case screen::VatReading::Reading::Net:
+        return store::VatReading::Net;
+    case screen::VatReading::Reading::Gross:
+        return store::VatReading::Gross;
+    case screen::VatReading::Reading::Outside:
+        break;
+    }
+    return store::VatReading::Outside;
+}
+
+// Stores the reading; false, said so, when the invoice changed meanwhile.
+bool storeReading(shell::Context& ctx, store::Database& db, const QString& invoice,
+                  const store::UnsettledVat& u, store::VatReading reading, const QString& title) {
+    if (store::settleAmounts(db, invoice, u, reading))
+        return true;
+    ctx.messages.ok(QStringLiteral("The invoice %1 was changed meanwhile; "
+                                   "nothing was stored. Try again.")
+                        .arg(shownNumber(invoice)),
+                    title, seams::Icon::Exclamation);
+    return false;
+}
+
 } // namespace
 
 void printInvoice(shell::Context& ctx, const QString& invoice) {
+    const QString title = QStringLiteral("Print Invoice");
     store::Database db = ctx.dataset->open();
     if (const QStringList missing = report::sources::missingToPrint(db, invoice); !missing.isEmpty()) {
         db.close();
         ctx.messages.ok(QStringLiteral("The invoice %1 cannot be printed:\r\n\r\n%2")
                             .arg(invoice.trimmed(), missing.join(shell::crlf)),
-                        QStringLiteral("Print Invoice"), seams::Icon::Exclamation);
+                        title, seams::Icon::Exclamation);
         return;
     }
     if (const auto owed = store::owedOn(db, invoice); owed && !owed->creditOf.isEmpty()) {
         db.close();
         printCreditNote(ctx, invoice);
         return;
+    }
+    if (const auto unsettled = store::unsettledVat(db, invoice)) {
+        db.close(); // nothing held open while the user answers
+        const auto reading = askReading(
+            [&ctx](const screen::VatReading::Args& a) {
+                return ctx.screens ? ctx.screens->open<screen::VatReading>(a) : std::nullopt;
+            },
+            invoice, *unsettled);
+        if (!reading)
+            return;
+        db = ctx.dataset->open();
+        if (!storeReading(ctx, db, invoice, *unsettled, *reading, title))
+            return;
     }
     auto data =
         report::sources::invoice(db, invoice, {store::readSettings(db).dateOrder});
@@ -56,6 +117,100 @@ void printInvoice(shell::Context& ctx, const QString& invoice) {
         report::sources::letterhead(*data, {p->number.trimmed(), p->title.trimmed(), p->logo});
     db.close();
     report::run(ctx, QStringLiteral("INVOICE"), std::move(*data));
+}
+
+VatReadingScreen::VatReadingScreen(shell::Context& context, const screen::VatReading::Args& args,
+                                   QWidget* parent)
+    : Screen(context, screen::VatReading::name(), QStringLiteral("VAT of an Older Invoice"),
+             parent),
+      args_(args) {
+    const QString number = shownNumber(args.invoice);
+    auto* why = new QLabel(
+        QStringLiteral("Invoice %1 was raised before its VAT was recorded. It bills %2 %3. "
+                       "Say once how that amount is to be read; it is stored with the invoice "
+                       "when you confirm.")
+            .arg(number, args.currency, args.billed.grouped()),
+        this);
+    why->setObjectName(QStringLiteral("Why"));
+    why->setWordWrap(true);
+
+    auto* reading = new QGroupBox(QStringLiteral("The amount billed is"), this);
+    reading->setObjectName(QStringLiteral("Reading"));
+    net_ = new QRadioButton(QStringLiteral("the &net, VAT added"), reading);
+    net_->setObjectName(QStringLiteral("Net"));
+    gross_ = new QRadioButton(QStringLiteral("the &gross, VAT included"), reading);
+    gross_->setObjectName(QStringLiteral("Gross"));
+    outside_ = new QRadioButton(QStringLiteral("&outside VAT"), reading);
+    outside_->setObjectName(QStringLiteral("Outside"));
+    auto* group = new QButtonGroup(this);
+    auto* readingLayout = new QVBoxLayout(reading);
+    for (QRadioButton* b : {net_, gross_, outside_}) {
+        group->addButton(b);
+        readingLayout->addWidget(b);
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                chosen();
+        });
+    }
+
+    auto* figures = new QGridLayout;
+    int row = 0;
+    for (auto [label, shownAt, name] :
+         {std::tuple{QStringLiteral("Net:"), &netShown_, QStringLiteral("NetAmount")},
+          std::tuple{QStringLiteral("VAT:"), &vatShown_, QStringLiteral("VatAmount")},
+          std::tuple{QStringLiteral("Gross:"), &grossShown_, QStringLiteral("GrossAmount")}}) {
+        *shownAt = new QLabel(this);
+        (*shownAt)->setObjectName(name);
+        (*shownAt)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        (*shownAt)->setMinimumWidth(fontMetrics().horizontalAdvance(
+            QStringLiteral("%1 9,999,999,999.99").arg(args.currency)));
+        figures->addWidget(labelFor(label, *shownAt), row, 0);
+        figures->addWidget(*shownAt, row++, 1);
+    }
+    figures->setColumnStretch(2, 1);
+
+    confirm_ = button(QStringLiteral("Confirm"), QStringLiteral("&Confirm"));
+    confirm_->setDefault(true);
+    confirm_->setEnabled(false); // until a reading is chosen
+    QToolButton* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Cancel"));
+    connect(confirm_, &QPushButton::clicked, this, [this] { confirmClicked(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading(QStringLiteral("VAT of Invoice %1").arg(number)));
+    layout->addWidget(why);
+    layout->addWidget(reading);
+    layout->addLayout(figures);
+    layout->addStretch(1);
+    layout->addLayout(buttonRow({confirm_}, quit));
+    setTabChain({net_, gross_, outside_, confirm_, quit});
+    chosen();
+}
+
+void VatReadingScreen::chosen() {
+    const screen::VatReading::Amounts* a = net_->isChecked()     ? &args_.asNet
+                                           : gross_->isChecked() ? &args_.asGross
+                                           : outside_->isChecked() ? &args_.outside
+                                                                   : nullptr;
+    confirm_->setEnabled(a != nullptr);
+    auto show = [this](QLabel* l, const QString& caption, const shell::Money* m) {
+        const QString value =
+            m ? QStringLiteral("%1 %2").arg(args_.currency, m->grouped()) : QString();
+        l->setText(value);
+        l->setAccessibleName(value.isEmpty() ? caption : caption + QLatin1Char(' ') + value);
+    };
+    show(netShown_, QStringLiteral("Net"), a ? &a->net : nullptr);
+    show(vatShown_, QStringLiteral("VAT"), a ? &a->vat : nullptr);
+    show(grossShown_, QStringLiteral("Gross"), a ? &a->gross : nullptr);
+}
+
+void VatReadingScreen::confirmClicked() {
+    using R = screen::VatReading::Reading;
+    if (net_->isChecked())
+        finish(screen::VatReading::Result{R::Net});
+    else if (gross_->isChecked())
+        finish(screen::VatReading::Result{R::Gross});
+    else if (outside_->isChecked())
+        finish(screen::VatReading::Result{R::Outside});
 }
 
 EInvoiceScreen::EInvoiceScreen(shell::Context& context, const QString& invoice, QWidget* parent)
@@ -130,11 +285,29 @@ void EInvoiceScreen::writeClicked() {
         file_->setFocus();
         return;
     }
-    std::optional<einvoice::Invoice> invoice;
+    // The amounts stored, or those the user reads an older invoice's amount
+    // billed as; stored once every check has passed and the file is open.
+    std::optional<store::UnsettledVat> unsettled;
+    std::optional<store::VatReading> reading;
+    std::optional<store::InvoiceAmounts> amounts;
     {
         store::Database db = ctx.dataset->open();
-        invoice = report::sources::invoiceToSend(db, invoice_);
+        unsettled = store::unsettledVat(db, invoice_);
+        if (!unsettled)
+            amounts = store::storedAmounts(db, invoice_);
     }
+    if (unsettled) {
+        reading = askReading([this](const screen::VatReading::Args& a) {
+            return openScreen<screen::VatReading>(a);
+        }, invoice_, *unsettled);
+        if (!reading)
+            return;
+        amounts = unsettled->read(*reading);
+    }
+    store::Database db = ctx.dataset->open();
+    std::optional<einvoice::Invoice> invoice;
+    if (amounts)
+        invoice = report::sources::invoiceWith(db, invoice_, *amounts);
     if (!invoice) {
         ctx.messages.ok(QStringLiteral("Sorry - Invoice has vanished"), QStringLiteral("Error"),
                         seams::Icon::Exclamation);
@@ -142,6 +315,7 @@ void EInvoiceScreen::writeClicked() {
     }
     const QStringList missing = einvoice::missingItems(*invoice);
     if (!missing.isEmpty()) {
+        db.close();
         ctx.messages.ok(QStringLiteral("The invoice %1 cannot be sent as an e-invoice:\r\n\r\n%2")
                             .arg(invoice->number, missing.join(shell::crlf)),
                         kTitle, seams::Icon::Exclamation);
@@ -149,6 +323,9 @@ void EInvoiceScreen::writeClicked() {
     }
     platform::OutputFile out(path);
     bool written = out.open();
+    if (written && unsettled && !storeReading(ctx, db, invoice_, *unsettled, *reading, kTitle))
+        return;
+    db.close();
     if (written) {
         einvoice::write(*invoice, cii_->isChecked() ? einvoice::Syntax::Cii : einvoice::Syntax::Ubl,
                         out);

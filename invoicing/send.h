@@ -3,15 +3,19 @@
 // the register and from Invoice Details, and "E-Invoice..." (EINVOICE), the
 // invoice as an EN 16931 file in the syntax the user picks.
 
+#include "kinds/invoicing/kinds.h"
 #include "ui/shell/form.h"
 
+class QLabel;
+class QPushButton;
 class QRadioButton;
 
 namespace invoicing {
 
-// Previews the layout INVOICE of the invoice (as held); an invoice raised
-// before its VAT was kept gets it stored first. A credit note previews as
-// the layout CREDITNOTE.
+// Previews the layout INVOICE of the invoice (as held). An invoice raised
+// before its VAT was recorded gets it stored first, read as the user says
+// (VATREADING); nothing is stored when it is refused or the user cancels. A
+// credit note previews as the layout CREDITNOTE.
 void printInvoice(shell::Context& ctx, const QString& invoice);
 
 class EInvoiceScreen : public shell::ui::Screen {
@@ -27,6 +31,28 @@ private:
     QRadioButton* cii_ = nullptr;
     QRadioButton* ubl_ = nullptr;
     shell::ui::Field* file_ = nullptr;
+};
+
+// VATREADING: the three readings of the amount billed, the net, VAT and
+// gross of the one chosen shown, and Confirm, which gives it.
+class VatReadingScreen : public shell::ui::Screen {
+    Q_OBJECT
+public:
+    VatReadingScreen(shell::Context& ctx, const screen::VatReading::Args& args,
+                     QWidget* parent = nullptr);
+
+private:
+    void chosen();
+    void confirmClicked();
+
+    screen::VatReading::Args args_;
+    QRadioButton* net_ = nullptr;
+    QRadioButton* gross_ = nullptr;
+    QRadioButton* outside_ = nullptr;
+    QLabel* netShown_ = nullptr;
+    QLabel* vatShown_ = nullptr;
+    QLabel* grossShown_ = nullptr;
+    QPushButton* confirm_ = nullptr;
 };
 
 } // namespace invoicing

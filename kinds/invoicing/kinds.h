@@ -69,6 +69,33 @@ struct InvoiceDetls {
     using Result = seams::Done;
 };
 
+// How the amount billed of an invoice raised before its VAT was recorded is to
+// be read, asked when it is first sent (printed or as an e-invoice): as the
+// net, VAT added; as the gross, VAT included; or outside VAT, each with the
+// net, VAT and gross it gives. Gives the reading confirmed; stores nothing
+// (its opener does, once it is given).
+// Globals: none.
+struct VatReading {
+    static QString name() { return QStringLiteral("VATREADING"); }
+    enum class Reading { Net, Gross, Outside };
+    struct Amounts {
+        shell::Money net;
+        shell::Money vat;
+        shell::Money gross;
+    };
+    struct Args {
+        QString invoice; // as held
+        QString currency;
+        shell::Money billed;
+        Amounts asNet;
+        Amounts asGross;
+        Amounts outside;
+    };
+    struct Result {
+        Reading reading = Reading::Net;
+    };
+};
+
 // The invoice `invoice` (as held) written as an e-invoice; accepted once written.
 // Globals: none.
 struct EInvoice {

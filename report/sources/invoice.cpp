@@ -92,31 +92,32 @@ void fillParties(const store::Database& db, const QString& code, einvoice::Invoi
     }
 }
 
-std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QString& number) {
-    store::settleAmounts(db, number);
-    return storedInvoiceToSend(db, number);
-}
-
 std::optional<einvoice::Invoice> storedInvoiceToSend(const store::Database& db,
                                                      const QString& number) {
-    const QString held = store::invoiceNumber(number);
-    const auto amounts = store::storedAmounts(db, held);
-    const auto header = store::findInvoice(db, held);
-    if (!amounts || !header)
+    const auto amounts = store::storedAmounts(db, number);
+    if (!amounts)
         return std::nullopt;
+    return invoiceWith(db, number, *amounts);
+}
 
+std::optional<einvoice::Invoice> invoiceWith(const store::Database& db, const QString& number,
+                                             const store::InvoiceAmounts& amounts) {
+    const QString held = store::invoiceNumber(number);
+    const auto header = store::findInvoice(db, held);
+    if (!header)
+        return std::nullopt;
     einvoice::Invoice inv;
     inv.number = header->code.trimmed();
     inv.issueDate = header->date;
-    inv.dueDate = amounts->due;
-    inv.currency = amounts->currency;
-    inv.treatment = amounts->treatment;
-    inv.rate = amounts->rate;
-    inv.exemptionReason = amounts->exemptionReason;
+    inv.dueDate = amounts.due;
+    inv.currency = amounts.currency;
+    inv.treatment = amounts.treatment;
+    inv.rate = amounts.rate;
+    inv.exemptionReason = amounts.exemptionReason;
     inv.vatStored = true;
-    inv.net = amounts->net;
-    inv.vat = amounts->vat;
-    inv.gross = amounts->gross;
+    inv.net = amounts.net;
+    inv.vat = amounts.vat;
+    inv.gross = amounts.gross;
 
     fillParties(db, header->client, inv);
     if (const auto owed = store::owedOn(db, held); owed && !owed->creditOf.isEmpty()) {
@@ -261,9 +262,9 @@ report::Data invoiceReport(const einvoice::Invoice& inv, const InvoiceOptions& o
     return data;
 }
 
-std::optional<report::Data> invoice(store::Database& db, const QString& number,
+std::optional<report::Data> invoice(const store::Database& db, const QString& number,
                                     const InvoiceOptions& options) {
-    const auto inv = invoiceToSend(db, number);
+    const auto inv = storedInvoiceToSend(db, number);
     if (!inv)
         return std::nullopt;
     return invoiceReport(*inv, options);
@@ -276,6 +277,57 @@ QStringList missingToPrint(const store::Database& db, const QString& number) {
     einvoice::Invoice inv;
     fillParties(db, header->client, inv);
     return einvoice::missingClientAddress(inv.buyer);
+}
+
+QString amountsText(const store::InvoiceAmounts& a) {
+    return QStringLiteral("net %1 %2, VAT %1 %3, gross %1 %4")
+        .arg(a.currency, a.net.grouped(), a.vat.grouped(), a.gross.grouped());
+}
+
+VatToSend vatToSend(const store::Database& db, const QString& number, const QString& vat) {
+    VatToSend send;
+    const bool given = !vat.isEmpty();
+    if (given && !store::readingNamed(vat, &send.reading))
+        throw Refusal{QStringLiteral("--vat %1 is none of net, gross and none").arg(vat), true};
+    const QString shown = number.trimmed();
+    if (!store::findInvoice(db, store::invoiceNumber(number)))
+        throw Refusal{QStringLiteral("no such invoice: %1").arg(shown)};
+    send.unsettled = store::unsettledVat(db, number);
+    if (!send.unsettled) {
+        if (given)
+            throw Refusal{QStringLiteral("the invoice %1 has its VAT recorded already: leave out --vat")
+                              .arg(shown)};
+        const auto stored = store::storedAmounts(db, number);
+        if (!stored)
+            throw Refusal{QStringLiteral("no such invoice: %1").arg(shown)};
+        send.amounts = *stored;
+        return send;
+    }
+    const store::UnsettledVat& u = *send.unsettled;
+    if (!u.asks) {
+        if (given)
+            throw Refusal{QStringLiteral("the firm is not registered for VAT, so the invoice %1 is "
+                                         "sent without VAT: leave out --vat")
+                              .arg(shown)};
+        send.reading = store::VatReading::Outside;
+    } else if (!given) {
+        throw Refusal{
+            QStringLiteral("the invoice %1 was raised before its VAT was recorded; give --vat to "
+                           "say how its amount billed, %2 %3, is to be read: --vat net (VAT "
+                           "added: %4), --vat gross (VAT included: %5) or --vat none (outside "
+                           "VAT: %6)")
+                .arg(shown, u.asNet.currency, u.billed.grouped(), amountsText(u.asNet),
+                     amountsText(u.asGross), amountsText(u.outside))};
+    }
+    send.amounts = u.read(send.reading);
+    return send;
+}
+
+void storeVatToSend(store::Database& db, const QString& number, const VatToSend& send) {
+    if (send.unsettled && !store::settleAmounts(db, number, *send.unsettled, send.reading))
+        throw Refusal{QStringLiteral("the invoice %1 was changed meanwhile; nothing was stored, "
+                                     "try again")
+                          .arg(number.trimmed())};
 }
 
 void letterhead(report::Data& data, Project project) {

@@ -5,24 +5,44 @@
 #include "einvoice/invoice.h"
 #include "report/layout/data.h"
 #include "report/sources/request.h"
+#include "store/domain/billing.h"
 #include "store/engine/database.h"
 
 #include <optional>
 
 namespace report::sources {
 
-// The invoice as it is sent: the firm, the client, the lines in line-code
-// order (the activity's description, the employee's name) and the amounts
-// stored with it. An invoice raised before amounts were kept gets the
-// client's treatment in force stored first, so every later copy agrees.
-// nullopt when there is no such invoice.
-std::optional<einvoice::Invoice> invoiceToSend(store::Database& db, const QString& number);
+// The invoice as it is sent with `amounts` (stored with it, or about to be):
+// the firm, the client, the lines in line-code order (the activity's
+// description, the employee's name). nullopt when there is no such invoice.
+std::optional<einvoice::Invoice> invoiceWith(const store::Database& db, const QString& number,
+                                             const store::InvoiceAmounts& amounts);
 // The seller (the firm's details), the buyer (the client's), the bank and the
 // terms, as an invoice to that client carries them.
 void fillParties(const store::Database& db, const QString& client, einvoice::Invoice& inv);
-// The same without writing: nullopt also when no amounts are stored yet.
+// The same with the amounts stored: nullopt also when none are stored yet (an
+// invoice raised before its VAT was recorded, see store::unsettledVat).
 std::optional<einvoice::Invoice> storedInvoiceToSend(const store::Database& db,
                                                      const QString& number);
+
+// "net GBP 833.33, VAT GBP 166.67, gross GBP 1,000.00": what an invoice
+// would owe with the amounts.
+QString amountsText(const store::InvoiceAmounts& amounts);
+
+// The amounts an invoice is sent with from the command line: those stored,
+// or, for one raised before its VAT was recorded, those of the reading `vat`
+// names ("net", "gross", "none"; empty when not given), which a VAT-registered
+// firm's such invoice needs and no other takes. Nothing is stored here.
+// Throws Refusal: usage for a name that is none of them.
+struct VatToSend {
+    store::InvoiceAmounts amounts;
+    std::optional<store::UnsettledVat> unsettled; // set: to be stored once sent
+    store::VatReading reading = store::VatReading::Net;
+};
+VatToSend vatToSend(const store::Database& db, const QString& number, const QString& vat);
+// Stores what `vatToSend` gave, when it is to be stored; throws Refusal when
+// the invoice changed meanwhile (nothing is written then).
+void storeVatToSend(store::Database& db, const QString& number, const VatToSend& send);
 
 struct InvoiceOptions {
     shell::DateOrder dateOrder = shell::DateOrder::DayFirst;
@@ -35,8 +55,9 @@ struct InvoiceOptions {
 // printed totals add up; values firm.*, client.*, invoice.* (number, date,
 // due, period, net, vat, gross, currency, vat.words, terms, bank).
 report::Data invoiceReport(const einvoice::Invoice& invoice, const InvoiceOptions& options);
-// The same read from the data set (nullopt: no such invoice).
-std::optional<report::Data> invoice(store::Database& db, const QString& number,
+// The same read from the data set with its stored amounts (nullopt: no such
+// invoice, or none stored).
+std::optional<report::Data> invoice(const store::Database& db, const QString& number,
                                     const InvoiceOptions& options);
 // The table of layouts' producer of INVOICE (its amounts settled before):
 // the request's invoice with the project row.

@@ -19,6 +19,7 @@ const QString kEmployee = QStringLiteral("--employee");
 const QString kActivity = QStringLiteral("--activity");
 const QString kInvoice = QStringLiteral("--invoice");
 const QString kWeek = QStringLiteral("--week");
+const QString kVat = QStringLiteral("--vat");
 
 [[noreturn]] void usage(const QString& why) {
     throw Refusal{why, true};
@@ -186,9 +187,19 @@ Request invoiceToSendOf(const store::Database& db, const Choices& c, const QStri
     return r;
 }
 
+// An invoice raised before its VAT was recorded gets the reading --vat names
+// stored, unless it is refused: then nothing is.
 void settleInvoice(store::Database& db, const Choices& c) {
-    if (!c.invoice.isEmpty())
-        store::settleAmounts(db, c.invoice);
+    if (c.invoice.isEmpty())
+        return;
+    const auto header = store::findInvoiceHeader(db, c.invoice);
+    if (!header)
+        return; // refused by invoiceToSendOf
+    const VatToSend send = vatToSend(db, header->number, c.vat);
+    if (const QStringList missing = missingToPrint(db, header->number); !missing.isEmpty())
+        throw Refusal{QStringLiteral("the invoice %1 cannot be printed: %2")
+                          .arg(header->number.trimmed(), missing.join(QStringLiteral("; ")))};
+    storeVatToSend(db, header->number, send);
 }
 
 } // namespace
@@ -198,7 +209,8 @@ const QList<Option>& options() {
                                    {kClient, QStringLiteral("CODE")},
                                    {kEmployee, QStringLiteral("CODE")},
                                    {kActivity, QStringLiteral("CODE")},
-                                   {kWeek, QStringLiteral("DATE")}};
+                                   {kWeek, QStringLiteral("DATE")},
+                                   {kVat, QStringLiteral("net|gross|none")}};
     return all;
 }
 
@@ -213,6 +225,8 @@ bool Choices::has(const QString& option) const {
         return !invoice.isEmpty();
     if (option == kWeek)
         return week.isValid();
+    if (option == kVat)
+        return !vat.isEmpty();
     return false;
 }
 
@@ -260,8 +274,8 @@ const QList<Source>& sources() {
          credited,
          creditNoteData},
         {QStringLiteral("INVOICE"),
-         {kInvoice},
-         QStringLiteral("--invoice N"),
+         {kInvoice, kVat},
+         QStringLiteral("--invoice N [--vat net|gross|none]"),
          invoiceToSendOf,
          invoiceToSendReport,
          settleInvoice},

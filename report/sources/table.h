@@ -29,6 +29,7 @@ struct Choices {
     QString activity;
     QString invoice;
     QDate week;
+    QString vat; // how an invoice raised before its VAT was recorded is read
     bool has(const QString& option) const;
 };
 
@@ -48,8 +49,9 @@ struct Source {
     Request (*prepare)(const store::Database& db, const Choices& c, const QString& tempdir);
     Data (*produce)(const store::Database& db, const Request& r);
     // What must be written before the layout is read, outside the read
-    // (nullptr: nothing): INVOICE stores the VAT of an invoice raised before
-    // it was kept, so every copy agrees with the first.
+    // (nullptr: nothing); throws Refusal, writing nothing. INVOICE stores the
+    // VAT of an invoice raised before it was recorded, as --vat reads it, so
+    // every copy agrees with the first.
     void (*settle)(store::Database& db, const Choices& c) = nullptr;
 };
 

@@ -222,20 +222,114 @@ void restateAmounts(Database& db, const Row& before, shell::Money net, QDate dat
 
 } // namespace detail
 
-std::optional<InvoiceAmounts> settleAmounts(Database& db, const QString& invoice) {
-    std::optional<InvoiceAmounts> out;
-    db.immediate([&] {
+QString readingName(VatReading r) {
+    switch (r) {
+    case VatReading::Net:
+        return QStringLiteral("net");
+    case VatReading::Gross:
+        return QStringLiteral("gross");
+    case VatReading::Outside:
+        return QStringLiteral("none");
+    }
+    return {};
+}
+
+bool readingNamed(const QString& name, VatReading* r) {
+    for (VatReading each : {VatReading::Net, VatReading::Gross, VatReading::Outside})
+        if (name == readingName(each)) {
+            *r = each;
+            return true;
+        }
+    return false;
+}
+
+const InvoiceAmounts& UnsettledVat::read(VatReading r) const {
+    switch (r) {
+    case VatReading::Net:
+        return asNet;
+    case VatReading::Gross:
+        return asGross;
+    case VatReading::Outside:
+        break;
+    }
+    return outside;
+}
+
+namespace {
+
+// What an invoice without amounts shows as owed and due (as payments.cpp reads it).
+struct Billed {
+    shell::Money amount;
+    QDate date;
+    QDate due;
+};
+Billed billedOn(const Row& r) {
+    Billed b;
+    b.amount = shell::Money::fromCents(whole(r, "CHGACTUAL"));
+    b.date = r.values.value(QStringLiteral("REFDATE")).toDate();
+    b.due = r.values.value(QStringLiteral("DUEDATE")).toDate();
+    if (!b.due.isValid())
+        b.due = b.date;
+    return b;
+}
+
+UnsettledVat readings(const Database& db, const Row& header) {
+    const FirmDetails firm = firmDetails(db);
+    const ClientDetails client =
+        clientDetails(db, header.text(QStringLiteral("CLIENT"))).value_or(ClientDetails{});
+    const Billed b = billedOn(header);
+    UnsettledVat u;
+    u.billed = b.amount;
+    u.date = b.date;
+    u.due = b.due;
+    u.asks = firm.vatRegistered;
+    u.asNet = amountsFor(firm, client, b.date, b.amount);
+    u.asNet.due = b.due;
+    u.asGross = u.asNet;
+    u.asGross.gross = b.amount;
+    u.asGross.net = shell::Money::fromCents(
+        shell::divRound(b.amount.cents() * 10000, 10000 + u.asNet.rate));
+    u.asGross.vat = u.asGross.gross - u.asGross.net;
+    u.outside = u.asNet;
+    if (firm.vatRegistered)
+        u.outside.treatment = einvoice::Treatment::OutsideScope;
+    u.outside.rate = 0;
+    u.outside.exemptionReason.clear();
+    u.outside.vat = {};
+    u.outside.gross = u.outside.net = b.amount;
+    return u;
+}
+
+} // namespace
+
+std::optional<UnsettledVat> unsettledVat(const Database& db, const QString& invoice) {
+    std::optional<UnsettledVat> out;
+    db.read([&] {
+        out.reset();
         const auto r =
             table(db, kInvoices).seek(QStringLiteral("POPINV1"), {invoiceNumber(invoice)});
-        if (!r) {
-            out.reset();
-            return;
-        }
-        out = toAmounts(*r);
-        if (!out)
-            out = detail::storeAmounts(db, *r);
+        if (r && !toAmounts(*r))
+            out = readings(db, *r);
     });
     return out;
+}
+
+bool settleAmounts(Database& db, const QString& invoice, const UnsettledVat& shown,
+                   VatReading reading) {
+    bool stored = false;
+    db.immediate([&] {
+        stored = false;
+        Table invoices = table(db, kInvoices);
+        const auto r = invoices.seek(QStringLiteral("POPINV1"), {invoiceNumber(invoice)});
+        if (!r || toAmounts(*r))
+            return;
+        const Billed now = billedOn(*r);
+        if (now.amount != shown.billed || now.date != shown.date || now.due != shown.due)
+            return;
+        invoices.replace(r->recno, amountValues(shown.read(reading)));
+        stored = true;
+    });
+    return stored;
 }
 
 } // namespace store

@@ -86,10 +86,35 @@ InvoiceAmounts amountsFor(const FirmDetails& firm, const ClientDetails& client, 
 // The amounts stored with the invoice; nullopt when none are (raised before
 // they were kept, or not yet filled) or the invoice is gone.
 std::optional<InvoiceAmounts> storedAmounts(const Database& db, const QString& invoice);
-// The stored amounts, storing first, when none are, the treatment in force of
-// the invoice's client and firm, so that every later copy agrees with the
-// first. nullopt when the invoice is gone. One immediate transaction.
-std::optional<InvoiceAmounts> settleAmounts(Database& db, const QString& invoice);
+// How the amount billed of an invoice raised before its VAT was recorded is
+// read when it is first sent: as the net, VAT added; as the gross, VAT
+// included; or outside VAT. Named "net", "gross" and "none".
+enum class VatReading { Net, Gross, Outside };
+QString readingName(VatReading r);
+bool readingNamed(const QString& name, VatReading* r);
+
+// Such an invoice as each reading would store it, the treatment and rate in
+// force of its client and firm. What it owes until then is its amount billed
+// and its due date the one it shows (its date when none is stored); no
+// reading moves the due date. For a firm not registered for VAT every reading
+// is the same, with no VAT.
+struct UnsettledVat {
+    shell::Money billed;
+    QDate date;
+    QDate due;
+    bool asks = false; // the firm is registered for VAT: the reading is the user's
+    InvoiceAmounts asNet;
+    InvoiceAmounts asGross; // the net the gross less the VAT it includes
+    InvoiceAmounts outside;
+    const InvoiceAmounts& read(VatReading r) const;
+};
+// nullopt when amounts are stored with the invoice already, or it is gone.
+std::optional<UnsettledVat> unsettledVat(const Database& db, const QString& invoice);
+// Stores the amounts `reading` gives in `shown`, provided the invoice still
+// has none stored and still bills what they were read from (amount, date
+// and due date); false, writing nothing, otherwise. One immediate transaction.
+bool settleAmounts(Database& db, const QString& invoice, const UnsettledVat& shown,
+                   VatReading reading);
 
 struct Row;
 namespace detail {

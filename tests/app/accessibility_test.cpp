@@ -573,6 +573,16 @@ const QList<Case>& cases() {
              return std::any(invoicing::screen::EInvoice::Args{store::codeText(2)});
          },
          {}},
+        {"VATREADING",
+         [](Fx&) {
+             using K = invoicing::screen::VatReading;
+             const auto m = [](qint64 c) { return shell::Money::fromCents(c); };
+             return std::any(K::Args{store::codeText(2), QStringLiteral("GBP"), m(100000),
+                                     {m(100000), m(20000), m(120000)},
+                                     {m(83333), m(16667), m(100000)},
+                                     {m(100000), m(0), m(100000)}});
+         },
+         {}},
         {"PAYMENTS",
          [](Fx& fx) {
              invoicingData(fx);

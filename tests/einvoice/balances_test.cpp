@@ -317,7 +317,7 @@ TEST_F(Balances, EveryAmountAgreesWithTheRowsItComesFrom) {
     REQUIRE_VALIDATOR();
     std::vector<std::pair<QString, QString>> files;
     for (const QString& note : std::as_const(notes)) {
-        const auto sent = report::sources::invoiceToSend(*db, note);
+        const auto sent = report::sources::storedInvoiceToSend(*db, note);
         ASSERT_TRUE(sent);
         ASSERT_TRUE(sent->creditNote);
         EXPECT_EQ(einvoice::missingItems(*sent), QStringList{});

@@ -86,7 +86,7 @@ TEST(DemoCreditNotes, EveryCreditNoteIsValidInBothSyntaxes) {
         EXPECT_EQ(owedOn(db, invoice)->outstanding(), before.outstanding() - before.total)
             << "credited whole";
         for (const QString& note : {some.number, rest.number}) {
-            const auto sent = report::sources::invoiceToSend(db, note);
+            const auto sent = report::sources::storedInvoiceToSend(db, note);
             ASSERT_TRUE(sent);
             EXPECT_TRUE(sent->creditNote);
             EXPECT_EQ(sent->precedingNumber, invoice.trimmed());

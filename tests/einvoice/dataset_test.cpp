@@ -1,6 +1,7 @@
 // The invoice to send read from a data set: the VAT and due date stored when
-// the wizard is accepted, an invoice raised before they were kept settled the
-// first time it is sent, the printed totals, the e-invoice and the stored
+// the wizard is accepted, an invoice raised before they were kept read as the
+// user says the first time it is sent (nothing stored when refused), the
+// printed totals, the e-invoice and the stored
 // header agreeing, quillon-admin's einvoice and report INVOICE, and every
 // client of the demo data set.
 #include "store/datasets/dataset.h"
@@ -10,6 +11,7 @@
 #include "report/sources/invoice.h"
 #include "store/domain/billing.h"
 #include "store/domain/invoicing.h"
+#include "store/domain/payments.h"
 #include "store/domain/reference.h"
 #include "store/engine/snapshot.h"
 #include "store/engine/tables.h"
@@ -160,31 +162,219 @@ TEST_F(InvoiceData, ThePrintedVatLineSaysWhatItMust) {
     }
 }
 
-// An invoice raised before its VAT was kept: the first copy sent stores the
-// client's treatment in force, and every later copy agrees with it.
-TEST_F(InvoiceData, AnOlderInvoiceIsSettledTheFirstTimeItIsSent) {
-    raise(QStringLiteral("9"), {60});
-    {
-        Table inv(*db, dataSetTable(QStringLiteral("POPINV")));
-        const auto r = inv.seek(QStringLiteral("POPINV1"), {invoiceNumber(QStringLiteral("9"))});
-        inv.replace(r->recno, {{"VATTREAT", QString()}, {"VATAMT", qint64(0)}});
+// An invoice raised before its VAT was recorded: what it billed, owed by its date.
+void forgetVat(Database& db, const QString& number) {
+    Table inv(db, dataSetTable(QStringLiteral("POPINV")));
+    const auto r = inv.seek(QStringLiteral("POPINV1"), {invoiceNumber(number)});
+    ASSERT_TRUE(r);
+    inv.replace(r->recno, {{"VATTREAT", QString()}, {"DUEDATE", QDate()}});
+    ASSERT_FALSE(storedAmounts(db, number));
+}
+
+// 1,000.00 billed before VAT was recorded owes 1,000.00 by its date until its
+// first send stores a reading: the net (VAT added), the gross (VAT included)
+// or outside VAT. No reading moves the due date; each is a valid e-invoice.
+TEST_F(InvoiceData, AnOlderInvoiceOwesWhatItBilledUntilItsReadingIsStored) {
+    FirmDetails f = firmDetails(*db);
+    f.companyNo = QStringLiteral("01234567"); // outside VAT names the firm by it
+    saveFirmDetails(*db, f);
+    const QDate date(2026, 3, 31);
+    const struct {
+        VatReading reading;
+        Treatment treatment;
+        qint64 rate, net, vat, gross;
+    } table[] = {
+        {VatReading::Net, Treatment::Standard, 2000, 100000, 20000, 120000},
+        {VatReading::Gross, Treatment::Standard, 2000, 83333, 16667, 100000},
+        {VatReading::Outside, Treatment::OutsideScope, 0, 100000, 0, 100000},
+    };
+    QTemporaryDir xml;
+    std::vector<std::pair<QString, QString>> files;
+    int number = 40;
+    for (const auto& c : table) {
+        const QString n = raise(QString::number(number++), {500}); // 8:20 at 120.00
+        SCOPED_TRACE(readingName(c.reading).toStdString());
+        forgetVat(*db, n);
+        EXPECT_EQ(owedOn(*db, n)->total.cents(), 100000);
+        EXPECT_EQ(owedOn(*db, n)->due, date);
+        const auto u = unsettledVat(*db, n);
+        ASSERT_TRUE(u);
+        EXPECT_TRUE(u->asks);
+        EXPECT_EQ(u->billed.cents(), 100000);
+        EXPECT_FALSE(storedAmounts(*db, n)) << "reading it stores nothing";
+        if (c.reading == VatReading::Net) {
+            // Billed otherwise meanwhile: what was shown is not stored.
+            ASSERT_EQ(editInvoice(*db, {n, date, QStringLiteral("ABLE"), Money::fromCents(99900), {}}),
+                      InvoiceSaveOutcome::Saved);
+            EXPECT_FALSE(settleAmounts(*db, n, *u, c.reading));
+            EXPECT_FALSE(storedAmounts(*db, n));
+            ASSERT_EQ(editInvoice(*db, {n, date, QStringLiteral("ABLE"), Money::fromCents(100000), {}}),
+                      InvoiceSaveOutcome::Saved);
+        }
+        ASSERT_TRUE(settleAmounts(*db, n, *u, c.reading));
+        const auto a = storedAmounts(*db, n);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->treatment, c.treatment);
+        EXPECT_EQ(a->rate, c.rate);
+        EXPECT_EQ(a->net.cents(), c.net);
+        EXPECT_EQ(a->vat.cents(), c.vat);
+        EXPECT_EQ(a->gross.cents(), c.gross);
+        EXPECT_EQ(a->due, date);
+        EXPECT_EQ(owedOn(*db, n)->total.cents(), c.gross);
+        EXPECT_EQ(owedOn(*db, n)->due, date);
+        EXPECT_FALSE(unsettledVat(*db, n));
+        EXPECT_FALSE(settleAmounts(*db, n, *u, VatReading::Net)) << "stored once";
+
+        const auto sent = report::sources::storedInvoiceToSend(*db, n);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(einvoice::missingItems(*sent), QStringList{});
+        EXPECT_EQ(sent->gross.cents(), c.gross);
+        EXPECT_EQ(sent->dueDate, date);
+        for (const auto& [syntax, name] :
+             {std::pair{einvoice::Syntax::Cii, "cii"}, {einvoice::Syntax::Ubl, "ubl"}}) {
+            const QByteArray out = einvoice::toXml(*sent, syntax);
+            EXPECT_EQ(einvoicetest::linesBreakingTheAmountRule(out), QStringList{});
+            const QString path = xml.filePath(n + QLatin1Char('.') + QLatin1String(name));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(out);
+            files.emplace_back(QLatin1String(name), path);
+        }
     }
-    EXPECT_FALSE(storedAmounts(*db, QStringLiteral("9")));
-    client(Treatment::ReverseCharge, QStringLiteral("DE"), QStringLiteral("DE123456789"));
-    const auto first = report::sources::invoiceToSend(*db, QStringLiteral("9"));
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->treatment, Treatment::ReverseCharge);
-    client(Treatment::Standard);
-    const auto again = report::sources::invoiceToSend(*db, QStringLiteral("9"));
-    EXPECT_EQ(again->treatment, Treatment::ReverseCharge);
-    EXPECT_EQ(again->vat.cents(), 0);
-    EXPECT_EQ(again->gross, first->gross);
-    EXPECT_EQ(again->dueDate, first->dueDate);
-    // The client's details are read as they are now: a reverse charge whose
-    // client lost its VAT identifier is refused rather than sent otherwise.
-    EXPECT_EQ(einvoice::missingItems(*again),
-              QStringList{"The client ABLE has no VAT identifier for the reverse charge: Client "
-                          "Details"});
+    if (!einvoicetest::validatorThere())
+        return;
+    const auto verdicts = einvoicetest::validateAll(files);
+    for (size_t i = 0; i < verdicts.size(); ++i)
+        EXPECT_EQ(verdicts[i].code, 0) << files[i].second.toStdString() << "\n"
+                                       << verdicts[i].output.toStdString();
+}
+
+// On the command line an older invoice of a VAT-registered firm needs --vat;
+// a refused einvoice or report INVOICE stores nothing, so the client, once
+// corrected, is sent as it now is; an invoice with its VAT recorded, or of a
+// firm not registered for VAT, takes no --vat.
+TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
+    raise(QStringLiteral("30"), {500});
+    raise(QStringLiteral("31"), {500});
+    forgetVat(*db, QStringLiteral("30"));
+    forgetVat(*db, QStringLiteral("31"));
+    db->close();
+    const QString admin = QStringLiteral(QUILLON_ADMIN);
+    const QString pdf = tmp.filePath(QStringLiteral("31.pdf"));
+    auto einvoice = [&](const QString& n, const QStringList& more = {}) {
+        return testsupport::runAdmin(admin,
+                                     QStringList{QStringLiteral("einvoice"), data,
+                                                 QStringLiteral("--invoice"), n,
+                                                 QStringLiteral("--format"), QStringLiteral("ubl")} +
+                                         more,
+                                     home);
+    };
+    auto print = [&](const QString& n, const QStringList& more = {}) {
+        return testsupport::runAdmin(admin,
+                                     QStringList{QStringLiteral("report"), data,
+                                                 QStringLiteral("INVOICE"), QStringLiteral("--invoice"),
+                                                 n, QStringLiteral("--pdf"), pdf} +
+                                         more,
+                                     home);
+    };
+    auto stored = [&](const QString& n) { return storedAmounts(openDataSet(data), n); };
+    const QStringList net{QStringLiteral("--vat"), QStringLiteral("net")};
+
+    auto r = einvoice(QStringLiteral("30"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errors().contains(
+        QStringLiteral("the invoice 30 was raised before its VAT was recorded; give --vat")))
+        << r.errors().toStdString();
+    EXPECT_TRUE(r.errors().contains(QStringLiteral("--vat gross (VAT included: net GBP 833.33, "
+                                                   "VAT GBP 166.67, gross GBP 1,000.00)")))
+        << r.errors().toStdString();
+    r = print(QStringLiteral("31"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errors().contains(QStringLiteral("give --vat"))) << r.errors().toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(einvoice(QStringLiteral("30"), {QStringLiteral("--vat"), QStringLiteral("half")}).code,
+              2);
+
+    // Refused: the reverse charge needs the client's VAT identifier.
+    {
+        Database again = openDataSet(data);
+        auto c = clientDetails(again, QStringLiteral("ABLE"));
+        c->country = QStringLiteral("IE");
+        c->treatment = Treatment::ReverseCharge;
+        saveClientDetails(again, *c);
+    }
+    r = einvoice(QStringLiteral("30"), net);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errors().contains(QStringLiteral("no VAT identifier for the reverse charge")))
+        << r.errors().toStdString();
+    EXPECT_FALSE(stored(QStringLiteral("30")));
+    {
+        Database again = openDataSet(data);
+        auto c = clientDetails(again, QStringLiteral("ABLE"));
+        c->vatId = QStringLiteral("IE6388047V");
+        c->town.clear();
+        saveClientDetails(again, *c);
+    }
+    // Refused: the printed invoice needs the client's town.
+    r = print(QStringLiteral("31"), {QStringLiteral("--vat"), QStringLiteral("gross")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errors().contains(QStringLiteral("has no town"))) << r.errors().toStdString();
+    EXPECT_FALSE(stored(QStringLiteral("31")));
+    EXPECT_FALSE(QFile::exists(pdf));
+    {
+        Database again = openDataSet(data);
+        auto c = clientDetails(again, QStringLiteral("ABLE"));
+        c->town = QStringLiteral("Dublin");
+        saveClientDetails(again, *c);
+    }
+
+    r = einvoice(QStringLiteral("30"), net);
+    EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+    auto a = stored(QStringLiteral("30"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->treatment, Treatment::ReverseCharge);
+    EXPECT_EQ(a->gross.cents(), 100000);
+    EXPECT_EQ(a->due, QDate(2026, 3, 31));
+    r = print(QStringLiteral("31"), {QStringLiteral("--vat"), QStringLiteral("gross")});
+    EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+    a = stored(QStringLiteral("31"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->treatment, Treatment::ReverseCharge);
+
+    // Recorded now: --vat is refused, and not needed.
+    r = einvoice(QStringLiteral("30"), net);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errors().contains(
+        QStringLiteral("the invoice 30 has its VAT recorded already: leave out --vat")))
+        << r.errors().toStdString();
+    EXPECT_EQ(einvoice(QStringLiteral("30")).code, 0);
+    EXPECT_EQ(print(QStringLiteral("31"), net).code, 1);
+    EXPECT_EQ(print(QStringLiteral("31")).code, 0);
+
+    // A firm not registered for VAT charges none: nothing to ask.
+    {
+        Database again = openDataSet(data);
+        FirmDetails f = firmDetails(again);
+        f.vatRegistered = false;
+        f.vatId.clear();
+        f.companyNo = QStringLiteral("09876543");
+        saveFirmDetails(again, f);
+        db.emplace(std::move(again));
+    }
+    raise(QStringLiteral("32"), {500});
+    forgetVat(*db, QStringLiteral("32"));
+    db->close();
+    r = einvoice(QStringLiteral("32"), net);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errors().contains(QStringLiteral("not registered for VAT"))) << r.errors().toStdString();
+    EXPECT_FALSE(stored(QStringLiteral("32")));
+    r = einvoice(QStringLiteral("32"));
+    EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+    a = stored(QStringLiteral("32"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->treatment, Treatment::NotRegistered);
+    EXPECT_EQ(a->gross.cents(), 100000);
 }
 
 // The printed invoice, the e-invoice and the stored header say the same; an
@@ -194,7 +384,7 @@ TEST_F(InvoiceData, PrintedAndSentTotalsAgreeWithTheHeader) {
     raise(QStringLiteral("10"), {60, 35}, Money::fromCents(16000)); // lines 190.00
     saveTimeEntry(*db, {QDate(2026, 3, 3), QStringLiteral("ABLE"), QStringLiteral("ANN"),
                         QStringLiteral("ADMIN"), 30, {}});
-    const auto sent = report::sources::invoiceToSend(*db, QStringLiteral("10"));
+    const auto sent = report::sources::storedInvoiceToSend(*db, QStringLiteral("10"));
     ASSERT_TRUE(sent);
     const auto header = storedAmounts(*db, QStringLiteral("10"));
     EXPECT_EQ(sent->net, header->net);
@@ -354,7 +544,7 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
     QSet<QString> treatments;
     for (const Row& h : Table(db, dataSetTable(QStringLiteral("POPINV"))).rows(QStringLiteral("POPINV1"))) {
         const QString number = h.text(QStringLiteral("CODE"));
-        const auto inv = report::sources::invoiceToSend(db, number);
+        const auto inv = report::sources::storedInvoiceToSend(db, number);
         ASSERT_TRUE(inv);
         EXPECT_EQ(einvoice::missingItems(*inv), QStringList{}) << number.toStdString();
         const auto stored = storedAmounts(db, number);
@@ -393,7 +583,7 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
     EXPECT_EQ(treatments, (QSet<QString>{"S", "Z", "E", "AE", "O"}));
     std::vector<std::pair<QString, QString>> files;
     for (const QString& number : chosen) {
-        const auto inv = report::sources::invoiceToSend(db, number);
+        const auto inv = report::sources::storedInvoiceToSend(db, number);
         for (const auto& [syntax, name] :
              {std::pair{einvoice::Syntax::Cii, "cii"}, {einvoice::Syntax::Ubl, "ubl"}}) {
             const QString path =

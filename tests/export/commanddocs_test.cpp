@@ -109,4 +109,18 @@ TEST(CommandDocs, TheManualPageAndTheReadmeNameEveryReportAndList) {
     }
 }
 
+// How an invoice raised before its VAT was recorded is read: an option the
+// usage, the manual page and the README all name with its values.
+TEST(CommandDocs, TheVatReadingOptionIsNamedWithItsValues) {
+    const QString usage = admin::usage();
+    EXPECT_TRUE(usage.contains(QStringLiteral("[--vat net|gross|none]"))) << usage.toStdString();
+    const QMap<QString, QString> man = manSections();
+    EXPECT_TRUE(man.value(QStringLiteral("SYNOPSIS")).contains(QStringLiteral("--vat")));
+    EXPECT_TRUE(man.value(QStringLiteral("COMMANDS")).contains(QStringLiteral("--vat net|gross|none")));
+    EXPECT_TRUE(readmeCommands().contains(QStringLiteral("--vat net|gross|none")));
+    for (const report::sources::Source& s : report::sources::sources())
+        EXPECT_EQ(s.takes.contains(QStringLiteral("--vat")), s.layout == QLatin1String("INVOICE"))
+            << s.layout.toStdString();
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "store/domain/payments.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -59,6 +60,13 @@ protected:
             QApplication::setActiveWindow(&s);
             inside(s);
         });
+    }
+    // A radio button clicked on its circle.
+    static void pick(QDialog& s, const char* name) {
+        auto* b = s.findChild<QRadioButton*>(S(name));
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+        EXPECT_TRUE(b->isChecked()) << name;
     }
     static void press(QDialog& s, const char* name) {
         auto* b = s.findChild<QAbstractButton*>(S(name));
@@ -180,6 +188,109 @@ TEST_F(SendTest, PrintInvoiceOfACreditNotePrintsTheCreditNote) {
         for (const char* part : {"Total due", "Payment within"})
             EXPECT_FALSE(all.contains(S(part))) << part << "\n" << all.toStdString();
     }
+}
+
+// Invoice 5 as raised before its VAT was recorded: the amount billed alone,
+// owed by its date.
+void forgetVat(const store::Database& d) {
+    store::Table inv(const_cast<store::Database&>(d), store::dataSetTable(S("POPINV")));
+    const auto r = inv.seek(S("POPINV1"), {num(5)});
+    ASSERT_TRUE(r);
+    inv.replace(r->recno, {{"VATTREAT", QString()}, {"DUEDATE", QDate()}});
+}
+
+// The first send of an older invoice asks once how its amount billed is read,
+// shows what it then owes, and stores the reading only when it is confirmed.
+TEST_F(SendTest, AnOlderInvoiceAsksHowItsAmountBilledIsRead) {
+    forgetVat(db());
+    const QDate date = store::findInvoice(db(), num(5))->date;
+    // Cancelled: nothing printed, nothing stored.
+    screens.scriptNext(S("VATREADING"), [](QDialog& s) {
+        QApplication::setActiveWindow(&s);
+        auto* confirm = s.findChild<QPushButton*>(S("Confirm"));
+        EXPECT_FALSE(confirm->isEnabled()) << "no reading is taken for granted";
+        pick(s, "Gross");
+        EXPECT_EQ(s.findChild<QLabel*>(S("NetAmount"))->text(), S("GBP 1,028.80"));
+        EXPECT_EQ(s.findChild<QLabel*>(S("VatAmount"))->text(), S("GBP 205.76"));
+        EXPECT_EQ(s.findChild<QLabel*>(S("GrossAmount"))->text(), S("GBP 1,234.56"));
+        pick(s, "Net");
+        EXPECT_EQ(s.findChild<QLabel*>(S("GrossAmount"))->text(), S("GBP 1,481.47"));
+        QTest::keyClick(&s, Qt::Key_Escape);
+    });
+    details([&](QDialog& s) { press(s, "PrintInvoice"); });
+    EXPECT_TRUE(reports.runs.isEmpty());
+    EXPECT_FALSE(store::storedAmounts(db(), num(5)));
+    EXPECT_EQ(store::owedOn(db(), num(5))->total.cents(), 123456);
+
+    // Confirmed as the gross: printed owing what it billed, due as before.
+    screens.scriptNext(S("VATREADING"), [](QDialog& s) {
+        pick(s, "Gross");
+        press(s, "Confirm");
+    });
+    details([&](QDialog& s) { press(s, "PrintInvoice"); });
+    ASSERT_EQ(reports.runs.size(), 1);
+    const QString all = reports.runs[0].text.value(0).join(u'|');
+    EXPECT_TRUE(all.contains(S("Total due: GBP 1,234.56"))) << all.toStdString();
+    const auto stored = store::storedAmounts(db(), num(5));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->treatment, einvoice::Treatment::Standard);
+    EXPECT_EQ(stored->net.cents(), 102880);
+    EXPECT_EQ(stored->vat.cents(), 20576);
+    EXPECT_EQ(stored->gross.cents(), 123456);
+    EXPECT_EQ(stored->due, date);
+    EXPECT_EQ(store::owedOn(db(), num(5))->total.cents(), 123456);
+
+    // Asked once: the e-invoice goes out as printed.
+    const QString file = tmp.filePath(S("beta.xml"));
+    eInvoice([&](QDialog& s) {
+        s.findChild<QLineEdit*>(S("File"))->setText(file);
+        messages.expect(S("The e-invoice 5 was written to %1").arg(file));
+        press(s, "Write");
+    });
+    screens.open<invoicing::screen::EInvoice>({num(5)});
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("<ram:GrandTotalAmount>1234.56<"));
+}
+
+// A refused e-invoice stores nothing, the reading included: once the client
+// is corrected, the next send asks again and goes out as the client now is.
+TEST_F(SendTest, ARefusedEInvoiceOfAnOlderInvoiceStoresNothing) {
+    store::Database d = db();
+    forgetVat(d);
+    auto c = store::clientDetails(d, S("BETA"));
+    c->country = S("DE");
+    c->postcode = S("10115");
+    c->treatment = einvoice::Treatment::ReverseCharge;
+    store::saveClientDetails(d, *c);
+    const QString file = tmp.filePath(S("beta.xml"));
+    auto send = [&](const char* reading) {
+        screens.scriptNext(S("VATREADING"), [reading](QDialog& s) {
+            pick(s, reading);
+            press(s, "Confirm");
+        });
+        eInvoice([&](QDialog& s) {
+            s.findChild<QLineEdit*>(S("File"))->setText(file);
+            press(s, "Write");
+            if (s.isVisible())
+                QTest::keyClick(&s, Qt::Key_Escape);
+        });
+        screens.open<invoicing::screen::EInvoice>({num(5)});
+    };
+    messages.expect(S("The invoice 5 cannot be sent as an e-invoice:\r\n\r\n"
+                      "The client BETA has no VAT identifier for the reverse charge: Client Details"));
+    send("Net");
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(store::storedAmounts(d, num(5)));
+
+    c->vatId = S("DE123456789");
+    store::saveClientDetails(d, *c);
+    messages.expect(S("The e-invoice 5 was written to %1").arg(file));
+    send("Net");
+    const auto stored = store::storedAmounts(d, num(5));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->treatment, einvoice::Treatment::ReverseCharge);
+    EXPECT_EQ(stored->gross.cents(), 123456);
 }
 
 } // namespace
