@@ -292,9 +292,9 @@ TEST(ReportPages, PaintingAgainElsewherePaintsWhatAFreshDocumentPaints) {
     EXPECT_EQ(picture(used, letter, 90), picture(fresh, letter, 90));
 }
 
-// The first page of the document as pdftotext reads it from a PDF; empty
-// when pdftotext is not installed.
-QString pdfText(const Document& d) {
+// The first page of the document written as a PDF and read back by
+// pdftotext with the options given; empty when pdftotext is not installed.
+QString pdfRead(const Document& d, const QString& option) {
     const QString reader = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (reader.isEmpty())
         return {};
@@ -307,9 +307,14 @@ QString pdfText(const Document& d) {
         d.paint(painter, 0);
     }
     QProcess p;
-    p.start(reader, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    p.start(reader, {option, pdf, QStringLiteral("-")});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The first page's text as pdftotext reads it.
+QString pdfText(const Document& d) {
+    return pdfRead(d, QStringLiteral("-raw"));
 }
 
 // A PDF's text reads back as typed: no ligature glyphs ("Liffey", not
@@ -371,7 +376,7 @@ TEST(ReportPages, AGroupsTotalLabelIsPrintedWhole) {
 }
 
 // The words pdftotext finds on the first page, each with its left and right
-// edge and its top, in points; empty when pdftotext is not installed.
+// edge and its top, in points.
 struct Word {
     QString text;
     double left = 0;
@@ -379,24 +384,10 @@ struct Word {
     double top = 0;
 };
 QList<Word> pdfWords(const Document& d) {
-    const QString reader = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (reader.isEmpty())
-        return {};
-    QTemporaryDir tmp;
-    const QString pdf = tmp.filePath(QStringLiteral("c.pdf"));
-    {
-        QPdfWriter writer(pdf);
-        writer.setPageLayout(d.pageLayout(QPageSize(QPageSize::A4)));
-        QPainter painter(&writer);
-        d.paint(painter, 0);
-    }
-    QProcess p;
-    p.start(reader, {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
     static const QRegularExpression re(QStringLiteral(
         "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
     QList<Word> out;
-    for (auto it = re.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
+    for (auto it = re.globalMatch(pdfRead(d, QStringLiteral("-bbox"))); it.hasNext();) {
         const auto m = it.next();
         out.append({m.captured(4), m.captured(1).toDouble(), m.captured(3).toDouble(),
                     m.captured(2).toDouble()});
