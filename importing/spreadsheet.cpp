@@ -160,6 +160,11 @@ QString name(const QString& cell, const QString& what) {
     return n;
 }
 
+// A character field's width as the tables define it.
+int width(QLatin1StringView table, const char* field) {
+    return store::dataSetTable(table).field(QLatin1String(field))->width;
+}
+
 // A detail's text, as its field holds it: one line, no longer than the field.
 QString detail(const QString& cell, int width, const QString& what) {
     const QString t = unguarded(cell).trimmed();
@@ -441,7 +446,8 @@ private:
         d.contact = detail(cell(row, Col::Contact), 30, QStringLiteral("contact"));
         d.telephone = detail(cell(row, Col::Telephone), 15, QStringLiteral("telephone"));
         d.address = address(cell(row, Col::Address));
-        d.postcode = detail(cell(row, Col::Postcode), 7, QStringLiteral("postcode"));
+        d.postcode = detail(cell(row, Col::Postcode), width(store::tables::kClients, "POSTCODE"),
+                            QStringLiteral("postcode"));
         d.town = detail(cell(row, Col::Town), 40, QStringLiteral("town"));
         d.country = detail(cell(row, Col::Country), 2, QStringLiteral("country")).toUpper();
         d.email = detail(cell(row, Col::Email), 80, QStringLiteral("e-mail"));
@@ -505,7 +511,9 @@ private:
         const QString telephone =
             detail(cell(row, Col::Telephone), 15, QStringLiteral("telephone"));
         const QString where = address(cell(row, Col::Address));
-        const QString postcode = detail(cell(row, Col::Postcode), 7, QStringLiteral("postcode"));
+        const QString postcode =
+            detail(cell(row, Col::Postcode), width(store::tables::kEmployees, "POSTCODE"),
+                   QStringLiteral("postcode"));
         const store::AddResult added = store::addEmployee(db_, c, n, r);
         if (added.outcome == store::CodeOutcome::AlreadyExists)
             throw Refusal{QStringLiteral("the employee code %1 already exists").arg(c)};

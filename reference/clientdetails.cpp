@@ -2,8 +2,9 @@
 
 #include "einvoice/codes.h"
 #include "kinds/reference/kinds.h"
-#include "store/domain/billing.h"
 #include "store/datasets/handle.h"
+#include "store/domain/billing.h"
+#include "store/engine/schema.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +29,10 @@ const QString kTitle = QStringLiteral("Client Details");
 // compacted and checked to fit.
 constexpr int kVatIdEntry = 30;
 constexpr int kEmailEntry = 254;
+
+int postcodeWidth() {
+    return store::dataSetTable(store::tables::kClients).field(QStringLiteral("POSTCODE"))->width;
+}
 constexpr int kEmailWidth = 80;
 
 // The choices of the VAT treatment, in the order the list offers them.
@@ -92,7 +97,7 @@ QLayout* ClientDetails::makeFields(const std::optional<store::ClientDetails>& cl
     address->setMinimumHeight(fontMetrics().lineSpacing() * 4);
     fields->addRow(labelFor(QStringLiteral("&Address"), address), address);
     form_->bind(QStringLiteral("Address"), address);
-    text("Postcode", "&Postcode", 7, Field::Case::Upper);
+    text("Postcode", "&Postcode", postcodeWidth(), Field::Case::Upper);
     text("Town", "&Town", 40, Field::Case::AsTyped);
     text("Country", "Cou&ntry (two letters)", 2, Field::Case::Upper);
     text("Email", "&E-mail", kEmailEntry, Field::Case::AsTyped);

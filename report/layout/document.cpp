@@ -428,6 +428,26 @@ void Document::wideLine(Flow& f, const QString& text, Font font, const Row* grou
     f.y += f.lh;
 }
 
+// A summary line under a column, as a total is: its text in the column,
+// its label right-aligned in the width before it.
+void Document::columnLine(Flow& f, const QString& field, const QString& label, const QString& text,
+                          qint64 count) {
+    const auto at = std::find_if(layout_.columns.cbegin(), layout_.columns.cend(),
+                                 [&](const Column& c) { return c.field == field; });
+    const auto c = static_cast<qsizetype>(at - layout_.columns.cbegin());
+    const int page = static_cast<int>(pages_.size());
+    const QString shown = printedLines(fill(text, nullptr, page, -1, count)).join(u' ');
+    const QString before = printedLines(fill(label, nullptr, page, -1, count)).join(u' ');
+    if (!before.isEmpty() && columnX_[c] > 2 * kPad)
+        pages_.back().append({Kind::Text, Font::Body, Align::Right,
+                              QRectF(kPad, f.y, columnX_[c] - 2 * kPad, f.lh), before});
+    if (!shown.isEmpty())
+        pages_.back().append({Kind::Text, Font::Body, at->align,
+                              QRectF(columnX_[c] + kPad, f.y, columnW_[c] - 2 * kPad, f.lh),
+                              shown});
+    f.y += f.lh;
+}
+
 // A line already filled: printed as it is.
 void Document::filledLine(Flow& f, const QString& text) {
     if (!text.isEmpty())
@@ -521,7 +541,8 @@ double Document::tailHeight(const Flow& f) const {
         if (!present(layout_.summaryWhen.value(i)))
             continue;
         const QString& s = layout_.summary[i];
-        h += f.lh * (mentionsPages(s) ? 1 : printedLines(fill(s, nullptr, -1, -1, rows)).size());
+        const bool oneLine = mentionsPages(s) || !layout_.summaryColumn.value(i).isEmpty();
+        h += f.lh * (oneLine ? 1 : printedLines(fill(s, nullptr, -1, -1, rows)).size());
     }
     return h;
 }
@@ -555,6 +576,11 @@ void Document::layOutSummary(Flow& f, const Totals& grand) {
         if (!present(layout_.summaryWhen.value(i)))
             continue;
         const QString& s = layout_.summary[i];
+        if (const QString& field = layout_.summaryColumn.value(i); !field.isEmpty()) {
+            room(f, f.lh);
+            columnLine(f, field, layout_.summaryLabel.value(i), s, grand.rows);
+            continue;
+        }
         if (mentionsPages(s)) {
             room(f, f.lh);
             wideLine(f, s, Font::Body, nullptr, grand.rows);

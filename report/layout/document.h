@@ -67,6 +67,8 @@ private:
     void room(Flow& f, double height);
     void wideLine(Flow& f, const QString& text, Font font, const Row* groupRow, qint64 count);
     void filledLine(Flow& f, const QString& text);
+    void columnLine(Flow& f, const QString& field, const QString& label, const QString& text,
+                    qint64 count);
     void addTo(Totals& t, const Row& row) const;
     void layOutRows(Flow& f, Totals& grand, double tail);
     double tailHeight(const Flow& f) const;

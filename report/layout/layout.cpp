@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace report {
 
 namespace {
@@ -128,13 +130,22 @@ bool readSummary(Reader& r, const QJsonObject& o, Layout& l) {
     for (const QJsonValue& v : o[key].toArray()) {
         QString text;
         QString when;
+        QString column;
+        QString label;
         if (v.isObject()) {
             const QJsonObject line = v.toObject();
             const QString where = QStringLiteral("summary line %1").arg(l.summary.size() + 1);
-            if (!r.keys(line, {QStringLiteral("text"), QStringLiteral("when")}, where) ||
+            if (!r.keys(line,
+                        {QStringLiteral("text"), QStringLiteral("when"), QStringLiteral("column"),
+                         QStringLiteral("label")},
+                        where) ||
                 !r.text(line, QStringLiteral("text"), text, where) ||
-                !r.text(line, QStringLiteral("when"), when, where))
+                !r.text(line, QStringLiteral("when"), when, where) ||
+                !r.text(line, QStringLiteral("column"), column, where) ||
+                !r.text(line, QStringLiteral("label"), label, where))
                 return false;
+            if (!label.isEmpty() && column.isEmpty())
+                return r.fail(where + QStringLiteral(" has a \"label\" but no \"column\""));
         } else if (v.isString()) {
             text = v.toString();
         } else {
@@ -142,6 +153,8 @@ bool readSummary(Reader& r, const QJsonObject& o, Layout& l) {
         }
         l.summary << text;
         l.summaryWhen << when;
+        l.summaryColumn << column;
+        l.summaryLabel << label;
     }
     return true;
 }
@@ -224,6 +237,8 @@ QList<std::pair<QString, bool>> placeholders(const Layout& l) {
         scan(s, false);
     for (const QString& s : l.summary)
         scan(s, false);
+    for (const QString& s : l.summaryLabel)
+        scan(s, false);
     scan(l.footer, false);
     scan(l.totals, false);
     if (l.group) {
@@ -293,6 +308,8 @@ Parsed parseLayout(const QByteArray& json) {
         l.thousands = o[QStringLiteral("thousands")].toBool();
     }
     l.summaryWhen.resize(l.summary.size());
+    l.summaryColumn.resize(l.summary.size());
+    l.summaryLabel.resize(l.summary.size());
     if (orientation != QLatin1String("portrait") && orientation != QLatin1String("landscape"))
         return {std::nullopt, QStringLiteral("\"orientation\" must be portrait or landscape")};
     l.landscape = orientation == QLatin1String("landscape");
@@ -305,6 +322,15 @@ Parsed parseLayout(const QByteArray& json) {
         if (!readColumn(r, columns[i], i, c))
             return {std::nullopt, r.problem};
         l.columns << c;
+    }
+    for (qsizetype i = 0; i < l.summaryColumn.size(); ++i) {
+        const QString& field = l.summaryColumn[i];
+        if (!field.isEmpty() && std::none_of(l.columns.cbegin(), l.columns.cend(),
+                                             [&](const Column& c) { return c.field == field; }))
+            return {std::nullopt, QStringLiteral("summary line %1: \"column\" %2 is none of the "
+                                                 "layout's columns")
+                                      .arg(i + 1)
+                                      .arg(field)};
     }
 
     if (o.contains(QStringLiteral("group"))) {

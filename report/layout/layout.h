@@ -12,9 +12,14 @@
 //             "footer": "Total for {CLIENT}"},  rows are grouped where it changes
 //   "totals": "Total",                          label of the grand-total line
 //   "summary": ["{count} entries",               lines after the rows; a line
-//               {"text": "Off by {diff}", "when": "diff"}]  given as an object
+//               {"text": "Off by {diff}", "when": "diff"},  given as an object
 //                                               prints only when the value named
 //                                               by "when" is neither empty nor zero
+//               {"label": "Total due", "text": "{gross}", "column": "CHARGE"}]
+//                                               a line given a "column" prints
+//                                               its text in that column (named
+//                                               by its field), as a total is,
+//                                               and its label to the left of it
 //   "footer": "Page {page} of {pages}",
 //   "chart": {"type": "bars", "title": "By client", "category": "CLIENT",
 //             "value": "CHGTOTAL", "most": 12,      drawn after the totals,
@@ -96,6 +101,10 @@ struct Layout {
     QString totals; // empty: no grand-total line
     QStringList summary;
     QStringList summaryWhen; // per summary line: the value it needs; empty: none
+    // Per summary line: the field of the column its text is printed in, its
+    // label right-aligned before that column; empty: a line across the page.
+    QStringList summaryColumn;
+    QStringList summaryLabel;
     QString footer = QStringLiteral("Page {page} of {pages}");
     bool landscape = false;
     double marginMm = 15;

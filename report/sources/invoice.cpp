@@ -248,6 +248,14 @@ report::Data invoiceReport(const einvoice::Invoice& inv, const InvoiceOptions& o
              : !charged ? words
                         : QStringLiteral("%1 %2%: %3 %4")
                               .arg(words, einvoice::rateText(inv.rate), cur, inv.vat.grouped()));
+    // The same in two parts, for a line under the Amount column: the rate
+    // (or the reason) before it, the amount in it (none where none is charged).
+    v.insert(QStringLiteral("invoice.vatlabel"),
+             !vat       ? QString()
+             : !charged ? words
+                        : QStringLiteral("%1 %2%").arg(words, einvoice::rateText(inv.rate)));
+    v.insert(QStringLiteral("invoice.vatamount"),
+             vat && charged ? Value(inv.vat) : Value(QString()));
     v.insert(QStringLiteral("invoice.gross"), inv.gross);
     v.insert(QStringLiteral("invoice.terms"),
              QStringLiteral("Payment within %1 days, by %2.")

@@ -123,6 +123,13 @@ QString dropIndexSql(const QString& index) {
     return QStringLiteral("DROP INDEX IF EXISTS %1").arg(quote(index));
 }
 
+QStringList redeclareColumnSql(const QString& table, const FieldDef& field) {
+    QStringList out{QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3")
+                        .arg(quote(table), quote(field.name), blankLiteral(Engine::Server, field))};
+    out << columnNotes(Engine::Server, table, {field}).last();
+    return out;
+}
+
 QString dropTableSql(const QString& table) {
     return QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote(table));
 }

@@ -37,6 +37,10 @@ QString typedParameter(Engine engine, const FieldDef& field);
 QString createPartialIndexSql(Engine engine, const QString& index, const QString& table,
                               const QStringList& columns, const QString& condition);
 QString dropIndexSql(const QString& index);
+// On the server, the statements that give an existing column the field's
+// declaration (its default and declared-type note; the column type is the
+// same for every width). SQLite cannot change a column: the table is rebuilt.
+QStringList redeclareColumnSql(const QString& table, const FieldDef& field);
 QString dropTableSql(const QString& table);
 QString renameTableSql(const QString& from, const QString& to);
 // Catalogue queries. Each takes the table name as its one bound parameter

@@ -73,6 +73,12 @@ QList<FieldDef> clientFields() {
                           C("BUYERREF", 40), L("OWNTERMS"), N("TERMS", 4, 0), C("VATTREAT", 2),
                           C("VATREASON", 80)});
 }
+// A field whose width a structure step raised: `before` wide until `version`.
+FieldDef widened(FieldDef f, const char* version, int before) {
+    f.earlier.prepend({QLatin1String(version), before});
+    return f;
+}
+
 QList<FieldDef> invoiceFields() {
     return since("1.02", {C("VATTREAT", 2), N("VATRATE", 6, 2), C("VATREASON", 80),
                           N("NETAMT", 12, 2), N("VATAMT", 12, 2), N("GROSSAMT", 12, 2),
@@ -81,6 +87,12 @@ QList<FieldDef> invoiceFields() {
            // with the payments and credit notes that change them), and on a
            // credit note the invoice it corrects.
            since("1.03", {C("CREDITOF", 10), N("PAIDAMT", 12, 2), N("CREDITAMT", 12, 2)});
+}
+
+// 1.04: a client's and an employee's postcode hold 10 characters, as the
+// firm's does ("EC1A 1BB" was cut to 7).
+FieldDef postcode() {
+    return widened(C("POSTCODE", 10), "1.04", 7);
 }
 
 // POPWIP and POPINVD share their fields except the width of ACTTYPE.
@@ -120,19 +132,19 @@ QList<TableDef> buildDataSetTables() {
                T(tags::kInvoicesByDate, {f::kRefDate, f::kCode})}});
     t.append({tables::kHolidays, {D("HDATE")}, {T(tags::kHolidays, {"HDATE"})}});
     TableDef clients{tables::kClients,
-                     {C(f::kCode, 8), C(f::kDesc, 30), C("CONTACT", 30), C("TELNO", 15), C("FAXNO", 15),
-                      C("MOBNO", 15), M("ADDRESS"), C("POSTCODE", 7), C("MANAGER", 8), L("FLAG"),
-                      L("STOPPED")},
+                     {C(f::kCode, 8), C(f::kDesc, 30), C("CONTACT", 30), C("TELNO", 15),
+                      C("FAXNO", 15), C("MOBNO", 15), M("ADDRESS"), postcode(), C("MANAGER", 8),
+                      L("FLAG"), L("STOPPED")},
                      {T(tags::kClientsByCode, {f::kCode}), T(tags::kClientsByName, {f::kDesc})}};
     clients.fields.last().since = QStringLiteral("1.01");
     clients.tags.last().since = QStringLiteral("1.01");
     clients.fields += clientFields();
     t.append(clients);
-    t.append(
-        {tables::kEmployees,
-         {C(f::kCode, 8), C(f::kName, 30), C("TELNO", 15), C("FAXNO", 15), C("MOBNO", 15), M("ADDRESS"),
-          C("POSTCODE", 7), C("MANAGER", 8), N(f::kChgRate, 12, 2), C("RATEBASIS", 1), L("FLAG")},
-         {T(tags::kEmployees, {f::kCode})}});
+    t.append({tables::kEmployees,
+              {C(f::kCode, 8), C(f::kName, 30), C("TELNO", 15), C("FAXNO", 15), C("MOBNO", 15),
+               M("ADDRESS"), postcode(), C("MANAGER", 8), N(f::kChgRate, 12, 2), C("RATEBASIS", 1),
+               L("FLAG")},
+              {T(tags::kEmployees, {f::kCode})}});
     t.append({tables::kWip, timeFields(5),
               timeTags({tags::kWipByCode, tags::kWipByClient, tags::kWipByWorker,
                         tags::kWipByInvoice, tags::kWipByActivity})});
@@ -178,11 +190,22 @@ const TagDef* TableDef::tag(const QString& tagName) const {
     return nullptr;
 }
 
+int FieldDef::widthAt(const QString& version) const {
+    for (const EarlierWidth& e : earlier)
+        if (!belongsTo(e.until, version))
+            return e.width;
+    return width;
+}
+
 QList<FieldDef> TableDef::fieldsAt(const QString& version) const {
     QList<FieldDef> out;
     for (const FieldDef& f : fields)
-        if (belongsTo(f.since, version))
-            out.append(f);
+        if (belongsTo(f.since, version)) {
+            FieldDef at = f;
+            at.width = f.widthAt(version);
+            at.earlier.clear();
+            out.append(at);
+        }
     return out;
 }
 
@@ -334,6 +357,13 @@ QString addFieldSql(const TableDef& def, const FieldDef& field, const QString& t
     if (!notes.isEmpty())
         statements << notes.last();
     return statements.join(QStringLiteral("; "));
+}
+
+int declaredWidth(const QString& declaredType) {
+    static const QRegularExpression re(QStringLiteral("^\\s*CHARACTER\\((\\d+)\\)\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(declaredType);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 QStringList checkSchema(const Database& db, const QList<TableDef>& tables, const QString& version) {

@@ -24,12 +24,23 @@ class Database;
 
 enum class FieldType { Character, Numeric, Date, Logical, Memo, Picture };
 
+// A width a field had before a structure step widened it: `width` in every
+// structure older than `until`.
+struct EarlierWidth {
+    QString until;
+    int width = 0;
+};
+
 struct FieldDef {
     QString name;
     FieldType type = FieldType::Character;
     int width = 0;    // characters, or total numeric width including the point
     int decimals = 0; // numeric only
     QString since = QStringLiteral("1.00");
+    QList<EarlierWidth> earlier = {}; // oldest first; empty for a field never widened
+
+    // The width in structure `version`.
+    int widthAt(const QString& version) const;
 };
 
 // An index tag: its key is the concatenation of the key fields in order.
@@ -47,7 +58,8 @@ struct TableDef {
 
     const FieldDef* field(const QString& fieldName) const; // nullptr when unknown
     const TagDef* tag(const QString& tagName) const;       // nullptr when unknown
-    // The fields and tags that a table of the given structure version has.
+    // The fields and tags that a table of the given structure version has;
+    // each field with its width there (and no earlier widths).
     QList<FieldDef> fieldsAt(const QString& version) const;
     QList<TagDef> tagsAt(const QString& version) const;
     // The same fields under another table name with other tags (snapshot views).
@@ -104,6 +116,9 @@ QString dropTagSql(const TagDef& tag);
 // DDL that adds a field after the last one, blank in every existing row.
 QString addFieldSql(const TableDef& def, const FieldDef& field, const QString& tableName = {},
                     dialect::Engine engine = dialect::Engine::Sqlite);
+// The width a character column's declared type gives ("CHARACTER(7)" -> 7);
+// 0 for any other type.
+int declaredWidth(const QString& declaredType);
 
 // Compares a container with the definitions for structure `version`: missing or
 // extra tables and columns, column order and declared types, missing tags and

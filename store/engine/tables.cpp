@@ -37,7 +37,9 @@ QString createFromFields(const Database& db, const QString& table, const QList<F
     return createTableSql(TableDef{table, fields, {}}, kCurrentVersion, {}, db.engine());
 }
 
-// The fields of `def` that the table in `db` has, in definition order.
+// The fields of `def` that the table in `db` has, in definition order, each
+// character field as wide as the table declares it (a data set not yet
+// upgraded keeps a field's earlier width).
 QList<FieldDef> present(const Database& db, const TableDef& def, const QString& table) {
     // A server's catalogue is a round trip away, and every save builds a
     // table: its columns are read once per connection. A field added through
@@ -45,19 +47,33 @@ QList<FieldDef> present(const Database& db, const TableDef& def, const QString& 
     // which is what its default gives it anyway.
     const bool kept = db.engine() == dialect::Engine::Server;
     const QString memo = QStringLiteral("columns:") + table;
-    QStringList have = kept ? db.remembered(memo).toStringList() : QStringList();
+    QStringList have = kept ? db.remembered(memo).toStringList() : QStringList(); // "NAME TYPE"
     if (have.isEmpty()) {
         for (const Row& r : db.select(dialect::columnsSql(db.engine()), {table}))
-            have << r.text(QStringLiteral("name")).toUpper();
+            have << r.text(QStringLiteral("name")).toUpper() + QLatin1Char(' ') +
+                        r.text(QStringLiteral("type"));
         if (kept && !have.isEmpty())
             db.remember(memo, have);
     }
     if (have.isEmpty())
         throw Error(1, QStringLiteral("Table %1 does not exist").arg(table), table);
+    QHash<QString, QString> types;
+    for (const QString& entry : std::as_const(have)) {
+        const qsizetype space = entry.indexOf(QLatin1Char(' '));
+        types.insert(entry.left(space), space < 0 ? QString() : entry.mid(space + 1));
+    }
     QList<FieldDef> out;
-    for (const FieldDef& f : def.fields)
-        if (have.contains(f.name.toUpper()))
-            out.append(f);
+    for (const FieldDef& f : def.fields) {
+        const auto type = types.constFind(f.name.toUpper());
+        if (type == types.cend())
+            continue;
+        FieldDef at = f;
+        at.earlier.clear();
+        if (f.type == FieldType::Character)
+            if (const int width = declaredWidth(*type); width > 0)
+                at.width = width;
+        out.append(at);
+    }
     return out;
 }
 
@@ -385,6 +401,54 @@ bool addField(Database& db, const TableDef& def, const QString& fieldName) {
         return false;
     db.exec(addFieldSql(def, *field, {}, db.engine()));
     return true;
+}
+
+bool widenField(Database& db, const TableDef& def, const QString& fieldName) {
+    const FieldDef* field = def.field(fieldName);
+    if (!field || field->type != FieldType::Character)
+        throw Error(1,
+                    QStringLiteral("Table %1 has no character field %2").arg(def.name, fieldName));
+    bool widened = false;
+    db.immediate([&] {
+        QList<FieldDef> fields = present(db, def, def.name);
+        const auto at = std::find_if(fields.begin(), fields.end(),
+                                     [&](const FieldDef& f) { return f.name == field->name; });
+        if (at == fields.end())
+            throw Error(1, QStringLiteral("Table %1 has no column %2").arg(def.name, field->name));
+        if (at->width == field->width)
+            return;
+        if (at->width > field->width)
+            throw Error(1, QStringLiteral("%1.%2 is %3 wide, wider than its %4")
+                               .arg(def.name, field->name)
+                               .arg(at->width)
+                               .arg(field->width));
+        at->width = field->width;
+        if (db.engine() == dialect::Engine::Server) {
+            for (const QString& sql : dialect::redeclareColumnSql(def.name, *at))
+                db.exec(sql);
+        } else {
+            const QString scratch = def.name + QStringLiteral("_WIDEN");
+            QList<TagDef> tags;
+            for (const TagDef& t : def.tags)
+                if (hasTag(db, t.name))
+                    tags.append(t);
+            const QString list =
+                QStringLiteral("rowid,%1,%2").arg(quote(kDeletedColumn), sqlList(fields));
+            db.exec(dialect::dropTableSql(scratch));
+            db.exec(createFromFields(db, scratch, fields));
+            db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
+                        .arg(quote(scratch), list, quote(def.name)));
+            db.exec(dialect::dropTableSql(def.name));
+            db.exec(dialect::renameTableSql(scratch, def.name));
+            for (const TagDef& t : tags)
+                db.exec(createTagSql(def, t, {}, db.engine()));
+        }
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = substr(%2 || ?, 1, ?)")
+                    .arg(quote(def.name), quote(field->name)),
+                {QString(field->width, QLatin1Char(' ')), field->width});
+        widened = true;
+    });
+    return widened;
 }
 
 qint64 pack(Database& db, const TableDef& def) {

@@ -105,6 +105,11 @@ void buildTag(Database& db, const TableDef& def, const QString& tagName);
 // Adds a field of the definition after the table's last field, blank in every
 // row; does nothing when the table already has it. Returns true when added.
 bool addField(Database& db, const TableDef& def, const QString& fieldName);
+// Gives a character field the definition's width, every row's value and the
+// blank default blank-filled to it; record numbers, deleted marks and tags
+// stay. Does nothing when the table already has that width (a step that
+// stopped is run again). Returns true when widened.
+bool widenField(Database& db, const TableDef& def, const QString& fieldName);
 bool hasTag(const Database& db, const QString& tagName);
 
 // Removes deleted rows for good and renumbers the rest in record order, keeping

@@ -52,6 +52,13 @@ void addPayments(Database& db) {
     }
 }
 
+// 1.03 -> 1.04: a client's and an employee's postcode widened to the firm's
+// 10 characters; what they hold is kept as it was.
+void widenPostcodes(Database& db) {
+    for (const char* name : {"POPCLNT", "POPEMP"})
+        widenField(db, dataSetTable(QLatin1String(name)), QStringLiteral("POSTCODE"));
+}
+
 } // namespace
 
 std::optional<QString> versionRow(const Database& db) {
@@ -94,8 +101,9 @@ QString nextVersion(const QString& version) {
 
 const QList<UpgradeStep>& upgradeSteps() {
     static const QList<UpgradeStep> steps{{QStringLiteral("1.00"), addStopped},
-                                              {QStringLiteral("1.01"), addInvoicingDetails},
-                                              {QStringLiteral("1.02"), addPayments}};
+                                          {QStringLiteral("1.01"), addInvoicingDetails},
+                                          {QStringLiteral("1.02"), addPayments},
+                                          {QStringLiteral("1.03"), widenPostcodes}};
     return steps;
 }
 

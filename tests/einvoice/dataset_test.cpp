@@ -141,24 +141,37 @@ TEST_F(InvoiceData, AFirmNotRegisteredForVatChargesNone) {
 }
 
 // The printed VAT line: rate and amount where VAT is charged, and only the
-// reason where it is not.
+// reason where it is not; the same as a label and an amount for the line
+// under the Amount column.
 TEST_F(InvoiceData, ThePrintedVatLineSaysWhatItMust) {
-    const std::tuple<Treatment, const char*, const char*, const char*> table[] = {
-        {Treatment::Standard, "GB", "", "VAT 20%: GBP 24.00"},
-        {Treatment::Zero, "GB", "", "Zero-rated supply 0%: GBP 0.00"},
-        {Treatment::Exempt, "GB", "", "Exempt: insurance"},
-        {Treatment::ReverseCharge, "DE", "DE123456789",
-         "Reverse charge: VAT to be accounted for by the customer"},
-        {Treatment::OutsideScope, "US", "", "Outside the scope of VAT"},
-    };
+    const std::tuple<Treatment, const char*, const char*, const char*, const char*, qint64>
+        table[] = {
+            {Treatment::Standard, "GB", "", "VAT 20%: GBP 24.00", "VAT 20%", 2400},
+            {Treatment::Zero, "GB", "", "Zero-rated supply 0%: GBP 0.00", "Zero-rated supply 0%",
+             0},
+            {Treatment::Exempt, "GB", "", "Exempt: insurance", "Exempt: insurance", -1},
+            {Treatment::ReverseCharge, "DE", "DE123456789",
+             "Reverse charge: VAT to be accounted for by the customer",
+             "Reverse charge: VAT to be accounted for by the customer", -1},
+            {Treatment::OutsideScope, "US", "", "Outside the scope of VAT",
+             "Outside the scope of VAT", -1},
+        };
     int number = 20;
-    for (const auto& [t, country, vatId, line] : table) {
+    for (const auto& [t, country, vatId, line, label, cents] : table) {
+        SCOPED_TRACE(line);
         client(t, QLatin1String(country), QLatin1String(vatId));
         const QString n = raise(QString::number(number++), {60});
         const auto printed = report::sources::invoice(*db, n, {});
         ASSERT_TRUE(printed);
         EXPECT_EQ(std::get<QString>(printed->values.value(QStringLiteral("invoice.vat"))),
                   QLatin1String(line));
+        EXPECT_EQ(std::get<QString>(printed->values.value(QStringLiteral("invoice.vatlabel"))),
+                  QLatin1String(label));
+        const report::Value amount = printed->values.value(QStringLiteral("invoice.vatamount"));
+        if (cents < 0)
+            EXPECT_EQ(std::get<QString>(amount), QString()) << "no amount where none is charged";
+        else
+            EXPECT_EQ(std::get<shell::Money>(amount).cents(), cents);
     }
 }
 
@@ -417,8 +430,8 @@ TEST_F(InvoiceData, PrintedAndSentTotalsAgreeWithTheHeader) {
     for (int p = 0; p < doc.count(); ++p)
         all += doc.text(p).join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("160.00"))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QStringLiteral("VAT 20%: GBP 32.00"))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QStringLiteral("Total due: GBP 192.00"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("VAT 20%\n32.00"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Total due (GBP)\n192.00"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("IBAN GB29NWBK60161331926819")));
     EXPECT_TRUE(all.contains(QStringLiteral("Adjustment")));
     EXPECT_FALSE(all.contains(QStringLiteral("Administration"))) << "an entry not on the invoice";

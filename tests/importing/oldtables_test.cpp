@@ -176,6 +176,33 @@ TEST_F(ImportTables, OlderStructuresAreUpgradedAfterTheImport) {
     }
 }
 
+// A client's postcode is as wide as the old tables' structure has it: 7 at
+// 1.03, widened by the upgrade after the import; 10 at the program's own,
+// where "EC1A 1BB" comes in whole.
+TEST_F(ImportTables, APostcodeIsAsWideAsTheOldStructureHasIt) {
+    QUILLON_SQLITE_ONLY();
+    for (const char* v : {"1.03", "1.04"}) {
+        SCOPED_TRACE(v);
+        QTemporaryDir t;
+        const QString version = QLatin1String(v);
+        store::Database db = testsupport::makeDataSet(t.filePath("orig"), version);
+        store::Table(db, store::dataSetTable("POPPM"))
+            .append({{"DESIGNATOR", "0"}, {"CODE", "-1"}, {"DESCRIP", version}});
+        store::Table(db, store::dataSetTable("POPCLNT"))
+            .append({{"CODE", "ACME"}, {"DESC", "Acme"}, {"POSTCODE", "EC1A 1BB"}});
+        ASSERT_TRUE(writeTables(importtest::specOf(db, t.filePath("old"), "fp")));
+        const auto r = admin({"import-tables", t.filePath("old"), t.filePath("new")}, home);
+        ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+        store::Database got = store::openDataSet(t.filePath("new"));
+        EXPECT_EQ(store::versionRow(got), store::kCurrentVersion);
+        EXPECT_EQ(store::checkDataSet(got), QStringList{});
+        const auto acme =
+            store::Table(got, store::dataSetTable("POPCLNT")).seek("POPCLNT", {"ACME"});
+        ASSERT_TRUE(acme);
+        EXPECT_EQ(acme->text("POSTCODE"), version == "1.03" ? "EC1A 1B   " : "EC1A 1BB  ");
+    }
+}
+
 // A dry run reads and checks everything and leaves no trace.
 TEST_F(ImportTables, ADryRunWritesNothing) {
     writeOld("vfp");

@@ -298,7 +298,7 @@ TEST_F(ImportSheets, ClientAndEmployeeDetailsComeInChecked) {
     const auto r = admin({"import", dir, "clients", "--from",
                           write("c.csv", "Code,Name,Contact,Phone,Address,Post Code,City,Country,E-mail,VAT ID,"
                                          "Buyer Reference,Payment Terms,VAT Treatment,Exemption Reason\n"
-                                         "KEST,Kestrel Ltd,Ann Kay,0123 456,\"1 High St\r\nLeeds\",LS1 1AA,Leeds,gb,"
+                                         "KEST,Kestrel Ltd,Ann Kay,0123 456,\"1 High St\r\nLeeds\",EC1A 1BB,Leeds,gb,"
                                          "ann@kestrel.example,,PO 17,30,Zero rate,\n"
                                          "HAUS,Haus GmbH,,,,,,DE,,DE123456789,,,Reverse charge,\n")});
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
@@ -308,7 +308,7 @@ TEST_F(ImportSheets, ClientAndEmployeeDetailsComeInChecked) {
     EXPECT_EQ(k->contact, "Ann Kay");
     EXPECT_EQ(k->telephone, "0123 456");
     EXPECT_EQ(k->address.split(QRegularExpression("\r?\n")), (QStringList{"1 High St", "Leeds"})) << k->address.toStdString();
-    EXPECT_EQ(k->postcode, "LS1 1AA");
+    EXPECT_EQ(k->postcode, "EC1A 1BB") << "the postcode's whole 10 characters";
     EXPECT_EQ(k->town, "Leeds");
     EXPECT_EQ(k->country, "GB");
     EXPECT_EQ(k->email, "ann@kestrel.example");
@@ -319,7 +319,7 @@ TEST_F(ImportSheets, ClientAndEmployeeDetailsComeInChecked) {
     EXPECT_EQ(store::clientDetails(db, "HAUS")->treatment, einvoice::Treatment::ReverseCharge);
 
     const auto refused = admin({"import", dir, "clients", "--from",
-                                write("bad.csv", "Code,Name,Country,E-mail,VAT Identifier,Terms,VAT,Exemption Reason\n"
+                                write("bad.csv", "Code,Name,Country,E-mail,VAT Identifier,Terms,VAT,Exemption Reason,Postcode\n"
                                                  "A,A,XX,,,,,\n"
                                                  "B,B,,not-mail,,,,\n"
                                                  "C,C,,,DE123456789,,,\n"
@@ -327,7 +327,8 @@ TEST_F(ImportSheets, ClientAndEmployeeDetailsComeInChecked) {
                                                  "E,E,,,,400,,\n"
                                                  "F,F,,,,,E,\n"
                                                  "G,G,,,,,S,because\n"
-                                                 "H,H,,,,,Maybe,\n")});
+                                                 "H,H,,,,,Maybe,\n"
+                                                 "I,I,,,,,,,EC1A 1BB 99\n")});
     EXPECT_EQ(refused.err, (QStringList{
                                "quillon-admin: bad.csv: row 2: XX is not a country code of ISO 3166-1 (such as GB, DE or FR)",
                                "quillon-admin: bad.csv: row 3: not-mail is not an e-mail address: it needs one @ with a name before it",
@@ -338,15 +339,16 @@ TEST_F(ImportSheets, ClientAndEmployeeDetailsComeInChecked) {
                                "quillon-admin: bad.csv: row 8: an exemption reason is for an exempt client only",
                                "quillon-admin: bad.csv: row 9: the VAT treatment \"Maybe\" is none of S, Z, E, AE, O "
                                "(standard rate, zero rate, exempt, reverse charge, outside the scope)",
-                               "quillon-admin: bad.csv: 8 of 8 rows refused; nothing was added"}));
+                               "quillon-admin: bad.csv: row 10: the postcode \"EC1A 1BB 99\" is longer than 10 characters",
+                               "quillon-admin: bad.csv: 9 of 9 rows refused; nothing was added"}));
 
     const auto e = admin({"import", dir, "employees", "--from",
-                          write("e.csv", "Code,Name,Rate,Telephone,Address,Postcode\nJS,Jo Smith,80,0777,\"2 Low Rd\",LS2 2BB\n")});
+                          write("e.csv", "Code,Name,Rate,Telephone,Address,Postcode\nJS,Jo Smith,80,0777,\"2 Low Rd\",SW1A 2AA\n")});
     ASSERT_EQ(e.code, 0) << e.errors().toStdString();
     const auto row = db.selectOne("SELECT TELNO, POSTCODE FROM POPEMP");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->text("TELNO").trimmed(), "0777");
-    EXPECT_EQ(row->text("POSTCODE").trimmed(), "LS2 2BB");
+    EXPECT_EQ(row->text("POSTCODE").trimmed(), "SW1A 2AA");
 }
 
 // A column the list has no field for is refused, all such named, unless

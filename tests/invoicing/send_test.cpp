@@ -80,9 +80,9 @@ TEST_F(SendTest, PrintInvoiceShowsWhatTheClientIsSent) {
     ASSERT_EQ(reports.runs.size(), 1);
     EXPECT_EQ(reports.runs[0].name, S("INVOICE"));
     const QString all = reports.runs[0].text.value(0).join(u'|');
-    for (const char* part : {"Acme Accountants", "VAT No.: GB123456789", "Invoice to:", "Beta & <Sons>",
-                             "2 Mill Lane", "1,234.56", "VAT 20%: GBP 246.91",
-                             "Total due: GBP 1,481.47", "IBAN GB29NWBK60161331926819"})
+    for (const char* part :
+         {"Acme Accountants", "VAT No.: GB123456789", "Invoice to:", "Beta & <Sons>", "2 Mill Lane",
+          "1,234.56", "VAT 20%|246.91", "Total due (GBP)|1,481.47", "IBAN GB29NWBK60161331926819"})
         EXPECT_TRUE(all.contains(S(part))) << part << "\n" << all.toStdString();
 }
 
@@ -183,7 +183,7 @@ TEST_F(SendTest, PrintInvoiceOfACreditNotePrintsTheCreditNote) {
     for (const auto& run : reports.runs) {
         EXPECT_EQ(run.name, S("CREDITNOTE"));
         const QString all = run.text.value(0).join(u'|');
-        EXPECT_TRUE(all.contains(S("Total credited: GBP 1,481.47"))) << all.toStdString();
+        EXPECT_TRUE(all.contains(S("Total credited (GBP)|1,481.47"))) << all.toStdString();
         EXPECT_TRUE(all.contains(S("Corrects invoice 5")));
         for (const char* part : {"Total due", "Payment within"})
             EXPECT_FALSE(all.contains(S(part))) << part << "\n" << all.toStdString();

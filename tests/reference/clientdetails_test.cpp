@@ -113,6 +113,8 @@ TEST_F(ClientDetailsTest, SaveRefusesMalformedDetailsAndStoresSoundOnes) {
         child<QPlainTextEdit>(s, QStringLiteral("Address"))->setPlainText(QStringLiteral("Hauptstr. 1\nHof"));
         child<QLineEdit>(s, QStringLiteral("Town"))->setText(QStringLiteral("Köln"));
         set(s, "Country", QStringLiteral("DE"));
+        set(s, "Postcode", QStringLiteral("ec1a 1bb"));
+        EXPECT_EQ(child<QLineEdit>(s, QStringLiteral("Postcode"))->maxLength(), 10);
         set(s, "Email", QStringLiteral("ann@able.example"));
         set(s, "VatId", QStringLiteral("DE123456789"));
         set(s, "BuyerRef", QStringLiteral("04011000-12345-03"));
@@ -126,6 +128,7 @@ TEST_F(ClientDetailsTest, SaveRefusesMalformedDetailsAndStoresSoundOnes) {
     EXPECT_EQ(c->contact, QStringLiteral("Ann Able"));
     EXPECT_EQ(c->address, QStringLiteral("Hauptstr. 1\nHof"));
     EXPECT_EQ(c->town, QStringLiteral("Köln"));
+    EXPECT_EQ(c->postcode, QStringLiteral("EC1A 1BB")) << "whole, in capitals";
     EXPECT_EQ(c->vatId, QStringLiteral("DE123456789"));
     EXPECT_EQ(c->buyerRef, QStringLiteral("04011000-12345-03"));
     EXPECT_TRUE(c->ownTerms);

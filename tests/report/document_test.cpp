@@ -292,9 +292,9 @@ TEST(ReportPages, PaintingAgainElsewherePaintsWhatAFreshDocumentPaints) {
     EXPECT_EQ(picture(used, letter, 90), picture(fresh, letter, 90));
 }
 
-// The first page of the document as pdftotext reads it from a PDF; empty
-// when pdftotext is not installed.
-QString pdfText(const Document& d) {
+// The first page of the document written as a PDF and read back by
+// pdftotext with the options given; empty when pdftotext is not installed.
+QString pdfRead(const Document& d, const QString& option) {
     const QString reader = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (reader.isEmpty())
         return {};
@@ -307,9 +307,14 @@ QString pdfText(const Document& d) {
         d.paint(painter, 0);
     }
     QProcess p;
-    p.start(reader, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    p.start(reader, {option, pdf, QStringLiteral("-")});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The first page's text as pdftotext reads it.
+QString pdfText(const Document& d) {
+    return pdfRead(d, QStringLiteral("-raw"));
 }
 
 // A PDF's text reads back as typed: no ligature glyphs ("Liffey", not
@@ -368,6 +373,89 @@ TEST(ReportPages, AGroupsTotalLabelIsPrintedWhole) {
     if (text.isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";
     EXPECT_TRUE(text.contains(QStringLiteral("Total for KESTREL01"))) << text.toStdString();
+}
+
+// The words pdftotext finds on the first page, each with its left and right
+// edge and its top, in points.
+struct Word {
+    QString text;
+    double left = 0;
+    double right = 0;
+    double top = 0;
+};
+QList<Word> pdfWords(const Document& d) {
+    static const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    QList<Word> out;
+    for (auto it = re.globalMatch(pdfRead(d, QStringLiteral("-bbox"))); it.hasNext();) {
+        const auto m = it.next();
+        out.append({m.captured(4), m.captured(1).toDouble(), m.captured(3).toDouble(),
+                    m.captured(2).toDouble()});
+    }
+    return out;
+}
+
+// A summary line given a column prints its text in that column, as the
+// total above it is, and its label before the column: the VAT and the total
+// due line up under the net total.
+TEST(ReportPages, ASummaryLineUnderAColumnLinesUpWithItsTotal) {
+    const char* const layout = R"json({
+        "title": "Invoice",
+        "columns": [
+            {"field": "CLIENT", "heading": "Client", "width": 2},
+            {"field": "MINUTES", "heading": "Time", "format": "minutes", "total": true},
+            {"field": "CHARGE", "heading": "Amount", "format": "money", "total": true},
+            {"field": "DATE", "heading": "Date"}],
+        "totals": "Net total",
+        "summary": [
+            {"label": "VAT {rate}", "text": "{vat}", "column": "CHARGE"},
+            {"label": "Total due ({currency})", "text": "{gross}", "column": "CHARGE"},
+            {"label": "Nothing here", "text": "{none}", "column": "CHARGE"},
+            "Payment within 30 days."],
+        "thousands": true
+    })json";
+    report::Data data = charges({"AAA"}, 3);
+    data.values[QStringLiteral("rate")] = QStringLiteral("20%");
+    data.values[QStringLiteral("vat")] = Money::fromCents(20000);
+    data.values[QStringLiteral("gross")] = Money::fromCents(119999);
+    data.values[QStringLiteral("currency")] = QStringLiteral("GBP");
+    data.values[QStringLiteral("none")] = QString();
+    const Document d(QStringLiteral("I"), layoutOf(layout), data);
+    const QStringList text = d.text(0);
+    for (const char* line : {"VAT 20%", "200.00", "Total due (GBP)", "1,199.99", "Nothing here"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n"
+                                                        << text.join(u'|').toStdString();
+
+    const QList<Word> words = pdfWords(d);
+    if (words.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    auto word = [&](const QString& t) {
+        for (const Word& w : words)
+            if (w.text == t)
+                return w;
+        ADD_FAILURE() << "no word " << t.toStdString();
+        return Word{};
+    };
+    const Word heading = word(QStringLiteral("Amount"));
+    const Word before = word(QStringLiteral("Time")); // the column before, aligned right too
+    const Word net = word(QStringLiteral("999.99"));  // the column's total
+    const Word vat = word(QStringLiteral("200.00"));
+    const Word gross = word(QStringLiteral("1,199.99"));
+    EXPECT_NEAR(net.right, heading.right, 0.5);
+    EXPECT_NEAR(vat.right, net.right, 0.5);
+    EXPECT_NEAR(gross.right, net.right, 0.5);
+    EXPECT_GT(vat.left, before.right) << "inside the Amount column";
+    EXPECT_GT(vat.top, net.top);
+    EXPECT_GT(gross.top, vat.top);
+    // The labels end where the column begins, on their amounts' lines.
+    const Word percent = word(QStringLiteral("20%"));
+    const Word currency = word(QStringLiteral("(GBP)"));
+    EXPECT_NEAR(percent.right, before.right, 1);
+    EXPECT_NEAR(currency.right, before.right, 1);
+    EXPECT_NEAR(percent.top, vat.top, 1);
+    EXPECT_NEAR(currency.top, gross.top, 1);
+    // A line across the page still starts at the left.
+    EXPECT_NEAR(word(QStringLiteral("Payment")).left, word(QStringLiteral("Client")).left, 1);
 }
 
 } // namespace

@@ -34,6 +34,10 @@ TEST(LayoutText, MalformedLayoutsSayWhatIsWrong) {
         {R"({"columns": [{"field": "A"}], "summary": [1]})", "\"summary\" must be a text"},
         {R"({"columns": [{"field": "A"}], "summary": [{"txt": "x"}]})",
          "summary line 1 has an unknown entry \"txt\""},
+        {R"({"columns": [{"field": "A"}], "summary": [{"text": "x", "column": "B"}]})",
+         "summary line 1: \"column\" B is none of the layout's columns"},
+        {R"({"columns": [{"field": "A"}], "summary": [{"text": "x", "label": "Total"}]})",
+         "summary line 1 has a \"label\" but no \"column\""},
     };
     for (const Case& c : cases) {
         const report::Parsed parsed = report::parseLayout(QByteArray(c.json));

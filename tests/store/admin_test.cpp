@@ -55,11 +55,12 @@ TEST_F(AdminTest, CreateBuildsAnUpToDateDataSetAndPrintsEachStep) {
               (QStringList{"Creating Database", "Creating Tables", "POPPJ: Creating...",
                            "POPPJ: Indexing...", "POPPJ: Done:       0 Records"}));
     EXPECT_TRUE(r.out.contains(QStringLiteral("POPPM: Done:       1 Records")));
-    EXPECT_EQ(r.out.mid(r.out.size() - 5),
-              (QStringList{"Updating Database Structure from 1.00 to 1.03",
-                           "Updating structure to: 1.01", "Updating structure to: 1.02",
-                           "Updating structure to: 1.03", "Update Completed"}));
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.03"));
+    EXPECT_EQ(
+        r.out.mid(r.out.size() - 6),
+        (QStringList{"Updating Database Structure from 1.00 to 1.04", "Updating structure to: 1.01",
+                     "Updating structure to: 1.02", "Updating structure to: 1.03",
+                     "Updating structure to: 1.04", "Update Completed"}));
+    EXPECT_EQ(versionRow(data), QStringLiteral("1.04"));
 
     const Result c = admin({QStringLiteral("check"), data});
     EXPECT_EQ(c.code, 0);
@@ -67,7 +68,7 @@ TEST_F(AdminTest, CreateBuildsAnUpToDateDataSetAndPrintsEachStep) {
 
     const Result u = admin({QStringLiteral("upgrade"), data});
     EXPECT_EQ(u.code, 0);
-    EXPECT_EQ(u.out, QStringList{"Structure version 1.03 is up to date"});
+    EXPECT_EQ(u.out, QStringList{"Structure version 1.04 is up to date"});
 }
 
 TEST_F(AdminTest, CreateMakesAMissingFolderWithItsParents) {
@@ -161,16 +162,23 @@ TEST_F(AdminTest, CheckTakesTheDataSetsOwnStructureVersion) {
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.contains(QStringLiteral("POPINV: unexpected column PAIDAMT")))
         << r.out.join(u'\n').toStdString();
+    // The wider postcodes are 1.04's: at 1.03 they are 7 wide.
+    updateStpm(data, QStringLiteral("1.03"));
+    const Result wide = admin({QStringLiteral("check"), data});
+    EXPECT_EQ(wide.code, 1);
+    EXPECT_TRUE(wide.out.contains(
+        QStringLiteral("POPCLNT.POSTCODE: type CHARACTER(10), expected CHARACTER(7)")))
+        << wide.out.join(u'\n').toStdString();
 }
 
 TEST_F(AdminTest, UpgradeRaisesAnOlderDataSet) {
     makeDataSet();
     const Result r = admin({QStringLiteral("upgrade"), data});
     ASSERT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, (QStringList{"Updating Database Structure from 1.00 to 1.03",
-                                  "Updating structure to: 1.01",
-                                  "Updating structure to: 1.02",
-                                  "Updating structure to: 1.03", "Update Completed"}));
+    EXPECT_EQ(r.out, (QStringList{"Updating Database Structure from 1.00 to 1.04",
+                                  "Updating structure to: 1.01", "Updating structure to: 1.02",
+                                  "Updating structure to: 1.03", "Updating structure to: 1.04",
+                                  "Update Completed"}));
     Database db = openDataSet(data);
     EXPECT_TRUE(checkDataSet(db).isEmpty());
 }

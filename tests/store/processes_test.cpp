@@ -279,7 +279,7 @@ TEST_F(Workstations, CrashInsideThePaymentsStepResumesThere) {
     Workstation again({QStringLiteral("upgrade"), data});
     EXPECT_EQ(again.finish(), 0);
     Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.03"));
+    EXPECT_EQ(versionRow(db), kCurrentVersion);
     EXPECT_EQ(checkDataSet(db), QStringList{});
     const auto inv = Table(db, dataSetTable(QStringLiteral("POPINV"))).rows();
     ASSERT_EQ(inv.size(), 1);

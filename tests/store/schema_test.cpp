@@ -119,11 +119,18 @@ TEST_F(SchemaTest, FirstVersionHasNoStoppedFieldNorSecondClientTag) {
     EXPECT_TRUE(now.contains(QStringLiteral("POPCLNT: column VATTREAT missing")));
     EXPECT_TRUE(now.contains(QStringLiteral("POPINV: column DUEDATE missing")));
     EXPECT_EQ(now.size(), 2 + 17 + 9 + 8) << now.join(u'\n').toStdString();
-    // Against the current version, the payments table and fields as well.
-    const QStringList lacking = checkSchema(db, dataSetTables(), kCurrentVersion);
-    EXPECT_TRUE(lacking.contains(QStringLiteral("POPINV: column PAIDAMT missing")));
-    EXPECT_TRUE(lacking.contains(QStringLiteral("POPPAY: table missing")));
-    EXPECT_EQ(lacking.size(), now.size() + 3 + 1) << lacking.join(u'\n').toStdString();
+    // Against 1.03, the payments table and fields as well.
+    const QStringList paying = checkSchema(db, dataSetTables(), QStringLiteral("1.03"));
+    EXPECT_TRUE(paying.contains(QStringLiteral("POPINV: column PAIDAMT missing")));
+    EXPECT_TRUE(paying.contains(QStringLiteral("POPPAY: table missing")));
+    EXPECT_EQ(paying.size(), now.size() + 3 + 1) << paying.join(u'\n').toStdString();
+    // Against 1.04, the wider postcodes as well.
+    const QStringList lacking = checkSchema(db, dataSetTables(), QStringLiteral("1.04"));
+    EXPECT_EQ(lacking.size(), paying.size() + 2) << lacking.join(u'\n').toStdString();
+    EXPECT_TRUE(lacking.contains(
+        QStringLiteral("POPCLNT.POSTCODE: type CHARACTER(7), expected CHARACTER(10)")));
+    EXPECT_TRUE(lacking.contains(
+        QStringLiteral("POPEMP.POSTCODE: type CHARACTER(7), expected CHARACTER(10)")));
 }
 
 TEST_F(SchemaTest, MemoKeepsNumberLikeTextAsText) {

@@ -70,17 +70,17 @@ protected:
 };
 
 TEST_F(UpgradeTest, FirstVersionGetsStoppedClientsAndTheNameTag) {
-    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.03"));
-    EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03"}));
+    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.04"));
+    EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03", "1.04"}));
     Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.03"));
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.04"));
     const QList<Row> clients = Table(db, dataSetTable(QStringLiteral("POPCLNT"))).rows();
     ASSERT_EQ(clients.size(), 2);
     for (const Row& r : clients)
         EXPECT_EQ(r.values.value(QStringLiteral("STOPPED")), QVariant(false));
     EXPECT_TRUE(checkDataSet(db).isEmpty())
         << checkDataSet(db).join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(versionDiffers(versionRow(db), QStringLiteral("1.03      ")));
+    EXPECT_FALSE(versionDiffers(versionRow(db), QStringLiteral("1.04      ")));
 }
 
 // The structure check compares with the program's version while the steps
@@ -107,10 +107,10 @@ TEST_F(UpgradeTest, MissingVersionIsRecordedAsFirstAndUpgradedInTheSameRun) {
         pm.markDeleted(pm.seek(QStringLiteral("POPPM"), {"0", "-1"})->recno);
         ASSERT_EQ(versionRow(db), std::nullopt);
     }
-    EXPECT_EQ(upgradeFrom(QString()), QStringLiteral("1.03"));
-    EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03"}));
+    EXPECT_EQ(upgradeFrom(QString()), QStringLiteral("1.04"));
+    EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03", "1.04"}));
     Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.03"));
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.04"));
 }
 
 TEST_F(UpgradeTest, UnknownOlderVersionRunsNoStep) {
@@ -130,9 +130,9 @@ TEST_F(UpgradeTest, ExistingStoppedFieldIsKeptButTheVersionRises) {
         clients.replace(clients.seek(QStringLiteral("POPCLNT"), {"ACME"})->recno,
                         {{QStringLiteral("STOPPED"), true}});
     }
-    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.03"));
+    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.04"));
     Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.03"));
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.04"));
     const auto acme = Table(db, dataSetTable(QStringLiteral("POPCLNT")))
                           .seek(QStringLiteral("POPCLNT"), {"ACME"});
     EXPECT_EQ(acme->values.value(QStringLiteral("STOPPED")), QVariant(true));
@@ -151,7 +151,7 @@ TEST_F(UpgradeTest, FailedStepLeavesTheVersionAtTheLastCompletedStep) {
         EXPECT_EQ(versionRow(db), QStringLiteral("1.00"));
         EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
     }
-    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.03")) << "resumes";
+    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.04")) << "resumes";
 }
 
 TEST_F(UpgradeTest, WholeUpgradeRefusedWhileMarkedOrInUse) {
@@ -175,8 +175,61 @@ TEST_F(UpgradeTest, WholeUpgradeRefusedWhileMarkedOrInUse) {
 
     EXPECT_EQ(upgradeDataSet(data, p), UpgradeOutcome::Done);
     EXPECT_EQ(started, QStringList{"1.00"});
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.03"));
+    EXPECT_EQ(versionRow(data), QStringLiteral("1.04"));
     EXPECT_FALSE(markerPresent(data));
+}
+
+// 1.03 -> 1.04 widens the client's and the employee's postcode. A data set
+// not yet upgraded reads and writes it 7 wide, as it did; the step keeps every
+// row (deleted ones too) under its record number with its tags, and the field
+// then holds a whole "EC1A 1BB". On the server too (the suite's second run).
+TEST(PostcodeStep, OlderDataSetKeepsItsRowsAndThenHoldsAWholePostcode) {
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("DATA/"));
+    Database db = storetest::makeDataSet(folder, QStringLiteral("1.03"));
+    updateStpm(db, QStringLiteral("1.03"));
+    Table clients(db, dataSetTable(QStringLiteral("POPCLNT")));
+    const qint64 acme =
+        clients.append({{"CODE", "ACME"}, {"DESC", "Acme Ltd"}, {"POSTCODE", "EC1A 1BB"}});
+    const qint64 gone = clients.append({{"CODE", "GONE"}, {"POSTCODE", "LS1 4AP"}});
+    clients.markDeleted(gone);
+    const qint64 jo = Table(db, dataSetTable(QStringLiteral("POPEMP")))
+                          .append({{"CODE", "JS"}, {"POSTCODE", "SW1A 2AA"}});
+    EXPECT_EQ(clients.get(acme)->text(QStringLiteral("POSTCODE")), QStringLiteral("EC1A 1B"))
+        << "cut to the 7 it holds, as before";
+    EXPECT_EQ(checkDataSet(db), QStringList{});
+
+    EXPECT_EQ(applyUpgradeSteps(db, QStringLiteral("1.03"), {}), QStringLiteral("1.04"));
+    EXPECT_EQ(checkDataSet(db), QStringList{});
+    Table after(db, dataSetTable(QStringLiteral("POPCLNT")));
+    const auto a = after.seek(QStringLiteral("POPCLNT2"), {"Acme Ltd"});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->recno, acme);
+    EXPECT_EQ(a->text(QStringLiteral("POSTCODE")), QStringLiteral("EC1A 1B   "));
+    EXPECT_TRUE(after.isDeleted(gone));
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT \"POSTCODE\" FROM \"POPCLNT\" WHERE rowid = ?"), {gone})
+            .toString(),
+        QStringLiteral("LS1 4AP   "))
+        << "every stored value blank-filled to the new width";
+    after.replace(acme, {{"POSTCODE", "EC1A 1BB"}});
+    EXPECT_EQ(after.get(acme)->text(QStringLiteral("POSTCODE")).trimmed(),
+              QStringLiteral("EC1A 1BB"));
+    EXPECT_EQ(after.get(after.append({{"CODE", "NEW"}}))->text(QStringLiteral("POSTCODE")),
+              QString(10, QLatin1Char(' ')));
+    Table employees(db, dataSetTable(QStringLiteral("POPEMP")));
+    EXPECT_EQ(employees.get(jo)->text(QStringLiteral("POSTCODE")), QStringLiteral("SW1A 2A   "));
+    employees.replace(jo, {{"POSTCODE", "SW1A 2AA"}});
+    EXPECT_EQ(employees.get(jo)->text(QStringLiteral("POSTCODE")).trimmed(),
+              QStringLiteral("SW1A 2AA"));
+    // Run again (a step that stopped before storing its version), it changes nothing.
+    EXPECT_FALSE(
+        widenField(db, dataSetTable(QStringLiteral("POPCLNT")), QStringLiteral("POSTCODE")));
+    EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPCLNT")))
+                  .get(acme)
+                  ->text(QStringLiteral("POSTCODE"))
+                  .trimmed(),
+              QStringLiteral("EC1A 1BB"));
 }
 
 } // namespace
