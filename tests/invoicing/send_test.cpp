@@ -230,7 +230,7 @@ TEST_F(SendTest, AnOlderInvoiceAsksHowItsAmountBilledIsRead) {
     details([&](QDialog& s) { press(s, "PrintInvoice"); });
     ASSERT_EQ(reports.runs.size(), 1);
     const QString all = reports.runs[0].text.value(0).join(u'|');
-    EXPECT_TRUE(all.contains(S("Total due: GBP 1,234.56"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(S("Total due (GBP)|1,234.56"))) << all.toStdString();
     const auto stored = store::storedAmounts(db(), num(5));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->treatment, einvoice::Treatment::Standard);
