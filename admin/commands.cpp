@@ -77,8 +77,8 @@ void requireNoWorkInProgress(const QString& dir, const store::DataSetLocation& w
                           .arg(shown(dir), marker.why)};
 }
 
-void requireNotNewer(const QString& dir) {
-    const auto stored = store::versionRow(dir);
+void requireNotNewer(const QString& dir, const store::DataSetLocation& where) {
+    const auto stored = store::versionRow(store::openDataSet(where));
     if (stored && store::isNewer(*stored, store::kCurrentVersion))
         throw Refused{QStringLiteral("%1: structure version %2 is newer than this program's %3")
                           .arg(shown(dir), *stored, store::kCurrentVersion)};
@@ -108,7 +108,7 @@ void make(const QString& dir, const Environment& env) {
                                   outcome == store::MakeOutcome::InUse)};
 }
 
-void upgrade(const QString& dir, const Environment& env) {
+void upgrade(const QString& dir, const store::DataSetLocation& where, const Environment& env) {
     store::UpgradeProgress progress;
     progress.started = [&](const QString& stored) {
         env.out(QStringLiteral("Updating Database Structure from %1 to %2")
@@ -117,7 +117,7 @@ void upgrade(const QString& dir, const Environment& env) {
     progress.step = [&](const QString& v) {
         env.out(QStringLiteral("Updating structure to: %1").arg(v));
     };
-    const store::UpgradeOutcome outcome = store::upgradeDataSet(folderOf(dir), progress);
+    const store::UpgradeOutcome outcome = store::upgradeDataSet(where, progress);
     if (outcome != store::UpgradeOutcome::Done)
         throw Refused{lockRefusal(dir, outcome == store::UpgradeOutcome::MarkerPresent,
                                   outcome == store::UpgradeOutcome::InUse)};
@@ -176,7 +176,7 @@ int create(const QString& dir, const Environment& env) {
     requireLocking(dir, where);
     requireNoWorkInProgress(dir, where);
     make(dir, env);
-    upgrade(dir, env);
+    upgrade(dir, where, env);
     return kOk;
 }
 
@@ -184,7 +184,7 @@ int pack(const QString& dir, const Environment& env) {
     const store::DataSetLocation where = requireDataSet(dir);
     requireLocking(dir, where);
     requireNoWorkInProgress(dir, where);
-    requireNotNewer(dir);
+    requireNotNewer(dir, where);
     make(dir, env);
     return kOk;
 }
@@ -193,13 +193,13 @@ int upgradeCommand(const QString& dir, const Environment& env) {
     const store::DataSetLocation where = requireDataSet(dir);
     requireLocking(dir, where);
     requireNoWorkInProgress(dir, where);
-    requireNotNewer(dir);
-    const auto stored = store::versionRow(dir);
+    requireNotNewer(dir, where);
+    const auto stored = store::versionRow(store::openDataSet(where));
     if (!store::versionDiffers(stored, store::kCurrentVersion)) {
         env.out(QStringLiteral("Structure version %1 is up to date").arg(*stored));
         return kOk;
     }
-    upgrade(dir, env);
+    upgrade(dir, where, env);
     return kOk;
 }
 

@@ -12,6 +12,9 @@
 
 namespace shell {
 
+// What datalocation holds while no data set is open.
+inline const QString kNoDataSet = QStringLiteral("MULTIPLE");
+
 struct Globals {
     // System and installation
     QString systemname = QStringLiteral("Quillon");
@@ -30,7 +33,7 @@ struct Globals {
     QString fixdays;
 
     // Configuration file
-    QString datalocation = QStringLiteral("MULTIPLE");
+    QString datalocation = kNoDataSet;
     bool multidata = false;
     QString lastproject;
     QString lastlocation;
