@@ -1,10 +1,12 @@
 #include "admin/commands.h"
 
+#include "admin/common.h"
 #include "admin/demo.h"
 #include "admin/exports.h"
 #include "admin/imports.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
+#include "seams/system/system.h"
 #include "shell/core/inifile.h"
 #include "store/maintenance/archive.h"
 #include "store/maintenance/codecheck.h"
@@ -25,19 +27,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <exception>
 #include <optional>
 
 namespace admin {
 
 namespace {
-
-// A refusal with the one line that explains it.
-struct Refused {
-    QString why;
-};
 
 // A server entry is kept as entered; a folder ends with a separator.
 QString folderOf(const QString& dir) {
@@ -47,14 +42,6 @@ QString folderOf(const QString& dir) {
     if (!f.endsWith(QLatin1Char('/')))
         f += QLatin1Char('/');
     return f;
-}
-
-void requireFolder(const QString& dir) {
-    // Arguments are decoded as UTF-8; bytes that are not come out as U+FFFD.
-    if (dir.contains(QChar::ReplacementCharacter))
-        throw Refused{QStringLiteral("%1: the folder name is not valid UTF-8").arg(dir)};
-    if (!QFileInfo(dir).isDir())
-        throw Refused{QStringLiteral("%1: no such folder").arg(dir)};
 }
 
 // As initdb and git init do: a missing folder is made with its parents.
@@ -68,55 +55,12 @@ void makeFolder(const QString& dir) {
         throw Refused{QStringLiteral("%1: cannot create the folder").arg(dir)};
 }
 
-// An entry as it may be shown: built from its parts, never its secrets.
-QString shown(const QString& entry) {
-    return store::shownEntry(entry);
-}
-
-// The folder resolved once; a container or lock file that is not what it
-// should be is refused before anything is touched.
-store::DataSetLocation locate(const QString& dir) {
-    if (!store::server::isEntry(dir))
-        requireFolder(dir);
-    try {
-        return store::DataSetLocation::resolve(dir);
-    } catch (const store::LocationError& e) {
-        throw Refused{QStringLiteral("%1: refused: %2").arg(shown(dir), e.message())};
-    }
-}
-
 // Locks between workstations must reach the other workstations.
 void requireLocking(const QString& dir, const store::DataSetLocation& where) {
     if (where.isServer())
         return; // the server's own locks
     if (const auto problem = store::lockingProblem(where))
         throw Refused{QStringLiteral("%1: refused: %2").arg(shown(dir), *problem)};
-}
-
-// The folder holds a container of ours that opens; anything else is refused
-// before a lock is taken or a file is touched.
-store::DataSetLocation requireDataSet(const QString& dir) {
-    const store::DataSetLocation where = locate(dir);
-    if (where.isServer()) {
-        try {
-            store::openDataSet(where);
-        } catch (const store::ServerError&) {
-            throw;
-        } catch (const store::Error& e) {
-            throw Refused{QStringLiteral("refused: %1").arg(e.message())};
-        }
-        return where;
-    }
-    const QString file = where.container();
-    if (!where.hasContainer())
-        throw Refused{QStringLiteral("%1: not a data set (no %2)")
-                          .arg(shown(dir), QFileInfo(file).fileName())};
-    try {
-        store::openDataSet(where);
-    } catch (const store::Error& e) {
-        throw Refused{QStringLiteral("%1: refused: %2").arg(file, e.message())};
-    }
-    return where;
 }
 
 // As the program does when it opens a data set: a marker left by a
@@ -133,8 +77,8 @@ void requireNoWorkInProgress(const QString& dir, const store::DataSetLocation& w
                           .arg(shown(dir), marker.why)};
 }
 
-void requireNotNewer(const QString& dir) {
-    const auto stored = store::versionRow(dir);
+void requireNotNewer(const QString& dir, const store::DataSetLocation& where) {
+    const auto stored = store::versionRow(store::openDataSet(where));
     if (stored && store::isNewer(*stored, store::kCurrentVersion))
         throw Refused{QStringLiteral("%1: structure version %2 is newer than this program's %3")
                           .arg(shown(dir), *stored, store::kCurrentVersion)};
@@ -164,7 +108,7 @@ void make(const QString& dir, const Environment& env) {
                                   outcome == store::MakeOutcome::InUse)};
 }
 
-void upgrade(const QString& dir, const Environment& env) {
+void upgrade(const QString& dir, const store::DataSetLocation& where, const Environment& env) {
     store::UpgradeProgress progress;
     progress.started = [&](const QString& stored) {
         env.out(QStringLiteral("Updating Database Structure from %1 to %2")
@@ -173,7 +117,7 @@ void upgrade(const QString& dir, const Environment& env) {
     progress.step = [&](const QString& v) {
         env.out(QStringLiteral("Updating structure to: %1").arg(v));
     };
-    const store::UpgradeOutcome outcome = store::upgradeDataSet(folderOf(dir), progress);
+    const store::UpgradeOutcome outcome = store::upgradeDataSet(where, progress);
     if (outcome != store::UpgradeOutcome::Done)
         throw Refused{lockRefusal(dir, outcome == store::UpgradeOutcome::MarkerPresent,
                                   outcome == store::UpgradeOutcome::InUse)};
@@ -232,7 +176,7 @@ int create(const QString& dir, const Environment& env) {
     requireLocking(dir, where);
     requireNoWorkInProgress(dir, where);
     make(dir, env);
-    upgrade(dir, env);
+    upgrade(dir, where, env);
     return kOk;
 }
 
@@ -240,7 +184,7 @@ int pack(const QString& dir, const Environment& env) {
     const store::DataSetLocation where = requireDataSet(dir);
     requireLocking(dir, where);
     requireNoWorkInProgress(dir, where);
-    requireNotNewer(dir);
+    requireNotNewer(dir, where);
     make(dir, env);
     return kOk;
 }
@@ -249,13 +193,13 @@ int upgradeCommand(const QString& dir, const Environment& env) {
     const store::DataSetLocation where = requireDataSet(dir);
     requireLocking(dir, where);
     requireNoWorkInProgress(dir, where);
-    requireNotNewer(dir);
-    const auto stored = store::versionRow(dir);
+    requireNotNewer(dir, where);
+    const auto stored = store::versionRow(store::openDataSet(where));
     if (!store::versionDiffers(stored, store::kCurrentVersion)) {
         env.out(QStringLiteral("Structure version %1 is up to date").arg(*stored));
         return kOk;
     }
-    upgrade(dir, env);
+    upgrade(dir, where, env);
     return kOk;
 }
 
@@ -271,7 +215,7 @@ QStringList balanceFindings(const store::Database& db) {
 }
 
 int check(const QString& dir, const Environment& env) {
-    const store::Database db = store::openDataSet(requireDataSet(dir));
+    const store::Database db = openDataSetArgument(dir).db;
     QStringList findings = store::integrityProblems(db);
     findings << store::checkDataSet(db);
     // Read the tables the structure check has vouched for.
@@ -415,17 +359,7 @@ std::optional<int> demo(const QStringList& args, const Environment& env) {
         }
     }
     const QString& dir = args.first();
-    try {
-        return demoCommand(dir, settings, listFolder, env);
-    } catch (const Refused& r) {
-        env.err(QStringLiteral("quillon-admin: ") + r.why);
-    } catch (const seams::Failure& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(dir), e.message()));
-    } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2")
-                    .arg(shown(dir), QString::fromLocal8Bit(e.what())));
-    }
-    return kFailed;
+    return guarded(env, dir, [&] { return demoCommand(dir, settings, listFolder, env); });
 }
 
 // copy SRC DEST: folders and server entries in any pairing.
@@ -458,25 +392,6 @@ int copyCommand(const QString& from, const QString& to, const Environment& env) 
 }
 
 // ---- back-up and restore -----------------------------------------------------
-
-// The archiver runs with its output on ours, so that a scheduled run logs it.
-class ChildProcesses final : public seams::Processes {
-public:
-    int run(const QString& program, const QStringList& args, const QString& folder) override {
-        QProcess p;
-        p.setProgram(program);
-        p.setArguments(args);
-        if (!folder.isEmpty())
-            p.setWorkingDirectory(folder);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        // Killed while it waits, quillon-admin leaves no archiver running.
-        p.setChildProcessModifier(platform::endWithParent);
-        p.start();
-        if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return p.exitCode();
-    }
-};
 
 // As the program resolves it: the archiver named in the configuration file
 // when it exists, else the one installed beside the program.
@@ -536,7 +451,7 @@ QString archiveRefusal(const QString& dir, const store::ArchiveResult& r) {
 }
 
 int backupCommand(const QString& dir, const QString& to, const Environment& env) {
-    ChildProcesses processes;
+    seams::SystemProcesses processes;
     store::ArchiveJob job = archiveJob(dir, to, env, processes);
     job.today = env.today;
     const store::ArchiveResult r = store::backUpDataSet(job);
@@ -547,7 +462,7 @@ int backupCommand(const QString& dir, const QString& to, const Environment& env)
 }
 
 int restoreCommand(const QString& dir, const QString& from, const Environment& env) {
-    ChildProcesses processes;
+    seams::SystemProcesses processes;
     const store::ArchiveJob job = archiveJob(dir, from, env, processes);
     requireNoWorkInProgress(dir, store::DataSetLocation::resolve(job.dataFolder));
     const store::ArchiveResult r = store::restoreDataSet(job);
@@ -560,7 +475,7 @@ int restoreCommand(const QString& dir, const QString& from, const Environment& e
 // backup DIR --to FOLDER | restore DIR --from FOLDER
 int archiveCommand(const QStringList& args, const Environment& env) {
     const QString& dir = args.at(1);
-    try {
+    return guarded(env, dir, [&] {
         // A server data set is no folder to archive: copy names both ways.
         if (store::server::isEntry(dir))
             throw Refused{
@@ -573,15 +488,7 @@ int archiveCommand(const QStringList& args, const Environment& env) {
                           .arg(shown(dir))};
         return args.at(0) == QLatin1String("backup") ? backupCommand(dir, args.at(3), env)
                                                      : restoreCommand(dir, args.at(3), env);
-    } catch (const Refused& r) {
-        env.err(QStringLiteral("quillon-admin: ") + r.why);
-    } catch (const seams::Failure& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(dir), e.message()));
-    } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2")
-                    .arg(shown(dir), QString::fromLocal8Bit(e.what())));
-    }
-    return kFailed;
+    });
 }
 
 } // namespace
@@ -693,16 +600,8 @@ int run(const QStringList& args, const Environment& given) {
                     .arg(args.join(QLatin1Char(' '))));
         return kUsage;
     }
-    if (args.size() == 3 && args.first() == QLatin1String("copy")) {
-        try {
-            return copyCommand(args.at(1), args.at(2), env);
-        } catch (const Refused& r) {
-            env.err(QStringLiteral("quillon-admin: ") + r.why);
-        } catch (const seams::Failure& e) {
-            env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(args.at(1)), e.message()));
-        }
-        return kFailed;
-    }
+    if (args.size() == 3 && args.first() == QLatin1String("copy"))
+        return guarded(env, args.at(1), [&] { return copyCommand(args.at(1), args.at(2), env); });
     static const QStringList commands{"create", "pack", "upgrade", "check"};
     if (args.size() != 2 || !commands.contains(args.first())) {
         env.err(args.isEmpty()
@@ -713,7 +612,7 @@ int run(const QStringList& args, const Environment& given) {
     }
     const QString& command = args.at(0);
     const QString& dir = args.at(1);
-    try {
+    return guarded(env, dir, [&] {
         if (command == QLatin1String("create"))
             return create(dir, env);
         if (command == QLatin1String("pack"))
@@ -721,15 +620,7 @@ int run(const QStringList& args, const Environment& given) {
         if (command == QLatin1String("upgrade"))
             return upgradeCommand(dir, env);
         return check(dir, env);
-    } catch (const Refused& r) {
-        env.err(QStringLiteral("quillon-admin: ") + r.why);
-    } catch (const seams::Failure& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(shown(dir), e.message()));
-    } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2")
-                    .arg(shown(dir), QString::fromLocal8Bit(e.what())));
-    }
-    return kFailed;
+    });
 }
 
 } // namespace admin

@@ -1,5 +1,6 @@
 #include "admin/exports.h"
 
+#include "admin/common.h"
 #include "calendar/dates/dates.h"
 #include "einvoice/write.h"
 #include "export/rows.h"
@@ -43,15 +44,6 @@ namespace {
 using exporting::Column;
 using exporting::Rows;
 using exporting::Type;
-
-struct Refused {
-    QString why;
-    int code = kFailed;
-};
-
-[[noreturn]] void wrongUsage(const QString& why) {
-    throw Refused{why + QStringLiteral("; see quillon-admin --help"), kUsage};
-}
 
 // DIR NAME followed by "--option value" pairs, each option at most once.
 struct Arguments {
@@ -98,46 +90,6 @@ void onlyThese(const Arguments& a, const QString& command, const QStringList& ta
     for (auto it = a.options.cbegin(); it != a.options.cend(); ++it)
         if (!taken.contains(it.key()))
             wrongUsage(QStringLiteral("%1 %2 does not take %3").arg(command, a.name, it.key()));
-}
-
-store::Database openData(const QString& dir) {
-    if (store::server::isEntry(dir)) {
-        // The server says itself what keeps it from serving the data set.
-        const store::DataSetLocation where = [&] {
-            try {
-                return store::DataSetLocation::resolve(dir);
-            } catch (const store::LocationError& e) {
-                throw Refused{
-                    QStringLiteral("%1: refused: %2").arg(store::shownEntry(dir), e.message())};
-            }
-        }();
-        try {
-            return store::openDataSet(where);
-        } catch (const store::ServerError&) {
-            throw;
-        } catch (const store::Error& e) {
-            throw Refused{QStringLiteral("refused: %1").arg(e.message())};
-        }
-    }
-    if (dir.contains(QChar::ReplacementCharacter))
-        throw Refused{QStringLiteral("%1: the folder name is not valid UTF-8").arg(dir)};
-    if (!QFileInfo(dir).isDir())
-        throw Refused{QStringLiteral("%1: no such folder").arg(dir)};
-    const store::DataSetLocation where = [&] {
-        try {
-            return store::DataSetLocation::resolve(dir);
-        } catch (const store::LocationError& e) {
-            throw Refused{QStringLiteral("%1: refused: %2").arg(dir, e.message())};
-        }
-    }();
-    if (!where.hasContainer())
-        throw Refused{QStringLiteral("%1: not a data set (no %2)")
-                          .arg(dir, QFileInfo(where.container()).fileName())};
-    try {
-        return store::openDataSet(where);
-    } catch (const store::Error& e) {
-        throw Refused{QStringLiteral("%1: refused: %2").arg(where.container(), e.message())};
-    }
 }
 
 // Dates as ISO (2024-03-31) or in the data set's display order.
@@ -451,7 +403,7 @@ int exportList(const QStringList& args, const Environment& env) {
     const QString out = a.value(QStringLiteral("--out"));
     if (out.isEmpty() && *format == exporting::Format::Xlsx)
         wrongUsage(QStringLiteral("export: a workbook needs --out FILE"));
-    store::Database db = openData(a.dir);
+    store::Database db = openDataSetArgument(a.dir).db;
     // Refused before anything is read.
     if (!out.isEmpty())
         refuseUnwritable(out);
@@ -516,7 +468,7 @@ int runReport(const QStringList& args, const Environment& env) {
               source->takes + QStringList{QStringLiteral("--pdf"), QStringLiteral("--out")});
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw Refused{QStringLiteral("reports need the program's graphics (a QGuiApplication)")};
-    store::Database db = openData(a.dir);
+    store::Database db = openDataSetArgument(a.dir).db;
     refuseUnwritable(pdf);
     const shell::DateOrder order = store::readSettings(db).dateOrder;
     report::Data data;
@@ -590,7 +542,7 @@ int writeEInvoice(const QStringList& args, const Environment& env) {
         wrongUsage(QStringLiteral("einvoice needs --format cii or --format ubl"));
     const QString out = a.value(QStringLiteral("--out"));
     const QString number = a.value(QStringLiteral("--invoice"));
-    store::Database db = openData(a.dir);
+    store::Database db = openDataSetArgument(a.dir).db;
     if (!out.isEmpty())
         refuseUnwritable(out);
     // Nothing is stored until every check has passed and the file is open.
@@ -696,7 +648,7 @@ int recordPaymentCommand(const QStringList& args, const Environment& env) {
     if (a.has(QStringLiteral("--overpay")) && a.value(QStringLiteral("--overpay")) != QLatin1String("yes"))
         wrongUsage(QStringLiteral("payment: --overpay takes yes"));
     const bool early = yesOption(a, QStringLiteral("payment"), QStringLiteral("--early"));
-    store::Database db = openData(a.dir);
+    store::Database db = openDataSetArgument(a.dir).db;
     const QDate date = dateArgument(a, QStringLiteral("--date"), store::readSettings(db).dateOrder);
     const QString invoice = a.value(QStringLiteral("--invoice"));
     const store::PaymentResult r = store::recordPayment(
@@ -758,7 +710,7 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
         for (const QString& code : lines.split(QLatin1Char(',')))
             if (!code.trimmed().isEmpty())
                 req.lines << code.trimmed();
-    store::Database db = openData(a.dir);
+    store::Database db = openDataSetArgument(a.dir).db;
     req.date = a.has(QStringLiteral("--date"))
                    ? dateArgument(a, QStringLiteral("--date"), store::readSettings(db).dateOrder)
                    : env.today;
@@ -810,42 +762,26 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
     return kFailed;
 }
 
-template <class F> int guarded(const QStringList& args, const Environment& env, F&& command) {
-    const QString dir = args.value(0);
-    try {
-        return command(args, env);
-    } catch (const Refused& r) {
-        env.err(QStringLiteral("quillon-admin: ") + r.why);
-        return r.code;
-    } catch (const seams::Failure& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2").arg(store::shownEntry(dir), e.message()));
-    } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1: %2")
-                    .arg(store::shownEntry(dir), QString::fromLocal8Bit(e.what())));
-    }
-    return kFailed;
-}
-
 } // namespace
 
 int exportCommand(const QStringList& args, const Environment& env) {
-    return guarded(args, env, exportList);
+    return guarded(env, args.value(0), [&] { return exportList(args, env); });
 }
 
 int reportCommand(const QStringList& args, const Environment& env) {
-    return guarded(args, env, runReport);
+    return guarded(env, args.value(0), [&] { return runReport(args, env); });
 }
 
 int einvoiceCommand(const QStringList& args, const Environment& env) {
-    return guarded(args, env, writeEInvoice);
+    return guarded(env, args.value(0), [&] { return writeEInvoice(args, env); });
 }
 
 int paymentCommand(const QStringList& args, const Environment& env) {
-    return guarded(args, env, recordPaymentCommand);
+    return guarded(env, args.value(0), [&] { return recordPaymentCommand(args, env); });
 }
 
 int creditNoteCommand(const QStringList& args, const Environment& env) {
-    return guarded(args, env, makeCreditNoteCommand);
+    return guarded(env, args.value(0), [&] { return makeCreditNoteCommand(args, env); });
 }
 
 QString exportUsage() {

@@ -1,5 +1,6 @@
 #include "admin/imports.h"
 
+#include "admin/common.h"
 #include "importing/oldtables.h"
 #include "importing/spreadsheet.h"
 #include "platform/os/paths.h"
@@ -16,20 +17,11 @@ namespace admin {
 
 namespace {
 
-struct Refused {
-    QString why;
-    int code = kFailed;
-};
-
 // A table refused for records past its header's count: how to take them.
 QString withBeyondCountHint(const QString& why, bool beyondCount) {
     return beyondCount ? why + QStringLiteral("; give --beyond-count to import them as well, each "
                                               "checked like the rest")
                        : why;
-}
-
-[[noreturn]] void wrongUsage(const QString& why) {
-    throw Refused{why + QStringLiteral("; see quillon-admin --help"), kUsage};
 }
 
 QString summaryLine(const importing::TableSummary& s, bool dryRun) {
@@ -232,29 +224,14 @@ int importTables(const QStringList& args, const Environment& env) {
     return kOk;
 }
 
-// The work's refusal or failure as one line on the error channel.
-int reported(const Environment& env, const std::function<int()>& work) {
-    try {
-        return work();
-    } catch (const Refused& r) {
-        env.err(QStringLiteral("quillon-admin: ") + r.why);
-        return r.code;
-    } catch (const seams::Failure& e) {
-        env.err(QStringLiteral("quillon-admin: %1").arg(e.message()));
-    } catch (const std::exception& e) {
-        env.err(QStringLiteral("quillon-admin: %1").arg(QString::fromLocal8Bit(e.what())));
-    }
-    return kFailed;
-}
-
 } // namespace
 
 int importTablesCommand(const QStringList& args, const Environment& env) {
-    return reported(env, [&] { return importTables(args, env); });
+    return guarded(env, {}, [&] { return importTables(args, env); });
 }
 
 int importSheetCommand(const QStringList& args, const Environment& env) {
-    return reported(env, [&] {
+    return guarded(env, {}, [&] {
         if (args.size() < 4 || args.at(2) != QLatin1String("--from"))
             wrongUsage(
                 QStringLiteral("import takes DIR clients|employees|activities|wip --from FILE "
@@ -283,30 +260,9 @@ int importSheetCommand(const QStringList& args, const Environment& env) {
                 wrongUsage(QStringLiteral("import does not take %1").arg(a));
             }
         }
-        if (dir.contains(QChar::ReplacementCharacter))
-            throw Refused{QStringLiteral("%1: the folder name is not valid UTF-8").arg(dir)};
-        if (!store::server::isEntry(dir) && !QFileInfo(dir).isDir())
-            throw Refused{QStringLiteral("%1: no such folder").arg(dir)};
-        const store::DataSetLocation where = [&] {
-            try {
-                return store::DataSetLocation::resolve(dir);
-            } catch (const store::LocationError& e) {
-                throw Refused{
-                    QStringLiteral("%1: refused: %2").arg(store::shownEntry(dir), e.message())};
-            }
-        }();
-        if (!where.isServer() && !where.hasContainer())
-            throw Refused{QStringLiteral("%1: not a data set (no %2)")
-                              .arg(dir, QFileInfo(where.container()).fileName())};
-        store::Database db = [&] {
-            try {
-                return store::openDataSet(where);
-            } catch (const store::ServerError&) {
-                throw;
-            } catch (const store::Error& e) {
-                throw Refused{QStringLiteral("refused: %1").arg(e.message())};
-            }
-        }();
+        DataSetArgument data = openDataSetArgument(dir);
+        store::Database& db = data.db;
+        const store::DataSetLocation& where = data.where;
         // As a workstation: no pack or upgrade meanwhile.
         std::optional<store::DataSetHold> hold = store::DataSetHold::open(where);
         if (!hold)

@@ -2,6 +2,7 @@
 #include "admin/commands.h"
 #include "platform/os/paths.h"
 #include "platform/os/terminal.h"
+#include "seams/system/system.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     };
     admin::Environment env;
     env.whereami = platform::programFolder();
-    env.today = QDate::currentDate();
+    env.today = seams::SystemClock().today();
     env.out = print(stdout);
     env.err = print(stderr);
     env.write = [](QByteArrayView bytes) {

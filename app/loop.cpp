@@ -21,15 +21,11 @@
 
 namespace app {
 
-namespace {
-const QString kMultiple = QStringLiteral("MULTIPLE");
-}
-
 bool getDataLocation(shell::Context& ctx) {
     const auto picked = ctx.screens->open<registry::screen::PickData>();
     if (ctx.app.ended() || !picked || picked->folder.isEmpty())
         return false;
-    ctx.g.datalocation = picked->folder;
+    ctx.dataset->select(picked->folder);
     shell::updateIniFile(ctx.g);
     return true;
 }
@@ -41,15 +37,15 @@ QString lockedTitle(const QString& dataFolder) {
            QStringLiteral(" exists");
 }
 
-bool clearLockMarker(shell::Context& ctx, const QString& dataFolder) {
-    if (!store::markerPresent(dataFolder))
+bool clearLockMarker(shell::Context& ctx, const store::DataSetLocation& where) {
+    if (!store::markerPresent(where))
         return true;
-    shell::tolerate([&] { return store::removeStaleMarker(dataFolder); });
-    if (!store::markerPresent(dataFolder))
+    shell::tolerate([&] { store::clearStaleMarker(where); });
+    if (!store::markerPresent(where))
         return true;
     // Whichever button is pressed, another workstation is rebuilding the data set.
-    ctx.messages.show(
-        {kLockedText, lockedTitle(dataFolder), seams::Buttons::OkCancel, seams::Icon::None});
+    ctx.messages.show({kLockedText, lockedTitle(ctx.dataset->entry()), seams::Buttons::OkCancel,
+                       seams::Icon::None});
     ctx.app.endProgram(0);
     return false;
 }
@@ -126,7 +122,7 @@ bool onePass(shell::Context& ctx) {
     const QString folder = ctx.dataset->entry();
     const std::optional<store::DataSetLocation> where = resolved(ctx);
     if (!where || (onServer && !usableServer(ctx, *where))) {
-        g.datalocation = kMultiple;
+        ctx.dataset->clear();
         g.project.clear();
         return true;
     }
@@ -135,7 +131,7 @@ bool onePass(shell::Context& ctx) {
     if (!onServer)
         shell::tolerate([&] { return QDir::setCurrent(folder); });
 
-    if (!clearLockMarker(ctx, folder))
+    if (!clearLockMarker(ctx, *where))
         return false;
 
     if (!onServer && !where->hasContainer()) {
@@ -149,12 +145,12 @@ bool onePass(shell::Context& ctx) {
             if (ctx.app.ended())
                 return false;
         } else {
-            g.datalocation = kMultiple;
+            ctx.dataset->clear();
         }
     }
 
     if (!onServer && where->hasContainer() && !usableContainer(ctx, *where)) {
-        g.datalocation = kMultiple;
+        ctx.dataset->clear();
         g.project.clear();
         return true;
     }
@@ -185,7 +181,7 @@ bool onePass(shell::Context& ctx) {
         }
         if (ctx.app.ended())
             return false;
-        g.datalocation = kMultiple;
+        ctx.dataset->clear();
     }
     g.project.clear();
     return true;

@@ -4,6 +4,7 @@
 // main menu; when the main menu closes the list is shown again.
 
 #include "shell/core/context.h"
+#include "store/datasets/location.h"
 
 #include <QString>
 
@@ -18,9 +19,10 @@ inline const QString kLockedText = QStringLiteral("System Is Locked - Try Later"
 // "{data folder}LOCKED.DCT exists"
 QString lockedTitle(const QString& dataFolder);
 
-// Removes a stale lock marker from the folder. False (after the message, with
-// the program ended) when another workstation holds it.
-bool clearLockMarker(shell::Context& ctx, const QString& dataFolder);
+// Removes a stale lock marker from the data set the loop resolved. False
+// (after the message, with the program ended) when another workstation holds
+// it.
+bool clearLockMarker(shell::Context& ctx, const store::DataSetLocation& where);
 
 // The chores of every opening of a data set, each ignoring any error: delete
 // PKZIP25.EXE from the program folder; create DEFAULTS there, the temporary

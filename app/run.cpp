@@ -3,6 +3,7 @@
 #include "app/loop.h"
 #include "app/screens.h"
 #include "report/ui/preview.h"
+#include "seams/system/system.h"
 #include "seams/widgets/real.h"
 #include "seams/widgets/screens.h"
 #include "shell/core/version.h"

@@ -42,7 +42,7 @@ ArchiveScreen::ArchiveScreen(shell::Context& context, Use use, QWidget* parent)
       use_(use) {
     const bool backingUp = use == Use::BackUp;
     auto* jobNo = display(this, QStringLiteral("JobNo"), ctx.g.project);
-    auto* pathToData = display(this, QStringLiteral("PathToData"), ctx.g.datalocation);
+    auto* pathToData = display(this, QStringLiteral("PathToData"), ctx.dataset->chosen());
     pathToExpt_ = display(this, QStringLiteral("PathToExpt"), ctx.g.export_path);
     auto* choose = button(QStringLiteral("GetPathToExpt"), QStringLiteral("..."));
     choose->setAccessibleName(QStringLiteral("Choose the folder"));
@@ -93,7 +93,7 @@ void ArchiveScreen::error(const QString& text) {
 }
 
 bool ArchiveScreen::pathsAllowed(const QString& backupFolder) {
-    if (!backupFolder.isEmpty() && store::backupInsideData(backupFolder, ctx.g.datalocation)) {
+    if (!backupFolder.isEmpty() && store::backupInsideData(backupFolder, ctx.dataset->chosen())) {
         error(QStringLiteral("Current and Back-Up Paths are the same!"));
         return false;
     }
@@ -134,7 +134,7 @@ void ArchiveScreen::backUp() {
     message_->setText(QStringLiteral("** Zipping Up Data **"));
     message_->repaint();
     store::ArchiveJob job;
-    job.dataFolder = ctx.g.datalocation;
+    job.dataFolder = ctx.dataset->chosen();
     job.backupFolder = b;
     job.archiveName = store::archiveName(ctx.g.project, ctx.g.systemname);
     job.archiver = ctx.g.zippath + ctx.g.zipexe;
@@ -171,7 +171,7 @@ void ArchiveScreen::restore() {
     message_->setText(QStringLiteral("** Copying Data **"));
     message_->repaint();
     store::ArchiveJob job;
-    job.dataFolder = ctx.g.datalocation;
+    job.dataFolder = ctx.dataset->chosen();
     job.backupFolder = b;
     job.archiveName = a;
     job.archiver = ctx.g.zippath + ctx.g.zipexe;

@@ -4,6 +4,7 @@
 #include "shell/core/inifile.h"
 #include "shell/core/procedures.h"
 #include "shell/core/usual.h"
+#include "store/datasets/handle.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,7 +110,7 @@ void ZipLoc::chooseFile() {
         zipPath_->setText(file.left(at));
         zipExe_->setText(file.mid(at));
     }
-    shell::tolerate([this] { return QDir::setCurrent(ctx.g.datalocation); });
+    shell::tolerate([this] { return QDir::setCurrent(ctx.dataset->chosen()); });
 }
 
 void ZipLoc::save() {

@@ -242,7 +242,7 @@ void EditProj::showLogo(const QByteArray& picture) {
 void EditProj::changeLogoClicked() {
     seams::FileChoice choice;
     choice.title = QStringLiteral("Change Report Logo");
-    choice.startFolder = ctx.g.datalocation;
+    choice.startFolder = ctx.dataset->chosen();
     choice.extensions = {QStringLiteral("BMP")};
     choice.fileLabel = QStringLiteral("Select Logo file");
     choice.acceptLabel = QStringLiteral("OK");

@@ -61,8 +61,8 @@ private:
 } // namespace
 
 void importOldTables(shell::ui::Screen& from, shell::Context& ctx) {
-    shell::Globals& g = ctx.g;
-    const QString old = ctx.choosers.chooseFolder(QStringLiteral("Folder of the Old Tables"), g.datalocation);
+    const QString old = ctx.choosers.chooseFolder(QStringLiteral("Folder of the Old Tables"),
+                                                  ctx.dataset->chosen());
     if (old.isEmpty())
         return;
     const QString dest = ctx.choosers.chooseFolder(QStringLiteral("Folder for the New Data Set"), QString());

@@ -5,6 +5,7 @@
 #include "shell/core/procedures.h"
 #include "shell/core/usual.h"
 #include "store/datasets/entry.h"
+#include "store/datasets/handle.h"
 #include "store/datasets/server.h"
 #include "store/engine/names.h"
 
@@ -400,14 +401,14 @@ void PickData::select() {
     const QString folder = withoutTrailingBlanks(dataPath_->text());
     if (folder.isEmpty())
         return;
-    g.datalocation = folder;
+    ctx.dataset->select(folder);
     g.projtitle = desc_->text();
     g.lastproject = desc_->text();
     // A server data set is looked at by the data-set loop, which explains a
     // server that cannot be used.
     if (store::server::isEntry(folder.trimmed())) {
         use_.reset();
-        g.datalocation = folder.trimmed();
+        ctx.dataset->select(folder.trimmed());
         finish(screen::PickData::Result{folder.trimmed()});
         return;
     }

@@ -1,14 +1,11 @@
 #include "seams/widgets/real.h"
 
-#include "platform/os/files.h"
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -126,24 +123,6 @@ QStringList SystemChoosers::printerNames() {
 
 // The preview's print dialog offers the printers itself.
 void SystemChoosers::usePrinter(const QString&) {}
-
-int SystemProcesses::run(const QString& program, const QStringList& args, const QString& folder) {
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(args);
-    if (!folder.isEmpty())
-        p.setWorkingDirectory(folder);
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    // Nobody waits for it once we are gone.
-    p.setChildProcessModifier(platform::endWithParent);
-    p.start();
-    if (!p.waitForStarted())
-        return -1;
-    p.waitForFinished(-1);
-    if (p.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return p.exitCode();
-}
 
 void ExitApp::endProgram(int exitCode) {
     if (beforeExit)

@@ -1,11 +1,11 @@
 #pragma once
-// The seams as the product uses them: standard message boxes, the system's
-// choosers and printers, real processes, and a real end of the program.
+// The seams as the product uses them that need widgets: standard message
+// boxes, the system's choosers and printers, and a real end of the program
+// (the clock and processes: seams/system/).
 
 #include "seams/interfaces/app.h"
 #include "seams/interfaces/choosers.h"
 #include "seams/interfaces/messages.h"
-#include "seams/interfaces/processes.h"
 
 #include <functional>
 
@@ -24,11 +24,6 @@ public:
     std::optional<QString> choosePrinter(const QString& current) override;
     QStringList printerNames() override;
     void usePrinter(const QString& name) override;
-};
-
-class SystemProcesses final : public Processes {
-public:
-    int run(const QString& program, const QStringList& args, const QString& folder) override;
 };
 
 class ExitApp final : public App {

@@ -15,9 +15,13 @@ namespace shell {
 // The line break inside messages (and the configuration file's lines).
 inline const QString crlf = QStringLiteral("\r\n");
 
+// What datalocation holds while no data set is open.
+inline const QString kNoDataSet = QStringLiteral("MULTIPLE");
+
 // Kept though nothing reads them: `filehandle`, `lastlocation`, `option`,
 // `warning`, `date`, `reftime` and `okflg`, the program's documented globals,
 // written where the design says (results also travel as screen results).
+
 struct Globals {
     // System and installation
     QString systemname = QStringLiteral("Quillon");
@@ -35,7 +39,7 @@ struct Globals {
     QString fixdays;
 
     // Configuration file
-    QString datalocation = QStringLiteral("MULTIPLE");
+    QString datalocation = kNoDataSet;
     bool multidata = false;
     QString lastproject;
     QString lastlocation;

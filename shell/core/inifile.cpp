@@ -70,7 +70,7 @@ QStringList splitIniLines(const QByteArray& bytes, int count) {
 
 QByteArray iniFileContent(const Globals& g) {
     const QStringList values = {
-        g.multidata ? QStringLiteral("MULTIPLE") : g.datalocation,
+        g.multidata ? kNoDataSet : g.datalocation,
         g.export_path,
         g.import_path,
         g.printername,
@@ -88,7 +88,7 @@ QByteArray iniFileContent(const Globals& g) {
 }
 
 bool readIniFile(Globals& g, seams::Messages& messages, const QStringList& installedPrinters) {
-    g.datalocation = QStringLiteral("MULTIPLE");
+    g.datalocation = kNoDataSet;
     if (!myFile(g.inifile))
         return false;
     QFile file(g.inifile);

@@ -1,11 +1,13 @@
 #pragma once
 // The data set the program has open, as screens reach it (the context's
-// `dataset`). It is named by the globals datalocation and systemname, which
-// the data-set loop, the screens that make, move or restore a data set, and
-// tests set; the handle reads them rather than being set beside them, so it
+// `dataset`). It is named by the globals datalocation and systemname: the
+// data-set list and the loop choose and leave it through the handle (select,
+// clear), the screens that make, move or restore a data set and tests set the
+// global; the handle reads them rather than keeping a copy beside them, so it
 // can never name a data set the program has left. The resolution is kept for
 // as long as the two names stay the same.
 
+#include "shell/core/globals.h"
 #include "store/datasets/dataset.h"
 #include "store/datasets/location.h"
 
@@ -17,10 +19,15 @@ namespace store {
 class DataSetHandle {
 public:
     // Both strings are read at every call: they must outlive the handle.
-    DataSetHandle(const QString& datalocation, const QString& systemname)
+    DataSetHandle(QString& datalocation, const QString& systemname)
         : datalocation_(datalocation), systemname_(systemname) {}
     DataSetHandle(const DataSetHandle&) = delete;
     DataSetHandle& operator=(const DataSetHandle&) = delete;
+
+    // The data set chosen (a folder or server entry as chosen), or none:
+    // datalocation then holds the mark of no data set open.
+    void select(const QString& chosen) { datalocation_ = chosen; }
+    void clear() { datalocation_ = shell::kNoDataSet; }
 
     // Where the data set named now lives. A folder that does not exist yet is
     // resolved again at the next call (it is only made absolute until it
@@ -36,9 +43,12 @@ public:
     // The folder with its closing separator, or the server entry: the
     // location as the store's procedures take it.
     QString entry() const;
+    // The location as it was chosen (the text datalocation holds): what a
+    // screen shows of it and starts a chooser from.
+    const QString& chosen() const { return datalocation_; }
 
 private:
-    const QString& datalocation_;
+    QString& datalocation_;
     const QString& systemname_;
     // The last resolution kept, and the two names it was made from.
     mutable std::optional<DataSetLocation> kept_;

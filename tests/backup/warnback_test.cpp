@@ -38,7 +38,7 @@ TEST(BackupWarningRule, SevenDaysIsFineEightWarnsNoDateWarnsNoFlagNeverWarns) {
 TEST(BackupWarningRule, AppliesToFoldersNotToServerDataSets) {
     const QString systemname = QStringLiteral("Quillon");
     auto applies = [&](const char* datalocation) {
-        const QString text = QString::fromLatin1(datalocation);
+        QString text = QString::fromLatin1(datalocation);
         return backup::backupWarningApplies(store::DataSetHandle(text, systemname));
     };
     for (const char* folder :

@@ -41,6 +41,16 @@ protected:
     // Every file under the temporary folder with a digest of its content.
     QStringList snapshot() const { return testsupport::fileDigests(tmp.path()); }
 
+    // A folder whose container is no database.
+    QString foreignFolder() {
+        const QString foreign = tmp.filePath(QStringLiteral("FOREIGN"));
+        QDir().mkpath(foreign);
+        QFile f(containerPath(foreign));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("SQLite format 3") + QByteArray(200, 'x'));
+        return foreign;
+    }
+
     void makeDataSet() {
         ASSERT_EQ(makeTables({data, home, QDate(2024, 3, 11)}, {}), MakeOutcome::Done);
     }
@@ -186,13 +196,7 @@ TEST_F(AdminTest, UpgradeRaisesAnOlderDataSet) {
 TEST_F(AdminTest, RefusedCommandsSayWhyInOneLineAndChangeNothing) {
     const QString plain = tmp.filePath(QStringLiteral("PLAIN"));
     QDir().mkpath(plain);
-    const QString foreign = tmp.filePath(QStringLiteral("FOREIGN"));
-    QDir().mkpath(foreign);
-    {
-        QFile f(containerPath(foreign));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("SQLite format 3") + QByteArray(200, 'x'));
-    }
+    const QString foreign = foreignFolder();
     const QString other = tmp.filePath(QStringLiteral("OTHER"));
     QDir().mkpath(other);
     {
@@ -246,6 +250,53 @@ TEST_F(AdminTest, RefusedCommandsSayWhyInOneLineAndChangeNothing) {
         ASSERT_EQ(r.err.size(), 1) << what << ": " << r.err.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(r.err.first().contains(c.says)) << what << ": " << r.err.first().toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << what;
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+// Every command that works on the data set named by DIR refuses a DIR that
+// names none with the same line: no such folder, a folder without a data set,
+// a container that is no database.
+TEST_F(AdminTest, EveryCommandOnADataSetRefusesTheSameDirWithTheSameLine) {
+    const QString missing = tmp.filePath(QStringLiteral("MISSING"));
+    const QString plain = tmp.filePath(QStringLiteral("PLAIN"));
+    QDir().mkpath(plain);
+    const QString foreign = foreignFolder();
+    const QString out = tmp.filePath(QStringLiteral("OUT"));
+    QDir().mkpath(out);
+    const QString sheet = tmp.filePath(QStringLiteral("clients.csv"));
+    {
+        QFile f(sheet);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Code,Name\nABLE,Able Ltd\n");
+    }
+    const QList<QStringList> commands{
+        {"check"},
+        {"pack"},
+        {"upgrade"},
+        {"backup", "--to", out},
+        {"restore", "--from", out},
+        {"export", "clients", "--format", "csv"},
+        {"report", "ALLWIP", "--pdf", QDir(out).filePath("x.pdf")},
+        {"einvoice", "--invoice", "1", "--format", "cii"},
+        {"payment", "--invoice", "1", "--amount", "1", "--date", "2024-01-02"},
+        {"credit-note", "--invoice", "1"},
+        {"import", "clients", "--from", sheet},
+    };
+    const QStringList before = snapshot();
+    for (const QString& dir : {missing, plain, foreign}) {
+        QString first;
+        for (const QStringList& c : commands) {
+            const Result r = admin(QStringList{c.first(), dir} + c.mid(1));
+            const std::string what = (c.first() + QLatin1Char(' ') + dir).toStdString();
+            EXPECT_EQ(r.code, 1) << what;
+            ASSERT_EQ(r.err.size(), 1) << what << ": " << r.errors().toStdString();
+            if (first.isEmpty())
+                first = r.err.first();
+            EXPECT_EQ(r.err.first(), first) << what;
+        }
+        EXPECT_TRUE(first.startsWith(QStringLiteral("quillon-admin: ") + dir))
+            << first.toStdString();
     }
     EXPECT_EQ(snapshot(), before);
 }

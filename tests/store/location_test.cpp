@@ -241,7 +241,7 @@ TEST_F(LocationTest, AHandleFollowsItsNamesAndKeepsWhatTheyFirstResolvedTo) {
 TEST_F(LocationTest, AHandleResolvesAFolderAgainUntilItExists) {
     const QString link = tmp.filePath(QStringLiteral("L"));
     ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("A")), link));
-    const QString datalocation = link + QStringLiteral("/NEW");
+    QString datalocation = link + QStringLiteral("/NEW");
     const QString systemname = QStringLiteral("Quillon");
     const DataSetHandle handle(datalocation, systemname);
     EXPECT_EQ(handle.location().folder(), datalocation + u'/');

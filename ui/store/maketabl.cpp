@@ -101,7 +101,7 @@ MakeTablScreen::MakeTablScreen(shell::Context& c, bool startupMode, QWidget* par
 
 void MakeTablScreen::activated() {
     message_->setText(QStringLiteral("Database in: ") +
-                      store::shownEntry(ctx.g.datalocation.trimmed()));
+                      store::shownEntry(ctx.dataset->chosen().trimmed()));
     doit_->setFocus();
     if (!startup_)
         return;
