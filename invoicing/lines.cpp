@@ -121,7 +121,7 @@ void LinesView::rowChanged() {
 
 void LinesView::print() {
     store::Database db = ctx.dataset->open();
-    report::sources::Request r = report::sources::fromGlobals(ctx.g);
+    report::sources::Request r = report::sources::ofRun(ctx.g);
     r.invoice = invoice_;
     r.client = client_;
     if (use_ == Use::Invoice) {

@@ -296,8 +296,11 @@ void Register::printClicked() {
         return;
     if (store::invoiceHasLines(db_, c->code)) {
         g.chgtotal = store::invoiceLinesSnapshot(db_, g.tempdir, c->code).total;
-        report::run(ctx, QStringLiteral("INVOICEDETLS"),
-                    report::sources::invoiceDetails(db_, report::sources::fromGlobals(g)));
+        report::sources::Request r = report::sources::ofRun(g);
+        r.invoice = c->code;
+        r.client = c->client;
+        r.chgtotal = g.chgtotal;
+        report::run(ctx, QStringLiteral("INVOICEDETLS"), report::sources::invoiceDetails(db_, r));
     } else {
         ctx.messages.ok(QStringLiteral("No Invoice Details to report"),
                         QStringLiteral("No details"), seams::Icon::Exclamation);

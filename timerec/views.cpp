@@ -70,9 +70,9 @@ PrnWip::PrnWip(shell::Context& context, QWidget* parent)
 }
 
 void PrnWip::preview() {
-    shell::Globals& g = ctx.g;
-    g.acttype = actType_->code();
-    const report::sources::Request r = report::sources::fromGlobals(g);
+    ctx.g.acttype = actType_->code();
+    report::sources::Request r = report::sources::ofRun(ctx.g);
+    r.acttype = r.activity = actType_->code();
     if (summary_->isChecked())
         report::run(ctx, QStringLiteral("SUMMWIP"), report::sources::summWip(db_, r));
     else
@@ -152,10 +152,9 @@ WipView::WipView(shell::Context& context, Of of, const QString& code, shell::Mon
         message_->setText(QStringLiteral("W.I.P. for : ") +
                           store::getDescByCode(db_, code_).trimmed() +
                           QStringLiteral(" Total Value :") + total12(total_));
-        qint64 minutes = 0;
         for (const store::TimeEntry& e : all_)
-            minutes += e.minutes;
-        g.hrstotal = static_cast<int>(minutes);
+            minutes_ += e.minutes;
+        g.hrstotal = static_cast<int>(minutes_);
     } else {
         message_->setText(
             QStringLiteral("Work In Progress for : ") +
@@ -172,7 +171,7 @@ WipView::WipView(shell::Context& context, Of of, const QString& code, shell::Mon
 void WipView::filter() {
     const QString act = actType_->code();
     if (!act.isEmpty())
-        ctx.g.acttype = act;
+        ctx.g.acttype = acttype_ = act;
     QList<store::TimeEntry> shown;
     shell::Money total;
     const QString whole = act.leftJustified(store::kTimeEntryActivityWidth);
@@ -197,9 +196,11 @@ void WipView::rowChanged() {
 void WipView::preview() {
     // The rows as the list shows them: the snapshot under the view's filter,
     // with the values in force for the one it was opened on.
-    report::sources::Request r = report::sources::fromGlobals(ctx.g);
+    report::sources::Request r = report::sources::ofRun(ctx.g);
     (of_ == Of::Client ? r.client : r.worker) = code_;
     r.chgtotal = total_;
+    r.hrstotal = minutes_;
+    r.acttype = acttype_;
     r.activity = actType_->code();
     r.of = of_ == Of::Client ? report::sources::WipOf::Client : report::sources::WipOf::Employee;
     report::run(ctx, QStringLiteral("CLNTWIP"), report::sources::clientWip(db_, r));

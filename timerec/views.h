@@ -49,6 +49,8 @@ private:
     store::Database db_;
     QString code_;       // the client's or the employee's
     shell::Money total_; // of all the snapshot's rows
+    qint64 minutes_ = 0; // of all the snapshot's rows (client view)
+    QString acttype_;    // the last activity the filter was given, kept when emptied
     QList<store::TimeEntry> all_;
     EntryModel* model_ = nullptr;
     shell::ui::Grid* grid_ = nullptr;
