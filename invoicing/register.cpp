@@ -8,7 +8,6 @@
 #include "report/sources/invoices.h"
 #include "report/layout/run.h"
 #include "ui/shell/grid.h"
-#include "store/domain/comments.h"
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/domain/payments.h"
@@ -55,8 +54,6 @@ Register::Register(shell::Context& context, QWidget* parent)
     grid_->setAccessibleName(QStringLiteral("Invoices"));
     grid_->setMinimumWidth(560);
 
-    comments_ = commentsBox(this, true);
-    comments_->installEventFilter(this);
     auto* add = button(QStringLiteral("AddInvoice"), QStringLiteral("&Add Invoice"));
     auto* edit = button(QStringLiteral("EditInvoice"), QStringLiteral("&Edit Invoice"));
     auto* del = button(QStringLiteral("Delete"), QStringLiteral("&Delete Invoice"));
@@ -83,13 +80,13 @@ Register::Register(shell::Context& context, QWidget* parent)
     connect(print, &QToolButton::clicked, this, [this] { printClicked(); });
 
     QLabel* printLabel = labelFor(QStringLiteral("Print Preview"), print);
-    layOutList(
+    comments_ = layOutList(
         {.above = {unpaid_},
          .grid = grid_,
-         .below = {labelFor(QStringLiteral("Comments / Notes:"), comments_), comments_},
-         .belowOrder = {comments_},
+         .comments = {{QStringLiteral("Comments / Notes:"), true}},
          .buttons = {add, edit, del, details, print, printLabel, printInvoice, payments, credit},
          .quit = quit});
+    comments_->installEventFilter(this);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
@@ -159,14 +156,13 @@ void Register::refresh(const std::optional<QString>& code) {
         }
     }
     rowChanged();
+    showComment();
     grid_->setFocus();
 }
 
 void Register::rowChanged() {
     const auto row = model_->rowAt(grid_->currentRow());
     commentsOf_ = row ? std::optional<QString>(row->text(kCode)) : std::nullopt;
-    comments_->setPlainText(row ? store::uncodeText(row->text(store::fields::kComments))
-                                : QString());
 }
 
 bool Register::eventFilter(QObject* watched, QEvent* event) {

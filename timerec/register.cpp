@@ -2,7 +2,6 @@
 
 #include "calendar/dates/dates.h"
 #include "ui/shell/grid.h"
-#include "store/domain/comments.h"
 #include "store/datasets/handle.h"
 #include "store/grid/gridmodel.h"
 #include "store/domain/timerec.h"
@@ -89,12 +88,6 @@ Register::Register(shell::Context& context, QWidget* parent)
     grid_->setAccessibleName(QStringLiteral("Work In Progress"));
     heading->setBuddy(grid_);
 
-    comments_ = new QPlainTextEdit(this);
-    comments_->setObjectName(kComments);
-    comments_->setTabChangesFocus(true);
-    comments_->installEventFilter(this);
-    QLabel* commentsLabel = labelFor(QStringLiteral("&Comments / Notes:"), comments_);
-
     QPushButton* addButton =
         button(QStringLiteral("AddWorkInProgress"), QStringLiteral("&Add Work in Progress"));
     QPushButton* deleteButton = button(QStringLiteral("Delete"), QStringLiteral("&Delete W.I.P"));
@@ -102,12 +95,12 @@ Register::Register(shell::Context& context, QWidget* parent)
     print->setToolTip(QStringLiteral("Print Preview"));
     QToolButton* quit = closeButton();
 
-    layOutList({.above = {heading},
-                .grid = grid_,
-                .below = {commentsLabel, comments_},
-                .belowOrder = {comments_},
-                .buttons = {addButton, deleteButton, print},
-                .quit = quit});
+    comments_ = layOutList({.above = {heading},
+                            .grid = grid_,
+                            .comments = {{QStringLiteral("&Comments / Notes:"), true}},
+                            .buttons = {addButton, deleteButton, print},
+                            .quit = quit});
+    comments_->installEventFilter(this);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
@@ -140,6 +133,7 @@ void Register::refresh(std::optional<qint64> recno, bool last) {
         grid_->setCurrentCell(row);
     }
     rowChanged();
+    showComment();
 }
 
 void Register::rowChanged() {
@@ -147,7 +141,6 @@ void Register::rowChanged() {
     const std::optional<store::Row> r = model_->rowAt(row);
     shownRecno_ = r ? std::optional<qint64>(r->recno) : std::nullopt;
     shownCode_ = r ? r->text(store::fields::kCode) : QString();
-    comments_->setPlainText(r ? store::uncodeText(r->text(kComments)) : QString());
 }
 
 bool Register::eventFilter(QObject* watched, QEvent* event) {

@@ -9,7 +9,6 @@
 #include "store/domain/timerec.h"
 
 class QCheckBox;
-class QPlainTextEdit;
 
 namespace shell::ui {
 class Grid;
@@ -42,7 +41,6 @@ public:
 
 private:
     void filter();
-    void rowChanged();
     void preview();
 
     Of of_;
@@ -55,7 +53,6 @@ private:
     EntryModel* model_ = nullptr;
     shell::ui::Grid* grid_ = nullptr;
     PickList* actType_ = nullptr;
-    QPlainTextEdit* comments_ = nullptr;
     QLineEdit* chgTotal_ = nullptr;
     QLineEdit* message_ = nullptr;
 };

@@ -17,6 +17,8 @@
 #include <optional>
 
 class QAbstractButton;
+class QAbstractItemView;
+class QPlainTextEdit;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -104,20 +106,32 @@ protected:
     QPushButton* layOutDetails(const QString& title, QLayout* fields, int stretch = 0);
     // A list screen's layout, top to bottom: what stands above the grid (a
     // heading, the message line, a filter), the grid (it grows with the
-    // window), what stands below it (the comment box under its label, then
-    // fields laid out by the screen), and the button row. Tab runs through the
-    // focusable ones among `above`, the grid, `belowOrder`, the buttons and the
+    // window), the comment box under its label, the fields laid out by the
+    // screen, and the button row. Tab runs through the focusable ones among
+    // `above`, the grid, the comment box, `belowOrder`, the buttons and the
     // close button, in that order.
+    //
+    // The comment box ("COMMENTS") shows the current row's comment (the
+    // model's CommentRole) whenever the grid's current row changes; a
+    // read-only one is disabled, an editable one the screen stores.
+    struct ListComments {
+        QString label;
+        bool editable = false;
+    };
     struct ListParts {
         QList<QWidget*> above = {};
-        QWidget* grid = nullptr;
-        QList<QWidget*> below = {};
+        QAbstractItemView* grid = nullptr;
+        std::optional<ListComments> comments = {};
         QLayout* fields = nullptr;
         QList<QWidget*> belowOrder = {};
         QList<QWidget*> buttons = {};
         QWidget* quit = nullptr;
     };
-    void layOutList(const ListParts& parts);
+    // Gives the comment box (null without one).
+    QPlainTextEdit* layOutList(const ListParts& parts);
+    // Shows the current row's comment again, for a screen that moved the row
+    // with the selection's signals blocked.
+    void showComment();
     // The button row: `buttons` from the left, the close button at the right end.
     static QHBoxLayout* buttonRow(const QList<QWidget*>& buttons, QWidget* quit);
     // Puts the focusable ones of `order` in that tab order.
@@ -146,6 +160,8 @@ private:
     void place();
 
     QToolButton* escButton_ = nullptr;
+    QAbstractItemView* listGrid_ = nullptr;
+    QPlainTextEdit* listComments_ = nullptr;
     bool shownOnce_ = false;
     bool placed_ = false;
 };
