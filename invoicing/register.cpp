@@ -15,10 +15,8 @@
 #include "store/engine/names.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -80,13 +78,16 @@ Register::Register(shell::Context& context, QWidget* parent)
     connect(print, &QToolButton::clicked, this, [this] { printClicked(); });
 
     QLabel* printLabel = labelFor(QStringLiteral("Print Preview"), print);
-    comments_ = layOutList(
+    layOutList(
         {.above = {unpaid_},
          .grid = grid_,
-         .comments = {{QStringLiteral("Comments / Notes:"), true}},
+         .comments = {{QStringLiteral("Comments / Notes:"),
+                       [this](const QString& text) {
+                           if (commentsOf_)
+                               store::setInvoiceComments(db_, *commentsOf_, text);
+                       }}},
          .buttons = {add, edit, del, details, print, printLabel, printInvoice, payments, credit},
          .quit = quit});
-    comments_->installEventFilter(this);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
@@ -163,12 +164,6 @@ void Register::refresh(const std::optional<QString>& code) {
 void Register::rowChanged() {
     const auto row = model_->rowAt(grid_->currentRow());
     commentsOf_ = row ? std::optional<QString>(row->text(kCode)) : std::nullopt;
-}
-
-bool Register::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == comments_ && event->type() == QEvent::FocusOut && commentsOf_)
-        store::setInvoiceComments(db_, *commentsOf_, comments_->toPlainText());
-    return Screen::eventFilter(watched, event);
 }
 
 void Register::addClicked() {

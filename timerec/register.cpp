@@ -9,11 +9,9 @@
 #include "report/sources/wip.h"
 #include "store/engine/names.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,12 +93,12 @@ Register::Register(shell::Context& context, QWidget* parent)
     print->setToolTip(QStringLiteral("Print Preview"));
     QToolButton* quit = closeButton();
 
-    comments_ = layOutList({.above = {heading},
-                            .grid = grid_,
-                            .comments = {{QStringLiteral("&Comments / Notes:"), true}},
-                            .buttons = {addButton, deleteButton, print},
-                            .quit = quit});
-    comments_->installEventFilter(this);
+    layOutList({.above = {heading},
+                .grid = grid_,
+                .comments = {{QStringLiteral("&Comments / Notes:"),
+                              [this](const QString& text) { storeComment(text); }}},
+                .buttons = {addButton, deleteButton, print},
+                .quit = quit});
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { rowChanged(); });
@@ -143,20 +141,11 @@ void Register::rowChanged() {
     shownCode_ = r ? r->text(store::fields::kCode) : QString();
 }
 
-bool Register::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == comments_ && event->type() == QEvent::FocusOut)
-        storeComment();
-    return Screen::eventFilter(watched, event);
-}
-
 // Stored on every leaving, changed or not: the entry's comment is what the
 // box holds, trimmed as every stored comment is.
-void Register::storeComment() {
-    if (!shownRecno_)
-        return;
-    store::setTimeEntryComment(db_, *shownRecno_, shownCode_, comments_->toPlainText());
-    const QSignalBlocker quiet(grid_->selectionModel());
-    grid_->setCurrentCell(model_->refreshAround(grid_->currentRow()));
+void Register::storeComment(const QString& text) {
+    if (shownRecno_)
+        store::setTimeEntryComment(db_, *shownRecno_, shownCode_, text);
 }
 
 void Register::add() {

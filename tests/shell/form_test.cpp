@@ -297,7 +297,8 @@ public:
         fields->addWidget(field);
         memo = layOutList({.above = {heading(QStringLiteral("List")), messageLine(), filter},
                            .grid = grid,
-                           .comments = {{QStringLiteral("&Notes"), true}},
+                           .comments = {{QStringLiteral("&Notes"),
+                                         [this](const QString& text) { stored << text; }}},
                            .fields = fields,
                            .belowOrder = {field},
                            .buttons = {first, labelFor(QStringLiteral("Beside"), first), second},
@@ -311,6 +312,7 @@ public:
     QTableView* grid;
     QCheckBox* filter;
     QLineEdit* field;
+    QStringList stored; // what each leaving of the comment box handed on
 };
 
 TEST_F(FormTest, ListLayoutTabsInItsOrderPastLabelsAndGrowsTheGridOnly) {
@@ -338,7 +340,7 @@ TEST_F(FormTest, ListLayoutTabsInItsOrderPastLabelsAndGrowsTheGridOnly) {
                                                  list.layout()->contentsMargins().right() - 1);
 }
 
-TEST_F(FormTest, TheListsCommentBoxFollowsTheCurrentRow) {
+TEST_F(FormTest, TheListsCommentBoxFollowsTheCurrentRowAndIsHandedOnWhenLeft) {
     ListProbe list(ctx);
     EXPECT_EQ(list.memo->objectName(), QStringLiteral("COMMENTS"));
     EXPECT_TRUE(list.memo->isEnabled());
@@ -353,6 +355,16 @@ TEST_F(FormTest, TheListsCommentBoxFollowsTheCurrentRow) {
     EXPECT_EQ(list.memo->toPlainText(), QString());
     list.showComment();
     EXPECT_EQ(list.memo->toPlainText(), QStringLiteral("second"));
+
+    list.show();
+    QApplication::setActiveWindow(&list);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    list.memo->setFocus();
+    list.memo->setPlainText(QStringLiteral("typed"));
+    list.grid->setFocus();
+    list.memo->setFocus();
+    list.field->setFocus();
+    EXPECT_EQ(list.stored, (QStringList{"typed", "typed"})) << "every leaving, changed or not";
 }
 
 // The window file is the user's to edit, and anything may stand in its place:

@@ -3,6 +3,7 @@
 #include "platform/os/files.h"
 #include "shell/core/inifile.h"
 #include "shell/core/pagedmodel.h"
+#include "ui/shell/grid.h"
 #include "ui/shell/mainwindow.h"
 
 #include <QAbstractItemView>
@@ -465,12 +466,16 @@ QPlainTextEdit* Screen::layOutList(const ListParts& parts) {
         auto* box = new QPlainTextEdit(this);
         box->setObjectName(QStringLiteral("COMMENTS"));
         box->setTabChangesFocus(true);
-        box->setReadOnly(!parts.comments->editable);
-        box->setEnabled(parts.comments->editable);
+        const bool editable = bool(parts.comments->store);
+        box->setReadOnly(!editable);
+        box->setEnabled(editable);
         layout->addWidget(labelFor(parts.comments->label, box));
         layout->addWidget(box);
-        if (parts.comments->editable)
+        listStore_ = parts.comments->store;
+        if (editable) {
             order << box;
+            box->installEventFilter(this);
+        }
         listComments_ = box;
         connect(parts.grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this] { showComment(); });
@@ -480,6 +485,18 @@ QPlainTextEdit* Screen::layOutList(const ListParts& parts) {
     layout->addLayout(buttonRow(parts.buttons, parts.quit));
     setTabChain(order + parts.belowOrder + parts.buttons + QList<QWidget*>{parts.quit});
     return listComments_;
+}
+
+// A screen being destroyed is past this override: its store may be gone.
+bool Screen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == listComments_ && event->type() == QEvent::FocusOut && listStore_) {
+        listStore_(listComments_->toPlainText());
+        if (auto* grid = qobject_cast<Grid*>(listGrid_)) {
+            const QSignalBlocker quiet(grid->selectionModel());
+            grid->refresh();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Screen::showComment() {

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -112,11 +113,14 @@ protected:
     // close button, in that order.
     //
     // The comment box ("COMMENTS") shows the current row's comment (the
-    // model's CommentRole) whenever the grid's current row changes; a
-    // read-only one is disabled, an editable one the screen stores.
+    // model's CommentRole) whenever the grid's current row changes. With
+    // `store` it is editable: each time it is left, changed or not, its text
+    // goes to `store` (for the row the screen knows it shows) and the grid's
+    // rows are read again, so that coming back shows what was stored. Without,
+    // it is read-only and disabled.
     struct ListComments {
         QString label;
-        bool editable = false;
+        std::function<void(const QString& text)> store = {};
     };
     struct ListParts {
         QList<QWidget*> above = {};
@@ -142,6 +146,9 @@ protected:
     // A label that names `buddy` for the keyboard and for screen readers.
     QLabel* labelFor(const QString& text, QWidget* buddy);
 
+    // Stores the list's editable comment box on leaving (screens that filter
+    // events of their own pass the rest on here).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     // The screen opens where and as large as it was left on this workstation,
@@ -162,6 +169,7 @@ private:
     QToolButton* escButton_ = nullptr;
     QAbstractItemView* listGrid_ = nullptr;
     QPlainTextEdit* listComments_ = nullptr;
+    std::function<void(const QString&)> listStore_;
     bool shownOnce_ = false;
     bool placed_ = false;
 };
