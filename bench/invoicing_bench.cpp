@@ -320,9 +320,12 @@ void BM_InvoicePdf(benchmark::State& state) {
     const QString file = fx->path(QStringLiteral("invoice.pdf"));
     int pages = 0;
     for (auto _ : state) {
-        fx->g.chgtotal = invoiceLinesSnapshot(db, fx->g.tempdir, world().invoice).total;
+        report::sources::Request r = report::sources::ofRun(fx->g);
+        r.invoice = world().invoice;
+        r.client = fx->g.client;
+        r.chgtotal = invoiceLinesSnapshot(db, fx->g.tempdir, world().invoice).total;
         const auto doc = report::prepare(fx->ctx, QStringLiteral("INVOICEDETLS"),
-                                         report::sources::invoiceDetails(db, report::sources::fromGlobals(fx->g)));
+                                         report::sources::invoiceDetails(db, r));
         if (!report::ui::writePdf(*doc, doc->pageLayout(QPageSize(QPageSize::A4)), file))
             state.SkipWithError("not written");
         pages = doc->count();

@@ -3,7 +3,6 @@
 #include "invoicing/common.h"
 #include "kinds/invoicing/kinds.h"
 #include "ui/shell/grid.h"
-#include "store/domain/comments.h"
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/engine/snapshot.h"
@@ -12,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,31 +45,21 @@ History::History(shell::Context& context, const QString& client, shell::Money ch
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setAccessibleName(message->text());
     grid_->setMinimumWidth(460);
-    comments_ = commentsBox(this, false);
     auto* review = button(QStringLiteral("ReviewDetails"), QStringLiteral("&Review Details"));
     connect(review, &QPushButton::clicked, this, [this] { reviewClicked(); });
     auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
 
     layOutList({.above = {message},
                 .grid = grid_,
-                .below = {labelFor(QStringLiteral("Comments / Notes:"), comments_), comments_},
+                .comments = {{QStringLiteral("Comments / Notes:")}},
                 .buttons = {review},
                 .quit = quit});
 
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { rowChanged(); });
     grid_->setCurrentCell(model_->toLast());
-    rowChanged();
     grid_->setFocus();
 }
 
 History::~History() = default;
-
-void History::rowChanged() {
-    const auto row = model_->rowAt(grid_->currentRow());
-    comments_->setPlainText(row ? store::uncodeText(row->text(store::fields::kComments))
-                                : QString());
-}
 
 void History::reviewClicked() {
     const auto recno = model_->recnoAt(grid_->currentRow());
@@ -90,7 +78,7 @@ void History::reviewClicked() {
         const QSignalBlocker quiet(grid_->selectionModel());
         grid_->setCurrentCell(model_->reload(recno));
     }
-    rowChanged();
+    showComment();
     grid_->setFocus();
 }
 

@@ -7,7 +7,6 @@
 #include "store/engine/database.h"
 #include "store/grid/gridmodel.h"
 
-class QPlainTextEdit;
 
 namespace shell::ui {
 class Grid;
@@ -23,7 +22,6 @@ public:
     ~History() override;
 
 private:
-    void rowChanged();
     void reviewClicked();
 
     QString client_;
@@ -31,7 +29,6 @@ private:
     store::Database snapshot_;
     shell::ui::Grid* grid_ = nullptr;
     store::GridModel* model_ = nullptr;
-    QPlainTextEdit* comments_ = nullptr;
 };
 
 } // namespace invoicing

@@ -8,7 +8,6 @@
 #include "report/sources/invoices.h"
 #include "report/layout/run.h"
 #include "ui/shell/grid.h"
-#include "store/domain/comments.h"
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/engine/snapshot.h"
@@ -18,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,7 +80,6 @@ LinesView::LinesView(shell::Context& context, Use use, const QString& invoice,
     grid_->setAccessibleName(message->text());
     grid_->setMinimumWidth(620);
 
-    comments_ = commentsBox(this, false);
     auto* print = printButton(this);
     connect(print, &QToolButton::clicked, this, [this] { LinesView::print(); });
     auto* quit = closeButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
@@ -100,28 +97,19 @@ LinesView::LinesView(shell::Context& context, Use use, const QString& invoice,
     }
     layOutList({.above = {message},
                 .grid = grid_,
-                .below = {labelFor(QStringLiteral("Comments / Notes:"), comments_), comments_},
+                .comments = {{QStringLiteral("Comments / Notes:")}},
                 .buttons = buttons,
                 .quit = quit});
 
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { rowChanged(); });
     grid_->setCurrentCell(model_->toLast());
-    rowChanged();
     grid_->setFocus();
 }
 
 LinesView::~LinesView() = default;
 
-void LinesView::rowChanged() {
-    const auto row = model_->rowAt(grid_->currentRow());
-    comments_->setPlainText(row ? store::uncodeText(row->text(store::fields::kComments))
-                                : QString());
-}
-
 void LinesView::print() {
     store::Database db = ctx.dataset->open();
-    report::sources::Request r = report::sources::fromGlobals(ctx.g);
+    report::sources::Request r = report::sources::ofRun(ctx.g);
     r.invoice = invoice_;
     r.client = client_;
     if (use_ == Use::Invoice) {

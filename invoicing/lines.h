@@ -8,7 +8,6 @@
 #include "store/engine/database.h"
 #include "store/grid/gridmodel.h"
 
-class QPlainTextEdit;
 
 namespace shell::ui {
 class Grid;
@@ -29,7 +28,6 @@ protected:
     void closeClicked() override;
 
 private:
-    void rowChanged();
     void print();
 
     Use use_;
@@ -39,7 +37,6 @@ private:
     shell::Money chgtotal_;
     shell::ui::Grid* grid_ = nullptr;
     store::GridModel* model_ = nullptr;
-    QPlainTextEdit* comments_ = nullptr;
 };
 
 } // namespace invoicing

@@ -8,7 +8,6 @@
 #include "report/sources/invoices.h"
 #include "report/layout/run.h"
 #include "ui/shell/grid.h"
-#include "store/domain/comments.h"
 #include "store/datasets/handle.h"
 #include "store/domain/invoicing.h"
 #include "store/domain/payments.h"
@@ -16,10 +15,8 @@
 #include "store/engine/names.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,8 +52,6 @@ Register::Register(shell::Context& context, QWidget* parent)
     grid_->setAccessibleName(QStringLiteral("Invoices"));
     grid_->setMinimumWidth(560);
 
-    comments_ = commentsBox(this, true);
-    comments_->installEventFilter(this);
     auto* add = button(QStringLiteral("AddInvoice"), QStringLiteral("&Add Invoice"));
     auto* edit = button(QStringLiteral("EditInvoice"), QStringLiteral("&Edit Invoice"));
     auto* del = button(QStringLiteral("Delete"), QStringLiteral("&Delete Invoice"));
@@ -86,8 +81,11 @@ Register::Register(shell::Context& context, QWidget* parent)
     layOutList(
         {.above = {unpaid_},
          .grid = grid_,
-         .below = {labelFor(QStringLiteral("Comments / Notes:"), comments_), comments_},
-         .belowOrder = {comments_},
+         .comments = {{QStringLiteral("Comments / Notes:"),
+                       [this](const QString& text) {
+                           if (commentsOf_)
+                               store::setInvoiceComments(db_, *commentsOf_, text);
+                       }}},
          .buttons = {add, edit, del, details, print, printLabel, printInvoice, payments, credit},
          .quit = quit});
 
@@ -159,20 +157,13 @@ void Register::refresh(const std::optional<QString>& code) {
         }
     }
     rowChanged();
+    showComment();
     grid_->setFocus();
 }
 
 void Register::rowChanged() {
     const auto row = model_->rowAt(grid_->currentRow());
     commentsOf_ = row ? std::optional<QString>(row->text(kCode)) : std::nullopt;
-    comments_->setPlainText(row ? store::uncodeText(row->text(store::fields::kComments))
-                                : QString());
-}
-
-bool Register::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == comments_ && event->type() == QEvent::FocusOut && commentsOf_)
-        store::setInvoiceComments(db_, *commentsOf_, comments_->toPlainText());
-    return Screen::eventFilter(watched, event);
 }
 
 void Register::addClicked() {
@@ -296,8 +287,11 @@ void Register::printClicked() {
         return;
     if (store::invoiceHasLines(db_, c->code)) {
         g.chgtotal = store::invoiceLinesSnapshot(db_, g.tempdir, c->code).total;
-        report::run(ctx, QStringLiteral("INVOICEDETLS"),
-                    report::sources::invoiceDetails(db_, report::sources::fromGlobals(g)));
+        report::sources::Request r = report::sources::ofRun(g);
+        r.invoice = c->code;
+        r.client = c->client;
+        r.chgtotal = g.chgtotal;
+        report::run(ctx, QStringLiteral("INVOICEDETLS"), report::sources::invoiceDetails(db_, r));
     } else {
         ctx.messages.ok(QStringLiteral("No Invoice Details to report"),
                         QStringLiteral("No details"), seams::Icon::Exclamation);

@@ -8,7 +8,6 @@
 #include "store/grid/gridmodel.h"
 
 class QCheckBox;
-class QPlainTextEdit;
 
 namespace shell::ui {
 class Grid;
@@ -21,9 +20,6 @@ class Register : public shell::ui::Screen {
 public:
     explicit Register(shell::Context& ctx, QWidget* parent = nullptr);
     ~Register() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Current {
@@ -52,7 +48,6 @@ private:
     store::Database db_;
     shell::ui::Grid* grid_ = nullptr;
     store::GridModel* model_ = nullptr;
-    QPlainTextEdit* comments_ = nullptr;
     QCheckBox* unpaid_ = nullptr;
     std::optional<QString> commentsOf_; // the invoice the comment box shows
 };

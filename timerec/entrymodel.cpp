@@ -3,6 +3,7 @@
 #include "calendar/dates/dates.h"
 #include "shell/core/pagedmodel.h"
 #include "report/sources/wip.h"
+#include "store/domain/comments.h"
 
 namespace timerec {
 
@@ -69,6 +70,8 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const {
         return int(shell::CellKind::ReadOnly);
     case shell::RecnoRole:
         return e->recno;
+    case shell::CommentRole:
+        return store::uncodeText(e->comments);
     default:
         return {};
     }

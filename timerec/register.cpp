@@ -2,7 +2,6 @@
 
 #include "calendar/dates/dates.h"
 #include "ui/shell/grid.h"
-#include "store/domain/comments.h"
 #include "store/datasets/handle.h"
 #include "store/grid/gridmodel.h"
 #include "store/domain/timerec.h"
@@ -10,11 +9,9 @@
 #include "report/sources/wip.h"
 #include "store/engine/names.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -89,12 +86,6 @@ Register::Register(shell::Context& context, QWidget* parent)
     grid_->setAccessibleName(QStringLiteral("Work In Progress"));
     heading->setBuddy(grid_);
 
-    comments_ = new QPlainTextEdit(this);
-    comments_->setObjectName(kComments);
-    comments_->setTabChangesFocus(true);
-    comments_->installEventFilter(this);
-    QLabel* commentsLabel = labelFor(QStringLiteral("&Comments / Notes:"), comments_);
-
     QPushButton* addButton =
         button(QStringLiteral("AddWorkInProgress"), QStringLiteral("&Add Work in Progress"));
     QPushButton* deleteButton = button(QStringLiteral("Delete"), QStringLiteral("&Delete W.I.P"));
@@ -104,8 +95,8 @@ Register::Register(shell::Context& context, QWidget* parent)
 
     layOutList({.above = {heading},
                 .grid = grid_,
-                .below = {commentsLabel, comments_},
-                .belowOrder = {comments_},
+                .comments = {{QStringLiteral("&Comments / Notes:"),
+                              [this](const QString& text) { storeComment(text); }}},
                 .buttons = {addButton, deleteButton, print},
                 .quit = quit});
 
@@ -140,6 +131,7 @@ void Register::refresh(std::optional<qint64> recno, bool last) {
         grid_->setCurrentCell(row);
     }
     rowChanged();
+    showComment();
 }
 
 void Register::rowChanged() {
@@ -147,23 +139,13 @@ void Register::rowChanged() {
     const std::optional<store::Row> r = model_->rowAt(row);
     shownRecno_ = r ? std::optional<qint64>(r->recno) : std::nullopt;
     shownCode_ = r ? r->text(store::fields::kCode) : QString();
-    comments_->setPlainText(r ? store::uncodeText(r->text(kComments)) : QString());
-}
-
-bool Register::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == comments_ && event->type() == QEvent::FocusOut)
-        storeComment();
-    return Screen::eventFilter(watched, event);
 }
 
 // Stored on every leaving, changed or not: the entry's comment is what the
 // box holds, trimmed as every stored comment is.
-void Register::storeComment() {
-    if (!shownRecno_)
-        return;
-    store::setTimeEntryComment(db_, *shownRecno_, shownCode_, comments_->toPlainText());
-    const QSignalBlocker quiet(grid_->selectionModel());
-    grid_->setCurrentCell(model_->refreshAround(grid_->currentRow()));
+void Register::storeComment(const QString& text) {
+    if (shownRecno_)
+        store::setTimeEntryComment(db_, *shownRecno_, shownCode_, text);
 }
 
 void Register::add() {

@@ -6,7 +6,6 @@
 #include "ui/shell/form.h"
 #include "store/engine/database.h"
 
-class QPlainTextEdit;
 class QPushButton;
 
 namespace shell::ui {
@@ -26,7 +25,6 @@ public:
 
 protected:
     void activated() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::optional<qint64> currentRecno() const;
@@ -34,14 +32,13 @@ private:
     // or it is gone) and makes it current.
     void refresh(std::optional<qint64> recno, bool last = false);
     void rowChanged();
-    void storeComment();
+    void storeComment(const QString& text);
     void add();
     void remove();
 
     store::Database db_;
     shell::ui::Grid* grid_ = nullptr;
     store::GridModel* model_ = nullptr;
-    QPlainTextEdit* comments_ = nullptr;
     // The entry the comment box shows, as it was when shown.
     std::optional<qint64> shownRecno_;
     QString shownCode_;

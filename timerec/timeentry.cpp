@@ -378,8 +378,13 @@ void TimeEntryScreen::saved() {
 }
 
 void TimeEntryScreen::printPreview() {
-    report::sources::Request r = report::sources::fromGlobals(ctx.g);
+    // The week the screen shows, as its week list holds it.
+    report::sources::Request r = report::sources::ofRun(ctx.g);
+    r.worker = shown_.worker;
     r.workerName = shown_.workerName;
+    r.begweek = shown_.monday;
+    r.endweek = shown_.sunday;
+    r.hrstotal = shown_.minutes;
     report::run(ctx, QStringLiteral("TIMESHEET"), report::sources::timesheet(db_, r));
 }
 

@@ -2,7 +2,6 @@
 
 #include "report/layout/run.h"
 #include "ui/shell/grid.h"
-#include "store/domain/comments.h"
 #include "store/datasets/handle.h"
 #include "store/domain/params.h"
 #include "store/domain/reference.h"
@@ -15,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,9 +68,9 @@ PrnWip::PrnWip(shell::Context& context, QWidget* parent)
 }
 
 void PrnWip::preview() {
-    shell::Globals& g = ctx.g;
-    g.acttype = actType_->code();
-    const report::sources::Request r = report::sources::fromGlobals(g);
+    ctx.g.acttype = actType_->code();
+    report::sources::Request r = report::sources::ofRun(ctx.g);
+    r.acttype = r.activity = actType_->code();
     if (summary_->isChecked())
         report::run(ctx, QStringLiteral("SUMMWIP"), report::sources::summWip(db_, r));
     else
@@ -116,10 +114,6 @@ WipView::WipView(shell::Context& context, Of of, const QString& code, shell::Mon
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->setAccessibleName(QStringLiteral("Work In Progress"));
     heading->setBuddy(grid_);
-    comments_ = new QPlainTextEdit(this);
-    comments_->setObjectName(QStringLiteral("COMMENTS"));
-    comments_->setReadOnly(true);
-    comments_->setEnabled(false);
     actType_ = new PickList(QStringLiteral("ActType"), store::kTimeEntryActivityWidth, this);
     actType_->setChoices(store::activityChoices(db_));
     QPushButton* print =
@@ -127,21 +121,20 @@ WipView::WipView(shell::Context& context, Of of, const QString& code, shell::Mon
     QToolButton* quit = closeButton();
 
     auto* fields = new QGridLayout;
-    fields->addWidget(labelFor(QStringLiteral("Comments / Notes:"), comments_), 0, 0, 1, 2);
-    fields->addWidget(comments_, 1, 0, 1, 2);
-    fields->addWidget(labelFor(QStringLiteral("&Only Show Activity"), actType_), 2, 0);
-    fields->addWidget(actType_, 2, 1);
+    fields->addWidget(labelFor(QStringLiteral("&Only Show Activity"), actType_), 0, 0);
+    fields->addWidget(actType_, 0, 1);
     if (of == Of::Client) {
         chgTotal_ = new QLineEdit(this);
         chgTotal_->setObjectName(QStringLiteral("chgTotal"));
         chgTotal_->setReadOnly(true);
         chgTotal_->setEnabled(false);
         chgTotal_->setAlignment(Qt::AlignRight);
-        fields->addWidget(labelFor(QStringLiteral("Total Charge"), chgTotal_), 3, 0);
-        fields->addWidget(chgTotal_, 3, 1);
+        fields->addWidget(labelFor(QStringLiteral("Total Charge"), chgTotal_), 1, 0);
+        fields->addWidget(chgTotal_, 1, 1);
     }
     layOutList({.above = {heading, message_},
                 .grid = grid_,
+                .comments = {{QStringLiteral("Comments / Notes:")}},
                 .fields = fields,
                 .belowOrder = {actType_},
                 .buttons = {print},
@@ -152,18 +145,15 @@ WipView::WipView(shell::Context& context, Of of, const QString& code, shell::Mon
         message_->setText(QStringLiteral("W.I.P. for : ") +
                           store::getDescByCode(db_, code_).trimmed() +
                           QStringLiteral(" Total Value :") + total12(total_));
-        qint64 minutes = 0;
         for (const store::TimeEntry& e : all_)
-            minutes += e.minutes;
-        g.hrstotal = static_cast<int>(minutes);
+            minutes_ += e.minutes;
+        g.hrstotal = static_cast<int>(minutes_);
     } else {
         message_->setText(
             QStringLiteral("Work In Progress for : ") +
             code_.left(store::kPersonCodeWidth).leftJustified(store::kPersonCodeWidth) +
             QStringLiteral(" Total Value :") + total12(total_));
     }
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { rowChanged(); });
     connect(actType_, &QComboBox::currentTextChanged, this, [this] { filter(); });
     connect(print, &QPushButton::clicked, this, [this] { preview(); });
     filter();
@@ -172,7 +162,7 @@ WipView::WipView(shell::Context& context, Of of, const QString& code, shell::Mon
 void WipView::filter() {
     const QString act = actType_->code();
     if (!act.isEmpty())
-        ctx.g.acttype = act;
+        ctx.g.acttype = acttype_ = act;
     QList<store::TimeEntry> shown;
     shell::Money total;
     const QString whole = act.leftJustified(store::kTimeEntryActivityWidth);
@@ -185,21 +175,18 @@ void WipView::filter() {
     if (chgTotal_)
         chgTotal_->setText(total.toString());
     grid_->setCurrentCell(model_->rowCount() - 1);
-    rowChanged();
+    showComment();
     grid_->setFocus();
-}
-
-void WipView::rowChanged() {
-    const store::TimeEntry* e = model_->entryAt(grid_->currentRow());
-    comments_->setPlainText(e ? store::uncodeText(e->comments) : QString());
 }
 
 void WipView::preview() {
     // The rows as the list shows them: the snapshot under the view's filter,
     // with the values in force for the one it was opened on.
-    report::sources::Request r = report::sources::fromGlobals(ctx.g);
+    report::sources::Request r = report::sources::ofRun(ctx.g);
     (of_ == Of::Client ? r.client : r.worker) = code_;
     r.chgtotal = total_;
+    r.hrstotal = minutes_;
+    r.acttype = acttype_;
     r.activity = actType_->code();
     r.of = of_ == Of::Client ? report::sources::WipOf::Client : report::sources::WipOf::Employee;
     report::run(ctx, QStringLiteral("CLNTWIP"), report::sources::clientWip(db_, r));

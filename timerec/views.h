@@ -9,7 +9,6 @@
 #include "store/domain/timerec.h"
 
 class QCheckBox;
-class QPlainTextEdit;
 
 namespace shell::ui {
 class Grid;
@@ -42,18 +41,18 @@ public:
 
 private:
     void filter();
-    void rowChanged();
     void preview();
 
     Of of_;
     store::Database db_;
     QString code_;       // the client's or the employee's
     shell::Money total_; // of all the snapshot's rows
+    qint64 minutes_ = 0; // of all the snapshot's rows (client view)
+    QString acttype_;    // the last activity the filter was given, kept when emptied
     QList<store::TimeEntry> all_;
     EntryModel* model_ = nullptr;
     shell::ui::Grid* grid_ = nullptr;
     PickList* actType_ = nullptr;
-    QPlainTextEdit* comments_ = nullptr;
     QLineEdit* chgTotal_ = nullptr;
     QLineEdit* message_ = nullptr;
 };

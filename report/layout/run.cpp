@@ -16,22 +16,6 @@ QString overrideProblemText(const QString& file, const QString& why) {
         .arg(file, why);
 }
 
-QMap<QString, Value> valuesInForce(const shell::Globals& g, const QStringList& names) {
-    const QMap<QString, Value> all{
-        {QStringLiteral("worker"), g.worker},     {QStringLiteral("client"), g.client},
-        {QStringLiteral("invoice"), g.invoice},   {QStringLiteral("acttype"), g.acttype},
-        {QStringLiteral("chgtotal"), g.chgtotal}, {QStringLiteral("hrstotal"), qint64(g.hrstotal)},
-        {QStringLiteral("begweek"), g.begweek},   {QStringLiteral("endweek"), g.endweek}};
-    QMap<QString, Value> out;
-    for (const QString& name : names) {
-        const auto it = all.constFind(name);
-        if (it == all.cend())
-            throw seams::Failure(0, QStringLiteral("No value in force named %1").arg(name));
-        out.insert(name, *it);
-    }
-    return out;
-}
-
 std::unique_ptr<Document> prepare(shell::Context& ctx, const QString& name, Data data) {
     initLayouts();
     Chosen chosen = chooseLayout(name, ctx.g.whereami, data);

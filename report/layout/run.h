@@ -18,11 +18,6 @@ std::unique_ptr<Document> prepare(shell::Context& ctx, const QString& name, Data
 // preview is closed (the calling screen stays open).
 void run(shell::Context& ctx, const QString& name, Data data);
 
-// The named globals as values in force: "worker", "client", "invoice",
-// "acttype" (texts), "chgtotal" (amount), "hrstotal" (minutes), "begweek",
-// "endweek" (dates). A name outside that list is the calling screen's fault.
-QMap<QString, Value> valuesInForce(const shell::Globals& g, const QStringList& names);
-
 // The message for an override passed over.
 QString overrideProblemText(const QString& file, const QString& why);
 

@@ -5,20 +5,11 @@
 
 namespace report::sources {
 
-Request fromGlobals(const shell::Globals& g) {
+Request ofRun(const shell::Globals& g) {
     Request r;
     r.tempdir = g.tempdir;
     r.project = g.project;
     r.dateOrder = g.dateOrder;
-    r.worker = g.worker;
-    r.client = g.client;
-    r.invoice = g.invoice;
-    r.acttype = g.acttype;
-    r.activity = g.acttype;
-    r.chgtotal = g.chgtotal;
-    r.hrstotal = g.hrstotal;
-    r.begweek = g.begweek;
-    r.endweek = g.endweek;
     return r;
 }
 

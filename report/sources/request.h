@@ -1,8 +1,9 @@
 #pragma once
 // What a report's rows and values are made from: the choices its screen has
-// fixed when it runs the report, as plain values. The screens fill it from the
-// global variables (fromGlobals); quillon-admin fills it from its options after
-// doing what the screen's opener does (see table.h).
+// fixed when it runs the report, as plain values. A screen fills it from what
+// it shows, over the run's settings (ofRun), never from the hand-over globals,
+// which a nested screen may have changed since; quillon-admin fills it from its
+// options after doing what the screen's opener does (see table.h).
 
 #include "report/layout/data.h"
 #include "shell/core/dateorder.h"
@@ -39,9 +40,9 @@ struct Request {
     QDate today;        // AGEDDEBT, REMINDER: the day amounts are aged to
 };
 
-// The values in force as the globals hold them; the activity filter is the
-// activity in force.
-Request fromGlobals(const shell::Globals& g);
+// A request with the run's settings alone: the temporary folder, the current
+// project and the date order.
+Request ofRun(const shell::Globals& g);
 
 // The project row of the request's project, or of the data set's first
 // project when none is named.

@@ -21,6 +21,9 @@ enum GridRole {
     RecnoRole,
     // data: the most characters an editor of the cell takes (int); 0 or none: no limit.
     MaxLengthRole,
+    // data, any column: the row's comment, decoded, as the comment box under a
+    // list shows it (QString); none for a row without one.
+    CommentRole,
 };
 
 enum class CellKind { ReadOnly, Code, Editable, TickBox };

@@ -3,6 +3,7 @@
 #include "shell/core/money.h"
 #include "shell/core/procedures.h"
 #include "store/domain/comments.h"
+#include "store/engine/names.h"
 #include "store/engine/tables.h"
 
 #include <QDate>
@@ -302,6 +303,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         return int(c.kind);
     case shell::RecnoRole:
         return r.recno;
+    case shell::CommentRole: {
+        const QVariant stored = pages_.toRow(r).values.value(fields::kComments);
+        return stored.isValid() ? QVariant(uncodeText(stored.toString())) : QVariant();
+    }
     default:
         return {};
     }

@@ -253,6 +253,29 @@ TEST_F(RegisterTest, TheCommentBoxIsStoredWhenLeft) {
     EXPECT_EQ(invoice(1)->comments, S("Sent \"by post\"\r\n"));
 }
 
+// Coming back to an invoice shows the comment stored on leaving it, and
+// leaving the box again stores that, not what the list first read.
+TEST_F(RegisterTest, AStoredCommentIsWhatTheBoxShowsOnComingBack) {
+    header(1, "ACME", 0, "first");
+    header(2, "ACME", 0, "old");
+    open([&](QDialog& s) {
+        auto* box = child<QPlainTextEdit>(s, "COMMENTS");
+        EXPECT_EQ(box->toPlainText().trimmed(), S("old"));
+        box->setFocus();
+        box->setPlainText(S("new"));
+        grid(s)->setFocus();
+        grid(s)->setCurrentCell(0);
+        EXPECT_EQ(box->toPlainText().trimmed(), S("first"));
+        grid(s)->setCurrentCell(1);
+        EXPECT_EQ(box->toPlainText().trimmed(), S("new"));
+        box->setFocus();
+        grid(s)->setFocus();
+        QTest::keyClick(&s, Qt::Key_Escape);
+    });
+    EXPECT_EQ(invoice(2)->comments.trimmed(), S("new"));
+    EXPECT_EQ(invoice(1)->comments.trimmed(), S("first"));
+}
+
 TEST_F(RegisterTest, TheClientHistoryRecomputesTheCalculatedChargeOnLeavingTheLines) {
     header(1, "ACME");
     header(2, "ACME");

@@ -1,7 +1,6 @@
 // Reading layouts, and choosing between the shipped layout and a firm's own.
 #include "report/layout/layout.h"
 #include "report/layout/run.h"
-#include "seams/interfaces/failure.h"
 #include "tests/support/fixture.h"
 
 #include <QDir>
@@ -92,26 +91,21 @@ TEST(LayoutText, MismatchNamesWhatTheRowsLack) {
     }
 }
 
-TEST(ValuesInForce, GlobalsKeepTheirKindSoLayoutsShowThemAsTheScreensDo) {
-    shell::Globals g;
-    g.worker = QStringLiteral("JB      ");
-    g.chgtotal = shell::Money::fromCents(-1234567);
-    g.hrstotal = 2405;
-    g.begweek = QDate(2024, 3, 11);
-    g.dateOrder = shell::DateOrder::MonthFirst;
+TEST(ValuesInForce, EachKindShowsAsTheScreensShowIt) {
     report::Data data;
     data.fields = {QStringLiteral("X")};
-    data.values = report::valuesInForce(g, {QStringLiteral("worker"), QStringLiteral("chgtotal"),
-                                            QStringLiteral("hrstotal"), QStringLiteral("begweek"),
-                                            QStringLiteral("endweek")});
-    data.dateOrder = g.dateOrder;
+    data.values = {{QStringLiteral("worker"), QStringLiteral("JB      ")},
+                   {QStringLiteral("chgtotal"), shell::Money::fromCents(-1234567)},
+                   {QStringLiteral("hrstotal"), qint64(2405)},
+                   {QStringLiteral("begweek"), QDate(2024, 3, 11)},
+                   {QStringLiteral("endweek"), QDate()}};
+    data.dateOrder = shell::DateOrder::MonthFirst;
     report::Parsed parsed = report::parseLayout(
         R"({"columns": [{"field": "X"}], "footer": "",
             "title": "{worker}|{chgtotal}|{hrstotal}|{hrstotal:minutes}|{begweek}|{endweek}"})");
     ASSERT_TRUE(parsed.layout);
     const report::Document doc(QStringLiteral("T"), *parsed.layout, data);
     EXPECT_EQ(doc.text(0).value(0), QStringLiteral("JB|-12345.67|2405|40:05|03/11/2024|"));
-    EXPECT_THROW(report::valuesInForce(g, {QStringLiteral("workers")}), seams::Failure);
 }
 
 class LayoutOverride : public testsupport::ScreenTest {

@@ -1,6 +1,7 @@
 // The house behaviours of every screen, driven through real widgets.
 #include "ui/shell/form.h"
 #include "platform/os/files.h"
+#include "shell/core/pagedmodel.h"
 #include "tests/support/fixture.h"
 
 #include <QApplication>
@@ -9,11 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -279,22 +283,36 @@ public:
         second = button(QStringLiteral("Second"), QStringLiteral("&Second"));
         quit = closeButton();
         first = button(QStringLiteral("First"), QStringLiteral("&First"));
-        memo = new QPlainTextEdit(this);
         grid = new QTableView(this);
+        // Rows 0 and 1 have a comment, row 2 none.
+        auto* rows = new QStandardItemModel(3, 1, this);
+        rows->setData(rows->index(0, 0), QStringLiteral("first\nof two lines"),
+                      shell::CommentRole);
+        rows->setData(rows->index(1, 0), QStringLiteral("second"), shell::CommentRole);
+        grid->setModel(rows);
         filter = new QCheckBox(QStringLiteral("&Only"), this);
-        layOutList({.above = {heading(QStringLiteral("List")), messageLine(), filter},
-                    .grid = grid,
-                    .below = {labelFor(QStringLiteral("&Notes"), memo), memo},
-                    .belowOrder = {memo},
-                    .buttons = {first, labelFor(QStringLiteral("Beside"), first), second},
-                    .quit = quit});
+        auto* fields = new QHBoxLayout;
+        field = new QLineEdit(this);
+        fields->addWidget(labelFor(QStringLiteral("&Field"), field));
+        fields->addWidget(field);
+        memo = layOutList({.above = {heading(QStringLiteral("List")), messageLine(), filter},
+                           .grid = grid,
+                           .comments = {{QStringLiteral("&Notes"),
+                                         [this](const QString& text) { stored << text; }}},
+                           .fields = fields,
+                           .belowOrder = {field},
+                           .buttons = {first, labelFor(QStringLiteral("Beside"), first), second},
+                           .quit = quit});
     }
+    using Screen::showComment;
     QPushButton* first;
     QPushButton* second;
     QToolButton* quit;
     QPlainTextEdit* memo;
     QTableView* grid;
     QCheckBox* filter;
+    QLineEdit* field;
+    QStringList stored; // what each leaving of the comment box handed on
 };
 
 TEST_F(FormTest, ListLayoutTabsInItsOrderPastLabelsAndGrowsTheGridOnly) {
@@ -308,8 +326,8 @@ TEST_F(FormTest, ListLayoutTabsInItsOrderPastLabelsAndGrowsTheGridOnly) {
             stops << w->metaObject()->className();
         w = w->nextInFocusChain();
     } while (w != list.filter);
-    EXPECT_EQ(stops, (QStringList{"QCheckBox", "QTableView", "QPlainTextEdit", "QPushButton",
-                                  "QPushButton", "QToolButton"}));
+    EXPECT_EQ(stops, (QStringList{"QCheckBox", "QTableView", "QPlainTextEdit", "QLineEdit",
+                                  "QPushButton", "QPushButton", "QToolButton"}));
 
     const int gridHeight = list.grid->height();
     const int memoHeight = list.memo->height();
@@ -320,6 +338,33 @@ TEST_F(FormTest, ListLayoutTabsInItsOrderPastLabelsAndGrowsTheGridOnly) {
     EXPECT_LT(list.first->x(), list.second->x());
     EXPECT_EQ(list.quit->geometry().right(), list.second->parentWidget()->width() -
                                                  list.layout()->contentsMargins().right() - 1);
+}
+
+TEST_F(FormTest, TheListsCommentBoxFollowsTheCurrentRowAndIsHandedOnWhenLeft) {
+    ListProbe list(ctx);
+    EXPECT_EQ(list.memo->objectName(), QStringLiteral("COMMENTS"));
+    EXPECT_TRUE(list.memo->isEnabled());
+    list.grid->setCurrentIndex(list.grid->model()->index(0, 0));
+    EXPECT_EQ(list.memo->toPlainText(), QStringLiteral("first\nof two lines"));
+    list.grid->setCurrentIndex(list.grid->model()->index(2, 0));
+    EXPECT_EQ(list.memo->toPlainText(), QString()) << "a row without a comment empties the box";
+    {
+        const QSignalBlocker quiet(list.grid->selectionModel());
+        list.grid->setCurrentIndex(list.grid->model()->index(1, 0));
+    }
+    EXPECT_EQ(list.memo->toPlainText(), QString());
+    list.showComment();
+    EXPECT_EQ(list.memo->toPlainText(), QStringLiteral("second"));
+
+    list.show();
+    QApplication::setActiveWindow(&list);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    list.memo->setFocus();
+    list.memo->setPlainText(QStringLiteral("typed"));
+    list.grid->setFocus();
+    list.memo->setFocus();
+    list.field->setFocus();
+    EXPECT_EQ(list.stored, (QStringList{"typed", "typed"})) << "every leaving, changed or not";
 }
 
 // The window file is the user's to edit, and anything may stand in its place:

@@ -1,6 +1,7 @@
 // WORKINPROGRESS and CONFIRM: the list in code order on its last entry, the
 // comment stored on leaving its box, the typed confirmation and the delete;
 // PRNWIP, CLNTWIP and WORKERWIP with the reports they run.
+#include "report/layout/layout.h"
 #include "ui/shell/grid.h"
 #include "store/domain/reference.h"
 #include "store/domain/timerec.h"
@@ -10,6 +11,8 @@
 #include "timerec_support.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScreen>
 #include <QComboBox>
@@ -316,6 +319,43 @@ TEST_F(RegisterTest, TheClientViewTotalsAndFiltersItsSnapshot) {
     const QStringList t = reports.runs.at(0).text.at(0);
     EXPECT_TRUE(t.contains(S("Client ACME  Acme Ltd, Activity LEGAL only")));
     EXPECT_EQ(t.mid(t.indexOf(S("Total")), 3), (QStringList{"Total", "1:00", "1230.00"}));
+}
+
+// The view's report prints the view's own values: a firm's layout that shows
+// the values in force gets the view's activity and minutes, whatever another
+// screen has left in the globals.
+TEST_F(RegisterTest, TheClientViewsReportTakesItsValuesFromTheView) {
+    entry(1, "ANN", QDate(2024, 3, 11), 60, "ACME", "LEGAL", 5000);
+    entry(2, "BOB", QDate(2024, 3, 11), 30, "ACME", "ADMIN", 1500);
+    const QString layout = report::overridePath(g.whereami, S("CLNTWIP"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(layout).path()));
+    {
+        QFile f(layout);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"title": "[{acttype}] {client} {hrstotal:minutes} {chgtotal}",
+                    "columns": [{"field": "CODE"}]})");
+    }
+    const store::Snapshot snap = store::clientWipSnapshot(db(), g.tempdir, S("ACME"));
+    g.acttype = S("ADMIN"); // as the report screen left it
+    screens.scriptNext(S("CLNTWIP"), [&](QDialog& v) {
+        activate(v);
+        QTest::mouseClick(control<QPushButton>(v, S("PrintBtn")), Qt::LeftButton);
+        control<QComboBox>(v, S("ActType"))->setEditText(S("LEGAL"));
+        control<QComboBox>(v, S("ActType"))->setEditText(QString());
+        g.acttype = S("ADMIN");
+        g.client = S("BETA");
+        g.hrstotal = 5;
+        g.chgtotal = shell::Money();
+        QTest::mouseClick(control<QPushButton>(v, S("PrintBtn")), Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(v, S("Quit")), Qt::LeftButton);
+    });
+    screens.open<timerec::screen::ClntWip>({S("ACME"), snap.total});
+    ASSERT_EQ(reports.runs.size(), 2);
+    EXPECT_TRUE(reports.runs.at(0).text.at(0).contains(S("[] ACME 1:30 65.00")))
+        << reports.runs.at(0).text.at(0).join(u'|').toStdString();
+    EXPECT_TRUE(reports.runs.at(1).text.at(0).contains(S("[LEGAL] ACME 1:30 65.00")))
+        << "the filter emptied keeps the view's last activity; "
+        << reports.runs.at(1).text.at(0).join(u'|').toStdString();
 }
 
 TEST_F(RegisterTest, TheEmployeeViewShowsTheCodeInItsFullEightCharacters) {

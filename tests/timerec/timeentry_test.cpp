@@ -289,4 +289,27 @@ TEST_F(TimeEntryTest, WithoutAWeeklyLimitEverySaveAsksAndTheTimesheetShowsTheWee
         t.contains(S("Bars: hours each day. Line: running total 3:00. No weekly limit set.")));
 }
 
+// A nested screen may leave other values in the hand-over globals; the
+// timesheet prints the week the screen shows.
+TEST_F(TimeEntryTest, TheTimesheetPrintsTheScreensWeekWhateverTheGlobalsHold) {
+    using Companies = reference::screen::Companies;
+    entry(7, "ANN", QDate(2024, 3, 11), 90, "BETA");
+    const qint64 current = entry(8, "ANN", QDate(2024, 3, 12), 30, "ACME");
+    open(current, [&](QDialog& s) {
+        screens.stubNext<Companies>([&](const Companies::Args&) {
+            g.worker = S("BOB");
+            g.begweek = QDate(2024, 1, 1);
+            g.endweek = QDate(2024, 1, 7);
+            g.hrstotal = 5;
+            return std::optional<Companies::Result>();
+        });
+        QTest::mouseClick(control<QPushButton>(s, S("Clients")), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(s, S("PrintBtn")), Qt::LeftButton);
+    });
+    ASSERT_EQ(reports.runs.size(), 1);
+    const QStringList t = reports.runs.at(0).text.at(0);
+    EXPECT_TRUE(t.contains(S("Employee: ANN Ann Smith"))) << t.join(u'|').toStdString();
+    EXPECT_TRUE(t.contains(S("Week from 11/03/2024 to 17/03/2024, total 2:00")));
+}
+
 } // namespace

@@ -2,8 +2,11 @@
 
 #include "platform/os/files.h"
 #include "shell/core/inifile.h"
+#include "shell/core/pagedmodel.h"
+#include "ui/shell/grid.h"
 #include "ui/shell/mainwindow.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -15,6 +18,7 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -450,18 +454,58 @@ QPushButton* Screen::layOutDetails(const QString& title, QLayout* fields, int st
     return save;
 }
 
-void Screen::layOutList(const ListParts& parts) {
+QPlainTextEdit* Screen::layOutList(const ListParts& parts) {
     auto* layout = new QVBoxLayout(this);
     for (QWidget* w : parts.above)
         layout->addWidget(w);
     layout->addWidget(parts.grid, 1);
-    for (QWidget* w : parts.below)
-        layout->addWidget(w);
+    QList<QWidget*> order = parts.above + QList<QWidget*>{parts.grid};
+    listGrid_ = parts.grid;
+    listComments_ = nullptr;
+    if (parts.comments) {
+        auto* box = new QPlainTextEdit(this);
+        box->setObjectName(QStringLiteral("COMMENTS"));
+        box->setTabChangesFocus(true);
+        const bool editable = bool(parts.comments->store);
+        box->setReadOnly(!editable);
+        box->setEnabled(editable);
+        layout->addWidget(labelFor(parts.comments->label, box));
+        layout->addWidget(box);
+        listStore_ = parts.comments->store;
+        if (editable) {
+            order << box;
+            box->installEventFilter(this);
+        }
+        listComments_ = box;
+        connect(parts.grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this] { showComment(); });
+    }
     if (parts.fields)
         layout->addLayout(parts.fields);
     layout->addLayout(buttonRow(parts.buttons, parts.quit));
-    setTabChain(parts.above + QList<QWidget*>{parts.grid} + parts.belowOrder + parts.buttons +
-                QList<QWidget*>{parts.quit});
+    setTabChain(order + parts.belowOrder + parts.buttons + QList<QWidget*>{parts.quit});
+    return listComments_;
+}
+
+// A screen being destroyed is past this override: its store may be gone.
+bool Screen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == listComments_ && event->type() == QEvent::FocusOut && listStore_) {
+        listStore_(listComments_->toPlainText());
+        if (auto* grid = qobject_cast<Grid*>(listGrid_)) {
+            const QSignalBlocker quiet(grid->selectionModel());
+            grid->refresh();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Screen::showComment() {
+    if (!listComments_)
+        return;
+    const QModelIndex current = listGrid_->currentIndex();
+    listComments_->setPlainText(current.isValid()
+                                    ? current.data(shell::CommentRole).toString()
+                                    : QString());
 }
 
 QHBoxLayout* Screen::buttonRow(const QList<QWidget*>& buttons, QWidget* quit) {

@@ -14,9 +14,12 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
+class QAbstractItemView;
+class QPlainTextEdit;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -104,20 +107,35 @@ protected:
     QPushButton* layOutDetails(const QString& title, QLayout* fields, int stretch = 0);
     // A list screen's layout, top to bottom: what stands above the grid (a
     // heading, the message line, a filter), the grid (it grows with the
-    // window), what stands below it (the comment box under its label, then
-    // fields laid out by the screen), and the button row. Tab runs through the
-    // focusable ones among `above`, the grid, `belowOrder`, the buttons and the
+    // window), the comment box under its label, the fields laid out by the
+    // screen, and the button row. Tab runs through the focusable ones among
+    // `above`, the grid, the comment box, `belowOrder`, the buttons and the
     // close button, in that order.
+    //
+    // The comment box ("COMMENTS") shows the current row's comment (the
+    // model's CommentRole) whenever the grid's current row changes. With
+    // `store` it is editable: each time it is left, changed or not, its text
+    // goes to `store` (for the row the screen knows it shows) and the grid's
+    // rows are read again, so that coming back shows what was stored. Without,
+    // it is read-only and disabled.
+    struct ListComments {
+        QString label;
+        std::function<void(const QString& text)> store = {};
+    };
     struct ListParts {
         QList<QWidget*> above = {};
-        QWidget* grid = nullptr;
-        QList<QWidget*> below = {};
+        QAbstractItemView* grid = nullptr;
+        std::optional<ListComments> comments = {};
         QLayout* fields = nullptr;
         QList<QWidget*> belowOrder = {};
         QList<QWidget*> buttons = {};
         QWidget* quit = nullptr;
     };
-    void layOutList(const ListParts& parts);
+    // Gives the comment box (null without one).
+    QPlainTextEdit* layOutList(const ListParts& parts);
+    // Shows the current row's comment again, for a screen that moved the row
+    // with the selection's signals blocked.
+    void showComment();
     // The button row: `buttons` from the left, the close button at the right end.
     static QHBoxLayout* buttonRow(const QList<QWidget*>& buttons, QWidget* quit);
     // Puts the focusable ones of `order` in that tab order.
@@ -128,6 +146,9 @@ protected:
     // A label that names `buddy` for the keyboard and for screen readers.
     QLabel* labelFor(const QString& text, QWidget* buddy);
 
+    // Stores the list's editable comment box on leaving (screens that filter
+    // events of their own pass the rest on here).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     // The screen opens where and as large as it was left on this workstation,
@@ -146,6 +167,9 @@ private:
     void place();
 
     QToolButton* escButton_ = nullptr;
+    QAbstractItemView* listGrid_ = nullptr;
+    QPlainTextEdit* listComments_ = nullptr;
+    std::function<void(const QString&)> listStore_;
     bool shownOnce_ = false;
     bool placed_ = false;
 };
