@@ -12,7 +12,8 @@
 //
 // 10^4, 10^5 and 10^6 time entries from a CSV spreadsheet and from a
 // workbook through quillon-admin import, with the peak memory of each in a
-// process of its own, beside the floor of the same rows inserted with sqlite3.
+// process of its own, beside the floor of the same file read and its rows
+// looked up, worked out and inserted with sqlite3.
 #include "admin/commands.h"
 #include "bigdataset.h"
 #include "peak.h"
@@ -28,6 +29,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <benchmark/benchmark.h>
+#include <expat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -590,8 +593,179 @@ BENCHMARK(BM_ImportSheetWip)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The floor: the same rows, already read, inserted with sqlite3 in one
-// durable transaction into the data set's tagged table.
+// What the floor knows of the data set before it reads the rows: each
+// client's, employee's and activity's code (blank-filled to its field) with
+// the employee's rate in cents and whether the activity is chargeable.
+struct FloorLists {
+    std::map<std::string, bool> clients;
+    std::map<std::string, sqlite3_int64> rates;
+    std::map<std::string, bool> chargeable;
+};
+
+FloorLists floorLists(sqlite3* db) {
+    FloorLists out;
+    Stmt c(db, "SELECT CODE FROM POPCLNT WHERE \"_DELETED\" = 0");
+    while (c.step() == SQLITE_ROW)
+        out.clients[reinterpret_cast<const char*>(sqlite3_column_text(c.s, 0))] = true;
+    Stmt e(db, "SELECT CODE, CHGRATE FROM POPEMP WHERE \"_DELETED\" = 0");
+    while (e.step() == SQLITE_ROW)
+        out.rates[reinterpret_cast<const char*>(sqlite3_column_text(e.s, 0))] =
+            sqlite3_int64(sqlite3_column_double(e.s, 1) * 100 + 0.5);
+    Stmt a(db, "SELECT CODE, CHARGEABLE FROM POPACT WHERE \"_DELETED\" = 0");
+    while (a.step() == SQLITE_ROW)
+        out.chargeable[reinterpret_cast<const char*>(sqlite3_column_text(a.s, 0))] =
+            sqlite3_column_int(a.s, 1) != 0;
+    return out;
+}
+
+std::string padded(std::string s, size_t width) {
+    s.resize(std::max(width, s.size()), ' ');
+    return s;
+}
+
+// One row of cells (date, client, employee, activity, comments, hh:mm) as
+// a time entry: codes looked up, the date and time read, the charge worked
+// out, the next code, inserted. False when a cell does not read.
+bool floorRow(Stmt& st, const FloorLists& lists, const std::vector<std::string>& cells, sqlite3_int64 code) {
+    if (cells.size() < 6)
+        return false;
+    const std::string client = padded(cells[1], 8), worker = padded(cells[2], 8), act = padded(cells[3], 5);
+    const auto rate = lists.rates.find(worker);
+    const auto charged = lists.chargeable.find(act);
+    if (!lists.clients.count(client) || rate == lists.rates.end() || charged == lists.chargeable.end())
+        return false;
+    int day = 0, month = 0, year = 0, hours = 0, minutes = 0;
+    char date[16];
+    if (std::sscanf(cells[0].c_str(), "%d/%d/%d", &day, &month, &year) == 3)
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+    else if (std::sscanf(cells[0].c_str(), "%d-%d-%d", &year, &month, &day) == 3)
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+    else
+        return false;
+    if (std::sscanf(cells[5].c_str(), "%d:%d", &hours, &minutes) != 2)
+        return false;
+    const sqlite3_int64 time = hours * 60 + minutes;
+    const sqlite3_int64 product = rate->second * time;
+    const sqlite3_int64 charge = charged->second ? product / 60 + (product % 60 >= 30) : 0;
+    st.integer(1, 0);
+    st.text(2, code10(code));
+    st.text(3, client);
+    st.text(4, worker);
+    st.text(5, act);
+    st.text(6, date);
+    st.real(7, double(time) / 60 * 100 / 100);
+    st.text(8, std::string(10, ' '));
+    st.real(9, double(rate->second) / 100);
+    st.real(10, double(charge) / 100);
+    st.text(11, cells[4]);
+    st.integer(12, 0);
+    st.step();
+    st.reset();
+    return true;
+}
+
+// The CSV's rows, split a byte at a time (quoted fields, doubled quotes, CRLF).
+template <class Row>
+void floorCsv(const QString& file, Row&& row) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    std::vector<char> buffer(1 << 16);
+    std::vector<std::string> cells(1);
+    bool quoted = false, wasQuote = false, heading = true;
+    size_t skip = 3; // the byte-order mark
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buffer[size_t(i)];
+            if (skip > 0) {
+                --skip;
+                continue;
+            }
+            if (quoted) {
+                if (c == '"')
+                    quoted = false, wasQuote = true;
+                else
+                    cells.back() += c;
+                continue;
+            }
+            if (c == '"') {
+                if (wasQuote)
+                    cells.back() += '"';
+                quoted = true;
+            } else if (c == ',') {
+                cells.emplace_back();
+            } else if (c == '\n') {
+                if (!heading)
+                    row(cells);
+                heading = false;
+                cells.assign(1, std::string());
+            } else if (c != '\r') {
+                cells.back() += c;
+            }
+            wasQuote = false;
+        }
+    ::close(fd);
+}
+
+// The workbook's sheet part out of the zip with libarchive, parsed with
+// expat as it comes, each cell's text gathered (the floor's sheet has inline
+// texts only).
+struct FloorSheet {
+    std::vector<std::string> cells;
+    bool inText = false, heading = true;
+    std::function<void(const std::vector<std::string>&)> row;
+};
+
+template <class Row>
+void floorXlsx(const QString& file, Row&& row) {
+    FloorSheet sheet;
+    sheet.row = row;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &sheet);
+    XML_SetElementHandler(
+        parser,
+        [](void* user, const XML_Char* name, const XML_Char**) {
+            auto* s = static_cast<FloorSheet*>(user);
+            if (std::strcmp(name, "c") == 0)
+                s->cells.emplace_back();
+            else if (std::strcmp(name, "t") == 0)
+                s->inText = true;
+        },
+        [](void* user, const XML_Char* name) {
+            auto* s = static_cast<FloorSheet*>(user);
+            if (std::strcmp(name, "t") == 0) {
+                s->inText = false;
+            } else if (std::strcmp(name, "row") == 0) {
+                if (!s->heading)
+                    s->row(s->cells);
+                s->heading = false;
+                s->cells.clear();
+            }
+        });
+    XML_SetCharacterDataHandler(parser, [](void* user, const XML_Char* text, int length) {
+        auto* s = static_cast<FloorSheet*>(user);
+        if (s->inText && !s->cells.empty())
+            s->cells.back().append(text, size_t(length));
+    });
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    archive_read_open_filename(a, QFile::encodeName(file).constData(), 1 << 16);
+    archive_entry* e = nullptr;
+    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+        if (std::strcmp(archive_entry_pathname(e), "xl/worksheets/sheet1.xml") != 0)
+            continue;
+        char block[1 << 16];
+        for (la_ssize_t n; (n = archive_read_data(a, block, sizeof block)) > 0;)
+            XML_Parse(parser, block, int(n), 0);
+        XML_Parse(parser, block, 0, 1);
+    }
+    archive_read_free(a);
+    XML_ParserFree(parser);
+}
+
+// The floor: the same sheet read (CSV split a byte at a time; the workbook's
+// zip read with libarchive and its XML parsed with expat), each row's codes looked
+// up, its date and time read and its charge worked out, and inserted with
+// sqlite3 in one durable transaction into the data set's tagged table.
+// range(0): rows; range(1): 0 CSV, 1 workbook.
 void BM_FloorImportSheetWip(benchmark::State& state) {
     const int rows = int(state.range(0));
     SheetWorld& w = sheetWorld(rows);
@@ -605,12 +779,25 @@ void BM_FloorImportSheetWip(benchmark::State& state) {
         sqlite3* db = openRaw(containerPath(data));
         exec(db, "BEGIN IMMEDIATE");
         {
-            Stmt st(db, insertSql("POPWIP"));
-            for (int n = 1; n <= rows; ++n) {
-                bindEntry(st, n, false, 5);
-                st.step();
-                st.reset();
+            const FloorLists lists = floorLists(db);
+            sqlite3_int64 code = 0;
+            {
+                Stmt top(db, "SELECT max(CAST(CODE AS INTEGER)) FROM POPWIP");
+                top.step();
+                code = sqlite3_column_int64(top.s, 0);
             }
+            Stmt st(db, insertSql("POPWIP"));
+            sqlite3_int64 added = 0;
+            auto row = [&](const std::vector<std::string>& cells) {
+                if (floorRow(st, lists, cells, ++code))
+                    ++added;
+            };
+            if (state.range(1))
+                floorXlsx(w.xlsx, row);
+            else
+                floorCsv(w.csv, row);
+            if (added != rows)
+                state.SkipWithError("rows were not read");
         }
         exec(db, "COMMIT");
         sqlite3_close(db);
@@ -618,9 +805,7 @@ void BM_FloorImportSheetWip(benchmark::State& state) {
     state.counters["entries"] = rows;
 }
 BENCHMARK(BM_FloorImportSheetWip)
-    ->Arg(10'000)
-    ->Arg(kSheetEntries)
-    ->Arg(1'000'000)
+    ->ArgsProduct({{10'000, kSheetEntries, 1'000'000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

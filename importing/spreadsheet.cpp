@@ -581,7 +581,7 @@ private:
 
 public:
     // Saves the time entries checked since the last flush, as the screen
-    // would one after another: a few hundred at a time share the reads that
+    // would one after another: a few thousand at a time share the reads that
     // cannot change between them.
     void flush() {
         if (!pending_.isEmpty())
@@ -591,7 +591,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kBatch = 500;
+    static constexpr qsizetype kBatch = 5000;
     QList<store::NewTimeEntry> pending_;
     QList<std::optional<shell::Money>> pendingRates_;
 
