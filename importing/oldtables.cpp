@@ -217,7 +217,7 @@ int numberCodeKind(const QString& table, const QString& field) {
 // "      1001". Blank stays blank; a word stays as it is where kind 2 allows it.
 QString numberCode(const xbase::Table& t, const FieldDef& f, int kind, const QString& text) {
     // Mostly already so: blanks, then digits not starting with 0, to the width.
-    if (text.size() == f.width) {
+    if (text.size() == f.width && f.width <= 18) {
         qsizetype i = 0;
         while (i < text.size() && text.at(i) == QLatin1Char(' '))
             ++i;

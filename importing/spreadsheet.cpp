@@ -642,7 +642,8 @@ SheetResult importSheet(store::Database& db, const SheetJob& job) {
                 job.encoding);
             if (!adder)
                 throw SheetError(QStringLiteral("%1: the file is empty").arg(file));
-            adder->flush();
+            if (!result.stopped)
+                adder->flush();
             if (job.dryRun || result.stopped || result.refusedRows > 0)
                 throw Rollback{};
         });
