@@ -216,6 +216,17 @@ int numberCodeKind(const QString& table, const QString& field) {
 // A number code as the program keeps it: "1001      " and "0001001" as
 // "      1001". Blank stays blank; a word stays as it is where kind 2 allows it.
 QString numberCode(const xbase::Table& t, const FieldDef& f, int kind, const QString& text) {
+    // Mostly already so: blanks, then digits not starting with 0, to the width.
+    if (text.size() == f.width && f.width <= 18) {
+        qsizetype i = 0;
+        while (i < text.size() && text.at(i) == QLatin1Char(' '))
+            ++i;
+        bool kept = i < text.size() && text.at(i) != QLatin1Char('0');
+        for (qsizetype j = i; kept && j < text.size(); ++j)
+            kept = text.at(j) >= QLatin1Char('0') && text.at(j) <= QLatin1Char('9');
+        if (kept)
+            return text;
+    }
     const QString trimmed = text.trimmed();
     bool digits = !trimmed.isEmpty() && trimmed.size() <= 18;
     for (const QChar c : trimmed)
@@ -439,10 +450,17 @@ QString checkBuilt(const QString& file, const QString& destination, const QStrin
     store::Database db = store::Database::open(file);
     if (const QString why = duplicatesRefusal(db, files); !why.isEmpty())
         return why;
+    // Every record read is stored, before the upgrade adds rows of its own.
+    QList<std::pair<QString, qint64>> read;
+    for (const TableSummary& t : std::as_const(result.tables))
+        read.append({t.table, t.read});
+    QStringList findings = store::rowCountProblems(db, read);
     // As on opening: a missing version row is stored as "1.00" first.
     result.reached = store::applyUpgradeSteps(db, store::versionRow(db).value_or(QString()), {});
-    QStringList findings = store::integrityProblems(db);
-    findings << store::checkDataSet(db);
+    // SQLite's quick check and the structure check: the full integrity check
+    // would only add matching every tag against its rows, which SQLite has
+    // just built from them.
+    findings << store::checkBuilt(db);
     if (!findings.isEmpty())
         return QStringLiteral("%1: the imported data set does not pass the check: %2")
             .arg(destination, findings.join(QStringLiteral("; ")));

@@ -583,8 +583,27 @@ private:
                                        **activity ? QStringLiteral("chargeable")
                                                   : QStringLiteral("not chargeable"))};
         }
-        store::saveTimeEntry(db_, e, recorded);
+        pending_.append(e);
+        pendingRates_.append(recorded);
+        if (pending_.size() >= kBatch)
+            flush();
     }
+
+public:
+    // Saves the time entries checked since the last flush, as the screen
+    // would one after another: a few thousand at a time share the reads that
+    // cannot change between them.
+    void flush() {
+        if (!pending_.isEmpty())
+            store::saveTimeEntries(db_, pending_, pendingRates_);
+        pending_.clear();
+        pendingRates_.clear();
+    }
+
+private:
+    static constexpr qsizetype kBatch = 5000;
+    QList<store::NewTimeEntry> pending_;
+    QList<std::optional<shell::Money>> pendingRates_;
 
     store::Database& db_;
     ListKind kind_;
@@ -633,6 +652,8 @@ SheetResult importSheet(store::Database& db, const SheetJob& job) {
                 job.encoding);
             if (!adder)
                 throw SheetError(QStringLiteral("%1: the file is empty").arg(file));
+            if (!result.stopped)
+                adder->flush();
             if (job.dryRun || result.stopped || result.refusedRows > 0)
                 throw Rollback{};
         });

@@ -1,5 +1,6 @@
 #include "xbase/table.h"
 
+#include <QBitArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -136,13 +137,49 @@ struct Memo {
     qint64 size = 0;
     QString name;
 
-    // Memos mostly follow one another in the file: they are read through a
-    // window of the file, so a table of a million memos is not a million
-    // seeks and reads.
+    // The file mapped read-only: memos are read where they lie, in whatever
+    // order the records point at them (after years of edits they are far
+    // from the file's order), with no copy and no re-reading; the pages are
+    // the system's to keep or drop, so memory stays flat.
+    const uchar* mapped = nullptr;
+    bool mapTried = false;
+    // The pages memos were read from since the file was last mapped (one bit
+    // a page): past 64 MB of them the mapping is made afresh, which gives
+    // them back to the system, so a memo file of any size keeps no more.
+    QBitArray seen;
+    qint64 touched = 0;
+    static constexpr qint64 kTouchedLimit = 64 << 20;
+    static constexpr qint64 kPage = 4096;
+    // Where the file cannot be mapped, memos are read through a window of
+    // it, so that memos following one another are not a seek and read each.
     QByteArray window;
     qint64 windowAt = -1;
     // The bytes [at, at + n) of the file, or fewer where the file ends.
     QByteArrayView bytes(qint64 at, qint64 n) {
+        if (!mapTried) {
+            mapTried = true;
+            if (size > 0)
+                mapped = file.map(0, size);
+            if (mapped)
+                seen.resize(qsizetype(size / kPage + 1));
+        }
+        if (mapped && touched > kTouchedLimit) {
+            file.unmap(const_cast<uchar*>(mapped));
+            mapped = file.map(0, size);
+            seen.fill(false);
+            touched = 0;
+        }
+        if (mapped) {
+            if (at >= size)
+                return {};
+            n = std::min(n, size - at);
+            for (qint64 page = at / kPage; page <= (at + std::max<qint64>(n, 1) - 1) / kPage; ++page)
+                if (!seen.testBit(qsizetype(page))) {
+                    seen.setBit(qsizetype(page));
+                    touched += kPage;
+                }
+            return QByteArrayView(mapped + at, n);
+        }
         if (windowAt < 0 || at < windowAt || at + n > windowAt + window.size()) {
             const qint64 want = std::max<qint64>(n, 256 << 10);
             window.resize(want);
@@ -191,7 +228,9 @@ struct Table::Impl {
     }
 
     void openMemo();
-    QByteArray memoBytes(const Field& f, quint32 block, bool picture) const;
+    // The memo's bytes where they lie (valid until the next memo is read),
+    // or in `held` where they had to be gathered.
+    QByteArrayView memoBytes(const Field& f, quint32 block, bool picture, QByteArray& held) const;
     QString text(const Field& f, const char* bytes, qsizetype size) const;
 };
 
@@ -247,7 +286,8 @@ void Table::Impl::openMemo() {
     }
 }
 
-QByteArray Table::Impl::memoBytes(const Field& f, quint32 block, bool picture) const {
+QByteArrayView Table::Impl::memoBytes(const Field& f, quint32 block, bool picture,
+                                      QByteArray& held) const {
     const qint64 at = qint64(block) * memo->blockSize;
     auto past = [&] {
         failAt(f, QStringLiteral("the memo pointer %1 lies past the end of %2")
@@ -282,7 +322,7 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block, bool picture) c
             runsPast();
         if (length > limit)
             tooLong(length);
-        return memo->bytes(at + 8, length).toByteArray();
+        return memo->bytes(at + 8, length);
     }
     if (head.size() >= 8 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFF && head[2] == 0x08 &&
         head[3] == 0x00) {
@@ -292,7 +332,7 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block, bool picture) c
             runsPast();
         if (length - 8 > limit)
             tooLong(length - 8);
-        return memo->bytes(at + 8, length - 8).toByteArray();
+        return memo->bytes(at + 8, length - 8);
     }
     // dBase III: the text runs to two end marks.
     QByteArray out;
@@ -307,7 +347,8 @@ QByteArray Table::Impl::memoBytes(const Field& f, quint32 block, bool picture) c
         const qsizetype end = out.indexOf("\x1a\x1a", before > 0 ? before - 1 : 0);
         if (end >= 0) {
             out.truncate(end);
-            return out;
+            held = std::move(out);
+            return held;
         }
         if (out.size() > limit)
             failAt(f, QStringLiteral("the memo at block %1 has no end mark within the %2 bytes a "
@@ -658,20 +699,25 @@ Value memoValue(const Impl& d, const Field& f, QByteArrayView bytes, bool asByte
             ok = ok && c >= '0' && c <= '9';
         if (!ok)
             d.failAt(f, QStringLiteral("'%1' is not a memo pointer").arg(shownBytes(t)));
-        block = t.isEmpty() ? 0 : QByteArray(t.data(), t.size()).toUInt(&ok);
+        quint64 n = 0;
+        for (char c : t)
+            if ((n = n * 10 + quint64(c - '0')) > 0xFFFFFFFFu)
+                ok = false;
+        block = quint32(n);
         if (!ok)
             d.failAt(f, QStringLiteral("'%1' is not a memo pointer").arg(shownBytes(t)));
     }
     Value v;
     if (block == 0)
         return v;
-    const QByteArray content = d.memoBytes(f, block, asBytes || f.type != 'M');
+    QByteArray held;
+    const QByteArrayView content = d.memoBytes(f, block, asBytes || f.type != 'M', held);
     if (f.type == 'M' && !asBytes) {
         v.kind = Value::Kind::Text;
-        v.text = d.text(f, content.constData(), content.size());
+        v.text = d.text(f, content.data(), content.size());
     } else {
         v.kind = Value::Kind::Bytes;
-        v.bytes = content;
+        v.bytes = content.data() == held.constData() ? held : content.toByteArray();
     }
     return v;
 }

@@ -317,7 +317,8 @@ SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry,
     return saved;
 }
 
-QList<SavedTimeEntry> saveTimeEntries(Database& db, const QList<NewTimeEntry>& entries) {
+QList<SavedTimeEntry> saveTimeEntries(Database& db, const QList<NewTimeEntry>& entries,
+                                      const QList<std::optional<shell::Money>>& rates) {
     QList<SavedTimeEntry> out;
     db.immediate([&] {
         out.clear();
@@ -326,16 +327,21 @@ QList<SavedTimeEntry> saveTimeEntries(Database& db, const QList<NewTimeEntry>& e
         prepareTimeEntry(db);
         qint64 next = nextTimeEntryCode(db).trimmed().toLongLong();
         std::optional<qint64> slot = freeSlot(db);
-        QHash<QString, shell::Money> rates;
+        QHash<QString, shell::Money> employeeRates;
         QHash<QString, bool> charged;
         Table t(db, dataSetTable(kWip));
-        for (const NewTimeEntry& entry : entries) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const NewTimeEntry& entry = entries.at(i);
             SavedTimeEntry saved;
             saved.code = codeText(next++);
-            auto rate = rates.constFind(entry.worker);
-            if (rate == rates.constEnd())
-                rate = rates.insert(entry.worker, rateOf(db, entry.worker));
-            saved.rate = *rate;
+            if (const std::optional<shell::Money> recorded = rates.value(i)) {
+                saved.rate = *recorded;
+            } else {
+                auto rate = employeeRates.constFind(entry.worker);
+                if (rate == employeeRates.constEnd())
+                    rate = employeeRates.insert(entry.worker, rateOf(db, entry.worker));
+                saved.rate = *rate;
+            }
             auto isCharged = charged.constFind(entry.activity);
             if (isCharged == charged.constEnd())
                 isCharged = charged.insert(entry.activity, chargeable(db, entry.activity));

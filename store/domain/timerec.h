@@ -77,8 +77,10 @@ SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry,
 // it, in the order given: what cannot change between them (the indexes, an
 // employee's rate, whether an activity is chargeable) is read once, the codes
 // follow one another from the highest, and the free record is looked for
-// again only after one has been taken over.
-QList<SavedTimeEntry> saveTimeEntries(Database& db, const QList<NewTimeEntry>& entries);
+// again only after one has been taken over. `rates`, where given, holds each
+// entry's as saveTimeEntry's `rate` (missing or empty: the employee's).
+QList<SavedTimeEntry> saveTimeEntries(Database& db, const QList<NewTimeEntry>& entries,
+                                      const QList<std::optional<shell::Money>>& rates = {});
 
 // A visible entry by record number.
 std::optional<TimeEntry> timeEntryAt(const Database& db, qint64 recno);

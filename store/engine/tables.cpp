@@ -217,14 +217,20 @@ QString Table::keyWhere(const TagDef& tag, const QVariantList& keys, QVariantLis
 
 qint64 Table::append(const Values& values) {
     checkKnown(def_, values);
-    QStringList names;
     QVariantList binds;
+    binds.reserve(present_.size());
     for (const FieldDef& f : present_) {
         const QVariant* v = given(values, f.name);
-        names << f.name;
         binds << toStorage(f, v ? *v : blankValue(f));
     }
-    return db_.insert(dialect::insertSql(db_.engine(), def_.name, names), binds);
+    // Every present field is written, so the statement is the same each time.
+    if (insertSql_.isEmpty()) {
+        QStringList names;
+        for (const FieldDef& f : present_)
+            names << f.name;
+        insertSql_ = dialect::insertSql(db_.engine(), def_.name, names);
+    }
+    return db_.insert(insertSql_, binds);
 }
 
 void Table::replace(qint64 recno, const Values& values) {

@@ -83,6 +83,7 @@ private:
     QString selectList_;
     // Statement texts by tag and number of key fields, built once per table.
     mutable QHash<QString, QString> keyedSql_;
+    QString insertSql_; // every present field, made at the first append
     QString keyedSql(const TagDef& tag, int keyCount, bool firstOnly) const;
 };
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace store {
@@ -26,6 +27,7 @@ struct ContainerBuilder::Impl {
     QList<std::pair<const TableDef*, QString>> made; // each with the structure of its tags
     QString table;
     bool finished = false;
+    QByteArray text; // put()'s, reused
 
     [[noreturn]] void fail(const QString& what) const {
         throw Error(1,
@@ -113,8 +115,33 @@ QList<FieldDef> ContainerBuilder::createTable(const TableDef& def, const QString
     return fields;
 }
 
+namespace {
+
+// A text as UTF-8 into `out`, which is reused from row to row: a million
+// rows of a dozen fields are not a dozen million allocations. The blanks up
+// to `width` are added (character fields are held blank-filled).
+void utf8Into(QStringView text, QByteArray& out, qsizetype width = 0) {
+    out.resize(0);
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        out.resize(std::max(text.size(), width), ' ');
+        char* p = out.data();
+        for (const QChar c : text)
+            *p++ = char(c.unicode());
+        return;
+    }
+    out = text.toUtf8();
+    if (text.size() < width)
+        out.append(width - text.size(), ' ');
+}
+
+} // namespace
+
 void ContainerBuilder::put(qint64 recno, bool deleted, const QVariantList& values) {
     sqlite3_stmt* st = d->insert;
+    QByteArray& t = d->text;
     sqlite3_bind_int64(st, 1, recno);
     sqlite3_bind_int(st, 2, deleted ? 1 : 0);
     for (int i = 0; i < d->fields.size(); ++i) {
@@ -125,9 +152,7 @@ void ContainerBuilder::put(qint64 recno, bool deleted, const QVariantList& value
         case FieldType::Character: {
             // Blank-filled to the width, as character fields are held.
             const QString text = v.toString();
-            QByteArray t = QStringView(text).left(f.width).toUtf8();
-            if (text.size() < f.width)
-                t.append(f.width - text.size(), ' ');
+            utf8Into(QStringView(text).left(f.width), t, f.width);
             sqlite3_bind_text(st, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             break;
         }
@@ -139,18 +164,29 @@ void ContainerBuilder::put(qint64 recno, bool deleted, const QVariantList& value
             break;
         case FieldType::Date: {
             const QDate date = v.toDate();
-            char t[16] = {};
+            char iso[16] = {};
             int n = 0;
-            if (date.isValid())
-                n = std::snprintf(t, sizeof t, "%04d-%02d-%02d", date.year(), date.month(), date.day());
-            sqlite3_bind_text(st, at, t, n, SQLITE_TRANSIENT);
+            if (date.isValid() && date.year() > 0 && date.year() <= 9999) {
+                int year = 0, month = 0, day = 0;
+                date.getDate(&year, &month, &day);
+                const int digits[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10, -1,
+                                      month / 10,  month % 10,      -1,           day / 10, day % 10};
+                for (int k = 0; k < 10; ++k)
+                    iso[k] = digits[k] < 0 ? '-' : char('0' + digits[k]);
+                n = 10;
+            } else if (date.isValid()) {
+                n = std::min(int(sizeof iso) - 1,
+                             std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", date.year(),
+                                           date.month(), date.day()));
+            }
+            sqlite3_bind_text(st, at, iso, n, SQLITE_TRANSIENT);
             break;
         }
         case FieldType::Logical:
             sqlite3_bind_int(st, at, v.toBool() ? 1 : 0);
             break;
         case FieldType::Memo: {
-            const QByteArray t = v.toString().toUtf8();
+            utf8Into(v.toString(), t);
             sqlite3_bind_text(st, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             break;
         }

@@ -197,6 +197,36 @@ TEST_F(ImportSheets, WorkInProgressKeepsItsRatesAndCharges) {
                                   "quillon-admin: charges.csv: 2 of 4 rows refused; nothing was added"}));
 }
 
+// A sheet longer than the rows saved at once: every row comes in once, in
+// the sheet's order, with the next codes, each with its own rate (the one
+// the sheet gives, else the employee's) and its charge.
+TEST_F(ImportSheets, ALongSheetKeepsEachRowsRateAndTheCodesInTurn) {
+    const QString dir = create("long");
+    fill(dir);
+    constexpr int kRows = 12'001;
+    QByteArray csv = "Ref. Date,Client,Employee,Activity Type,Comments,hh:mm,Charge Rate\n";
+    for (int n = 1; n <= kRows; ++n)
+        csv += QStringLiteral("2024-05-01,ACME,JS,ADV,row %1,1:00,%2\n")
+                   .arg(n)
+                   .arg(n % 3 == 0 ? QString() : QString::number(n % 900 + 1))
+                   .toUtf8();
+    const auto r = admin({"import", dir, "wip", "--from", write("long.csv", csv)});
+    ASSERT_EQ(r.code, 0) << r.errors().toStdString();
+    store::Database db = store::openDataSet(dir);
+    qint64 last = 3; // the three entries fill() saves
+    int n = 0;
+    for (const store::Row& row : db.select("SELECT CODE, CHGRATE, CHGTOTAL, COMMENTS FROM POPWIP "
+                                           "WHERE COMMENTS LIKE 'row %' ORDER BY CODE")) {
+        ++n;
+        ASSERT_EQ(store::uncodeText(row.text("COMMENTS")).trimmed(), QStringLiteral("row %1").arg(n));
+        ASSERT_EQ(row.text("CODE").trimmed().toLongLong(), ++last);
+        const qint64 cents = n % 3 == 0 ? 12550 : (n % 900 + 1) * 100;
+        ASSERT_EQ(Money::fromStorage(row["CHGRATE"].toDouble()), Money::fromCents(cents)) << n;
+        ASSERT_EQ(Money::fromStorage(row["CHGTOTAL"].toDouble()), Money::fromCents(cents)) << n;
+    }
+    EXPECT_EQ(n, kRows);
+}
+
 // Every refused row is named with its number and reason, in a dry run too,
 // and nothing is added: not even the rows that passed.
 TEST_F(ImportSheets, ARefusedRowAddsNothingAndEveryRefusalIsListed) {

@@ -90,6 +90,44 @@ TEST_P(XbaseKinds, ReadsEveryFieldOfEveryRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Dialects, XbaseKinds, ::testing::Values("db3", "clp", "fp", "vfp"));
 
+// Memos are read wherever they lie, whatever the order the records point at
+// them in: after years of edits a table's memos are far from the file's
+// order. Here the first and last records' pointers are swapped, and a record
+// past them points back at the first memo again.
+TEST_P(XbaseKinds, MemosAreReadInAnyOrderOfTheFile) {
+    const QString kind = QString::fromLatin1(GetParam());
+    QTemporaryDir dir;
+    const QString first = QString(700, QLatin1Char('a')) + QStringLiteral("end"); // two blocks
+    ASSERT_TRUE(writeTables(QJsonObject{
+        {"folder", dir.path()},
+        {"kind", kind},
+        {"tables", QJsonArray{table("T", QStringLiteral("CODE C(4); COMMENTS M"),
+                                    {row({{"CODE", "A"}, {"COMMENTS", first}}),
+                                     row({{"CODE", "B"}, {"COMMENTS", "middle"}}),
+                                     row({{"CODE", "C"}, {"COMMENTS", "last"}}),
+                                     row({{"CODE", "D"}})})}}}));
+    QFile dbf(dir.filePath("T.DBF"));
+    ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+    QByteArray bytes = dbf.readAll();
+    const int header = uchar(bytes[8]) | uchar(bytes[9]) << 8;
+    const int length = uchar(bytes[10]) | uchar(bytes[11]) << 8;
+    const int width = length - 1 - 4;
+    auto pointer = [&](int record) { return header + record * length + 1 + 4; };
+    const QByteArray a = bytes.mid(pointer(0), width), c = bytes.mid(pointer(2), width);
+    bytes.replace(pointer(0), width, c);
+    bytes.replace(pointer(2), width, a);
+    bytes.replace(pointer(3), width, a);
+    dbf.seek(0);
+    dbf.write(bytes);
+    dbf.close();
+    const QList<Read> got = readAll(dir.filePath("T.DBF"));
+    ASSERT_EQ(got.size(), 4);
+    EXPECT_EQ(got.at(0).values.at(1), QStringLiteral("text:last"));
+    EXPECT_EQ(got.at(1).values.at(1), QStringLiteral("text:middle"));
+    EXPECT_EQ(got.at(2).values.at(1), QStringLiteral("text:") + first);
+    EXPECT_EQ(got.at(3).values.at(1), QStringLiteral("text:") + first);
+}
+
 // Visual FoxPro's binary kinds: integer, currency (four decimals, exact),
 // double, date and time (the date taken), and a general field.
 TEST(Xbase, ReadsVisualFoxProBinaryKinds) {
