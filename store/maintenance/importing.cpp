@@ -229,6 +229,27 @@ void ContainerBuilder::abandon() {
     d->finished = true;
 }
 
+QStringList checkBuilt(const Database& db) {
+    QStringList out;
+    for (const Row& r : db.select(QStringLiteral("PRAGMA quick_check"))) {
+        const QString line = r.values.isEmpty() ? QString() : r.values.first().toString();
+        if (line != QLatin1String("ok"))
+            out << line;
+    }
+    out << checkDataSet(db);
+    return out;
+}
+
+QStringList rowCountProblems(const Database& db, const QList<std::pair<QString, qint64>>& rows) {
+    QStringList out;
+    for (const auto& [table, expected] : rows) {
+        const qint64 stored = db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quote(table))).toLongLong();
+        if (stored != expected)
+            out << QStringLiteral("%1: %2 rows stored, %3 read").arg(table).arg(stored).arg(expected);
+    }
+    return out;
+}
+
 void writeDefaults(const QString& defaultsFolder, const QList<DefaultRows>& tables,
                    const QString& systemname) {
     Database defaults = openDefaults(defaultsFolder, systemname);

@@ -52,6 +52,15 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The check of a container just built, before it is put in place: SQLite's
+// quick check of every page and record (all that the full integrity check
+// adds is matching each tag against its table, and SQLite itself has just
+// built the tags from those rows), then the structure check of the data set
+// (checkDataSet). Empty when it passes; otherwise one line per finding.
+QStringList checkBuilt(const Database& db);
+// Each table's rows, deleted ones included, against the counts given.
+QStringList rowCountProblems(const Database& db, const QList<std::pair<QString, qint64>>& rows);
+
 // Copies the tables given, as plain tables without tags, into the DEFAULTS
 // container in `defaultsFolder` (made when missing), each replacing an
 // earlier table of that name; the rows come as put() takes them. One
