@@ -147,6 +147,12 @@ QSqlQuery& Database::Impl::run(const QString& sql, const QVariantList& binds) {
 }
 
 void Database::Impl::plain(const QString& sql) {
+    // Transactions' own statements come at every change: on SQLite they are
+    // kept prepared as the reads are.
+    if (raw) {
+        sqliteSide::plain(*this, sql);
+        return;
+    }
     QSqlQuery q(db);
     trips += server ? 1 : 0;
     if (!q.exec(sql))
@@ -182,7 +188,7 @@ bool Database::isOpen() const {
 }
 
 void Database::close() {
-    if (d && !serverSide::keepIdle(d))
+    if (d && !serverSide::keepIdle(d) && !sqliteSide::keepIdle(d))
         d->shut();
     d.reset();
 }

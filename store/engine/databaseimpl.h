@@ -151,11 +151,16 @@ struct Database::Impl {
 
 // The SQLite side: a container file.
 namespace sqliteSide {
+// Keeps a closed connection to a private container for the next
+// openPrivate; false when it may not be.
+bool keepIdle(std::unique_ptr<Database::Impl>& d);
 // Judges a file from its header alone, before SQLite opens it.
 void requireOurs(const QString& containerFile);
 std::unique_ptr<Database::Impl> connect(const QString& file, Database::Access access);
 // The file is no longer open on this connection.
 void forget(Database::Impl& d);
+// Runs a statement without binds or result over a kept statement.
+void plain(Database::Impl& d, const QString& sql);
 QList<Row> select(Database::Impl& d, const QString& sql, const QVariantList& binds);
 QVariant scalar(Database::Impl& d, const QString& sql, const QVariantList& binds);
 void each(Database::Impl& d, const QString& sql, const QVariantList& binds,

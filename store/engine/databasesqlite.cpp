@@ -6,6 +6,7 @@
 
 #include "platform/os/files.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -63,8 +64,17 @@ sqlite3_stmt* Database::Impl::rawPrepared(const QString& sql) {
     if (it != rawCache.end())
         return *it;
     if (rawCache.size() > 200) {
-        dropRaw();
-        columns.clear();
+        // A statement still stepping (a reader's, whose callback reads on)
+        // stays: finishing it would pull the rows from under its reader.
+        for (auto j = rawCache.begin(); j != rawCache.end();) {
+            if (sqlite3_stmt_busy(*j)) {
+                ++j;
+                continue;
+            }
+            columns.remove(j.key());
+            sqlite3_finalize(*j);
+            j = rawCache.erase(j);
+        }
     }
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -91,7 +101,75 @@ const Database::Impl::Columns& Database::Impl::rawColumns(const QString& sql, sq
     return *it;
 }
 
+namespace {
+
+// Connections to private containers kept once closed, in the order closed.
+constexpr size_t kPrivateKept = 4;
+QMutex idleMutex;
+std::vector<std::unique_ptr<Database::Impl>> idleConnections;
+
+void dropIdle() {
+    std::vector<std::unique_ptr<Database::Impl>> gone;
+    QMutexLocker guard(&idleMutex);
+    gone.swap(idleConnections);
+}
+
+// Removed or replaced since the connection opened it: SQLite's own check of
+// the name against the open file.
+bool hasMoved(Database::Impl& d) {
+    int moved = 1;
+    if (sqlite3_file_control(d.raw, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return true;
+    return moved != 0;
+}
+
+std::unique_ptr<Database::Impl> takeIdle(const QString& file) {
+    std::unique_ptr<Database::Impl> d;
+    {
+        QMutexLocker guard(&idleMutex);
+        for (auto it = idleConnections.begin(); it != idleConnections.end(); ++it)
+            if ((*it)->file == file && (*it)->thread == QThread::currentThread()) {
+                d = std::move(*it);
+                idleConnections.erase(it);
+                break;
+            }
+    }
+    if (d && hasMoved(*d))
+        d.reset();
+    return d;
+}
+
+} // namespace
+
 namespace sqliteSide {
+
+bool keepIdle(std::unique_ptr<Database::Impl>& d) {
+    if (d->server || !d->reusable || !d->raw || d->depth > 0 || d->name.isEmpty() ||
+        !sqlite3_get_autocommit(d->raw) || d->thread != QThread::currentThread() ||
+        !QCoreApplication::instance())
+        return false;
+    // Kept, no statement of it may still hold the file.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(d->raw, nullptr); st;
+         st = sqlite3_next_stmt(d->raw, st))
+        if (sqlite3_stmt_busy(st))
+            return false;
+    std::unique_ptr<Database::Impl> gone;
+    QMutexLocker guard(&idleMutex);
+    for (const auto& c : idleConnections)
+        if (c->file == d->file && c->thread == d->thread)
+            return false; // one is enough
+    static const bool registered = [] {
+        qAddPostRoutine(dropIdle); // before the application object goes
+        return true;
+    }();
+    Q_UNUSED(registered);
+    if (idleConnections.size() >= kPrivateKept) {
+        gone = std::move(idleConnections.front());
+        idleConnections.erase(idleConnections.begin());
+    }
+    idleConnections.push_back(std::move(d));
+    return true;
+}
 
 void forget(Database::Impl& d) {
     if (!d.key)
@@ -100,6 +178,19 @@ void forget(Database::Impl& d) {
     if (--openFiles[*d.key] <= 0)
         openFiles.remove(*d.key);
     d.key.reset();
+}
+
+void plain(Database::Impl& d, const QString& sql) {
+    sqlite3_stmt* st = d.rawPrepared(sql);
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        const Error e(sqlite3_errcode(d.raw), QString::fromUtf8(sqlite3_errmsg(d.raw)), sql);
+        sqlite3_reset(st);
+        throw e;
+    }
+    sqlite3_reset(st);
 }
 
 // SQLite's own busy handler sleeps longer at each try (up to 100 ms a time),
@@ -482,6 +573,35 @@ Database Database::create(const QString& containerFile) {
     out.d = sqliteSide::connect(containerFile, Access::Write);
     out.d->plain(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
     return out;
+}
+
+Database Database::openPrivate(const QString& containerFile) {
+    Database out;
+    if ((out.d = takeIdle(containerFile)))
+        return out;
+    out = open(containerFile);
+    out.d->reusable = true;
+    out.d->thread = QThread::currentThread();
+    return out;
+}
+
+Database Database::createPrivate(const QString& containerFile) {
+    forgetPrivate(containerFile);
+    Database out = create(containerFile);
+    out.d->reusable = true;
+    out.d->thread = QThread::currentThread();
+    return out;
+}
+
+void Database::forgetPrivate(const QString& containerFile) {
+    std::vector<std::unique_ptr<Database::Impl>> gone;
+    QMutexLocker guard(&idleMutex);
+    for (auto it = idleConnections.begin(); it != idleConnections.end();)
+        if ((*it)->file == containerFile) {
+            gone.push_back(std::move(*it));
+            it = idleConnections.erase(it);
+        } else
+            ++it;
 }
 
 static sqlite3_stmt* statementOf(void* st) {
