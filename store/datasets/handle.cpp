@@ -20,6 +20,17 @@ DataSetLocation DataSetHandle::location() const {
     return where;
 }
 
+Database& DataSetHandle::shared() const {
+    if (shared_ && sharedFrom_ == datalocation_ && sharedAs_ == systemname_ &&
+        shared_->reachesWhatItOpened())
+        return *shared_;
+    shared_.reset();
+    shared_ = open();
+    sharedFrom_ = datalocation_;
+    sharedAs_ = systemname_;
+    return *shared_;
+}
+
 bool DataSetHandle::isServer() const {
     return server::isEntry(datalocation_.trimmed());
 }

@@ -198,6 +198,12 @@ void Database::keepOwnConnection() {
         d->reusable = false;
 }
 
+bool Database::reachesWhatItOpened() const {
+    if (!isOpen())
+        return false;
+    return d->server ? serverSide::alive(*d) : !sqliteSide::hasMoved(*d);
+}
+
 QString Database::file() const {
     return d ? d->file : QString();
 }

@@ -132,6 +132,9 @@ public:
     // A server connection is kept for the next opening in this thread when
     // closed; one that carries a session's own state (a hold's locks) is not.
     void keepOwnConnection();
+    // Whether the connection still reaches what it opened: a container not
+    // removed or replaced since (a restore, a pack), a server session not lost.
+    bool reachesWhatItOpened() const;
     void close();
     QString file() const;
 

@@ -159,6 +159,8 @@ void requireOurs(const QString& containerFile);
 std::unique_ptr<Database::Impl> connect(const QString& file, Database::Access access);
 // The file is no longer open on this connection.
 void forget(Database::Impl& d);
+// The container was removed or replaced since the connection opened it.
+bool hasMoved(Database::Impl& d);
 // Runs a statement without binds or result over a kept statement.
 void plain(Database::Impl& d, const QString& sql);
 QList<Row> select(Database::Impl& d, const QString& sql, const QVariantList& binds);
@@ -190,6 +192,8 @@ QString writerLockSql();
 // A statement the server runs only outside a transaction.
 bool runsAlone(const QString& sql);
 bool isStructure(const QString& sql);
+// The session is still up, as far as the driver knows.
+bool alive(const Database::Impl& d);
 // Keeps a closed connection for the next opening; false when it may not be.
 bool keepIdle(std::unique_ptr<Database::Impl>& d);
 [[noreturn]] void failed(Database::Impl& d, const QSqlError& e, const QString& sql);

@@ -235,6 +235,10 @@ bool isStructure(const QString& sql) {
            head.startsWith(QLatin1String("DROP")) || head.startsWith(QLatin1String("COMMENT"));
 }
 
+bool alive(const Database::Impl& d) {
+    return d.pg && PQstatus(d.pg) == CONNECTION_OK;
+}
+
 bool keepIdle(std::unique_ptr<Database::Impl>& d) {
     if (!d->server || !d->reusable || d->depth > 0 || !d->pg || d->name.isEmpty() ||
         PQstatus(d->pg) != CONNECTION_OK || PQtransactionStatus(d->pg) != PQTRANS_IDLE ||

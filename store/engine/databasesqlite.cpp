@@ -114,15 +114,6 @@ void dropIdle() {
     gone.swap(idleConnections);
 }
 
-// Removed or replaced since the connection opened it: SQLite's own check of
-// the name against the open file.
-bool hasMoved(Database::Impl& d) {
-    int moved = 1;
-    if (sqlite3_file_control(d.raw, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
-        return true;
-    return moved != 0;
-}
-
 std::unique_ptr<Database::Impl> takeIdle(const QString& file) {
     std::unique_ptr<Database::Impl> d;
     {
@@ -134,7 +125,7 @@ std::unique_ptr<Database::Impl> takeIdle(const QString& file) {
                 break;
             }
     }
-    if (d && hasMoved(*d))
+    if (d && sqliteSide::hasMoved(*d))
         d.reset();
     return d;
 }
@@ -142,6 +133,15 @@ std::unique_ptr<Database::Impl> takeIdle(const QString& file) {
 } // namespace
 
 namespace sqliteSide {
+
+// SQLite's own check of the name against the open file.
+bool hasMoved(Database::Impl& d) {
+    int moved = 1;
+    if (!d.raw ||
+        sqlite3_file_control(d.raw, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return true;
+    return moved != 0;
+}
 
 bool keepIdle(std::unique_ptr<Database::Impl>& d) {
     if (d->server || !d->reusable || !d->raw || d->depth > 0 || d->name.isEmpty() ||
