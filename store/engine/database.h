@@ -116,7 +116,8 @@ public:
     // as create does.
     static Database openPrivate(const QString& containerFile);
     static Database createPrivate(const QString& containerFile);
-    // No kept connection serves the file any more: it is about to go.
+    // No connection kept in this thread serves the file any more: it is
+    // about to go.
     static void forgetPrivate(const QString& containerFile);
 
     // Like open, but reports failure by returning nullopt instead of throwing.

@@ -597,7 +597,9 @@ void Database::forgetPrivate(const QString& containerFile) {
     std::vector<std::unique_ptr<Database::Impl>> gone;
     QMutexLocker guard(&idleMutex);
     for (auto it = idleConnections.begin(); it != idleConnections.end();)
-        if ((*it)->file == containerFile) {
+        // Another thread's connection is its own to close; it is not taken
+        // for a file that has gone (takeIdle).
+        if ((*it)->file == containerFile && (*it)->thread == QThread::currentThread()) {
             gone.push_back(std::move(*it));
             it = idleConnections.erase(it);
         } else
