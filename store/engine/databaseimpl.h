@@ -9,12 +9,16 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMutex>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QThread>
+#include <functional>
+#include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -148,6 +152,34 @@ struct Database::Impl {
     static RawRow rawRow(sqlite3_stmt* st) { return RawRow(st); }
     static RawRow rawRow(const RawRow::Fetched* fetched) { return RawRow(fetched); }
 };
+
+namespace detail {
+
+// Connections kept once closed, for the next opening in the thread that made
+// each (a driver connection belongs to its thread); idle, outside any
+// transaction. Every pool is emptied before the application object goes.
+class IdlePool {
+public:
+    using Matches = std::function<bool(const Database::Impl&)>;
+    IdlePool();
+    IdlePool(const IdlePool&) = delete;
+    IdlePool& operator=(const IdlePool&) = delete;
+    // Takes out the first kept connection of this thread that matches.
+    std::unique_ptr<Database::Impl> take(const Matches& matches);
+    // Keeps it unless `perKind` of the kept ones are `sameKind` already; the
+    // oldest goes when `most` are kept. False when it is not kept.
+    bool keep(std::unique_ptr<Database::Impl>& d, const Matches& sameKind, int perKind,
+              size_t most);
+    // Drops the kept connections of this thread that match.
+    void drop(const Matches& matches);
+    void dropAll();
+
+private:
+    QMutex mutex_;
+    std::vector<std::unique_ptr<Database::Impl>> kept_;
+};
+
+} // namespace detail
 
 // The SQLite side: a container file.
 namespace sqliteSide {

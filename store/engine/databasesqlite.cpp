@@ -103,28 +103,16 @@ const Database::Impl::Columns& Database::Impl::rawColumns(const QString& sql, sq
 
 namespace {
 
-// Connections to private containers kept once closed, in the order closed.
+// Connections to private containers kept once closed, one per file.
 constexpr size_t kPrivateKept = 4;
-QMutex idleMutex;
-std::vector<std::unique_ptr<Database::Impl>> idleConnections;
-
-void dropIdle() {
-    std::vector<std::unique_ptr<Database::Impl>> gone;
-    QMutexLocker guard(&idleMutex);
-    gone.swap(idleConnections);
+IdlePool& idle() {
+    static IdlePool pool;
+    return pool;
 }
 
 std::unique_ptr<Database::Impl> takeIdle(const QString& file) {
-    std::unique_ptr<Database::Impl> d;
-    {
-        QMutexLocker guard(&idleMutex);
-        for (auto it = idleConnections.begin(); it != idleConnections.end(); ++it)
-            if ((*it)->file == file && (*it)->thread == QThread::currentThread()) {
-                d = std::move(*it);
-                idleConnections.erase(it);
-                break;
-            }
-    }
+    std::unique_ptr<Database::Impl> d =
+        idle().take([&](const Database::Impl& c) { return c.file == file; });
     if (d && sqliteSide::hasMoved(*d))
         d.reset();
     return d;
@@ -153,22 +141,11 @@ bool keepIdle(std::unique_ptr<Database::Impl>& d) {
          st = sqlite3_next_stmt(d->raw, st))
         if (sqlite3_stmt_busy(st))
             return false;
-    std::unique_ptr<Database::Impl> gone;
-    QMutexLocker guard(&idleMutex);
-    for (const auto& c : idleConnections)
-        if (c->file == d->file && c->thread == d->thread)
-            return false; // one is enough
-    static const bool registered = [] {
-        qAddPostRoutine(dropIdle); // before the application object goes
-        return true;
-    }();
-    Q_UNUSED(registered);
-    if (idleConnections.size() >= kPrivateKept) {
-        gone = std::move(idleConnections.front());
-        idleConnections.erase(idleConnections.begin());
-    }
-    idleConnections.push_back(std::move(d));
-    return true;
+    const QString file = d->file;
+    QThread* const thread = d->thread;
+    return idle().keep(
+        d, [&](const Database::Impl& c) { return c.file == file && c.thread == thread; }, 1,
+        kPrivateKept);
 }
 
 void forget(Database::Impl& d) {
@@ -594,16 +571,9 @@ Database Database::createPrivate(const QString& containerFile) {
 }
 
 void Database::forgetPrivate(const QString& containerFile) {
-    std::vector<std::unique_ptr<Database::Impl>> gone;
-    QMutexLocker guard(&idleMutex);
-    for (auto it = idleConnections.begin(); it != idleConnections.end();)
-        // Another thread's connection is its own to close; it is not taken
-        // for a file that has gone (takeIdle).
-        if ((*it)->file == containerFile && (*it)->thread == QThread::currentThread()) {
-            gone.push_back(std::move(*it));
-            it = idleConnections.erase(it);
-        } else
-            ++it;
+    // Another thread's connection is its own to close; it is not taken for a
+    // file that has gone (takeIdle).
+    idle().drop([&](const Database::Impl& c) { return c.file == containerFile; });
 }
 
 static sqlite3_stmt* statementOf(void* st) {
