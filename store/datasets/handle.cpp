@@ -24,8 +24,10 @@ Database& DataSetHandle::shared() const {
     if (shared_ && sharedFrom_ == datalocation_ && sharedAs_ == systemname_ &&
         shared_->reachesWhatItOpened())
         return *shared_;
-    shared_.reset();
-    shared_ = open();
+    // Opened before the old one goes: a screen holding the shared connection
+    // keeps a usable object if the opening fails.
+    Database fresh = open();
+    shared_ = std::move(fresh);
     sharedFrom_ = datalocation_;
     sharedAs_ = systemname_;
     return *shared_;
