@@ -178,6 +178,8 @@ bool onePass(shell::Context& ctx) {
                 return false;
             openingChores(g);
             ctx.screens->open<menus::screen::MenuMain>();
+            // The screens' shared connection goes with the hold.
+            ctx.dataset->closeShared();
         }
         if (ctx.app.ended())
             return false;

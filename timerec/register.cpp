@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace timerec {
 
@@ -75,7 +76,7 @@ private:
 
 Register::Register(shell::Context& context, QWidget* parent)
     : Screen(context, QStringLiteral("WORKINPROGRESS"), QStringLiteral("Work In Progress"), parent),
-      db_(context.dataset->open()) {
+      db_(context.dataset->shared()) {
     auto* heading = Screen::heading(QStringLiteral("Work In Progress"));
     grid_ = new shell::ui::Grid(ctx, this);
     grid_->setObjectName(QStringLiteral("Grid1"));
@@ -104,7 +105,10 @@ Register::Register(shell::Context& context, QWidget* parent)
             [this] { rowChanged(); });
     connect(addButton, &QPushButton::clicked, this, [this] { add(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { remove(); });
-    connect(print, &QPushButton::clicked, this, [this] { openScreen<screen::PrnWip>(); });
+    connect(print, &QPushButton::clicked, this, [this] {
+        justRead_ = false;
+        openScreen<screen::PrnWip>();
+    });
 
     refresh(std::nullopt, true);
     grid_->setFocus();
@@ -117,8 +121,10 @@ std::optional<qint64> Register::currentRecno() const {
 }
 
 void Register::activated() {
-    // Other workstations' entries appear each time the register is in front again.
-    refresh(currentRecno());
+    // Other workstations' entries appear each time the register is in front
+    // again; when it first shows, the list is the one read a moment ago.
+    if (!std::exchange(justRead_, false))
+        refresh(currentRecno());
     grid_->setFocus();
 }
 
@@ -149,6 +155,7 @@ void Register::storeComment(const QString& text) {
 }
 
 void Register::add() {
+    justRead_ = false;
     store::emptyWeekList(db_, ctx.g.tempdir);
     // Each save shows in the list behind time entry at once.
     const auto result = openScreen<screen::AddWorkInProgress>(
@@ -159,6 +166,7 @@ void Register::add() {
 }
 
 void Register::remove() {
+    justRead_ = false;
     const int row = grid_->currentRow();
     const std::optional<qint64> recno = currentRecno();
     ctx.g.okflg = false;

@@ -36,12 +36,16 @@ private:
     void add();
     void remove();
 
-    store::Database db_;
+    // The data set's connection the screens share (the context's).
+    store::Database& db_;
     shell::ui::Grid* grid_ = nullptr;
     store::GridModel* model_ = nullptr;
     // The entry the comment box shows, as it was when shown.
     std::optional<qint64> shownRecno_;
     QString shownCode_;
+    // The list was read for the screen's opening and nothing was done since:
+    // its first showing reads nothing again.
+    bool justRead_ = true;
 };
 
 } // namespace timerec

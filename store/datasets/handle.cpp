@@ -20,6 +20,19 @@ DataSetLocation DataSetHandle::location() const {
     return where;
 }
 
+Database& DataSetHandle::shared() const {
+    if (shared_ && sharedFrom_ == datalocation_ && sharedAs_ == systemname_ &&
+        shared_->reachesWhatItOpened())
+        return *shared_;
+    // Opened before the old one goes: a screen holding the shared connection
+    // keeps a usable object if the opening fails.
+    Database fresh = open();
+    shared_ = std::move(fresh);
+    sharedFrom_ = datalocation_;
+    sharedAs_ = systemname_;
+    return *shared_;
+}
+
 bool DataSetHandle::isServer() const {
     return server::isEntry(datalocation_.trimmed());
 }

@@ -35,6 +35,13 @@ public:
     DataSetLocation location() const;
     // Opens it (openDataSet). Throws store::Error.
     Database open() const { return openDataSet(location()); }
+    // The connection the screens share, opened at the first call and again
+    // once the names change or it no longer reaches what it opened (a
+    // container restored or packed, a server session lost). Throws
+    // store::Error. Only the thread that made the handle uses it.
+    Database& shared() const;
+    // Closes the shared connection: the program leaves the data set.
+    void closeShared() const { shared_.reset(); }
 
     // Told by the entry alone: nothing is resolved, nothing is thrown.
     bool isServer() const;
@@ -54,6 +61,9 @@ private:
     mutable std::optional<DataSetLocation> kept_;
     mutable QString keptFrom_;
     mutable QString keptAs_;
+    mutable std::optional<Database> shared_;
+    mutable QString sharedFrom_;
+    mutable QString sharedAs_;
 };
 
 } // namespace store

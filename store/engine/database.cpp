@@ -8,6 +8,7 @@
 #include "platform/os/turnlock.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -83,6 +84,78 @@ void pause() {
     QThread::msleep(1 + QRandomGenerator::global()->bounded(20));
 }
 
+namespace {
+
+QMutex poolsMutex;
+std::vector<IdlePool*>& pools() {
+    static std::vector<IdlePool*> all;
+    return all;
+}
+
+void dropPools() {
+    QMutexLocker guard(&poolsMutex);
+    for (IdlePool* p : pools())
+        p->dropAll();
+}
+
+} // namespace
+
+IdlePool::IdlePool() {
+    QMutexLocker guard(&poolsMutex);
+    pools().push_back(this);
+}
+
+std::unique_ptr<Database::Impl> IdlePool::take(const Matches& matches) {
+    QMutexLocker guard(&mutex_);
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if ((*it)->thread == QThread::currentThread() && matches(**it)) {
+            std::unique_ptr<Database::Impl> d = std::move(*it);
+            kept_.erase(it);
+            return d;
+        }
+    return nullptr;
+}
+
+bool IdlePool::keep(std::unique_ptr<Database::Impl>& d, const Matches& sameKind, int perKind,
+                    size_t most) {
+    static const bool registered = [] {
+        qAddPostRoutine(dropPools); // before the application object goes
+        return true;
+    }();
+    Q_UNUSED(registered);
+    std::unique_ptr<Database::Impl> gone; // closed once the lock is let go
+    QMutexLocker guard(&mutex_);
+    int kept = 0;
+    for (const auto& c : kept_)
+        kept += sameKind(*c) ? 1 : 0;
+    if (kept >= perKind)
+        return false;
+    if (kept_.size() >= most) {
+        gone = std::move(kept_.front());
+        kept_.erase(kept_.begin());
+    }
+    kept_.push_back(std::move(d));
+    return true;
+}
+
+void IdlePool::drop(const Matches& matches) {
+    std::vector<std::unique_ptr<Database::Impl>> gone;
+    QMutexLocker guard(&mutex_);
+    for (auto it = kept_.begin(); it != kept_.end();)
+        if ((*it)->thread == QThread::currentThread() && matches(**it)) {
+            gone.push_back(std::move(*it));
+            it = kept_.erase(it);
+        } else {
+            ++it;
+        }
+}
+
+void IdlePool::dropAll() {
+    std::vector<std::unique_ptr<Database::Impl>> gone;
+    QMutexLocker guard(&mutex_);
+    gone.swap(kept_);
+}
+
 } // namespace detail
 
 using namespace detail;
@@ -147,6 +220,12 @@ QSqlQuery& Database::Impl::run(const QString& sql, const QVariantList& binds) {
 }
 
 void Database::Impl::plain(const QString& sql) {
+    // Transactions' own statements come at every change: on SQLite they are
+    // kept prepared as the reads are.
+    if (raw) {
+        sqliteSide::plain(*this, sql);
+        return;
+    }
     QSqlQuery q(db);
     trips += server ? 1 : 0;
     if (!q.exec(sql))
@@ -182,7 +261,7 @@ bool Database::isOpen() const {
 }
 
 void Database::close() {
-    if (d && !serverSide::keepIdle(d))
+    if (d && !serverSide::keepIdle(d) && !sqliteSide::keepIdle(d))
         d->shut();
     d.reset();
 }
@@ -190,6 +269,12 @@ void Database::close() {
 void Database::keepOwnConnection() {
     if (d)
         d->reusable = false;
+}
+
+bool Database::reachesWhatItOpened() const {
+    if (!isOpen())
+        return false;
+    return d->server ? serverSide::alive(*d) : !sqliteSide::hasMoved(*d);
 }
 
 QString Database::file() const {

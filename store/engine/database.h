@@ -109,6 +109,17 @@ public:
     static Database openServer(const server::Address& where);
     static Database createServer(const server::Address& where);
 
+    // A container private to this workstation and thread (a snapshot): the
+    // connection is kept when closed and serves the next openPrivate of the
+    // same file in this thread, with its statements still prepared, as long
+    // as the file is still the one it opened. createPrivate makes the file
+    // as create does.
+    static Database openPrivate(const QString& containerFile);
+    static Database createPrivate(const QString& containerFile);
+    // No connection kept in this thread serves the file any more: it is
+    // about to go.
+    static void forgetPrivate(const QString& containerFile);
+
     // Like open, but reports failure by returning nullopt instead of throwing.
     static std::optional<Database> tryOpen(const QString& containerFile,
                                            Access access = Access::Write);
@@ -122,6 +133,9 @@ public:
     // A server connection is kept for the next opening in this thread when
     // closed; one that carries a session's own state (a hold's locks) is not.
     void keepOwnConnection();
+    // Whether the connection still reaches what it opened: a container not
+    // removed or replaced since (a restore, a pack), a server session not lost.
+    bool reachesWhatItOpened() const;
     void close();
     QString file() const;
 

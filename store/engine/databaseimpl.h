@@ -9,12 +9,16 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMutex>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QThread>
+#include <functional>
+#include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -149,13 +153,48 @@ struct Database::Impl {
     static RawRow rawRow(const RawRow::Fetched* fetched) { return RawRow(fetched); }
 };
 
+namespace detail {
+
+// Connections kept once closed, for the next opening in the thread that made
+// each (a driver connection belongs to its thread); idle, outside any
+// transaction. Every pool is emptied before the application object goes.
+class IdlePool {
+public:
+    using Matches = std::function<bool(const Database::Impl&)>;
+    IdlePool();
+    IdlePool(const IdlePool&) = delete;
+    IdlePool& operator=(const IdlePool&) = delete;
+    // Takes out the first kept connection of this thread that matches.
+    std::unique_ptr<Database::Impl> take(const Matches& matches);
+    // Keeps it unless `perKind` of the kept ones are `sameKind` already; the
+    // oldest goes when `most` are kept. False when it is not kept.
+    bool keep(std::unique_ptr<Database::Impl>& d, const Matches& sameKind, int perKind,
+              size_t most);
+    // Drops the kept connections of this thread that match.
+    void drop(const Matches& matches);
+    void dropAll();
+
+private:
+    QMutex mutex_;
+    std::vector<std::unique_ptr<Database::Impl>> kept_;
+};
+
+} // namespace detail
+
 // The SQLite side: a container file.
 namespace sqliteSide {
+// Keeps a closed connection to a private container for the next
+// openPrivate; false when it may not be.
+bool keepIdle(std::unique_ptr<Database::Impl>& d);
 // Judges a file from its header alone, before SQLite opens it.
 void requireOurs(const QString& containerFile);
 std::unique_ptr<Database::Impl> connect(const QString& file, Database::Access access);
 // The file is no longer open on this connection.
 void forget(Database::Impl& d);
+// The container was removed or replaced since the connection opened it.
+bool hasMoved(Database::Impl& d);
+// Runs a statement without binds or result over a kept statement.
+void plain(Database::Impl& d, const QString& sql);
 QList<Row> select(Database::Impl& d, const QString& sql, const QVariantList& binds);
 QVariant scalar(Database::Impl& d, const QString& sql, const QVariantList& binds);
 void each(Database::Impl& d, const QString& sql, const QVariantList& binds,
@@ -185,6 +224,8 @@ QString writerLockSql();
 // A statement the server runs only outside a transaction.
 bool runsAlone(const QString& sql);
 bool isStructure(const QString& sql);
+// The session is still up, as far as the driver knows.
+bool alive(const Database::Impl& d);
 // Keeps a closed connection for the next opening; false when it may not be.
 bool keepIdle(std::unique_ptr<Database::Impl>& d);
 [[noreturn]] void failed(Database::Impl& d, const QSqlError& e, const QString& sql);

@@ -87,26 +87,13 @@ QVariant serverValue(const QSqlQuery& q, int i, bool decimal) {
 // per thread (a driver connection belongs to the thread that made it), idle,
 // outside any transaction, a few per data set.
 constexpr int kIdleKept = 3;
-QMutex idleMutex;
-std::vector<std::unique_ptr<Database::Impl>> idleConnections;
-
-void dropIdle() {
-    std::vector<std::unique_ptr<Database::Impl>> gone;
-    {
-        QMutexLocker guard(&idleMutex);
-        gone.swap(idleConnections);
-    }
+IdlePool& idle() {
+    static IdlePool pool;
+    return pool;
 }
 
 std::unique_ptr<Database::Impl> takeIdle(const QString& conninfo) {
-    QMutexLocker guard(&idleMutex);
-    for (auto it = idleConnections.begin(); it != idleConnections.end(); ++it)
-        if ((*it)->conninfo == conninfo && (*it)->thread == QThread::currentThread()) {
-            std::unique_ptr<Database::Impl> d = std::move(*it);
-            idleConnections.erase(it);
-            return d;
-        }
-    return nullptr;
+    return idle().take([&](const Database::Impl& c) { return c.conninfo == conninfo; });
 }
 
 std::unique_ptr<Database::Impl> connectServer(const server::Address& where) {
@@ -235,29 +222,24 @@ bool isStructure(const QString& sql) {
            head.startsWith(QLatin1String("DROP")) || head.startsWith(QLatin1String("COMMENT"));
 }
 
+bool alive(const Database::Impl& d) {
+    return d.pg && PQstatus(d.pg) == CONNECTION_OK;
+}
+
 bool keepIdle(std::unique_ptr<Database::Impl>& d) {
     if (!d->server || !d->reusable || d->depth > 0 || !d->pg || d->name.isEmpty() ||
         PQstatus(d->pg) != CONNECTION_OK || PQtransactionStatus(d->pg) != PQTRANS_IDLE ||
         d->thread != QThread::currentThread() || !QCoreApplication::instance())
         return false;
-    QMutexLocker guard(&idleMutex);
-    int kept = 0;
-    for (const auto& c : idleConnections)
-        kept += c->conninfo == d->conninfo ? 1 : 0;
-    if (kept >= kIdleKept)
-        return false;
-    static const bool registered = [] {
-        qAddPostRoutine(dropIdle); // before the application object goes
-        return true;
-    }();
-    Q_UNUSED(registered);
     // Statements prepared for one use are not kept: the next may find the
     // structure changed.
     d->cache.clear();
     d->columns.clear();
     d->memo.clear();
-    idleConnections.push_back(std::move(d));
-    return true;
+    const QString conninfo = d->conninfo;
+    return idle().keep(
+        d, [&](const Database::Impl& c) { return c.conninfo == conninfo; }, kIdleKept,
+        std::numeric_limits<size_t>::max());
 }
 
 [[noreturn]] void failed(Database::Impl& d, const QSqlError& e, const QString& sql) {

@@ -6,6 +6,7 @@
 
 #include "platform/os/files.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -63,8 +64,17 @@ sqlite3_stmt* Database::Impl::rawPrepared(const QString& sql) {
     if (it != rawCache.end())
         return *it;
     if (rawCache.size() > 200) {
-        dropRaw();
-        columns.clear();
+        // A statement still stepping (a reader's, whose callback reads on)
+        // stays: finishing it would pull the rows from under its reader.
+        for (auto j = rawCache.begin(); j != rawCache.end();) {
+            if (sqlite3_stmt_busy(*j)) {
+                ++j;
+                continue;
+            }
+            columns.remove(j.key());
+            sqlite3_finalize(*j);
+            j = rawCache.erase(j);
+        }
     }
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -91,7 +101,52 @@ const Database::Impl::Columns& Database::Impl::rawColumns(const QString& sql, sq
     return *it;
 }
 
+namespace {
+
+// Connections to private containers kept once closed, one per file.
+constexpr size_t kPrivateKept = 4;
+IdlePool& idle() {
+    static IdlePool pool;
+    return pool;
+}
+
+std::unique_ptr<Database::Impl> takeIdle(const QString& file) {
+    std::unique_ptr<Database::Impl> d =
+        idle().take([&](const Database::Impl& c) { return c.file == file; });
+    if (d && sqliteSide::hasMoved(*d))
+        d.reset();
+    return d;
+}
+
+} // namespace
+
 namespace sqliteSide {
+
+// SQLite's own check of the name against the open file.
+bool hasMoved(Database::Impl& d) {
+    int moved = 1;
+    if (!d.raw ||
+        sqlite3_file_control(d.raw, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return true;
+    return moved != 0;
+}
+
+bool keepIdle(std::unique_ptr<Database::Impl>& d) {
+    if (d->server || !d->reusable || !d->raw || d->depth > 0 || d->name.isEmpty() ||
+        !sqlite3_get_autocommit(d->raw) || d->thread != QThread::currentThread() ||
+        !QCoreApplication::instance())
+        return false;
+    // Kept, no statement of it may still hold the file.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(d->raw, nullptr); st;
+         st = sqlite3_next_stmt(d->raw, st))
+        if (sqlite3_stmt_busy(st))
+            return false;
+    const QString file = d->file;
+    QThread* const thread = d->thread;
+    return idle().keep(
+        d, [&](const Database::Impl& c) { return c.file == file && c.thread == thread; }, 1,
+        kPrivateKept);
+}
 
 void forget(Database::Impl& d) {
     if (!d.key)
@@ -100,6 +155,19 @@ void forget(Database::Impl& d) {
     if (--openFiles[*d.key] <= 0)
         openFiles.remove(*d.key);
     d.key.reset();
+}
+
+void plain(Database::Impl& d, const QString& sql) {
+    sqlite3_stmt* st = d.rawPrepared(sql);
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        const Error e(sqlite3_errcode(d.raw), QString::fromUtf8(sqlite3_errmsg(d.raw)), sql);
+        sqlite3_reset(st);
+        throw e;
+    }
+    sqlite3_reset(st);
 }
 
 // SQLite's own busy handler sleeps longer at each try (up to 100 ms a time),
@@ -482,6 +550,30 @@ Database Database::create(const QString& containerFile) {
     out.d = sqliteSide::connect(containerFile, Access::Write);
     out.d->plain(QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
     return out;
+}
+
+Database Database::openPrivate(const QString& containerFile) {
+    Database out;
+    if ((out.d = takeIdle(containerFile)))
+        return out;
+    out = open(containerFile);
+    out.d->reusable = true;
+    out.d->thread = QThread::currentThread();
+    return out;
+}
+
+Database Database::createPrivate(const QString& containerFile) {
+    forgetPrivate(containerFile);
+    Database out = create(containerFile);
+    out.d->reusable = true;
+    out.d->thread = QThread::currentThread();
+    return out;
+}
+
+void Database::forgetPrivate(const QString& containerFile) {
+    // Another thread's connection is its own to close; it is not taken for a
+    // file that has gone (takeIdle).
+    idle().drop([&](const Database::Impl& c) { return c.file == containerFile; });
 }
 
 static sqlite3_stmt* statementOf(void* st) {

@@ -224,4 +224,8 @@ QString catalogueCountSql(Engine engine) {
     return QStringLiteral("SELECT count(*) FROM sqlite_master");
 }
 
+QString structureVersionSql() {
+    return QStringLiteral("PRAGMA schema_version");
+}
+
 } // namespace store::dialect

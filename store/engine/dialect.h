@@ -58,5 +58,7 @@ QString applicationIdSql(Engine engine);
 // One value: the count of the data set's tables and indexes; reading it
 // touches the whole catalogue.
 QString catalogueCountSql(Engine engine);
+// SQLite: the catalogue's version, which every change of structure moves on.
+QString structureVersionSql();
 
 } // namespace store::dialect

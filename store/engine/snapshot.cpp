@@ -1,10 +1,12 @@
 #include "store/engine/snapshot.h"
 
+#include "store/engine/dialect.h"
 #include "store/engine/names.h"
 #include "store/engine/tables.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace store {
 
@@ -21,12 +23,27 @@ Database withoutFlushes(Database db) {
     return db;
 }
 
-// A journal left by a run that ended inside a write would be rolled back into
-// the new file: it goes with the old copy.
+// The container of the snapshot made last under the name serves again: its
+// table is made afresh (copyStructure), and the connection kept from it has
+// read its catalogue and prepared its statements already. A journal left by a
+// run that ended inside a write is rolled back into it by SQLite. One that
+// cannot be opened or read is replaced; its journal goes with it, or it would
+// be rolled back into the new file.
 Database freshContainer(const QString& file) {
+    if (QFileInfo(file).isFile()) {
+        try {
+            Database db = Database::openPrivate(file);
+            db.scalar(dialect::catalogueCountSql(db.engine()));
+            return withoutFlushes(std::move(db));
+        } catch (const Busy&) {
+            throw;
+        } catch (const Error&) {
+        }
+    }
+    Database::forgetPrivate(file);
     QFile::remove(file + QStringLiteral("-journal"));
     QFile::remove(file);
-    return withoutFlushes(Database::create(file));
+    return withoutFlushes(Database::createPrivate(file));
 }
 
 } // namespace
@@ -41,6 +58,7 @@ void removeSnapshots(const QString& tempdir) {
     for (const QLatin1StringView name :
          {snapshots::kWip, snapshots::kInvoices, snapshots::kInvoiceLines}) {
         const QString file = snapshotFile(tempdir, name);
+        Database::forgetPrivate(file);
         QFile::remove(file);
         QFile::remove(file + QStringLiteral("-journal"));
     }
@@ -73,7 +91,7 @@ TableDef snapshotDef(const QString& table, const QString& name, const QStringLis
 }
 
 Database openSnapshot(const QString& tempdir, const QString& name) {
-    return withoutFlushes(Database::open(snapshotFile(tempdir, name)));
+    return withoutFlushes(Database::openPrivate(snapshotFile(tempdir, name)));
 }
 
 } // namespace store

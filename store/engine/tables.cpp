@@ -41,19 +41,26 @@ QString createFromFields(const Database& db, const QString& table, const QList<F
 // character field as wide as the table declares it (a data set not yet
 // upgraded keeps a field's earlier width).
 QList<FieldDef> present(const Database& db, const TableDef& def, const QString& table) {
-    // A server's catalogue is a round trip away, and every save builds a
-    // table: its columns are read once per connection. A field added through
-    // another connection meanwhile only stays blank in rows written here,
-    // which is what its default gives it anyway.
-    const bool kept = db.engine() == dialect::Engine::Server;
+    // Every save builds a table, so its columns are read once per connection
+    // (a change of structure through it forgets them). On SQLite they are
+    // kept with the catalogue's version, which any connection's change of
+    // structure moves on, and read from the file's header. A server's
+    // catalogue is a round trip away: a field added there through another
+    // connection meanwhile only stays blank in rows written here, which is
+    // what its default gives it anyway.
+    const bool server = db.engine() == dialect::Engine::Server;
     const QString memo = QStringLiteral("columns:") + table;
-    QStringList have = kept ? db.remembered(memo).toStringList() : QStringList(); // "NAME TYPE"
+    const QVariant version = server ? QVariant() : db.scalar(dialect::structureVersionSql());
+    const QVariantList kept = db.remembered(memo).toList();
+    QStringList have; // "NAME TYPE"
+    if (kept.size() == 2 && kept.at(0) == version)
+        have = kept.at(1).toStringList();
     if (have.isEmpty()) {
         for (const Row& r : db.select(dialect::columnsSql(db.engine()), {table}))
             have << r.text(QStringLiteral("name")).toUpper() + QLatin1Char(' ') +
                         r.text(QStringLiteral("type"));
-        if (kept && !have.isEmpty())
-            db.remember(memo, have);
+        if (!have.isEmpty())
+            db.remember(memo, QVariantList{version, have});
     }
     if (have.isEmpty())
         throw Error(1, QStringLiteral("Table %1 does not exist").arg(table), table);
@@ -530,12 +537,29 @@ qint64 appendFrom(Database& target, const TableDef& def, const Database& source,
 TableDef copyStructure(const Database& from, const TableDef& def, Database& to,
                        const QString& newName, const QList<TagDef>& tags) {
     TableDef out{newName, present(from, def, def.name), tags};
+    const QString create = createFromFields(to, newName, out.fields);
+    // A container used again (a snapshot's) that still holds the same table,
+    // made through this connection with no change of structure since, is
+    // only emptied: its statements stay prepared and its columns known.
+    const bool sqlite = to.engine() == dialect::Engine::Sqlite;
+    QStringList made{create};
+    for (const TagDef& t : tags)
+        made << t.name + QLatin1Char(':') + t.keys.join(QLatin1Char(','));
+    const QString memo = QStringLiteral("made:") + newName;
+    const QVariantList kept = sqlite ? to.remembered(memo).toList() : QVariantList();
+    if (kept.size() == 2 && kept.at(1).toStringList() == made &&
+        kept.at(0) == to.scalar(dialect::structureVersionSql())) {
+        to.exec(QStringLiteral("DELETE FROM %1").arg(quote(newName)));
+        return out;
+    }
     to.immediate([&] {
         to.exec(dialect::dropTableSql(newName));
-        to.exec(createFromFields(to, newName, out.fields));
+        to.exec(create);
         for (const TagDef& t : tags)
             rebuildTag(to, out, t);
     });
+    if (sqlite)
+        to.remember(memo, QVariantList{to.scalar(dialect::structureVersionSql()), made});
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "store/datasets/datasetlist.h"
 #include "store/datasets/handle.h"
 #include "store/datasets/locks.h"
+#include "store/engine/tables.h"
 #include "store/maintenance/maketables.h"
 #include "tests/store/store_support.h"
 
@@ -234,6 +235,37 @@ TEST_F(LocationTest, AHandleFollowsItsNamesAndKeepsWhatTheyFirstResolvedTo) {
     systemname = QStringLiteral("Other");
     EXPECT_EQ(handle.location().container(), canonicalB + QStringLiteral("Other.DBC"));
     EXPECT_THROW(handle.open(), Error) << "no Other.DBC in B";
+}
+
+// The screens' shared connection serves while the data set stays the one
+// named; another name, or a container replaced under it (a restore), gets a
+// connection of its own.
+TEST_F(LocationTest, TheSharedConnectionServesUntilTheNamesChangeOrTheContainerIsReplaced) {
+    QUILLON_SQLITE_ONLY();
+    makeDataSet(a);
+    makeDataSet(b);
+    QString datalocation = a;
+    QString systemname = QStringLiteral("Quillon");
+    const DataSetHandle handle(datalocation, systemname);
+    const auto holidays = [&] { return Table(handle.shared(), dataSetTable(QStringLiteral("POPHOL"))); };
+    holidays().append({{"HDATE", QDate(2024, 1, 1)}});
+    EXPECT_EQ(holidays().count(), 1);
+
+    datalocation = b;
+    EXPECT_EQ(holidays().count(), 0);
+    holidays().append({{"HDATE", QDate(2024, 1, 1)}});
+    holidays().append({{"HDATE", QDate(2024, 1, 2)}});
+    EXPECT_EQ(holidays().count(), 2);
+
+    datalocation = a;
+    EXPECT_EQ(holidays().count(), 1);
+    const QString container = DataSetLocation::resolve(a).container();
+    ASSERT_TRUE(QFile::remove(container));
+    ASSERT_TRUE(QFile::copy(DataSetLocation::resolve(b).container(), container));
+    EXPECT_EQ(holidays().count(), 2) << "the connection to the removed file served";
+
+    handle.closeShared();
+    EXPECT_EQ(holidays().count(), 2);
 }
 
 // A folder not made yet is only made absolute: it is resolved again once it

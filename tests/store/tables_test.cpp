@@ -1,8 +1,11 @@
 #include "store/engine/tables.h"
+#include "store/engine/snapshot.h"
 #include "store_support.h"
 
 #include "shell/core/money.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -292,6 +295,74 @@ TEST_F(TablesTest, AddFieldGivesEveryExistingRowTheBlankValueOnce) {
     EXPECT_FALSE(Table(old, def).get(1)->values.value(S("STOPPED")).toBool());
     buildTag(old, def, S("POPCLNT2"));
     EXPECT_TRUE(checkSchema(old, {def}, S("1.01")).isEmpty());
+}
+
+// A table's columns are kept per connection: a field added, through the same
+// connection or (on SQLite) another, is written and read at once.
+TEST_F(TablesTest, AFieldAddedAfterTheColumnsWereReadIsWrittenAndReadAtOnce) {
+    for (const bool throughAnother : {false, true}) {
+        if (throughAnother && testsupport::onServer())
+            continue; // kept for the connection's life there
+
+        SCOPED_TRACE(throughAnother ? "through another connection" : "through this connection");
+        const QString dir = folder + (throughAnother ? S("other/") : S("same/"));
+        Database old = makeDataSet(dir, kFirstVersion);
+        const TableDef& def = dataSetTable(S("POPCLNT"));
+        Table before(old, def);
+        const qint64 a = before.append({{"CODE", S("A")}, {"STOPPED", true}});
+        EXPECT_FALSE(before.get(a)->values.contains(S("STOPPED")));
+        if (throughAnother) {
+            Database other = Database::open(old.file());
+            EXPECT_TRUE(addField(other, def, S("STOPPED")));
+        } else {
+            EXPECT_TRUE(addField(old, def, S("STOPPED")));
+        }
+        Table after(old, def);
+        const qint64 b = after.append({{"CODE", S("B")}, {"STOPPED", true}});
+        EXPECT_TRUE(after.get(b)->values.value(S("STOPPED")).toBool());
+        EXPECT_FALSE(after.get(a)->values.value(S("STOPPED")).toBool());
+    }
+}
+
+// Snapshots are made in the container of the one before and read over a kept
+// connection: each shows what it was made with, also after its container was
+// removed or its table changed behind the kept connection.
+TEST_F(TablesTest, ASnapshotMadeAgainShowsItsOwnRowsWhateverBecameOfTheOneBefore) {
+    entry("1", "ACME");
+    entry("2", "BETA");
+    entry("3", "ACME");
+    const QString temp = tmp.filePath(S("temp/"));
+    QDir().mkpath(temp);
+    const auto shown = [&] {
+        Database snap = openSnapshot(temp, S("TMPWIP"));
+        return codes(Table(snap, snapshotDef(S("POPWIP"), S("TMPWIP"))).rows(S("TMPWIP")));
+    };
+    EXPECT_EQ(makeSnapshot(db, S("POPWIP"), S("POPWIP2"), {S("ACME")}, temp, S("TMPWIP")).rows, 2);
+    EXPECT_EQ(shown(), (QStringList{"1", "3"}));
+    EXPECT_EQ(makeSnapshot(db, S("POPWIP"), S("POPWIP2"), {S("BETA")}, temp, S("TMPWIP")).rows, 1);
+    EXPECT_EQ(shown(), (QStringList{"2"}));
+
+    // Its table dropped through another connection: made afresh.
+    {
+        Database other = Database::open(snapshotFile(temp, S("TMPWIP")));
+        other.exec(S("DROP TABLE \"TMPWIP\""));
+    }
+    EXPECT_EQ(makeSnapshot(db, S("POPWIP"), S("POPWIP2"), {S("ACME")}, temp, S("TMPWIP")).rows, 2);
+    EXPECT_EQ(shown(), (QStringList{"1", "3"}));
+
+    // Its container replaced by another file: the kept connection does not serve it.
+    const QString file = snapshotFile(temp, S("TMPWIP"));
+    ASSERT_TRUE(QFile::remove(file));
+    {
+        Database other = Database::create(file);
+        const TableDef def = copyStructure(db, wipDef, other, S("TMPWIP"),
+                                           {{S("TMPWIP"), {S("CODE")}}});
+        copyRows(db, wipDef, S("POPWIP2"), {S("BETA")}, other, def);
+    }
+    EXPECT_EQ(shown(), (QStringList{"2"}));
+
+    removeSnapshots(temp);
+    EXPECT_THROW(openSnapshot(temp, S("TMPWIP")), Error);
 }
 
 TEST_F(TablesTest, FieldsTheOlderStructureLacksAreIgnoredOnAppend) {
