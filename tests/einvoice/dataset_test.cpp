@@ -377,6 +377,40 @@ TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
     EXPECT_EQ(a->gross.cents(), 100000);
 }
 
+// credit-note credits an older invoice at what it owes: it needs --vat as its
+// first send does, stores nothing without it, and stores the reading with the
+// note.
+TEST_F(InvoiceData, AdminCreditNoteOfAnOlderInvoiceNeedsVat) {
+    raise(QStringLiteral("30"), {500}); // 1,000.00 billed
+    forgetVat(*db, QStringLiteral("30"));
+    db->close();
+    auto credit = [&](const QStringList& more = {}) {
+        return testsupport::runAdmin(QStringLiteral(QUILLON_ADMIN),
+                                     QStringList{QStringLiteral("credit-note"), data,
+                                                 QStringLiteral("--invoice"), QStringLiteral("30")} +
+                                         more,
+                                     home);
+    };
+    auto r = credit();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errors().contains(
+        QStringLiteral("the invoice 30 was raised before its VAT was recorded; give --vat")))
+        << r.errors().toStdString();
+    EXPECT_EQ(credit({QStringLiteral("--vat"), QStringLiteral("half")}).code, 2);
+    EXPECT_FALSE(storedAmounts(openDataSet(data), QStringLiteral("30")));
+    EXPECT_EQ(owedOn(openDataSet(data), QStringLiteral("30"))->credited.cents(), 0);
+
+    r = credit({QStringLiteral("--vat"), QStringLiteral("gross")});
+    EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_TRUE(r.out.join(u'\n').contains(QStringLiteral("1000.00 credited"))) << r.out.join(u'\n').toStdString();
+    const Database after = openDataSet(data);
+    const auto a = storedAmounts(after, QStringLiteral("30"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->net.cents(), 83333);
+    EXPECT_EQ(a->gross.cents(), 100000);
+    EXPECT_EQ(owedOn(after, QStringLiteral("30"))->outstanding().cents(), 0);
+}
+
 // The printed invoice, the e-invoice and the stored header say the same; an
 // amount billed off the lines prints as an adjustment line, so the printed
 // lines add up to the net.

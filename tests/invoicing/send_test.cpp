@@ -253,6 +253,42 @@ TEST_F(SendTest, AnOlderInvoiceAsksHowItsAmountBilledIsRead) {
     EXPECT_TRUE(f.readAll().contains("<ram:GrandTotalAmount>1234.56<"));
 }
 
+// A credit note of an older invoice credits what it owes: its amount billed
+// is read first, through the same screen, and the reading is stored with the
+// note; cancelled, nothing is.
+TEST_F(SendTest, ACreditNoteOfAnOlderInvoiceAsksHowItsAmountBilledIsRead) {
+    forgetVat(db());
+    screens.scriptNext(S("CREDITNOTE"), [&](QDialog& c) {
+        QApplication::setActiveWindow(&c);
+        screens.scriptNext(S("VATREADING"), [](QDialog& s) {
+            pick(s, "Net");
+            EXPECT_EQ(s.findChild<QLabel*>(S("GrossAmount"))->text(), S("GBP 1,481.47"));
+            QTest::keyClick(&s, Qt::Key_Escape);
+        });
+        press(c, "Make");
+        EXPECT_TRUE(c.isVisible());
+        EXPECT_FALSE(store::storedAmounts(db(), num(5)));
+        EXPECT_EQ(store::owedOn(db(), num(5))->credited.cents(), 0);
+
+        screens.scriptNext(S("VATREADING"), [](QDialog& s) {
+            pick(s, "Gross");
+            press(s, "Confirm");
+        });
+        messages.expectContaining(S("1234.56 credited"));
+        press(c, "Make");
+    });
+    screens.open<invoicing::screen::CreditNote>({num(5)});
+    const auto stored = store::storedAmounts(db(), num(5));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->gross.cents(), 123456);
+    EXPECT_EQ(stored->net.cents(), 102880);
+    const auto owed = store::owedOn(db(), num(5));
+    EXPECT_EQ(owed->credited.cents(), 123456);
+    EXPECT_EQ(owed->outstanding().cents(), 0);
+    ASSERT_EQ(reports.runs.size(), 1);
+    EXPECT_TRUE(reports.runs[0].text.value(0).join(u'|').contains(S("Total credited: GBP 1,234.56")));
+}
+
 // A refused e-invoice stores nothing, the reading included: once the client
 // is corrected, the next send asks again and goes out as the client now is.
 TEST_F(SendTest, ARefusedEInvoiceOfAnOlderInvoiceStoresNothing) {
