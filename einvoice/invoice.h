@@ -27,6 +27,9 @@ QString categoryCode(Treatment t);
 // The words printed beside the VAT of the treatment; the exemption reason for
 // an exempt supply.
 QString treatmentWords(Treatment t, const QString& exemptionReason);
+// The payment terms printed and sent: "Payment within 30 days, by <due>", or,
+// for an invoice due on its own date (an older one is), "Payment due by <due>".
+QString termsWords(int days, const QString& due);
 
 struct Party {
     QString code; // the client's code (empty for the firm)

@@ -74,8 +74,7 @@ QString paymentTerms(const Invoice& inv) {
                    ? QStringLiteral("Nothing to pay: this is a credit note")
                    : QStringLiteral("Nothing to pay: this credit note corrects invoice %1")
                          .arg(inv.precedingNumber);
-    return QStringLiteral("Payment within %1 days, by %2").arg(inv.termsDays).arg(
-        inv.dueDate.toString(Qt::ISODate));
+    return termsWords(inv.termsDays, inv.dueDate.toString(Qt::ISODate));
 }
 
 // SEPA credit transfer only for euros to an account in the SEPA area; any

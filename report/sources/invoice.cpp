@@ -250,9 +250,8 @@ report::Data invoiceReport(const einvoice::Invoice& inv, const InvoiceOptions& o
                               .arg(words, einvoice::rateText(inv.rate), cur, inv.vat.grouped()));
     v.insert(QStringLiteral("invoice.gross"), inv.gross);
     v.insert(QStringLiteral("invoice.terms"),
-             QStringLiteral("Payment within %1 days, by %2.")
-                 .arg(inv.termsDays)
-                 .arg(dateText(inv.dueDate, options.dateOrder)));
+             einvoice::termsWords(inv.termsDays, dateText(inv.dueDate, options.dateOrder)) +
+                 QLatin1Char('.'));
     v.insert(QStringLiteral("invoice.bank"),
              inv.iban.isEmpty()
                  ? QString()

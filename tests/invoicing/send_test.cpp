@@ -3,6 +3,7 @@
 // writes the file in the syntax chosen or lists what is missing.
 #include "tests/invoicing/invoicing_support.h"
 
+#include "calendar/dates/dates.h"
 #include "store/domain/billing.h"
 #include "store/domain/payments.h"
 
@@ -231,6 +232,10 @@ TEST_F(SendTest, AnOlderInvoiceAsksHowItsAmountBilledIsRead) {
     ASSERT_EQ(reports.runs.size(), 1);
     const QString all = reports.runs[0].text.value(0).join(u'|');
     EXPECT_TRUE(all.contains(S("Total due: GBP 1,234.56"))) << all.toStdString();
+    // Due on its own date: no "within 0 days".
+    const QString due = S("Payment due by %1").arg(calendar::formatDate(date, g.dateOrder));
+    EXPECT_TRUE(all.contains(due)) << all.toStdString();
+    EXPECT_FALSE(all.contains(S("within"))) << all.toStdString();
     const auto stored = store::storedAmounts(db(), num(5));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->treatment, einvoice::Treatment::Standard);
@@ -250,7 +255,9 @@ TEST_F(SendTest, AnOlderInvoiceAsksHowItsAmountBilledIsRead) {
     screens.open<invoicing::screen::EInvoice>({num(5)});
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().contains("<ram:GrandTotalAmount>1234.56<"));
+    const QByteArray xml = f.readAll();
+    EXPECT_TRUE(xml.contains("<ram:GrandTotalAmount>1234.56<"));
+    EXPECT_TRUE(xml.contains(("Payment due by " + date.toString(Qt::ISODate)).toUtf8()));
 }
 
 // A credit note of an older invoice credits what it owes: its amount billed
