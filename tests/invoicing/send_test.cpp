@@ -232,6 +232,10 @@ TEST_F(SendTest, AnOlderInvoiceAsksHowItsAmountBilledIsRead) {
     ASSERT_EQ(reports.runs.size(), 1);
     const QString all = reports.runs[0].text.value(0).join(u'|');
     EXPECT_TRUE(all.contains(S("Total due: GBP 1,234.56"))) << all.toStdString();
+    // The line carries the VAT it includes, taken off under its own name.
+    EXPECT_TRUE(all.contains(S("VAT included in the amount billed"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(S("-205.76"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(S("Adjustment"))) << all.toStdString();
     // Due on its own date: no "within 0 days".
     const QString due = S("Payment due by %1").arg(calendar::formatDate(date, g.dateOrder));
     EXPECT_TRUE(all.contains(due)) << all.toStdString();
