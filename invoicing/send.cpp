@@ -123,7 +123,7 @@ VatReadingScreen::VatReadingScreen(shell::Context& context, const screen::VatRea
     auto* why = new QLabel(
         QStringLiteral("Invoice %1 was raised before its VAT was recorded. It bills %2 %3. "
                        "Say once how that amount is to be read; it is stored with the invoice "
-                       "when you confirm.")
+                       "when it is sent or credited, and not if that is cancelled or refused.")
             .arg(number, args.currency, args.billed.grouped()),
         this);
     why->setObjectName(QStringLiteral("Why"));
