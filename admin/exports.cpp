@@ -692,7 +692,7 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
                                     {QStringLiteral("--invoice"), QStringLiteral("--lines"),
                                      QStringLiteral("--number"), QStringLiteral("--date"),
                                      QStringLiteral("--return-to-wip"), QStringLiteral("--early"),
-                                     QStringLiteral("--overpay")});
+                                     QStringLiteral("--overpay"), QStringLiteral("--vat")});
     if (!a.has(QStringLiteral("--invoice")))
         wrongUsage(QStringLiteral("credit-note needs --invoice N"));
     if (a.has(QStringLiteral("--return-to-wip")) &&
@@ -714,6 +714,23 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
     req.date = a.has(QStringLiteral("--date"))
                    ? dateArgument(a, QStringLiteral("--date"), store::readSettings(db).dateOrder)
                    : env.today;
+    // Credited at what it owes: an invoice raised before its VAT was recorded
+    // needs its reading, as its first send does; stored with the note.
+    if (const auto owed = store::owedOn(db, req.invoice); owed && owed->creditOf.isEmpty()) {
+        try {
+            const sources::VatToSend vat = sources::vatToSend(
+                db, req.invoice,
+                a.has(QStringLiteral("--vat")) ? a.value(QStringLiteral("--vat")) : QString());
+            if (vat.unsettled) {
+                req.reading = vat.reading;
+                req.shown = vat.unsettled;
+            }
+        } catch (const sources::Refusal& refusal) {
+            if (refusal.usage)
+                wrongUsage(refusal.why);
+            throw Refused{QStringLiteral("%1: %2").arg(a.dir, refusal.why)};
+        }
+    }
     const store::CreditResult r = store::makeCreditNote(db, req);
     const QString inv = req.invoice.trimmed();
     switch (r.outcome) {
@@ -758,6 +775,11 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
                                      "make it and owe the client the difference")
                           .arg(a.dir, r.gross.toString().trimmed(),
                                r.outstanding.toString().trimmed(), inv)};
+    case store::CreditOutcome::NeedsReading:
+    case store::CreditOutcome::ChangedMeanwhile:
+        throw Refused{QStringLiteral("%1: the invoice %2 was changed meanwhile; nothing was "
+                                     "stored, try again")
+                          .arg(a.dir, inv)};
     }
     return kFailed;
 }
@@ -805,12 +827,13 @@ QString exportUsage() {
         "                write the invoice N as an EN 16931 e-invoice (UN/CEFACT CII or\n"
         "                UBL 2.1; to standard output when no --out is given); refused,\n"
         "                with every missing detail listed, when it lacks what it needs\n"
-        "                --vat (einvoice and report INVOICE): how the amount billed of\n"
-        "                an invoice raised before its VAT was recorded is read, as the\n"
-        "                net (VAT added), the gross (VAT included) or none (outside\n"
-        "                VAT); such an invoice of a VAT-registered firm needs it when\n"
-        "                it is first sent, and it is stored with it then, unless the\n"
-        "                send is refused; any other invoice refuses it\n"
+        "                --vat (einvoice, report INVOICE and credit-note): how the\n"
+        "                amount billed of an invoice raised before its VAT was recorded\n"
+        "                is read, as the net (VAT added), the gross (VAT included) or\n"
+        "                none (outside VAT); such an invoice of a VAT-registered firm\n"
+        "                needs it when it is first sent or credited, and it is stored\n"
+        "                with it then, unless the send or the credit note is refused;\n"
+        "                any other invoice refuses it\n"
         "  payment DIR --invoice N --amount A --date D [--reference R] [--overpay yes]\n"
         "         [--early yes]\n"
         "                record a payment of A (such as 120.50) received on D against\n"
@@ -818,13 +841,15 @@ QString exportUsage() {
         "                unless --overpay yes is given\n"
         "  credit-note DIR --invoice N [--lines all|CODE,...] [--number M] [--date D]\n"
         "         [--return-to-wip yes] [--early yes] [--overpay yes]\n"
+        "         [--vat net|gross|none]\n"
         "                credit the invoice N's lines (every line not yet credited by\n"
         "                default) on a credit note numbered M (the next number by\n"
         "                default) dated D (today by default), each line at what was\n"
         "                billed for it; with --return-to-wip yes the credited time\n"
         "                entries go back to the work in progress; a credit of more than\n"
         "                is outstanding on a paid invoice is refused unless --overpay yes\n"
-        "                is given\n"
+        "                is given; an invoice raised before its VAT was recorded is\n"
+        "                credited at what it owes once read as --vat says\n"
         "                Invoice numbers are whole numbers, taken exactly. A payment or\n"
         "                credit note dated after today or before 1900 is refused; one\n"
         "                dated before its invoice needs --early yes\n");

@@ -77,6 +77,14 @@ QString treatmentWords(Treatment t, const QString& exemptionReason) {
     return {};
 }
 
+QString termsWords(int days, const QString& due) {
+    if (days <= 0)
+        return QStringLiteral("Payment due by %1").arg(due);
+    if (days == 1)
+        return QStringLiteral("Payment within 1 day, by %1").arg(due);
+    return QStringLiteral("Payment within %1 days, by %2").arg(days).arg(due);
+}
+
 shell::Money vatOn(shell::Money net, qint64 rateHundredths) {
     return shell::Money::fromCents(shell::divRound(net.cents() * rateHundredths, 10000));
 }

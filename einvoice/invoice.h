@@ -27,6 +27,9 @@ QString categoryCode(Treatment t);
 // The words printed beside the VAT of the treatment; the exemption reason for
 // an exempt supply.
 QString treatmentWords(Treatment t, const QString& exemptionReason);
+// The payment terms printed and sent: "Payment within 30 days, by <due>", or,
+// for an invoice due on its own date (an older one is), "Payment due by <due>".
+QString termsWords(int days, const QString& due);
 
 struct Party {
     QString code; // the client's code (empty for the firm)
@@ -84,9 +87,28 @@ struct Invoice {
     QString accountName;
     int termsDays = 0;
 
-    // The amount billed less the lines: a charge when above, an allowance when below.
-    shell::Money adjustment() const { return net - linesTotal; }
+    // The VAT an amount billed read as the gross includes (an invoice raised
+    // before its VAT was recorded, or a credit note of one): its lines add up
+    // to what was billed, so the VAT in them is taken off as an allowance of
+    // its own, named for what it is. Nought otherwise.
+    shell::Money vatIncluded;
+
+    // The amount billed less the lines, the VAT included apart: a charge when
+    // above, an allowance when below.
+    shell::Money adjustment() const { return net + vatIncluded - linesTotal; }
+    // The document's allowances and charges together (the VAT included is an allowance).
+    shell::Money allowanceTotal() const {
+        const shell::Money adj = adjustment();
+        return vatIncluded + (adj.cents() < 0 ? shell::Money() - adj : shell::Money());
+    }
+    shell::Money chargeTotal() const {
+        const shell::Money adj = adjustment();
+        return adj.cents() > 0 ? adj : shell::Money();
+    }
 };
+
+// The words of the allowance that takes the VAT included off such lines.
+inline const char* const kVatIncludedWords = "VAT included in the amount billed";
 
 // The VAT of a net amount at a rate in hundredths of a percent, rounded once
 // to the cent, half away from zero.

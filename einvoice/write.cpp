@@ -74,8 +74,7 @@ QString paymentTerms(const Invoice& inv) {
                    ? QStringLiteral("Nothing to pay: this is a credit note")
                    : QStringLiteral("Nothing to pay: this credit note corrects invoice %1")
                          .arg(inv.precedingNumber);
-    return QStringLiteral("Payment within %1 days, by %2").arg(inv.termsDays).arg(
-        inv.dueDate.toString(Qt::ISODate));
+    return termsWords(inv.termsDays, inv.dueDate.toString(Qt::ISODate));
 }
 
 // SEPA credit transfer only for euros to an account in the SEPA area; any
@@ -316,17 +315,20 @@ private:
             dateTime("EndDateTime", inv_.periodEnd);
             end();
         }
-        const shell::Money adj = inv_.adjustment();
-        if (adj.cents() != 0) {
+        auto allowanceCharge = [&](shell::Money adj, const QString& why) {
+            if (adj.cents() == 0)
+                return;
             start("SpecifiedTradeAllowanceCharge");
             indicator(adj.cents() > 0);
             text("ActualAmount", amount(adj.cents() > 0 ? adj : shell::Money() - adj));
-            text("Reason", QStringLiteral("Adjustment"));
+            text("Reason", why);
             start("CategoryTradeTax");
             category();
             end();
             end();
-        }
+        };
+        allowanceCharge(inv_.adjustment(), QStringLiteral("Adjustment"));
+        allowanceCharge(shell::Money() - inv_.vatIncluded, QLatin1String(kVatIncludedWords));
         start("SpecifiedTradePaymentTerms");
         text("Description", paymentTerms(inv_));
         if (!inv_.creditNote)
@@ -334,10 +336,10 @@ private:
         end();
         start("SpecifiedTradeSettlementHeaderMonetarySummation");
         text("LineTotalAmount", amount(inv_.linesTotal));
-        if (adj.cents() > 0)
-            text("ChargeTotalAmount", amount(adj));
-        if (adj.cents() < 0)
-            text("AllowanceTotalAmount", amount(shell::Money() - adj));
+        if (inv_.chargeTotal().cents() > 0)
+            text("ChargeTotalAmount", amount(inv_.chargeTotal()));
+        if (inv_.allowanceTotal().cents() > 0)
+            text("AllowanceTotalAmount", amount(inv_.allowanceTotal()));
         text("TaxBasisTotalAmount", amount(inv_.net));
         x_.writeStartElement(kRam, QStringLiteral("TaxTotalAmount"));
         x_.writeAttribute(QStringLiteral("currencyID"), shell::xmlText(inv_.currency));
@@ -436,15 +438,18 @@ public:
         start("PaymentTerms");
         text("Note", paymentTerms(inv_));
         end();
-        const shell::Money adj = inv_.adjustment();
-        if (adj.cents() != 0) {
+        auto allowanceCharge = [&](shell::Money adj, const QString& why) {
+            if (adj.cents() == 0)
+                return;
             start("AllowanceCharge");
             text("ChargeIndicator", adj.cents() > 0 ? QStringLiteral("true") : QStringLiteral("false"));
-            text("AllowanceChargeReason", QStringLiteral("Adjustment"));
+            text("AllowanceChargeReason", why);
             money("Amount", adj.cents() > 0 ? adj : shell::Money() - adj);
             taxCategory("TaxCategory", false);
             end();
-        }
+        };
+        allowanceCharge(inv_.adjustment(), QStringLiteral("Adjustment"));
+        allowanceCharge(shell::Money() - inv_.vatIncluded, QLatin1String(kVatIncludedWords));
         start("TaxTotal");
         money("TaxAmount", inv_.vat);
         start("TaxSubtotal");
@@ -457,10 +462,10 @@ public:
         money("LineExtensionAmount", inv_.linesTotal);
         money("TaxExclusiveAmount", inv_.net);
         money("TaxInclusiveAmount", inv_.gross);
-        if (adj.cents() < 0)
-            money("AllowanceTotalAmount", shell::Money() - adj);
-        if (adj.cents() > 0)
-            money("ChargeTotalAmount", adj);
+        if (inv_.allowanceTotal().cents() > 0)
+            money("AllowanceTotalAmount", inv_.allowanceTotal());
+        if (inv_.chargeTotal().cents() > 0)
+            money("ChargeTotalAmount", inv_.chargeTotal());
         money("PayableAmount", inv_.gross);
         end();
         int n = 0;

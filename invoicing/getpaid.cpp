@@ -3,6 +3,7 @@
 #include "calendar/dates/dates.h"
 #include "ui/calendar/datefield.h"
 #include "invoicing/common.h"
+#include "invoicing/send.h"
 #include "kinds/invoicing/kinds.h"
 #include "report/layout/run.h"
 #include "report/sources/invoice.h"
@@ -371,6 +372,19 @@ void CreditNoteScreen::makeClicked() {
         db = ctx.dataset->open();
         r = store::makeCreditNote(db, req);
     }
+    if (r.outcome == store::CreditOutcome::NeedsReading && r.unsettled) {
+        // It is credited at what it owes, which its reading decides; stored
+        // with the note, so cancelling here stores nothing.
+        db.close();
+        req.reading = askVatReading(
+            [this](const screen::VatReading::Args& a) { return openScreen<screen::VatReading>(a); },
+            invoice_, *r.unsettled);
+        if (!req.reading)
+            return all_->setFocus();
+        req.shown = r.unsettled;
+        db = ctx.dataset->open();
+        r = store::makeCreditNote(db, req);
+    }
     if (r.outcome == store::CreditOutcome::Overcredits) {
         // As an overpayment is: the client is then owed the difference back.
         db.close();
@@ -431,6 +445,12 @@ void CreditNoteScreen::makeClicked() {
         return refuse(QStringLiteral("This invoice is credited in full already"), all_);
     case store::CreditOutcome::Overcredits: // paid further meanwhile; asked again next time
         return refuse(QStringLiteral("The credit is more than is outstanding on this invoice"),
+                      all_);
+    case store::CreditOutcome::NeedsReading: // its reading was stored and cleared meanwhile
+    case store::CreditOutcome::ChangedMeanwhile:
+        return refuse(QStringLiteral("The invoice %1 was changed meanwhile; nothing was stored. "
+                                     "Try again.")
+                          .arg(shownNumber(invoice_)),
                       all_);
     }
 }

@@ -35,18 +35,27 @@ namespace {
 
 const QString kTitle = QStringLiteral("E-Invoice");
 
-using Opener = std::function<std::optional<screen::VatReading::Result>(
-    const screen::VatReading::Args&)>;
-
 screen::VatReading::Amounts shown(const store::InvoiceAmounts& a) {
     return {a.net, a.vat, a.gross};
 }
 
-// How the user reads the amount billed of an invoice raised before its VAT
-// was recorded; a firm not registered for VAT charges none, so nobody is
-// asked. nullopt: the user cancelled.
-std::optional<store::VatReading> askReading(const Opener& open, const QString& invoice,
-                                            const store::UnsettledVat& u) {
+// Stores the reading; false, said so, when the invoice changed meanwhile.
+bool storeReading(shell::Context& ctx, store::Database& db, const QString& invoice,
+                  const store::UnsettledVat& u, store::VatReading reading, const QString& title) {
+    if (store::settleAmounts(db, invoice, u, reading))
+        return true;
+    ctx.messages.ok(QStringLiteral("The invoice %1 was changed meanwhile; "
+                                   "nothing was stored. Try again.")
+                        .arg(shownNumber(invoice)),
+                    title, seams::Icon::Exclamation);
+    return false;
+}
+
+} // namespace
+
+std::optional<store::VatReading> askVatReading(const VatReadingOpener& open,
+                                               const QString& invoice,
+                                               const store::UnsettledVat& u) {
     if (!u.asks)
         return store::VatReading::Outside;
     const auto given = open({store::invoiceNumber(invoice), u.asNet.currency, u.billed,
@@ -63,20 +72,6 @@ std::optional<store::VatReading> askReading(const Opener& open, const QString& i
     }
     return store::VatReading::Outside;
 }
-
-// Stores the reading; false, said so, when the invoice changed meanwhile.
-bool storeReading(shell::Context& ctx, store::Database& db, const QString& invoice,
-                  const store::UnsettledVat& u, store::VatReading reading, const QString& title) {
-    if (store::settleAmounts(db, invoice, u, reading))
-        return true;
-    ctx.messages.ok(QStringLiteral("The invoice %1 was changed meanwhile; "
-                                   "nothing was stored. Try again.")
-                        .arg(shownNumber(invoice)),
-                    title, seams::Icon::Exclamation);
-    return false;
-}
-
-} // namespace
 
 void printInvoice(shell::Context& ctx, const QString& invoice) {
     const QString title = QStringLiteral("Print Invoice");
@@ -95,7 +90,7 @@ void printInvoice(shell::Context& ctx, const QString& invoice) {
     }
     if (const auto unsettled = store::unsettledVat(db, invoice)) {
         db.close(); // nothing held open while the user answers
-        const auto reading = askReading(
+        const auto reading = askVatReading(
             [&ctx](const screen::VatReading::Args& a) {
                 return ctx.screens ? ctx.screens->open<screen::VatReading>(a) : std::nullopt;
             },
@@ -128,7 +123,7 @@ VatReadingScreen::VatReadingScreen(shell::Context& context, const screen::VatRea
     auto* why = new QLabel(
         QStringLiteral("Invoice %1 was raised before its VAT was recorded. It bills %2 %3. "
                        "Say once how that amount is to be read; it is stored with the invoice "
-                       "when you confirm.")
+                       "when it is sent or credited, and not if that is cancelled or refused.")
             .arg(number, args.currency, args.billed.grouped()),
         this);
     why->setObjectName(QStringLiteral("Why"));
@@ -297,7 +292,7 @@ void EInvoiceScreen::writeClicked() {
             amounts = store::storedAmounts(db, invoice_);
     }
     if (unsettled) {
-        reading = askReading([this](const screen::VatReading::Args& a) {
+        reading = askVatReading([this](const screen::VatReading::Args& a) {
             return openScreen<screen::VatReading>(a);
         }, invoice_, *unsettled);
         if (!reading)

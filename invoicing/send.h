@@ -4,7 +4,11 @@
 // invoice as an EN 16931 file in the syntax the user picks.
 
 #include "kinds/invoicing/kinds.h"
+#include "store/domain/billing.h"
 #include "ui/shell/form.h"
+
+#include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -17,6 +21,15 @@ namespace invoicing {
 // (VATREADING); nothing is stored when it is refused or the user cancels. A
 // credit note previews as the layout CREDITNOTE.
 void printInvoice(shell::Context& ctx, const QString& invoice);
+
+// How the user reads the amount billed of an invoice raised before its VAT
+// was recorded, asked through VATREADING as `open` opens it; a firm not
+// registered for VAT charges none, so nobody is asked. nullopt: cancelled.
+using VatReadingOpener = std::function<std::optional<screen::VatReading::Result>(
+    const screen::VatReading::Args&)>;
+std::optional<store::VatReading> askVatReading(const VatReadingOpener& open,
+                                               const QString& invoice,
+                                               const store::UnsettledVat& u);
 
 class EInvoiceScreen : public shell::ui::Screen {
     Q_OBJECT

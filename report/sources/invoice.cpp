@@ -120,12 +120,24 @@ std::optional<einvoice::Invoice> invoiceWith(const store::Database& db, const QS
     inv.gross = amounts.gross;
 
     fillParties(db, header->client, inv);
+    // An amount billed read as the gross (an older invoice's reading) keeps
+    // its amount billed beside a smaller net; its lines carry the VAT, and so
+    // do those of its credit notes.
+    auto readAsGross = [](shell::Money billed, const store::InvoiceAmounts& a) {
+        return a.vat.cents() > 0 && billed == a.gross && a.net < billed;
+    };
+    bool grossRead = readAsGross(header->actual, amounts);
     if (const auto owed = store::owedOn(db, held); owed && !owed->creditOf.isEmpty()) {
         inv.creditNote = true;
         inv.precedingNumber = owed->creditOf;
-        if (const auto corrected = store::findInvoice(db, owed->creditOf))
+        const auto corrected = store::findInvoice(db, owed->creditOf);
+        if (corrected)
             inv.precedingDate = corrected->date;
+        const auto correctedAmounts = store::storedAmounts(db, owed->creditOf);
+        grossRead = corrected && correctedAmounts && readAsGross(corrected->actual, *correctedAmounts);
     }
+    if (grossRead)
+        inv.vatIncluded = amounts.vat;
     if (inv.dueDate.isValid() && inv.issueDate.isValid())
         inv.termsDays = int(inv.issueDate.daysTo(inv.dueDate));
 
@@ -177,7 +189,7 @@ report::Data invoiceReport(const einvoice::Invoice& inv, const InvoiceOptions& o
     data.fields = {QStringLiteral("CODE"),     QStringLiteral("REFDATE"), QStringLiteral("ACTIVITY"),
                    QStringLiteral("EMPLOYEE"), QStringLiteral("REFTIME"), QStringLiteral("CHGRATE"),
                    QStringLiteral("CHGTOTAL")};
-    data.rows.reserve(inv.lines.size() + 1);
+    data.rows.reserve(inv.lines.size() + 2);
     // Every line the e-invoice carries, a line not charged marked so (at the
     // price 0.00 the e-invoice gives it): paper and XML list the same hours.
     for (const einvoice::Line& l : inv.lines) {
@@ -195,6 +207,9 @@ report::Data invoiceReport(const einvoice::Invoice& inv, const InvoiceOptions& o
     if (adj.cents() != 0)
         data.rows.append({QString(), QDate(), QStringLiteral("Adjustment"), QString(), qint64(0),
                           shell::Money(), adj});
+    if (inv.vatIncluded.cents() != 0)
+        data.rows.append({QString(), QDate(), QString::fromLatin1(einvoice::kVatIncludedWords),
+                          QString(), qint64(0), shell::Money(), shell::Money() - inv.vatIncluded});
 
     const bool vat = inv.treatment != einvoice::Treatment::NotRegistered;
     const QString cur = inv.currency;
@@ -258,9 +273,8 @@ report::Data invoiceReport(const einvoice::Invoice& inv, const InvoiceOptions& o
              vat && charged ? Value(inv.vat) : Value(QString()));
     v.insert(QStringLiteral("invoice.gross"), inv.gross);
     v.insert(QStringLiteral("invoice.terms"),
-             QStringLiteral("Payment within %1 days, by %2.")
-                 .arg(inv.termsDays)
-                 .arg(dateText(inv.dueDate, options.dateOrder)));
+             einvoice::termsWords(inv.termsDays, dateText(inv.dueDate, options.dateOrder)) +
+                 QLatin1Char('.'));
     v.insert(QStringLiteral("invoice.bank"),
              inv.iban.isEmpty()
                  ? QString()

@@ -201,8 +201,12 @@ InvoiceAmounts storeAmounts(Database& db, const Row& header) {
     const InvoiceAmounts a =
         amountsFor(firmDetails(db), c, header.values.value(QStringLiteral("REFDATE")).toDate(),
                    shell::Money::fromCents(header.values.value(QStringLiteral("CHGACTUAL")).toLongLong()));
-    table(db, kInvoices).replace(header.recno, amountValues(a));
+    storeAmounts(db, header, a);
     return a;
+}
+
+void storeAmounts(Database& db, const Row& header, const InvoiceAmounts& amounts) {
+    table(db, kInvoices).replace(header.recno, amountValues(amounts));
 }
 
 // The amount billed or the date changed: the stored treatment and rate stay,
@@ -273,7 +277,11 @@ Billed billedOn(const Row& r) {
     return b;
 }
 
-UnsettledVat readings(const Database& db, const Row& header) {
+} // namespace
+
+namespace detail {
+
+UnsettledVat unsettledOf(const Database& db, const Row& header) {
     const FirmDetails firm = firmDetails(db);
     const ClientDetails client =
         clientDetails(db, header.text(QStringLiteral("CLIENT"))).value_or(ClientDetails{});
@@ -300,7 +308,12 @@ UnsettledVat readings(const Database& db, const Row& header) {
     return u;
 }
 
-} // namespace
+bool billsAsShown(const Row& header, const UnsettledVat& shown) {
+    const Billed now = billedOn(header);
+    return now.amount == shown.billed && now.date == shown.date && now.due == shown.due;
+}
+
+} // namespace detail
 
 std::optional<UnsettledVat> unsettledVat(const Database& db, const QString& invoice) {
     std::optional<UnsettledVat> out;
@@ -309,7 +322,7 @@ std::optional<UnsettledVat> unsettledVat(const Database& db, const QString& invo
         const auto r =
             table(db, kInvoices).seek(QStringLiteral("POPINV1"), {invoiceNumber(invoice)});
         if (r && !toAmounts(*r))
-            out = readings(db, *r);
+            out = detail::unsettledOf(db, *r);
     });
     return out;
 }
@@ -323,10 +336,9 @@ bool settleAmounts(Database& db, const QString& invoice, const UnsettledVat& sho
         const auto r = invoices.seek(QStringLiteral("POPINV1"), {invoiceNumber(invoice)});
         if (!r || toAmounts(*r))
             return;
-        const Billed now = billedOn(*r);
-        if (now.amount != shown.billed || now.date != shown.date || now.due != shown.due)
+        if (!detail::billsAsShown(*r, shown))
             return;
-        invoices.replace(r->recno, amountValues(shown.read(reading)));
+        detail::storeAmounts(db, *r, shown.read(reading));
         stored = true;
     });
     return stored;

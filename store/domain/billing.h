@@ -122,6 +122,13 @@ namespace detail {
 // stored with a header (at accept), and the stored amounts following a new
 // amount billed or date (at edit; nothing when none are stored).
 InvoiceAmounts storeAmounts(Database& db, const Row& header);
+// The same with the amounts given (a reading of an invoice raised before its
+// VAT was recorded).
+void storeAmounts(Database& db, const Row& header, const InvoiceAmounts& amounts);
+// Such an invoice's readings as they stand, and whether readings shown
+// earlier were read from what its header bills now (amount, date, due date).
+UnsettledVat unsettledOf(const Database& db, const Row& header);
+bool billsAsShown(const Row& header, const UnsettledVat& shown);
 void restateAmounts(Database& db, const Row& before, shell::Money net, QDate date);
 } // namespace detail
 

@@ -573,11 +573,29 @@ CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request) {
             if (before.lines.contains(l.text(QStringLiteral("CODE")).trimmed()))
                 creditedLines << l;
 
-        // The VAT as it was stored with the invoice (stored now, for an
-        // invoice raised before it was kept).
+        // The VAT as it was stored with the invoice; for an invoice raised
+        // before it was kept, as the reading given reads its amount billed,
+        // stored with the note below.
         std::optional<InvoiceAmounts> amounts = storedAmounts(db, held);
-        if (!amounts)
-            amounts = detail::storeAmounts(db, *header);
+        const bool settling = !amounts;
+        if (settling) {
+            const UnsettledVat now = detail::unsettledOf(db, *header);
+            if (!now.asks) {
+                amounts = now.outside;
+            } else if (!request.reading) {
+                result.outcome = CreditOutcome::NeedsReading;
+                result.unsettled = now;
+                return;
+            } else if (request.shown && !detail::billsAsShown(*header, *request.shown)) {
+                result.outcome = CreditOutcome::ChangedMeanwhile;
+                return;
+            } else {
+                amounts = request.shown.value_or(now).read(*request.reading);
+            }
+        } else if (request.shown) { // read meanwhile, perhaps otherwise
+            result.outcome = CreditOutcome::ChangedMeanwhile;
+            return;
+        }
         const bool last = before.lines.size() + chosen.size() >= invoiceLines.size();
         const shell::Money linesNet = chargesOf(chosen);
         const shell::Money leftNet = amounts->net - before.net;
@@ -596,14 +614,16 @@ CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request) {
         result.net = between(result.net, {}, leftNet);
         result.vat = between(result.vat, {}, leftVat);
         result.gross = result.net + result.vat;
-        // Owed as the gross now stored (an invoice raised before VAT was
-        // kept owed its amount billed until just now).
+        // Owed as the gross read (which an invoice raised before VAT was
+        // kept owes only once its reading is stored).
         result.outstanding = amounts->gross - owed.paid - owed.credited;
         if (result.gross > result.outstanding && !request.overcreditAllowed) {
             result.outcome = CreditOutcome::Overcredits;
             return;
         }
 
+        if (settling)
+            detail::storeAmounts(db, *header, *amounts);
         appendCreditNote(invoices, request, *header, *amounts, linesNet, held, result);
         creditLines(db, lines, chosen, held, request.returnToWip, result);
         invoices.replace(header->recno,

@@ -7,6 +7,7 @@
 // workstations paying one invoice at once both land and neither is lost.
 
 #include "shell/core/money.h"
+#include "store/domain/billing.h"
 #include "store/engine/database.h"
 
 #include <QDate>
@@ -123,6 +124,12 @@ struct CreditNoteRequest {
     bool overcreditAllowed = false; // the user confirmed crediting more than is outstanding
     QDate today{};                  // the clock's date; null: the system's
     bool earlyAllowed = false;      // the user confirmed a date before the invoice's
+    // An invoice raised before its VAT was recorded (of a VAT-registered
+    // firm) is credited at what it owes, so its amount billed needs reading
+    // first: the reading, stored with the note, and the readings the user was
+    // shown (unsettledVat; none: as they stand).
+    std::optional<VatReading> reading{};
+    std::optional<UnsettledVat> shown{};
 };
 
 enum class CreditOutcome {
@@ -139,6 +146,8 @@ enum class CreditOutcome {
     NoLines,         // the invoice has no lines to credit
     NothingLeft,     // the invoice is credited in full already
     Overcredits,     // more than is outstanding (it was paid), not confirmed: nothing written
+    NeedsReading,    // raised before its VAT was recorded, no reading given (see unsettled)
+    ChangedMeanwhile, // the invoice no longer bills what the readings shown were read from
 };
 struct CreditResult {
     CreditOutcome outcome = CreditOutcome::Made;
@@ -148,6 +157,7 @@ struct CreditResult {
     shell::Money net, vat, gross;
     QDate invoiceDate;
     shell::Money outstanding; // the invoice's, before the note
+    std::optional<UnsettledVat> unsettled{}; // NeedsReading: the readings to choose from
 };
 // One immediate transaction: the credit note's header (the invoice's client,
 // its VAT treatment and rate), its lines copied from the invoice's, the
@@ -160,7 +170,10 @@ struct CreditResult {
 // credit that takes the invoice's last lines takes the rest of its net and
 // VAT, so that crediting every line leaves nothing owed, to the cent. Never
 // negative, never more than is left to credit; a credit that would leave the
-// client owed money back (a paid invoice) needs overcreditAllowed.
+// client owed money back (a paid invoice) needs overcreditAllowed. An invoice
+// raised before its VAT was recorded has the reading given stored with the
+// note (a firm not registered for VAT needs none); nothing is written on a
+// refusal.
 CreditResult makeCreditNote(Database& db, const CreditNoteRequest& request);
 
 } // namespace store

@@ -366,31 +366,85 @@ TEST_F(Balances, CreditsOwedBackAreNettedPerClient) {
     EXPECT_TRUE(report::sources::reminder(*db, S("ABLE"), kToday, {})->rows.isEmpty());
 }
 
-// An invoice raised before VAT was kept owes its amount billed; crediting it
-// stores the VAT in force, and the credit is not taken for one past what is owed.
-TEST_F(Balances, AnInvoiceRaisedBeforeVatWasKeptIsCreditedWhole) {
-    Table(*db, dataSetTable(S("POPINV")))
-        .append({{"CODE", invoiceNumber(S("7"))},
-                 {"REFDATE", kRaised},
-                 {"CLIENT", S("ABLE")},
-                 {"CHGCALC", qint64(10000)},
-                 {"CHGACTUAL", qint64(10000)}});
-    Table(*db, dataSetTable(S("POPINVD")))
-        .append({{"CODE", invoiceNumber(S("1"))},
-                 {"CLIENT", S("ABLE")},
-                 {"WORKER", S("ANN")},
-                 {"ACTTYPE", S("CON")},
-                 {"REFDATE", QDate(2026, 3, 2)},
-                 {"REFTIME", qint64(5000)},
-                 {"INVOICENO", invoiceNumber(S("7"))},
-                 {"CHGRATE", qint64(12000)},
-                 {"CHGTOTAL", qint64(10000)},
-                 {"FLAG", true}});
-    ASSERT_EQ(owedOn(*db, S("7"))->total, cents(10000));
-    const CreditResult r = makeCreditNote(*db, {S("7"), {}, kPaid, {}});
-    ASSERT_EQ(r.outcome, CreditOutcome::Made);
-    EXPECT_EQ(r.gross, cents(12000));
-    EXPECT_EQ(owedOn(*db, S("7"))->outstanding(), Money());
+// An invoice raised before VAT was kept owes its amount billed, 100.00; it is
+// credited at what it owes, so its credit needs its amount billed read first.
+// Without a reading, or refused, nothing is stored; the reading is stored with
+// the note, which never credits more than the invoice then owes.
+TEST_F(Balances, AnInvoiceRaisedBeforeVatWasKeptIsCreditedAtWhatItOwes) {
+    auto older = [&](const char* number) {
+        Table(*db, dataSetTable(S("POPINV")))
+            .append({{"CODE", invoiceNumber(S(number))},
+                     {"REFDATE", kRaised},
+                     {"CLIENT", S("ABLE")},
+                     {"CHGCALC", qint64(10000)},
+                     {"CHGACTUAL", qint64(10000)}});
+        Table(*db, dataSetTable(S("POPINVD")))
+            .append({{"CODE", invoiceNumber(S("1"))},
+                     {"CLIENT", S("ABLE")},
+                     {"WORKER", S("ANN")},
+                     {"ACTTYPE", S("CON")},
+                     {"REFDATE", QDate(2026, 3, 2)},
+                     {"REFTIME", qint64(5000)},
+                     {"INVOICENO", invoiceNumber(S(number))},
+                     {"CHGRATE", qint64(12000)},
+                     {"CHGTOTAL", qint64(10000)},
+                     {"FLAG", true}});
+    };
+    auto nothingStored = [&](const char* number) {
+        EXPECT_FALSE(storedAmounts(*db, S(number)).has_value()) << number;
+        EXPECT_EQ(owedOn(*db, S(number))->total, cents(10000)) << number;
+        EXPECT_EQ(owedOn(*db, S(number))->credited, Money()) << number;
+    };
+    struct Reading {
+        const char* invoice;
+        VatReading reading;
+        qint64 net, vat, gross;
+    };
+    for (const char* n : {"7", "8", "9", "10"}) // before any note takes the next number
+        older(n);
+    for (const Reading& c : {Reading{"7", VatReading::Gross, 8333, 1667, 10000},
+                             Reading{"8", VatReading::Net, 10000, 2000, 12000},
+                             Reading{"9", VatReading::Outside, 10000, 0, 10000}}) {
+        SCOPED_TRACE(c.invoice);
+        const CreditResult asked = makeCreditNote(*db, {S(c.invoice), {}, kPaid, {}});
+        ASSERT_EQ(asked.outcome, CreditOutcome::NeedsReading);
+        ASSERT_TRUE(asked.unsettled.has_value());
+        EXPECT_EQ(asked.unsettled->read(c.reading).gross, cents(c.gross));
+        nothingStored(c.invoice);
+
+        CreditNoteRequest req{S(c.invoice), {}, kPaid, {}};
+        req.reading = c.reading;
+        req.shown = asked.unsettled;
+        const CreditResult r = makeCreditNote(*db, req);
+        ASSERT_EQ(r.outcome, CreditOutcome::Made);
+        EXPECT_EQ(r.net, cents(c.net));
+        EXPECT_EQ(r.vat, cents(c.vat));
+        EXPECT_EQ(r.gross, cents(c.gross));
+        const auto stored = storedAmounts(*db, S(c.invoice));
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->gross, cents(c.gross));
+        EXPECT_EQ(stored->due, kRaised) << "no reading moves the due date";
+        EXPECT_EQ(owedOn(*db, S(c.invoice))->outstanding(), Money());
+    }
+
+    // Paid in full at 100.00, then read as the net (120.00 owed): the credit
+    // of 120.00 is more than the 20.00 outstanding and refused unconfirmed,
+    // storing nothing; readings shown before the amount billed changed store
+    // nothing either.
+    ASSERT_EQ(recordPayment(*db, {S("10"), kPaid, cents(10000), {}, false}).outcome,
+              PaymentOutcome::Recorded);
+    CreditNoteRequest paid{S("10"), {}, kPaid, {}};
+    paid.reading = VatReading::Net;
+    const CreditResult over = makeCreditNote(*db, paid);
+    ASSERT_EQ(over.outcome, CreditOutcome::Overcredits);
+    EXPECT_EQ(over.gross, cents(12000));
+    EXPECT_EQ(over.outstanding, cents(2000));
+    nothingStored("10");
+    paid.shown = unsettledVat(*db, S("10"));
+    paid.shown->billed = cents(9000);
+    paid.overcreditAllowed = true;
+    EXPECT_EQ(makeCreditNote(*db, paid).outcome, CreditOutcome::ChangedMeanwhile);
+    nothingStored("10");
     EXPECT_EQ(balanceProblems(*db), QStringList{});
 }
 

@@ -238,20 +238,47 @@ TEST_F(InvoiceData, AnOlderInvoiceOwesWhatItBilledUntilItsReadingIsStored) {
         EXPECT_FALSE(unsettledVat(*db, n));
         EXPECT_FALSE(settleAmounts(*db, n, *u, VatReading::Net)) << "stored once";
 
-        const auto sent = report::sources::storedInvoiceToSend(*db, n);
-        ASSERT_TRUE(sent);
-        EXPECT_EQ(einvoice::missingItems(*sent), QStringList{});
-        EXPECT_EQ(sent->gross.cents(), c.gross);
-        EXPECT_EQ(sent->dueDate, date);
-        for (const auto& [syntax, name] :
-             {std::pair{einvoice::Syntax::Cii, "cii"}, {einvoice::Syntax::Ubl, "ubl"}}) {
-            const QByteArray out = einvoice::toXml(*sent, syntax);
-            EXPECT_EQ(einvoicetest::linesBreakingTheAmountRule(out), QStringList{});
-            const QString path = xml.filePath(n + QLatin1Char('.') + QLatin1String(name));
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(out);
-            files.emplace_back(QLatin1String(name), path);
+        // The lines add up to what was billed: read as the gross, the VAT in
+        // them is taken off under its own name, on paper and in the XML, and
+        // the same on a credit note of the whole invoice.
+        QStringList sends{n};
+        if (c.reading == VatReading::Gross) {
+            const CreditResult note = makeCreditNote(*db, {n, QStringLiteral("90"), date, {}});
+            ASSERT_EQ(note.outcome, CreditOutcome::Made);
+            EXPECT_EQ(note.gross.cents(), c.gross);
+            sends << note.number;
+        }
+        for (const QString& each : sends) {
+            const auto sent = report::sources::storedInvoiceToSend(*db, each);
+            ASSERT_TRUE(sent);
+            EXPECT_EQ(einvoice::missingItems(*sent), QStringList{});
+            EXPECT_EQ(sent->gross.cents(), c.gross);
+            EXPECT_EQ(sent->adjustment().cents(), 0);
+            const bool gross = c.reading == VatReading::Gross;
+            EXPECT_EQ(sent->vatIncluded.cents(), gross ? c.vat : 0);
+            if (!sent->creditNote) {
+                EXPECT_EQ(sent->dueDate, date);
+            }
+            const report::Data printed = report::sources::invoiceReport(*sent, {});
+            const QString last = std::get<QString>(printed.rows.last()[2]);
+            EXPECT_EQ(last == QLatin1String(einvoice::kVatIncludedWords), gross) << last.toStdString();
+            if (gross) {
+                EXPECT_EQ(std::get<Money>(printed.rows.last()[6]).cents(), -c.vat);
+            }
+            for (const report::Row& row : printed.rows)
+                EXPECT_NE(std::get<QString>(row[2]), QStringLiteral("Adjustment"));
+            for (const auto& [syntax, name] :
+                 {std::pair{einvoice::Syntax::Cii, "cii"}, {einvoice::Syntax::Ubl, "ubl"}}) {
+                const QByteArray out = einvoice::toXml(*sent, syntax);
+                EXPECT_EQ(einvoicetest::linesBreakingTheAmountRule(out), QStringList{});
+                EXPECT_EQ(out.contains(einvoice::kVatIncludedWords), gross);
+                EXPECT_FALSE(out.contains(">Adjustment<"));
+                const QString path = xml.filePath(each + QLatin1Char('.') + QLatin1String(name));
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(out);
+                files.emplace_back(QLatin1String(name), path);
+            }
         }
     }
     if (!einvoicetest::validatorThere())
@@ -388,6 +415,40 @@ TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
     ASSERT_TRUE(a);
     EXPECT_EQ(a->treatment, Treatment::NotRegistered);
     EXPECT_EQ(a->gross.cents(), 100000);
+}
+
+// credit-note credits an older invoice at what it owes: it needs --vat as its
+// first send does, stores nothing without it, and stores the reading with the
+// note.
+TEST_F(InvoiceData, AdminCreditNoteOfAnOlderInvoiceNeedsVat) {
+    raise(QStringLiteral("30"), {500}); // 1,000.00 billed
+    forgetVat(*db, QStringLiteral("30"));
+    db->close();
+    auto credit = [&](const QStringList& more = {}) {
+        return testsupport::runAdmin(QStringLiteral(QUILLON_ADMIN),
+                                     QStringList{QStringLiteral("credit-note"), data,
+                                                 QStringLiteral("--invoice"), QStringLiteral("30")} +
+                                         more,
+                                     home);
+    };
+    auto r = credit();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.errors().contains(
+        QStringLiteral("the invoice 30 was raised before its VAT was recorded; give --vat")))
+        << r.errors().toStdString();
+    EXPECT_EQ(credit({QStringLiteral("--vat"), QStringLiteral("half")}).code, 2);
+    EXPECT_FALSE(storedAmounts(openDataSet(data), QStringLiteral("30")));
+    EXPECT_EQ(owedOn(openDataSet(data), QStringLiteral("30"))->credited.cents(), 0);
+
+    r = credit({QStringLiteral("--vat"), QStringLiteral("gross")});
+    EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+    EXPECT_TRUE(r.out.join(u'\n').contains(QStringLiteral("1000.00 credited"))) << r.out.join(u'\n').toStdString();
+    const Database after = openDataSet(data);
+    const auto a = storedAmounts(after, QStringLiteral("30"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->net.cents(), 83333);
+    EXPECT_EQ(a->gross.cents(), 100000);
+    EXPECT_EQ(owedOn(after, QStringLiteral("30"))->outstanding().cents(), 0);
 }
 
 // The printed invoice, the e-invoice and the stored header say the same; an

@@ -327,6 +327,26 @@ TEST(EInvoiceWriter, PaymentMeansFitTheAccount) {
     EXPECT_TRUE(cii.contains("Nothing to pay: this credit note corrects invoice 1041"));
 }
 
+// The terms as both syntaxes carry them; an invoice due on its own date (an
+// older one) is due by that date, not "within 0 days".
+TEST(EInvoiceWriter, PaymentTermsSayWhenPaymentIsDue) {
+    struct Row {
+        int days;
+        const char* words;
+    };
+    for (const Row& r : {Row{30, "Payment within 30 days, by 2024-04-30"},
+                         Row{1, "Payment within 1 day, by 2024-04-01"},
+                         Row{0, "Payment due by 2024-03-31"}}) {
+        Invoice inv = settled(sendable(1));
+        inv.issueDate = QDate(2024, 3, 31);
+        inv.dueDate = inv.issueDate.addDays(r.days);
+        inv.termsDays = r.days;
+        EXPECT_EQ(termsWords(r.days, inv.dueDate.toString(Qt::ISODate)), QLatin1String(r.words));
+        for (Syntax syntax : {Syntax::Cii, Syntax::Ubl})
+            EXPECT_TRUE(toXml(inv, syntax).contains(r.words)) << r.words;
+    }
+}
+
 TEST(EInvoiceWriter, VatIsRoundedOnceOnTheNetHalfAwayFromZero) {
     struct R {
         qint64 net, rate, vat;

@@ -3,6 +3,7 @@
 // writes the file in the syntax chosen or lists what is missing.
 #include "tests/invoicing/invoicing_support.h"
 
+#include "calendar/dates/dates.h"
 #include "store/domain/billing.h"
 #include "store/domain/payments.h"
 
@@ -231,6 +232,14 @@ TEST_F(SendTest, AnOlderInvoiceAsksHowItsAmountBilledIsRead) {
     ASSERT_EQ(reports.runs.size(), 1);
     const QString all = reports.runs[0].text.value(0).join(u'|');
     EXPECT_TRUE(all.contains(S("Total due (GBP)|1,234.56"))) << all.toStdString();
+    // The line carries the VAT it includes, taken off under its own name.
+    EXPECT_TRUE(all.contains(S("VAT included in the amount billed"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(S("-205.76"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(S("Adjustment"))) << all.toStdString();
+    // Due on its own date: no "within 0 days".
+    const QString due = S("Payment due by %1").arg(calendar::formatDate(date, g.dateOrder));
+    EXPECT_TRUE(all.contains(due)) << all.toStdString();
+    EXPECT_FALSE(all.contains(S("within"))) << all.toStdString();
     const auto stored = store::storedAmounts(db(), num(5));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->treatment, einvoice::Treatment::Standard);
@@ -250,7 +259,45 @@ TEST_F(SendTest, AnOlderInvoiceAsksHowItsAmountBilledIsRead) {
     screens.open<invoicing::screen::EInvoice>({num(5)});
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().contains("<ram:GrandTotalAmount>1234.56<"));
+    const QByteArray xml = f.readAll();
+    EXPECT_TRUE(xml.contains("<ram:GrandTotalAmount>1234.56<"));
+    EXPECT_TRUE(xml.contains(("Payment due by " + date.toString(Qt::ISODate)).toUtf8()));
+}
+
+// A credit note of an older invoice credits what it owes: its amount billed
+// is read first, through the same screen, and the reading is stored with the
+// note; cancelled, nothing is.
+TEST_F(SendTest, ACreditNoteOfAnOlderInvoiceAsksHowItsAmountBilledIsRead) {
+    forgetVat(db());
+    screens.scriptNext(S("CREDITNOTE"), [&](QDialog& c) {
+        QApplication::setActiveWindow(&c);
+        screens.scriptNext(S("VATREADING"), [](QDialog& s) {
+            pick(s, "Net");
+            EXPECT_EQ(s.findChild<QLabel*>(S("GrossAmount"))->text(), S("GBP 1,481.47"));
+            QTest::keyClick(&s, Qt::Key_Escape);
+        });
+        press(c, "Make");
+        EXPECT_TRUE(c.isVisible());
+        EXPECT_FALSE(store::storedAmounts(db(), num(5)));
+        EXPECT_EQ(store::owedOn(db(), num(5))->credited.cents(), 0);
+
+        screens.scriptNext(S("VATREADING"), [](QDialog& s) {
+            pick(s, "Gross");
+            press(s, "Confirm");
+        });
+        messages.expectContaining(S("1234.56 credited"));
+        press(c, "Make");
+    });
+    screens.open<invoicing::screen::CreditNote>({num(5)});
+    const auto stored = store::storedAmounts(db(), num(5));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->gross.cents(), 123456);
+    EXPECT_EQ(stored->net.cents(), 102880);
+    const auto owed = store::owedOn(db(), num(5));
+    EXPECT_EQ(owed->credited.cents(), 123456);
+    EXPECT_EQ(owed->outstanding().cents(), 0);
+    ASSERT_EQ(reports.runs.size(), 1);
+    EXPECT_TRUE(reports.runs[0].text.value(0).join(u'|').contains(S("Total credited (GBP)|1,234.56")));
 }
 
 // A refused e-invoice stores nothing, the reading included: once the client
