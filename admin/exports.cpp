@@ -276,6 +276,8 @@ Rows clientRows(const store::Database& db) {
                {QStringLiteral("E-mail"), Type::Text},
                {QStringLiteral("VAT Identifier"), Type::Text},
                {QStringLiteral("Buyer Reference"), Type::Text},
+               {QStringLiteral("Electronic Address"), Type::Text},
+               {QStringLiteral("E-Invoice Format"), Type::Text},
                {QStringLiteral("Payment Terms"), Type::Text}, // blank: the firm's
                {QStringLiteral("VAT Treatment"), Type::Text},
                {QStringLiteral("Exemption Reason"), Type::Text}});
@@ -288,7 +290,8 @@ Rows clientRows(const store::Database& db) {
             rows.text(trimmedRight(r.text(store::fields::kDesc), keep));
             rows.text(yesNo(r[QStringLiteral("STOPPED")].toBool()));
             for (const QString* t : {&d.contact, &d.telephone, &d.address, &d.postcode, &d.town,
-                                     &d.country, &d.email, &d.vatId, &d.buyerRef})
+                                     &d.country, &d.email, &d.vatId, &d.buyerRef,
+                                     &d.electronicAddress, &d.einvoiceFormat})
                 rows.text(*t);
             rows.text(d.ownTerms ? QString::number(d.termsDays) : QString());
             rows.text(einvoice::treatmentChoice(d.treatment));
