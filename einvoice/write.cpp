@@ -88,7 +88,7 @@ QString paymentMeansCode(const Invoice& inv) {
 
 const QString kPeppolProcess = QStringLiteral("urn:fdc:peppol.eu:2017:poacc:billing:01:1.0");
 
-// The specification identifier (BT-24) of the format.
+// The format's CustomizationID (BT-24).
 QString customizationId(Format f) {
     switch (f) {
     case Format::Peppol:
