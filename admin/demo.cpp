@@ -225,6 +225,8 @@ private:
         firm.companyNo = QStringLiteral("09876543");
         firm.telephone = QStringLiteral("020 7946 0100");
         firm.email = QStringLiteral("accounts@harrowfinch.example");
+        firm.contact = QStringLiteral("Eleanor Finch");
+        firm.electronicAddress = QStringLiteral("0088:5060012340001");
         firm.iban = QStringLiteral("GB29NWBK60161331926819");
         firm.bic = QStringLiteral("NWBKGB2L");
         firm.accountName = title;
@@ -238,7 +240,8 @@ private:
     // Client Details for every client, without a draw, so the work of the
     // year stays as it was: most are domestic at the standard rate; one is
     // zero-rated, one exempt, two are businesses abroad under the reverse
-    // charge and one is outside the scope of VAT.
+    // charge and one is outside the scope of VAT. One is reached through
+    // Peppol, and one abroad is a German public body that takes XRechnung.
     void clientDetails() {
         static const char* streets[] = {"High Street",  "Station Road", "Church Lane",
                                         "Mill Road",    "Park Avenue",  "Victoria Road",
@@ -258,6 +261,11 @@ private:
             c->email = QStringLiteral("accounts%1@client.example").arg(n + 1);
             c->treatment = einvoice::Treatment::Standard;
             switch (n) {
+            case 34:
+                c->electronicAddress = QStringLiteral("0088:5060098765439");
+                c->buyerRef = QStringLiteral("PO 4471");
+                c->einvoiceFormat = QStringLiteral("peppol");
+                break;
             case 35:
                 c->treatment = einvoice::Treatment::Zero;
                 break;
@@ -272,6 +280,9 @@ private:
                 c->town = QStringLiteral("Berlin");
                 c->country = QStringLiteral("DE");
                 c->vatId = QStringLiteral("DE123456789");
+                c->electronicAddress = QStringLiteral("9930:DE123456789");
+                c->buyerRef = QStringLiteral("04011000-12345-03"); // its Leitweg-ID
+                c->einvoiceFormat = QStringLiteral("xrechnung-ubl");
                 break;
             case 38:
                 c->treatment = einvoice::Treatment::ReverseCharge;

@@ -228,6 +228,8 @@ Rows clientRows(const store::Database& db) {
                {QStringLiteral("E-mail"), Type::Text},
                {QStringLiteral("VAT Identifier"), Type::Text},
                {QStringLiteral("Buyer Reference"), Type::Text},
+               {QStringLiteral("Electronic Address"), Type::Text},
+               {QStringLiteral("E-Invoice Format"), Type::Text},
                {QStringLiteral("Payment Terms"), Type::Text}, // blank: the firm's
                {QStringLiteral("VAT Treatment"), Type::Text},
                {QStringLiteral("Exemption Reason"), Type::Text}});
@@ -240,7 +242,8 @@ Rows clientRows(const store::Database& db) {
             rows.text(trimmedRight(r.text(store::fields::kDesc), keep));
             rows.text(yesNo(r[QStringLiteral("STOPPED")].toBool()));
             for (const QString* t : {&d.contact, &d.telephone, &d.address, &d.postcode, &d.town,
-                                     &d.country, &d.email, &d.vatId, &d.buyerRef})
+                                     &d.country, &d.email, &d.vatId, &d.buyerRef,
+                                     &d.electronicAddress, &d.einvoiceFormat})
                 rows.text(*t);
             rows.text(d.ownTerms ? QString::number(d.termsDays) : QString());
             rows.text(einvoice::treatmentChoice(d.treatment));
@@ -534,12 +537,15 @@ int writeEInvoice(const QStringList& args, const Environment& env) {
     const Arguments a = parse(QStringLiteral("einvoice"),
                               QStringList{args.at(0), QStringLiteral("einvoice")} + args.mid(1),
                               {QStringLiteral("--invoice"), QStringLiteral("--format"),
-                               QStringLiteral("--out"), QStringLiteral("--vat")});
+                               QStringLiteral("--out"), QStringLiteral("--vat"),
+                               QStringLiteral("--order-ref")});
     if (!a.has(QStringLiteral("--invoice")))
         wrongUsage(QStringLiteral("einvoice needs --invoice N"));
-    einvoice::Syntax syntax{};
-    if (!einvoice::syntaxNamed(a.value(QStringLiteral("--format")), &syntax))
-        wrongUsage(QStringLiteral("einvoice needs --format cii or --format ubl"));
+    einvoice::Format syntax{};
+    if (!einvoice::formatNamed(a.value(QStringLiteral("--format")), &syntax))
+        wrongUsage(QStringLiteral("einvoice needs --format cii, ubl, peppol, xrechnung-ubl or "
+                                  "xrechnung-cii"));
+    const QString orderRef = a.value(QStringLiteral("--order-ref")).trimmed();
     const QString out = a.value(QStringLiteral("--out"));
     const QString number = a.value(QStringLiteral("--invoice"));
     store::Database db = openDataSetArgument(a.dir).db;
@@ -563,7 +569,8 @@ int writeEInvoice(const QStringList& args, const Environment& env) {
     }
     if (!invoice)
         throw Refused{QStringLiteral("%1: no such invoice: %2").arg(a.dir, number)};
-    const QStringList missing = einvoice::missingItems(*invoice);
+    invoice->orderReference = orderRef;
+    const QStringList missing = einvoice::missingItems(*invoice, syntax);
     if (!missing.isEmpty()) {
         env.err(QStringLiteral("quillon-admin: the invoice %1 cannot be sent as an e-invoice:")
                     .arg(invoice->number));
@@ -822,11 +829,13 @@ QString exportUsage() {
     for (const report::sources::Source& s : report::sources::sources())
         text += QStringLiteral("                  %1 %2\n").arg(s.layout.leftJustified(12), s.usage);
     text += QStringLiteral(
-        "  einvoice DIR --invoice N --format cii|ubl [--out FILE]\n"
-        "         [--vat net|gross|none]\n"
+        "  einvoice DIR --invoice N --format cii|ubl|peppol|xrechnung-ubl|xrechnung-cii\n"
+        "         [--out FILE] [--order-ref R] [--vat net|gross|none]\n"
         "                write the invoice N as an EN 16931 e-invoice (UN/CEFACT CII or\n"
-        "                UBL 2.1; to standard output when no --out is given); refused,\n"
-        "                with every missing detail listed, when it lacks what it needs\n"
+        "                UBL 2.1), in Peppol BIS Billing 3 or in XRechnung 3.0 (UBL or\n"
+        "                CII; to standard output when no --out is given), with the\n"
+        "                buyer's order reference R if given; refused, with every\n"
+        "                missing detail listed, when it lacks what its format needs\n"
         "                --vat (einvoice, report INVOICE and credit-note): how the\n"
         "                amount billed of an invoice raised before its VAT was recorded\n"
         "                is read, as the net (VAT added), the gross (VAT included) or\n"

@@ -336,6 +336,89 @@ QString vatIdRefusal(const QString& vatId, const QString& country) {
     return why.isEmpty() ? QString() : QStringLiteral("The VAT Identifier %1 %2").arg(vatId, why);
 }
 
+namespace {
+
+bool allDigits(const QString& s, int length) {
+    if (s.size() != length)
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// GS1: weights 3 and 1 from the right, the check digit making a multiple of 10.
+bool glnCheckDigitRight(const QString& gln) {
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += gln.at(11 - i).digitValue() * (i % 2 == 0 ? 3 : 1);
+    return (10 - sum % 10) % 10 == gln.at(12).digitValue();
+}
+
+// The Brønnøysund register: weights 3 2 7 6 5 4 3 2, modulus 11.
+bool orgNumberCheckDigitRight(const QString& number) {
+    static const int weights[] = {3, 2, 7, 6, 5, 4, 3, 2};
+    int sum = 0;
+    for (int i = 0; i < 8; ++i)
+        sum += number.at(i).digitValue() * weights[i];
+    const int check = (11 - sum % 11) % 11;
+    return check != 10 && check == number.at(8).digitValue();
+}
+
+} // namespace
+
+bool splitElectronicAddress(const QString& text, ElectronicAddress* address) {
+    static const QRegularExpression re(QStringLiteral("^(\\d{4}|EM):(.*)$"));
+    const QString t = text.trimmed();
+    if (const auto m = re.match(t); m.hasMatch()) {
+        *address = {m.captured(1), m.captured(2).trimmed()};
+        return true;
+    }
+    if (t.contains(QLatin1Char('@'))) {
+        *address = {QStringLiteral("EM"), t};
+        return true;
+    }
+    return false;
+}
+
+QString electronicAddressProblem(const QString& text) {
+    ElectronicAddress a;
+    if (!splitElectronicAddress(text, &a))
+        return QStringLiteral("has no scheme: write it as 0088:GLN, 0192:organisation number, "
+                              "9930:German VAT number or an e-mail address");
+    if (a.scheme == QLatin1String("0088")) {
+        if (!allDigits(a.id, 13))
+            return QStringLiteral("is no GLN: a GLN has 13 digits");
+        if (!glnCheckDigitRight(a.id))
+            return QStringLiteral("is no GLN: its check digit is wrong");
+    } else if (a.scheme == QLatin1String("0192")) {
+        if (!allDigits(a.id, 9))
+            return QStringLiteral("is no Norwegian organisation number: it has 9 digits");
+        if (!orgNumberCheckDigitRight(a.id))
+            return QStringLiteral("is no Norwegian organisation number: its check digit is wrong");
+    } else if (a.scheme == QLatin1String("9930")) {
+        if (!a.id.startsWith(QLatin1String("DE")) || !allDigits(a.id.mid(2), 9))
+            return QStringLiteral("is no German VAT number: it is DE and 9 digits");
+    } else if (a.scheme == QLatin1String("EM")) {
+        if (const QString why = emailProblem(a.id); !why.isEmpty())
+            return QStringLiteral("is no e-mail address: it %1").arg(why);
+    } else {
+        return QStringLiteral("has the scheme %1, which is not one of 0088 (GLN), 0192 "
+                              "(Norwegian organisation number), 9930 (German VAT number) "
+                              "and EM (e-mail address)")
+            .arg(a.scheme);
+    }
+    return {};
+}
+
+QString electronicAddressRefusal(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return {};
+    const QString why = electronicAddressProblem(text);
+    return why.isEmpty() ? QString()
+                         : QStringLiteral("The electronic address %1 %2").arg(text.trimmed(), why);
+}
+
 QString localCurrency() {
     const QString code = QLocale::system().currencySymbol(QLocale::CurrencyIsoCode);
     return isCurrency(code) ? code : QStringLiteral("EUR");

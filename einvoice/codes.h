@@ -37,6 +37,23 @@ QString emailRefusal(const QString& text, int width);
 QString ibanRefusal(const QString& iban);
 QString vatIdRefusal(const QString& vatId, const QString& country);
 
+// An electronic address as the networks route by: a scheme of the EAS code
+// list and an identifier of that scheme. Written "0088:5790000435968" (a GLN),
+// "0192:974760673" (a Norwegian organisation number), "9930:DE123456789" (a
+// German VAT number) or "EM:name@example.de"; a bare e-mail address is EM.
+struct ElectronicAddress {
+    QString scheme;
+    QString id;
+};
+// False when the text has no scheme and is no e-mail address.
+bool splitElectronicAddress(const QString& text, ElectronicAddress* address);
+// Empty when the address has its scheme's form (a GLN's and an organisation
+// number's check digit, a VAT number's prefix and length), else why not.
+QString electronicAddressProblem(const QString& text);
+// What Firm Details and Client Details refuse with at Save; empty when sound
+// or not given.
+QString electronicAddressRefusal(const QString& text);
+
 // The currency of the machine's own country, EUR when it has none known.
 QString localCurrency();
 

@@ -43,6 +43,7 @@ struct Party {
     QString contact;
     QString telephone;
     QString email;
+    QString electronicAddress; // "0088:5790000435968", "EM:name@example.de"
 };
 
 struct Line {
@@ -61,6 +62,7 @@ struct Invoice {
     QDate dueDate;
     QString currency; // ISO 4217
     QString buyerReference;
+    QString orderReference; // given when the invoice is sent
     Party seller;
     Party buyer;
     QList<Line> lines; // in line-code order

@@ -85,6 +85,40 @@ QString paymentMeansCode(const Invoice& inv) {
                : QStringLiteral("30");
 }
 
+const QString kPeppolProcess = QStringLiteral("urn:fdc:peppol.eu:2017:poacc:billing:01:1.0");
+
+// The format's CustomizationID (BT-24).
+QString customizationId(Format f) {
+    switch (f) {
+    case Format::Peppol:
+        return QStringLiteral("urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0");
+    case Format::XRechnungUbl:
+    case Format::XRechnungCii:
+        return QStringLiteral("urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0");
+    default:
+        return QStringLiteral("urn:cen.eu:en16931:2017");
+    }
+}
+bool isXRechnung(Format f) {
+    return f == Format::XRechnungUbl || f == Format::XRechnungCii;
+}
+// The networks' formats name the business process (BT-23) and route by the
+// parties' electronic addresses.
+bool routed(Format f) {
+    return f == Format::Peppol || isXRechnung(f);
+}
+// German rules (XRechnung's, and Peppol's for a seller in Germany) ask for
+// the buyer reference and for payment instructions on a credit note too.
+bool germanRules(const Invoice& inv, Format f) {
+    return isXRechnung(f) || (f == Format::Peppol && inv.seller.country == QLatin1String("DE"));
+}
+// The German rules ask for the rate of every category, 0 where none applies.
+bool rateAlways(const Invoice& inv, Format f) {
+    return germanRules(inv, f);
+}
+// A credit note asks the buyer for no payment: "instrument not defined".
+const QString kNoPayment = QStringLiteral("1");
+
 void missingParty(QStringList& out, const Party& p, const QString& who, const QString& screen) {
     auto add = [&](const QString& what) {
         out << QStringLiteral("%1 has %2: %3").arg(who, what, screen);
@@ -108,7 +142,7 @@ const QString kQdt = QStringLiteral("urn:un:unece:uncefact:data:standard:Qualifi
 
 class Cii {
 public:
-    Cii(const Invoice& inv, QIODevice& out) : inv_(inv), x_(&out) {}
+    Cii(const Invoice& inv, Format format, QIODevice& out) : inv_(inv), format_(format), x_(&out) {}
 
     void write() {
         x_.setAutoFormatting(false);
@@ -119,8 +153,13 @@ public:
         x_.writeNamespace(kQdt, QStringLiteral("qdt"));
         x_.writeStartElement(kRsm, QStringLiteral("CrossIndustryInvoice"));
         x_.writeStartElement(kRsm, QStringLiteral("ExchangedDocumentContext"));
+        if (routed(format_)) {
+            start("BusinessProcessSpecifiedDocumentContextParameter");
+            text("ID", kPeppolProcess);
+            end();
+        }
         start("GuidelineSpecifiedDocumentContextParameter");
-        text("ID", QStringLiteral("urn:cen.eu:en16931:2017"));
+        text("ID", customizationId(format_));
         end();
         x_.writeEndElement();
         x_.writeStartElement(kRsm, QStringLiteral("ExchangedDocument"));
@@ -256,6 +295,15 @@ private:
             end();
         }
         address(p);
+        if (routed(format_))
+            if (ElectronicAddress e; splitElectronicAddress(p.electronicAddress, &e)) {
+                start("URIUniversalCommunication");
+                x_.writeStartElement(kRam, QStringLiteral("URIID"));
+                x_.writeAttribute(QStringLiteral("schemeID"), e.scheme);
+                x_.writeCharacters(shell::xmlText(e.id));
+                x_.writeEndElement();
+                end();
+            }
         if (withVatId && !p.vatId.isEmpty()) {
             start("SpecifiedTaxRegistration");
             x_.writeStartElement(kRam, QStringLiteral("ID"));
@@ -274,6 +322,11 @@ private:
         const bool ids = sendsVatIds(inv_.treatment);
         party("SellerTradeParty", inv_.seller, ids);
         party("BuyerTradeParty", inv_.buyer, ids);
+        if (!inv_.orderReference.isEmpty()) {
+            start("BuyerOrderReferencedDocument");
+            text("IssuerAssignedID", inv_.orderReference);
+            end();
+        }
         end();
     }
 
@@ -281,6 +334,11 @@ private:
         start("ApplicableHeaderTradeSettlement");
         text("PaymentReference", inv_.number);
         text("InvoiceCurrencyCode", inv_.currency);
+        if (inv_.creditNote && germanRules(inv_, format_)) {
+            start("SpecifiedTradeSettlementPaymentMeans");
+            text("TypeCode", kNoPayment);
+            end();
+        }
         if (!inv_.creditNote) {
             start("SpecifiedTradeSettlementPaymentMeans");
             text("TypeCode", paymentMeansCode(inv_));
@@ -306,7 +364,7 @@ private:
         text("CategoryCode", categoryCode(inv_.treatment));
         if (const QString code = exemptionCode(inv_); !code.isEmpty())
             text("ExemptionReasonCode", code);
-        if (hasRate(inv_.treatment))
+        if (hasRate(inv_.treatment) || rateAlways(inv_, format_))
             text("RateApplicablePercent", rateText(inv_.rate));
         end();
         if (inv_.periodStart.isValid()) {
@@ -365,6 +423,7 @@ private:
     }
 
     const Invoice& inv_;
+    const Format format_;
     QXmlStreamWriter x_;
 };
 
@@ -380,7 +439,7 @@ const QString kCbc =
 
 class Ubl {
 public:
-    Ubl(const Invoice& inv, QIODevice& out) : inv_(inv), x_(&out) {}
+    Ubl(const Invoice& inv, Format format, QIODevice& out) : inv_(inv), format_(format), x_(&out) {}
 
     void write() {
         x_.writeStartDocument();
@@ -390,7 +449,9 @@ public:
         x_.writeNamespace(kCac, QStringLiteral("cac"));
         x_.writeNamespace(kCbc, QStringLiteral("cbc"));
         x_.writeStartElement(root, credit ? QStringLiteral("CreditNote") : QStringLiteral("Invoice"));
-        text("CustomizationID", QStringLiteral("urn:cen.eu:en16931:2017"));
+        text("CustomizationID", customizationId(format_));
+        if (routed(format_))
+            text("ProfileID", kPeppolProcess);
         text("ID", inv_.number);
         text("IssueDate", inv_.issueDate.toString(Qt::ISODate));
         // A credit note has no due date of its own in UBL.
@@ -403,6 +464,11 @@ public:
             text("BuyerReference", inv_.buyerReference);
         if (inv_.periodStart.isValid())
             period(inv_.periodStart, inv_.periodEnd);
+        if (!inv_.orderReference.isEmpty()) {
+            start("OrderReference");
+            text("ID", inv_.orderReference);
+            end();
+        }
         if (credit && !inv_.precedingNumber.isEmpty()) {
             start("BillingReference");
             start("InvoiceDocumentReference");
@@ -419,6 +485,11 @@ public:
         start("AccountingCustomerParty");
         party(inv_.buyer, ids);
         end();
+        if (inv_.creditNote && germanRules(inv_, format_)) {
+            start("PaymentMeans");
+            text("PaymentMeansCode", kNoPayment);
+            end();
+        }
         if (!inv_.creditNote) {
             start("PaymentMeans");
             text("PaymentMeansCode", paymentMeansCode(inv_));
@@ -507,7 +578,7 @@ private:
     void taxCategory(const char* element, bool withReason) {
         start(element);
         text("ID", categoryCode(inv_.treatment));
-        if (hasRate(inv_.treatment))
+        if (hasRate(inv_.treatment) || (withReason && rateAlways(inv_, format_)))
             text("Percent", rateText(inv_.rate));
         if (withReason) {
             if (const QString code = exemptionCode(inv_); !code.isEmpty())
@@ -520,6 +591,13 @@ private:
     }
     void party(const Party& p, bool withVatId) {
         start("Party");
+        if (routed(format_))
+            if (ElectronicAddress e; splitElectronicAddress(p.electronicAddress, &e)) {
+                x_.writeStartElement(kCbc, QStringLiteral("EndpointID"));
+                x_.writeAttribute(QStringLiteral("schemeID"), e.scheme);
+                x_.writeCharacters(shell::xmlText(e.id));
+                x_.writeEndElement();
+            }
         if (!p.code.isEmpty()) {
             start("PartyIdentification");
             text("ID", p.code);
@@ -599,6 +677,7 @@ private:
     }
 
     const Invoice& inv_;
+    const Format format_;
     QXmlStreamWriter x_;
 };
 
@@ -613,6 +692,51 @@ bool syntaxNamed(const QString& name, Syntax* syntax) {
     else
         return false;
     return true;
+}
+
+bool formatNamed(const QString& name, Format* format) {
+    for (Format f : kFormats)
+        if (name.compare(formatName(f), Qt::CaseInsensitive) == 0) {
+            *format = f;
+            return true;
+        }
+    return false;
+}
+
+QString formatName(Format f) {
+    switch (f) {
+    case Format::Cii:
+        return QStringLiteral("cii");
+    case Format::Ubl:
+        return QStringLiteral("ubl");
+    case Format::Peppol:
+        return QStringLiteral("peppol");
+    case Format::XRechnungUbl:
+        return QStringLiteral("xrechnung-ubl");
+    case Format::XRechnungCii:
+        return QStringLiteral("xrechnung-cii");
+    }
+    return {};
+}
+
+QString formatChoice(Format f) {
+    switch (f) {
+    case Format::Cii:
+        return QStringLiteral("EN 16931, UN/CEFACT CII (Cross Industry Invoice)");
+    case Format::Ubl:
+        return QStringLiteral("EN 16931, UBL 2.1");
+    case Format::Peppol:
+        return QStringLiteral("Peppol BIS Billing 3 (UBL)");
+    case Format::XRechnungUbl:
+        return QStringLiteral("XRechnung 3.0 (UBL)");
+    case Format::XRechnungCii:
+        return QStringLiteral("XRechnung 3.0 (CII)");
+    }
+    return {};
+}
+
+Syntax syntaxOf(Format f) {
+    return f == Format::Cii || f == Format::XRechnungCii ? Syntax::Cii : Syntax::Ubl;
 }
 
 QStringList missingClientAddress(const Party& client) {
@@ -631,7 +755,65 @@ QStringList missingClientAddress(const Party& client) {
     return out;
 }
 
-QStringList missingItems(const Invoice& inv) {
+namespace {
+
+// What the networks' formats need beyond EN 16931.
+void missingForFormat(QStringList& out, const Invoice& inv, Format format) {
+    if (!routed(format))
+        return;
+    const QString client = QStringLiteral("The client %1").arg(inv.buyer.code);
+    const QString name = formatChoice(format);
+    auto address = [&](const Party& p, const QString& who, const QString& whose,
+                       const QString& screen) {
+        if (p.electronicAddress.trimmed().isEmpty())
+            out << QStringLiteral("%1 has no electronic address, which %2 needs: %3")
+                       .arg(who, name, screen);
+        else if (const QString why = electronicAddressProblem(p.electronicAddress); !why.isEmpty())
+            out << QStringLiteral("%1 electronic address %2 %3: %4")
+                       .arg(whose, p.electronicAddress.trimmed(), why, screen);
+    };
+    address(inv.seller, QStringLiteral("The firm"), QStringLiteral("The firm's"), kFirm);
+    address(inv.buyer, client, client + QStringLiteral("'s"), kClient);
+    if (format == Format::Peppol) {
+        for (const auto& [p, whose, screen] :
+             {std::tuple{&inv.seller, QStringLiteral("The firm's"), kFirm},
+              {&inv.buyer, client + QStringLiteral("'s"), kClient}})
+            if (ElectronicAddress e; splitElectronicAddress(p->electronicAddress, &e) &&
+                                     e.scheme == QLatin1String("EM"))
+                out << QStringLiteral("%1 electronic address %2 is an e-mail address, which %3 "
+                                      "does not route by: %4")
+                           .arg(whose, p->electronicAddress.trimmed(), name, screen);
+        if (germanRules(inv, format) && inv.buyerReference.trimmed().isEmpty())
+            out << QStringLiteral("%1 has no buyer reference, which %2 needs from a firm in "
+                                  "Germany: %3")
+                       .arg(client, name, kClient);
+        else if (inv.buyerReference.trimmed().isEmpty() && inv.orderReference.trimmed().isEmpty())
+            out << QStringLiteral("%1 has no buyer reference and no order reference was given, "
+                                  "which %2 needs one of: %3")
+                       .arg(client, name, kClient);
+        return;
+    }
+    // XRechnung: the Leitweg-ID as the buyer reference, and the seller's contact.
+    if (inv.buyerReference.trimmed().isEmpty())
+        out << QStringLiteral("%1 has no buyer reference (its Leitweg-ID), which %2 needs: %3")
+                   .arg(client, name, kClient);
+    if (inv.seller.contact.trimmed().isEmpty())
+        out << QStringLiteral("The firm has no contact name, which %1 needs: %2").arg(name, kFirm);
+    if (inv.seller.telephone.trimmed().isEmpty())
+        out << QStringLiteral("The firm has no telephone, which %1 needs: %2").arg(name, kFirm);
+    if (inv.seller.email.trimmed().isEmpty())
+        out << QStringLiteral("The firm has no e-mail address, which %1 needs: %2").arg(name, kFirm);
+    if (inv.seller.postcode.trimmed().isEmpty())
+        out << QStringLiteral("The firm has no postcode, which %1 needs: %2").arg(name, kFirm);
+    if (inv.buyer.postcode.trimmed().isEmpty() && inv.treatment == Treatment::NotRegistered)
+        out << QStringLiteral("%1 has no postcode, which %2 needs: %3").arg(client, name, kClient);
+    if (inv.buyer.town.trimmed().isEmpty() && inv.treatment == Treatment::NotRegistered)
+        out << QStringLiteral("%1 has no town, which %2 needs: %3").arg(client, name, kClient);
+}
+
+} // namespace
+
+QStringList missingItems(const Invoice& inv, Format format) {
     QStringList out;
     const QString firm = QStringLiteral("The firm");
     const QString client = QStringLiteral("The client %1").arg(inv.buyer.code);
@@ -686,22 +868,31 @@ QStringList missingItems(const Invoice& inv) {
         out << QStringLiteral("The invoice %1 has no lines: Invoice Wizard").arg(inv.number);
     if (!inv.issueDate.isValid())
         out << QStringLiteral("The invoice %1 has no date: Edit Invoice").arg(inv.number);
+    missingForFormat(out, inv, format);
     return out;
 }
 
-void write(const Invoice& invoice, Syntax syntax, QIODevice& out) {
-    if (syntax == Syntax::Cii)
-        Cii(invoice, out).write();
+void write(const Invoice& invoice, Format format, QIODevice& out) {
+    if (syntaxOf(format) == Syntax::Cii)
+        Cii(invoice, format, out).write();
     else
-        Ubl(invoice, out).write();
+        Ubl(invoice, format, out).write();
 }
 
-QByteArray toXml(const Invoice& invoice, Syntax syntax) {
+QByteArray toXml(const Invoice& invoice, Format format) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    write(invoice, syntax, buffer);
+    write(invoice, format, buffer);
     return bytes;
+}
+
+void write(const Invoice& invoice, Syntax syntax, QIODevice& out) {
+    write(invoice, syntax == Syntax::Cii ? Format::Cii : Format::Ubl, out);
+}
+
+QByteArray toXml(const Invoice& invoice, Syntax syntax) {
+    return toXml(invoice, syntax == Syntax::Cii ? Format::Cii : Format::Ubl);
 }
 
 } // namespace einvoice

@@ -3,6 +3,7 @@
 #include "calendar/dates/dates.h"
 #include "einvoice/codes.h"
 #include "einvoice/invoice.h"
+#include "einvoice/write.h"
 #include "shell/core/money.h"
 #include "store/domain/billing.h"
 #include "store/domain/reference.h"
@@ -42,6 +43,8 @@ enum class Col {
     Email,
     VatId,
     BuyerRef,
+    EAddress,
+    EFormat,
     Terms,
     VatTreat,
     VatReason,
@@ -70,6 +73,8 @@ QList<Heading> headingsOf(ListKind kind) {
                 {Col::Email, {"E-mail", "Email", "E-mail Address"}},
                 {Col::VatId, {"VAT Identifier", "VAT ID", "VAT Number", "VAT No", "VatId"}},
                 {Col::BuyerRef, {"Buyer Reference", "Buyer Ref", "BuyerRef"}},
+                {Col::EAddress, {"Electronic Address", "Endpoint ID", "Peppol ID"}},
+                {Col::EFormat, {"E-Invoice Format", "Usual E-Invoice Format"}},
                 {Col::Terms, {"Payment Terms", "Payment Terms (days)", "Terms"}},
                 {Col::VatTreat, {"VAT Treatment", "VAT"}},
                 {Col::VatReason, {"Exemption Reason", "VAT Exemption Reason"}}};
@@ -453,6 +458,25 @@ private:
         d.email = detail(cell(row, Col::Email), 80, QStringLiteral("e-mail"));
         d.vatId = detail(einvoice::compact(cell(row, Col::VatId)), 20, QStringLiteral("VAT identifier"));
         d.buyerRef = detail(cell(row, Col::BuyerRef), 40, QStringLiteral("buyer reference"));
+        d.electronicAddress =
+            detail(cell(row, Col::EAddress), 90, QStringLiteral("electronic address"));
+        if (const QString why = einvoice::electronicAddressRefusal(d.electronicAddress);
+            !why.isEmpty())
+            throw Refusal{why};
+        if (const QString f = cell(row, Col::EFormat).trimmed(); !f.isEmpty()) {
+            einvoice::Format format{};
+            bool named = einvoice::formatNamed(f, &format);
+            for (einvoice::Format each : einvoice::kFormats)
+                if (!named && f.compare(einvoice::formatChoice(each), Qt::CaseInsensitive) == 0) {
+                    format = each;
+                    named = true;
+                }
+            if (!named)
+                throw Refusal{QStringLiteral("the e-invoice format %1 is not one of cii, ubl, "
+                                             "peppol, xrechnung-ubl and xrechnung-cii")
+                                  .arg(f)};
+            d.einvoiceFormat = einvoice::formatName(format);
+        }
         d.exemptionReason =
             detail(cell(row, Col::VatReason), 80, QStringLiteral("exemption reason"));
         d.treatment = treatment(cell(row, Col::VatTreat));
@@ -490,6 +514,7 @@ private:
         const bool stopped = flag(cell(row, Col::Flag), QStringLiteral("Stopped"));
         const bool details = hasAny({Col::Contact, Col::Telephone, Col::Address, Col::Postcode,
                                      Col::Town, Col::Country, Col::Email, Col::VatId, Col::BuyerRef,
+                                     Col::EAddress, Col::EFormat,
                                      Col::Terms, Col::VatTreat, Col::VatReason});
         const std::optional<store::ClientDetails> d =
             details ? std::optional(clientDetails(row, c)) : std::nullopt;

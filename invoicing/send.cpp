@@ -11,6 +11,7 @@
 #include "store/domain/payments.h"
 #include "store/domain/project.h"
 #include "store/domain/billing.h"
+#include "store/domain/export.h"
 #include "store/domain/invoicing.h"
 #include "store/domain/settings.h"
 
@@ -210,19 +211,47 @@ void VatReadingScreen::confirmClicked() {
 
 EInvoiceScreen::EInvoiceScreen(shell::Context& context, const QString& invoice, QWidget* parent)
     : Screen(context, screen::EInvoice::name(), kTitle, parent), invoice_(invoice) {
-    auto* syntax = new QGroupBox(QStringLiteral("Syntax"), this);
+    auto* syntax = new QGroupBox(QStringLiteral("Format"), this);
     syntax->setObjectName(QStringLiteral("Syntax"));
-    cii_ = new QRadioButton(QStringLiteral("UN/CEFACT &CII (Cross Industry Invoice)"), syntax);
-    cii_->setObjectName(QStringLiteral("Cii"));
-    ubl_ = new QRadioButton(QStringLiteral("&UBL 2.1 Invoice"), syntax);
-    ubl_->setObjectName(QStringLiteral("Ubl"));
-    cii_->setChecked(true);
     auto* group = new QButtonGroup(this);
-    group->addButton(cii_);
-    group->addButton(ubl_);
     auto* syntaxLayout = new QVBoxLayout(syntax);
-    syntaxLayout->addWidget(cii_);
-    syntaxLayout->addWidget(ubl_);
+    // The client's usual format first, checked; the others in their order.
+    QString usual;
+    {
+        const store::Database db = ctx.dataset->open();
+        if (const auto header = store::findInvoiceHeader(db, invoice))
+            if (const auto client = store::clientDetails(db, header->client))
+                usual = client->einvoiceFormat;
+    }
+    struct Choice {
+        einvoice::Format format;
+        const char* name;
+        const char* label;
+    };
+    const Choice choices[] = {
+        {einvoice::Format::Cii, "Cii", "EN 16931, UN/CEFACT &CII (Cross Industry Invoice)"},
+        {einvoice::Format::Ubl, "Ubl", "EN 16931, &UBL 2.1"},
+        {einvoice::Format::Peppol, "Peppol", "&Peppol BIS Billing 3 (UBL)"},
+        {einvoice::Format::XRechnungUbl, "XRechnungUbl", "&XRechnung 3.0 (UBL)"},
+        {einvoice::Format::XRechnungCii, "XRechnungCii", "XRechnung 3.0 (CI&I)"},
+    };
+    QList<QRadioButton*> shown;
+    for (const Choice& c : choices) {
+        auto* b = new QRadioButton(QLatin1String(c.label), syntax);
+        b->setObjectName(QLatin1String(c.name));
+        b->setProperty("format", einvoice::formatName(c.format));
+        group->addButton(b);
+        formats_ << b;
+        if (einvoice::formatName(c.format) == usual)
+            shown.prepend(b);
+        else
+            shown << b;
+    }
+    for (QRadioButton* b : shown)
+        syntaxLayout->addWidget(b);
+    shown.first()->setChecked(true);
+
+    orderRef_ = field(QStringLiteral("OrderRef"), 40);
 
     file_ = field(QStringLiteral("File"), 250);
     file_->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
@@ -235,6 +264,9 @@ EInvoiceScreen::EInvoiceScreen(shell::Context& context, const QString& invoice, 
     connect(browse, &QPushButton::clicked, this, [this] { this->browse(); });
     connect(write, &QPushButton::clicked, this, [this] { writeClicked(); });
 
+    auto* orderRow = new QHBoxLayout;
+    orderRow->addWidget(labelFor(QStringLiteral("&Order Reference (if the client gave one)"), orderRef_));
+    orderRow->addWidget(orderRef_, 1);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(labelFor(QStringLiteral("&File"), file_));
     fileRow->addWidget(file_, 1);
@@ -246,11 +278,14 @@ EInvoiceScreen::EInvoiceScreen(shell::Context& context, const QString& invoice, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading(QStringLiteral("E-Invoice for Invoice %1").arg(shownNumber(invoice))));
     layout->addWidget(syntax);
+    layout->addLayout(orderRow);
     layout->addLayout(fileRow);
     layout->addStretch(1);
     layout->addLayout(buttons);
-    setTabOrder(cii_, ubl_);
-    setTabOrder(ubl_, file_);
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        setTabOrder(shown.at(i - 1), shown.at(i));
+    setTabOrder(shown.last(), orderRef_);
+    setTabOrder(orderRef_, file_);
     setTabOrder(file_, browse);
     setTabOrder(browse, write);
 }
@@ -308,7 +343,12 @@ void EInvoiceScreen::writeClicked() {
                         seams::Icon::Exclamation);
         return;
     }
-    const QStringList missing = einvoice::missingItems(*invoice);
+    einvoice::Format format = einvoice::Format::Cii;
+    for (const QRadioButton* b : formats_)
+        if (b->isChecked())
+            einvoice::formatNamed(b->property("format").toString(), &format);
+    invoice->orderReference = orderRef_->text().trimmed();
+    const QStringList missing = einvoice::missingItems(*invoice, format);
     if (!missing.isEmpty()) {
         db.close();
         ctx.messages.ok(QStringLiteral("The invoice %1 cannot be sent as an e-invoice:\r\n\r\n%2")
@@ -322,8 +362,7 @@ void EInvoiceScreen::writeClicked() {
         return;
     db.close();
     if (written) {
-        einvoice::write(*invoice, cii_->isChecked() ? einvoice::Syntax::Cii : einvoice::Syntax::Ubl,
-                        out);
+        einvoice::write(*invoice, format, out);
         written = out.commit();
     }
     if (!written) {

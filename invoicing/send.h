@@ -1,7 +1,8 @@
 #pragma once
 // Sending an invoice to its client: "Print Invoice" (the layout INVOICE) from
 // the register and from Invoice Details, and "E-Invoice..." (EINVOICE), the
-// invoice as an EN 16931 file in the syntax the user picks.
+// invoice as an EN 16931 file in the format the user picks (the client's
+// usual one offered first).
 
 #include "kinds/invoicing/kinds.h"
 #include "store/domain/billing.h"
@@ -41,8 +42,9 @@ private:
     void writeClicked();
 
     QString invoice_;
-    QRadioButton* cii_ = nullptr;
-    QRadioButton* ubl_ = nullptr;
+    // One for each of einvoice::kFormats, in its order.
+    QList<QRadioButton*> formats_;
+    shell::ui::Field* orderRef_ = nullptr;
     shell::ui::Field* file_ = nullptr;
 };
 

@@ -80,6 +80,8 @@ QLayout* FirmDetails::makeFields() {
         {"CompanyNo", "Company &Registration No.", 30, Field::Case::AsTyped},
         {"TelNo", "Te&lephone", 20, Field::Case::AsTyped},
         {"Email", "&E-mail", kEmailEntry, Field::Case::AsTyped},
+        {"Contact", "&Contact Name", 40, Field::Case::AsTyped},
+        {"EAddress", "Electronic Address (&scheme:identifier)", 90, Field::Case::AsTyped},
         {"Iban", "&IBAN", kIbanEntry, Field::Case::Upper},
         {"Bic", "&BIC", 11, Field::Case::Upper},
         {"AcctName", "Account Na&me", 60, Field::Case::AsTyped},
@@ -131,6 +133,9 @@ void FirmDetails::addChecks() {
     form_->check(shell::ui::checkWith(QStringLiteral("Email"), kTitle, [](const RecordForm& f) {
         return einvoice::emailRefusal(f.text(QStringLiteral("Email")).trimmed(), kEmailWidth);
     }));
+    form_->check(shell::ui::checkWith(QStringLiteral("EAddress"), kTitle, [](const RecordForm& f) {
+        return einvoice::electronicAddressRefusal(f.text(QStringLiteral("EAddress")));
+    }));
     form_->check([](const RecordForm& f) -> std::optional<Refusal> {
         if (const QString why = einvoice::ibanRefusal(einvoice::compact(f.text(QStringLiteral("Iban"))));
             !why.isEmpty())
@@ -176,6 +181,8 @@ void FirmDetails::load() {
          {QStringLiteral("CompanyNo"), firm.companyNo},
          {QStringLiteral("TelNo"), firm.telephone},
          {QStringLiteral("Email"), firm.email},
+         {QStringLiteral("Contact"), firm.contact},
+         {QStringLiteral("EAddress"), firm.electronicAddress},
          {QStringLiteral("Iban"), firm.iban},
          {QStringLiteral("Bic"), firm.bic},
          {QStringLiteral("AcctName"), firm.accountName},
@@ -198,6 +205,8 @@ std::optional<Refusal> FirmDetails::save(const RecordForm& f) {
     firm.companyNo = t("CompanyNo");
     firm.telephone = t("TelNo");
     firm.email = t("Email");
+    firm.contact = t("Contact");
+    firm.electronicAddress = t("EAddress");
     firm.iban = einvoice::compact(t("Iban"));
     firm.bic = t("Bic");
     firm.accountName = t("AcctName");

@@ -1,6 +1,7 @@
 #include "reference/clientdetails.h"
 
 #include "einvoice/codes.h"
+#include "einvoice/write.h"
 #include "kinds/reference/kinds.h"
 #include "store/datasets/handle.h"
 #include "store/domain/billing.h"
@@ -103,6 +104,20 @@ QLayout* ClientDetails::makeFields(const std::optional<store::ClientDetails>& cl
     text("Email", "&E-mail", kEmailEntry, Field::Case::AsTyped);
     text("VatId", "&VAT Identifier", kVatIdEntry, Field::Case::Upper);
     text("BuyerRef", "&Buyer Reference", 40, Field::Case::AsTyped);
+    text("EAddress", "Electronic Address (&scheme:identifier)", 90, Field::Case::AsTyped);
+    format_ = new QComboBox(this);
+    format_->setObjectName(QStringLiteral("EFormat"));
+    format_->addItem(QStringLiteral("(none chosen)"), QString());
+    for (einvoice::Format fmt : einvoice::kFormats)
+        format_->addItem(einvoice::formatChoice(fmt), einvoice::formatName(fmt));
+    fields->addRow(labelFor(QStringLiteral("Usual E-Invoice &Format"), format_), format_);
+    RecordForm::Binding usual;
+    usual.focus = format_;
+    usual.read = [this] { return shell::ui::FieldValue(format_->currentData().toString()); };
+    usual.write = [this](const shell::ui::FieldValue& v) {
+        format_->setCurrentIndex(std::max(0, format_->findData(std::get<QString>(v))));
+    };
+    form_->bind(QStringLiteral("EFormat"), usual);
     auto* ownTerms = new QCheckBox(QStringLiteral("Own payment te&rms"), this);
     ownTerms->setObjectName(QStringLiteral("OwnTerms"));
     ownTerms->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -135,6 +150,9 @@ void ClientDetails::addChecks() {
     }));
     form_->check(shell::ui::checkWith(QStringLiteral("Email"), kTitle, [](const RecordForm& f) {
         return einvoice::emailRefusal(f.text(QStringLiteral("Email")).trimmed(), kEmailWidth);
+    }));
+    form_->check(shell::ui::checkWith(QStringLiteral("EAddress"), kTitle, [](const RecordForm& f) {
+        return einvoice::electronicAddressRefusal(f.text(QStringLiteral("EAddress")));
     }));
     form_->check([](const RecordForm& f) -> std::optional<Refusal> {
         const QString id = einvoice::compact(f.text(QStringLiteral("VatId")));
@@ -177,6 +195,8 @@ void ClientDetails::load(const std::optional<store::ClientDetails>& client) {
                  {QStringLiteral("Email"), c.email},
                  {QStringLiteral("VatId"), c.vatId},
                  {QStringLiteral("BuyerRef"), c.buyerRef},
+                 {QStringLiteral("EAddress"), c.electronicAddress},
+                 {QStringLiteral("EFormat"), c.einvoiceFormat},
                  {QStringLiteral("OwnTerms"), c.ownTerms},
                  {QStringLiteral("Terms"), c.termsDays},
                  {QStringLiteral("VatTreat"), einvoice::treatmentCode(c.treatment)},
@@ -196,6 +216,8 @@ std::optional<Refusal> ClientDetails::save(const RecordForm& f) {
     c.email = t("Email");
     c.vatId = einvoice::compact(t("VatId"));
     c.buyerRef = t("BuyerRef");
+    c.electronicAddress = t("EAddress");
+    c.einvoiceFormat = t("EFormat");
     c.ownTerms = f.flag(QStringLiteral("OwnTerms"));
     c.termsDays = f.number(QStringLiteral("Terms"));
     if (!einvoice::treatmentFromCode(t("VatTreat"), &c.treatment))

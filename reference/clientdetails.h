@@ -32,6 +32,7 @@ private:
     QString code_;
     shell::ui::RecordForm* form_ = nullptr;
     QComboBox* treatment_ = nullptr;
+    QComboBox* format_ = nullptr;
 };
 
 } // namespace reference

@@ -69,6 +69,8 @@ void fillParties(const store::Database& db, const QString& code, einvoice::Invoi
     inv.seller.registration = firm.companyNo;
     inv.seller.telephone = firm.telephone;
     inv.seller.email = firm.email;
+    inv.seller.contact = firm.contact;
+    inv.seller.electronicAddress = firm.electronicAddress;
     inv.iban = firm.iban;
     inv.bic = firm.bic;
     inv.accountName = firm.accountName;
@@ -86,6 +88,7 @@ void fillParties(const store::Database& db, const QString& code, einvoice::Invoi
         inv.buyer.contact = client->contact;
         inv.buyer.telephone = client->telephone;
         inv.buyer.email = client->email;
+        inv.buyer.electronicAddress = client->electronicAddress;
         inv.buyerReference = client->buyerRef;
         if (client->ownTerms)
             inv.termsDays = int(client->termsDays);

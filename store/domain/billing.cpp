@@ -30,7 +30,8 @@ Values firmValues(const FirmDetails& f) {
             {"VATID", f.vatId},           {"COMPANYNO", f.companyNo}, {"TELNO", f.telephone},
             {"EMAIL", f.email},           {"IBAN", f.iban},           {"BIC", f.bic},
             {"ACCTNAME", f.accountName},  {"TERMS", f.termsDays},     {"CURRENCY", f.currency},
-            {"VATREG", f.vatRegistered},  {"VATRATE", f.vatRate}};
+            {"VATREG", f.vatRegistered},  {"VATRATE", f.vatRate},     {"FIRMCONT", f.contact},
+            {"EADDRESS", f.electronicAddress}};
 }
 
 FirmDetails toFirm(const Row& r) {
@@ -45,6 +46,8 @@ FirmDetails toFirm(const Row& r) {
     f.companyNo = t(r, "COMPANYNO");
     f.telephone = t(r, "TELNO");
     f.email = t(r, "EMAIL");
+    f.contact = t(r, "FIRMCONT");
+    f.electronicAddress = t(r, "EADDRESS");
     f.iban = t(r, "IBAN");
     f.bic = t(r, "BIC");
     f.accountName = t(r, "ACCTNAME");
@@ -74,6 +77,8 @@ ClientDetails toClient(const Row& r) {
     c.country = t(r, "COUNTRY");
     c.vatId = t(r, "VATID");
     c.buyerRef = t(r, "BUYERREF");
+    c.electronicAddress = t(r, "EADDRESS");
+    c.einvoiceFormat = t(r, "EFORMAT");
     c.ownTerms = r.values.value(QStringLiteral("OWNTERMS")).toBool();
     c.termsDays = whole(r, "TERMS");
     // Blank, as every client had before, is the standard rate.
@@ -161,6 +166,8 @@ bool saveClientDetails(Database& db, const ClientDetails& c) {
                                    {"COUNTRY", c.country},
                                    {"VATID", c.vatId},
                                    {"BUYERREF", c.buyerRef},
+                                   {"EADDRESS", c.electronicAddress},
+                                   {"EFORMAT", c.einvoiceFormat},
                                    {"OWNTERMS", c.ownTerms},
                                    {"TERMS", c.termsDays},
                                    {"VATTREAT", einvoice::treatmentCode(c.treatment)},

@@ -25,6 +25,8 @@ struct FirmDetails {
     QString companyNo;
     QString telephone;
     QString email;
+    QString contact; // the person receivers ask for
+    QString electronicAddress; // "0088:5790000435968", "EM:name@example.de"
     QString iban;
     QString bic;
     QString accountName;
@@ -52,6 +54,8 @@ struct ClientDetails {
     QString country;
     QString vatId;
     QString buyerRef;
+    QString electronicAddress;
+    QString einvoiceFormat; // "peppol", "xrechnung-ubl", ...; blank: none chosen
     bool ownTerms = false; // else the firm's terms
     qint64 termsDays = 0;
     einvoice::Treatment treatment = einvoice::Treatment::Standard;

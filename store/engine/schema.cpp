@@ -66,12 +66,17 @@ QList<FieldDef> firmFields() {
                           C("POSTCODE", 10), C("TOWN", 40), C("COUNTRY", 2), C("VATID", 20),
                           C("COMPANYNO", 30), C("TELNO", 20), C("EMAIL", 80), C("IBAN", 34),
                           C("BIC", 11), C("ACCTNAME", 60), N("TERMS", 4, 0), C("CURRENCY", 3),
-                          L("VATREG"), N("VATRATE", 6, 2)});
+                          L("VATREG"), N("VATRATE", 6, 2)}) +
+           // 1.05: what the e-invoicing networks route by and ask for: the
+           // firm's electronic address and contact name, each client's
+           // electronic address and usual e-invoice format.
+           since("1.05", {C("FIRMCONT", 40), C("EADDRESS", 90)});
 }
 QList<FieldDef> clientFields() {
     return since("1.02", {C("EMAIL", 80), C("TOWN", 40), C("COUNTRY", 2), C("VATID", 20),
                           C("BUYERREF", 40), L("OWNTERMS"), N("TERMS", 4, 0), C("VATTREAT", 2),
-                          C("VATREASON", 80)});
+                          C("VATREASON", 80)}) +
+           since("1.05", {C("EADDRESS", 90), C("EFORMAT", 13)});
 }
 // A field whose width a structure step raised: `before` wide until `version`.
 FieldDef widened(FieldDef f, const char* version, int before) {

@@ -59,6 +59,18 @@ void widenPostcodes(Database& db) {
         widenField(db, dataSetTable(QLatin1String(name)), QStringLiteral("POSTCODE"));
 }
 
+// 1.04 -> 1.05: the electronic addresses the e-invoicing networks route by,
+// the firm's contact name, a client's usual e-invoice format; blank in the
+// rows already there.
+void addEInvoiceRouting(Database& db) {
+    for (const char* name : {"POPPJ", "POPCLNT"}) {
+        const TableDef& def = dataSetTable(QLatin1String(name));
+        for (const FieldDef& f : def.fields)
+            if (f.since == QLatin1String("1.05"))
+                addField(db, def, f.name);
+    }
+}
+
 } // namespace
 
 std::optional<QString> versionRow(const Database& db) {
@@ -103,7 +115,8 @@ const QList<UpgradeStep>& upgradeSteps() {
     static const QList<UpgradeStep> steps{{QStringLiteral("1.00"), addStopped},
                                           {QStringLiteral("1.01"), addInvoicingDetails},
                                           {QStringLiteral("1.02"), addPayments},
-                                          {QStringLiteral("1.03"), widenPostcodes}};
+                                          {QStringLiteral("1.03"), widenPostcodes},
+                                          {QStringLiteral("1.04"), addEInvoiceRouting}};
     return steps;
 }
 

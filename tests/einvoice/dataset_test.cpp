@@ -545,6 +545,45 @@ TEST_F(InvoiceData, AdminWritesTheEInvoiceOrListsWhatIsMissing) {
     EXPECT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_TRUE(r.out.join(QLatin1Char('\n')).contains(QStringLiteral("<cbc:ID>11</cbc:ID>")));
 
+    // Peppol routes by both parties' electronic addresses and needs a buyer
+    // or order reference: refused without them, no file left; written with
+    // them and the order reference given.
+    const QStringList peppol{QStringLiteral("einvoice"), data, QStringLiteral("--invoice"),
+                             QStringLiteral("11"), QStringLiteral("--format"),
+                             QStringLiteral("peppol"), QStringLiteral("--out"), out};
+    r = testsupport::runAdmin(admin, peppol, home);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, (QStringList{
+                         "quillon-admin: the invoice 11 cannot be sent as an e-invoice:",
+                         "  The firm has no electronic address, which Peppol BIS Billing 3 (UBL) "
+                         "needs: Firm Details",
+                         "  The client ABLE has no electronic address, which Peppol BIS Billing 3 "
+                         "(UBL) needs: Client Details",
+                         "  The client ABLE has no buyer reference and no order reference was "
+                         "given, which Peppol BIS Billing 3 (UBL) needs one of: Client Details"}));
+    EXPECT_FALSE(QFile::exists(out));
+    {
+        Database again = openDataSet(data);
+        FirmDetails f = firmDetails(again);
+        f.electronicAddress = QStringLiteral("0088:5060012340001");
+        saveFirmDetails(again, f);
+        auto c = clientDetails(again, QStringLiteral("ABLE"));
+        c->electronicAddress = QStringLiteral("0192:974760673");
+        saveClientDetails(again, *c);
+    }
+    r = testsupport::runAdmin(admin, peppol + QStringList{QStringLiteral("--order-ref"),
+                                                          QStringLiteral("PO-7731")},
+                              home);
+    EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+    {
+        QFile written(out);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray xml = written.readAll();
+        EXPECT_TRUE(xml.contains("<cac:OrderReference><cbc:ID>PO-7731</cbc:ID>"));
+        EXPECT_TRUE(xml.contains("<cbc:EndpointID schemeID=\"0088\">5060012340001<"));
+    }
+    QFile::remove(out);
+
     {
         Database again = openDataSet(data);
         auto c = clientDetails(again, QStringLiteral("ABLE"));
@@ -615,6 +654,8 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     const report::Layout layout = *report::parseLayout(shipped.readAll()).layout;
     QMap<QString, QString> chosen; // kind: invoice
+    QMap<QString, QString> routed; // format and kind: invoice
+    QMap<einvoice::Format, int> takers;
     QSet<QString> treatments;
     for (const Row& h : Table(db, dataSetTable(QStringLiteral("POPINV"))).rows(QStringLiteral("POPINV1"))) {
         const QString number = h.text(QStringLiteral("CODE"));
@@ -653,8 +694,20 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
                                  .arg(inv->termsDays);
         if (!chosen.contains(kind))
             chosen.insert(kind, number);
+        for (einvoice::Format f : {einvoice::Format::Peppol, einvoice::Format::XRechnungUbl,
+                                   einvoice::Format::XRechnungCii})
+            if (einvoice::missingItems(*inv, f).isEmpty()) {
+                const QString routedKind = einvoice::formatName(f) + u' ' + kind;
+                if (!routed.contains(routedKind))
+                    routed.insert(routedKind, number);
+                ++takers[f];
+            }
     }
     EXPECT_EQ(treatments, (QSet<QString>{"S", "Z", "E", "AE", "O"}));
+    // The client reached through Peppol and the German public body.
+    EXPECT_GT(takers[einvoice::Format::Peppol], 0);
+    EXPECT_GT(takers[einvoice::Format::XRechnungUbl], 0);
+    EXPECT_EQ(takers[einvoice::Format::XRechnungUbl], takers[einvoice::Format::XRechnungCii]);
     std::vector<std::pair<QString, QString>> files;
     for (const QString& number : chosen) {
         const auto inv = report::sources::storedInvoiceToSend(db, number);
@@ -667,6 +720,31 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
             einvoice::write(*inv, syntax, f);
             f.close();
             files.emplace_back(QLatin1String(name), path);
+        }
+    }
+    // Each kind in each network's format its clients take, and a credit note
+    // of each such invoice (one for all its formats) in the same format.
+    QMap<QString, QString> credits; // invoice: its credit note
+    for (auto it = routed.cbegin(); it != routed.cend(); ++it) {
+        einvoice::Format f{};
+        ASSERT_TRUE(einvoice::formatNamed(it.key().section(u' ', 0, 0), &f));
+        if (!credits.contains(it.value())) {
+            const CreditResult credit =
+                makeCreditNote(db, {it.value(), {}, QDate(2026, 6, 14), {}, false, true});
+            ASSERT_EQ(credit.outcome, CreditOutcome::Made) << it.value().toStdString();
+            credits.insert(it.value(), credit.number);
+        }
+        for (const QString& number : {it.value(), credits.value(it.value())}) {
+            const auto inv = report::sources::storedInvoiceToSend(db, number);
+            ASSERT_TRUE(inv);
+            ASSERT_EQ(einvoice::missingItems(*inv, f), QStringList{}) << number.toStdString();
+            const QString path = tmp.filePath(QStringLiteral("%1.%2.xml")
+                                                  .arg(number.trimmed(), einvoice::formatName(f)));
+            QFile out(path);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            einvoice::write(*inv, f, out);
+            out.close();
+            files.emplace_back(einvoice::formatName(f), path);
         }
     }
     einvoicetest::expectAllValid(files);

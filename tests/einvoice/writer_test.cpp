@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <functional>
 
 using namespace einvoice;
 using shell::Money;
@@ -30,11 +31,11 @@ Invoice sendable(int lines = 3) {
     inv.currency = QStringLiteral("EUR");
     inv.seller = {{}, QStringLiteral("Harrow Beratung GmbH"), {QStringLiteral("Lindenweg 4")},
                   QStringLiteral("10115"), QStringLiteral("Berlin"), QStringLiteral("DE"),
-                  QStringLiteral("DE123456789"), QStringLiteral("HRB 12345"), {}, {}, {}};
+                  QStringLiteral("DE123456789"), QStringLiteral("HRB 12345"), {}, {}, {}, {}};
     inv.buyer = {QStringLiteral("ABLE"), QStringLiteral("Able Bau AG"),
                  {QStringLiteral("Am Markt 1"), QStringLiteral("Hinterhaus")},
                  QStringLiteral("80331"), QStringLiteral("München"), QStringLiteral("DE"), {}, {},
-                 QStringLiteral("Frau Meier"), {}, QStringLiteral("rechnung@able.example")};
+                 QStringLiteral("Frau Meier"), {}, QStringLiteral("rechnung@able.example"), {}};
     inv.iban = QStringLiteral("DE89370400440532013000");
     inv.bic = QStringLiteral("COBADEFFXXX");
     inv.treatment = Treatment::Standard;
@@ -223,6 +224,85 @@ TEST(EInvoiceWriter, EveryCaseIsValidInBothSyntaxes) {
     const auto verdicts = einvoicetest::validateAll(files);
     for (size_t i = 0; i < verdicts.size(); ++i)
         EXPECT_EQ(verdicts[i].code, 0) << names[i] << "\n" << verdicts[i].output.toStdString();
+}
+
+// The invoice with what the networks' formats add: both parties' electronic
+// addresses, the Leitweg-ID as buyer reference, the firm's contact.
+Invoice routed(Invoice inv) {
+    inv.seller.electronicAddress = QStringLiteral("9930:DE123456789");
+    inv.seller.contact = QStringLiteral("Jana Harrow");
+    inv.seller.telephone = QStringLiteral("+49 30 1234567");
+    inv.seller.email = QStringLiteral("rechnung@harrow.example");
+    inv.buyer.electronicAddress = QStringLiteral("0088:4012345000009");
+    inv.buyerReference = QStringLiteral("04011000-12345-03");
+    return inv;
+}
+
+// A table per VAT treatment and format, invoices and credit notes.
+TEST(EInvoiceWriter, EveryTreatmentIsValidInEveryFormat) {
+    REQUIRE_VALIDATOR();
+    QTemporaryDir tmp;
+    std::vector<std::pair<QString, QString>> files;
+    for (const auto& [t, name] : {std::pair{Treatment::Standard, "standard"},
+                                  {Treatment::Zero, "zero"},
+                                  {Treatment::Exempt, "exempt"},
+                                  {Treatment::ReverseCharge, "reverse-charge"},
+                                  {Treatment::OutsideScope, "outside-scope"},
+                                  {Treatment::NotRegistered, "not-registered"}}) {
+        for (bool credit : {false, true}) {
+            Invoice inv = routed(withTreatment(t));
+            if (credit) {
+                inv.creditNote = true;
+                inv.number = QStringLiteral("6001");
+                inv.precedingNumber = QStringLiteral("1042");
+                inv.precedingDate = QDate(2026, 3, 2);
+            }
+            for (Format f : kFormats) {
+                ASSERT_EQ(missingItems(inv, f), QStringList{}) << name << " " << formatName(f).toStdString();
+                const QString path = tmp.filePath(QStringLiteral("%1-%2.%3.xml")
+                                                      .arg(QLatin1String(name))
+                                                      .arg(credit ? "credit" : "invoice")
+                                                      .arg(formatName(f)));
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                write(inv, f, file);
+                file.close();
+                files.emplace_back(formatName(f), path);
+            }
+        }
+    }
+    {
+        // An order reference given at sending stands in for a buyer reference
+        // (outside Germany), and XRechnung routes by e-mail addresses too.
+        Invoice inv = routed(withTreatment(Treatment::Standard));
+        inv.seller.country = QStringLiteral("AT");
+        inv.seller.vatId = QStringLiteral("ATU12345678");
+        inv.seller.postcode = QStringLiteral("1010");
+        inv.seller.town = QStringLiteral("Wien");
+        inv.seller.electronicAddress = QStringLiteral("0088:4012345000009");
+        inv.buyerReference.clear();
+        inv.orderReference = QStringLiteral("PO-7731");
+        ASSERT_EQ(missingItems(inv, Format::Peppol), QStringList{});
+        const QString path = tmp.filePath(QStringLiteral("order-reference.peppol.xml"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        write(inv, Format::Peppol, file);
+        file.close();
+        files.emplace_back(QStringLiteral("peppol"), path);
+        Invoice mailed = routed(withTreatment(Treatment::Standard));
+        mailed.seller.electronicAddress = QStringLiteral("EM:rechnung@harrow.example");
+        mailed.buyer.electronicAddress = QStringLiteral("rechnung@able.example");
+        for (Format f : {Format::XRechnungUbl, Format::XRechnungCii}) {
+            ASSERT_EQ(missingItems(mailed, f), QStringList{});
+            const QString p = tmp.filePath(QStringLiteral("mailed.%1.xml").arg(formatName(f)));
+            QFile out(p);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            write(mailed, f, out);
+            out.close();
+            files.emplace_back(formatName(f), p);
+        }
+    }
+    einvoicetest::expectAllValid(files);
 }
 
 // Texts holding characters XML does not allow are written whole, each such
@@ -452,7 +532,7 @@ TEST(EInvoiceWriter, RefusalsListEveryMissingItemWithItsScreen) {
         {"the client with nothing filled in",
          [](Invoice& i) {
              i.buyer = {QStringLiteral("ABLE"), QStringLiteral("Able Bau AG"), {}, {}, {}, {},
-                        {}, {}, {}, {}, {}};
+                        {}, {}, {}, {}, {}, {}};
          },
          {"The client ABLE has no country: Client Details",
           "The client ABLE has no address: Client Details",
@@ -464,6 +544,93 @@ TEST(EInvoiceWriter, RefusalsListEveryMissingItemWithItsScreen) {
         r.breakIt(inv);
         EXPECT_EQ(missingItems(inv), r.expected) << r.name;
     }
+}
+
+// What the networks' formats need, each missing item in turn, in each
+// format that needs it; plain EN 16931 takes the invoice as it is.
+TEST(EInvoiceWriter, FormatRefusalsNameEachMissingItem) {
+    const std::vector<Format> peppol{Format::Peppol};
+    const std::vector<Format> xrechnung{Format::XRechnungUbl, Format::XRechnungCii};
+    const std::vector<Format> routedFormats{Format::Peppol, Format::XRechnungUbl,
+                                            Format::XRechnungCii};
+    struct Refusal {
+        const char* name;
+        std::vector<Format> formats;
+        std::function<void(Invoice&)> breakIt;
+        const char* expected; // %1: the format's name
+        const char* inXRechnung = nullptr; // where XRechnung says it otherwise
+    };
+    const std::vector<Refusal> table{
+        {"no firm address", routedFormats, [](Invoice& i) { i.seller.electronicAddress.clear(); },
+         "The firm has no electronic address, which %1 needs: Firm Details"},
+        {"no client address", routedFormats, [](Invoice& i) { i.buyer.electronicAddress.clear(); },
+         "The client ABLE has no electronic address, which %1 needs: Client Details"},
+        {"a GLN's check digit", routedFormats,
+         [](Invoice& i) { i.buyer.electronicAddress = QStringLiteral("0088:4012345000008"); },
+         "The client ABLE's electronic address 0088:4012345000008 is no GLN: its check digit "
+         "is wrong: Client Details"},
+        {"no scheme", routedFormats,
+         [](Invoice& i) { i.seller.electronicAddress = QStringLiteral("4012345000009"); },
+         "The firm's electronic address 4012345000009 has no scheme: write it as 0088:GLN, "
+         "0192:organisation number, 9930:German VAT number or an e-mail address: Firm Details"},
+        {"e-mail on Peppol", peppol,
+         [](Invoice& i) { i.buyer.electronicAddress = QStringLiteral("EM:rechnung@able.example"); },
+         "The client ABLE's electronic address EM:rechnung@able.example is an e-mail address, "
+         "which %1 does not route by: Client Details"},
+        {"no buyer reference from Germany", routedFormats,
+         [](Invoice& i) {
+             i.buyerReference.clear();
+             i.orderReference = QStringLiteral("PO-1");
+         },
+         "The client ABLE has no buyer reference, which %1 needs from a firm in Germany: "
+         "Client Details",
+         "The client ABLE has no buyer reference (its Leitweg-ID), which %1 needs: Client Details"},
+        {"no reference of either kind", routedFormats,
+         [](Invoice& i) {
+             i.seller.country = QStringLiteral("NL");
+             i.seller.vatId = QStringLiteral("NL123456789B01");
+             i.buyerReference.clear();
+         },
+         "The client ABLE has no buyer reference and no order reference was given, which %1 "
+         "needs one of: Client Details",
+         "The client ABLE has no buyer reference (its Leitweg-ID), which %1 needs: Client Details"},
+        {"no contact name", xrechnung, [](Invoice& i) { i.seller.contact.clear(); },
+         "The firm has no contact name, which %1 needs: Firm Details"},
+        {"no telephone", xrechnung, [](Invoice& i) { i.seller.telephone.clear(); },
+         "The firm has no telephone, which %1 needs: Firm Details"},
+        {"no e-mail", xrechnung, [](Invoice& i) { i.seller.email.clear(); },
+         "The firm has no e-mail address, which %1 needs: Firm Details"},
+    };
+    for (const Refusal& r : table) {
+        Invoice inv = routed(settled(sendable()));
+        r.breakIt(inv);
+        for (Format f : kFormats) {
+            const bool needs = std::find(r.formats.begin(), r.formats.end(), f) != r.formats.end();
+            const char* text = r.inXRechnung && f != Format::Peppol ? r.inXRechnung : r.expected;
+            const QStringList expected =
+                needs ? QStringList{QString::fromUtf8(text).arg(formatChoice(f))} : QStringList{};
+            EXPECT_EQ(missingItems(inv, f), expected) << r.name << " " << formatName(f).toStdString();
+        }
+    }
+}
+
+TEST(EInvoiceCodes, ElectronicAddresses) {
+    const std::pair<const char*, bool> addresses[] = {
+        {"0088:4012345000009", true},  {"0088:4012345000008", false},
+        {"0088:401234500000", false},  {"0192:974760673", true},
+        {"0192:974760674", false},     {"0192:97476067", false},
+        {"9930:DE123456789", true},    {"9930:DE12345678", false},
+        {"9930:AT123456789", false},   {"EM:a@firm.de", true},
+        {"a@firm.de", true},           {"EM:firm.de", false},
+        {"0007:5560360793", false},    {"4012345000009", false},
+        {"", false},
+    };
+    for (const auto& [text, sound] : addresses)
+        EXPECT_EQ(electronicAddressProblem(QLatin1String(text)).isEmpty(), sound) << text;
+    EXPECT_EQ(electronicAddressRefusal(QString()), QString());
+    EXPECT_EQ(electronicAddressRefusal(QStringLiteral(" 9930:DE1 ")),
+              QStringLiteral("The electronic address 9930:DE1 is no German VAT number: it is DE "
+                             "and 9 digits"));
 }
 
 TEST(EInvoiceCodes, CountriesAndCurrencies) {

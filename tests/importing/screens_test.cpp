@@ -195,7 +195,7 @@ TEST_F(ImportScreens, ImportFromSpreadsheetAsksAboutUnknownColumnsAndTakesTheEnc
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Code,Name,Colour\nZOE,Zo\xeb Fa\xe7" "ade,red\n");
     f.close();
-    messages.expect("clients.csv: the column \"Colour\" is not one of clients (Code, Name, Stopped, Contact, Telephone, Address, Postcode, Town, Country, E-mail, VAT Identifier, Buyer Reference, Payment Terms, VAT Treatment, Exemption Reason)\r\n"
+    messages.expect("clients.csv: the column \"Colour\" is not one of clients (Code, Name, Stopped, Contact, Telephone, Address, Postcode, Town, Country, E-mail, VAT Identifier, Buyer Reference, Electronic Address, E-Invoice Format, Payment Terms, VAT Treatment, Exemption Reason)\r\n"
                     "Leave that column out and import the rest?",
                     seams::Button::Yes);
     messages.expect("1 rows added.");

@@ -296,7 +296,7 @@ TEST_F(ImportSheets, FilesThatAreNoListAreRefused) {
     };
     const QList<Case> cases{
         {"a.csv", "Code,Name,Colour\nA,B,red\n", "clients",
-         "a.csv: the column \"Colour\" is not one of clients (Code, Name, Stopped, Contact, Telephone, Address, Postcode, Town, Country, E-mail, VAT Identifier, Buyer Reference, Payment Terms, VAT Treatment, Exemption Reason)"},
+         "a.csv: the column \"Colour\" is not one of clients (Code, Name, Stopped, Contact, Telephone, Address, Postcode, Town, Country, E-mail, VAT Identifier, Buyer Reference, Electronic Address, E-Invoice Format, Payment Terms, VAT Treatment, Exemption Reason)"},
         {"b.csv", "Code,Stopped\nA,No\n", "clients", "b.csv: the first row names no column \"Name\""},
         {"c.csv", "Code,Name\n\"A,B\n", "clients", "c.csv: line 2: a quoted field has no closing quote"},
         {"d.csv", "", "clients", "d.csv: the file is empty"},
@@ -372,6 +372,29 @@ TEST_F(ImportSheets, ClientAndEmployeeDetailsComeInChecked) {
                                "quillon-admin: bad.csv: row 10: the postcode \"EC1A 1BB 99\" is longer than 10 characters",
                                "quillon-admin: bad.csv: 9 of 9 rows refused; nothing was added"}));
 
+    // What the e-invoicing networks route by, checked by its scheme; the
+    // format by its name or as Client Details offers it.
+    const auto routed = admin({"import", dir, "clients", "--from",
+                               write("r.csv", "Code,Name,Electronic Address,E-Invoice Format\n"
+                                              "PEP,Pep AS,0192:974760673,Peppol BIS Billing 3 (UBL)\n"
+                                              "AMT,Amt,9930:DE123456789,XRECHNUNG-CII\n"
+                                              "BAD1,Bad,0088:5060012340002,\n"
+                                              "BAD2,Bad,,Fax\n")});
+    EXPECT_EQ(routed.err, (QStringList{
+                              "quillon-admin: r.csv: row 4: The electronic address 0088:5060012340002 "
+                              "is no GLN: its check digit is wrong",
+                              "quillon-admin: r.csv: row 5: the e-invoice format Fax is not one of "
+                              "cii, ubl, peppol, xrechnung-ubl and xrechnung-cii",
+                              "quillon-admin: r.csv: 2 of 4 rows refused; nothing was added"}));
+    const auto ok = admin({"import", dir, "clients", "--from",
+                           write("ok.csv", "Code,Name,Electronic Address,E-Invoice Format\n"
+                                           "PEP,Pep AS,0192:974760673,Peppol BIS Billing 3 (UBL)\n"
+                                           "AMT,Amt,9930:DE123456789,XRECHNUNG-CII\n")});
+    ASSERT_EQ(ok.code, 0) << ok.errors().toStdString();
+    EXPECT_EQ(store::clientDetails(db, "PEP")->electronicAddress, "0192:974760673");
+    EXPECT_EQ(store::clientDetails(db, "PEP")->einvoiceFormat, "peppol");
+    EXPECT_EQ(store::clientDetails(db, "AMT")->einvoiceFormat, "xrechnung-cii");
+
     const auto e = admin({"import", dir, "employees", "--from",
                           write("e.csv", "Code,Name,Rate,Telephone,Address,Postcode\nJS,Jo Smith,80,0777,\"2 Low Rd\",SW1A 2AA\n")});
     ASSERT_EQ(e.code, 0) << e.errors().toStdString();
@@ -390,7 +413,7 @@ TEST_F(ImportSheets, UnknownColumnsNeedIgnoreAndOtherEncodingsTheirName) {
     const auto refused = admin({"import", dir, "clients", "--from", file});
     EXPECT_EQ(refused.errors(), "quillon-admin: firm.csv: the columns \"Shoe Size\", \"Colour\" are not among those of "
                                 "clients (Code, Name, Stopped, Contact, Telephone, Address, Postcode, Town, "
-                                "Country, E-mail, VAT Identifier, Buyer Reference, Payment Terms, VAT Treatment, "
+                                "Country, E-mail, VAT Identifier, Buyer Reference, Electronic Address, E-Invoice Format, Payment Terms, VAT Treatment, "
                                 "Exemption Reason); --ignore COLUMN leaves a column out");
     const auto latin = admin({"import", dir, "clients", "--from", file, "--ignore", "shoe size", "--ignore", "Colour"});
     EXPECT_TRUE(latin.errors().startsWith("quillon-admin: firm.csv: line 2 is not UTF-8 text")) << latin.errors().toStdString();

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -125,6 +126,63 @@ TEST_F(SendTest, EInvoiceListsWhatIsMissingAndWritesNothing) {
     });
     screens.open<invoicing::screen::EInvoice>({num(5)});
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// The client's usual format is offered first and checked; Peppol's refusal
+// names what it lacks and writes nothing; given the addresses and an order
+// reference typed on the screen, it writes the Peppol invoice.
+TEST_F(SendTest, EInvoiceOffersTheClientsFormatAndRefusesWhatItLacks) {
+    {
+        store::Database d = db();
+        auto c = store::clientDetails(d, S("BETA"));
+        c->einvoiceFormat = S("peppol");
+        store::saveClientDetails(d, *c);
+    }
+    const QString file = tmp.filePath(S("peppol.xml"));
+    eInvoice([&](QDialog& s) {
+        auto* peppol = s.findChild<QRadioButton*>(S("Peppol"));
+        ASSERT_NE(peppol, nullptr);
+        EXPECT_TRUE(peppol->isChecked());
+        const auto buttons = s.findChild<QWidget*>(S("Syntax"))->findChildren<QRadioButton*>();
+        EXPECT_EQ(peppol->parentWidget()->layout()->indexOf(peppol), 0) << "offered first";
+        EXPECT_EQ(buttons.size(), 5);
+        s.findChild<QLineEdit*>(S("File"))->setText(file);
+        messages.expect(S("The invoice 5 cannot be sent as an e-invoice:\r\n\r\n"
+                          "The firm has no electronic address, which Peppol BIS Billing 3 (UBL) "
+                          "needs: Firm Details\r\n"
+                          "The client BETA has no electronic address, which Peppol BIS Billing 3 "
+                          "(UBL) needs: Client Details\r\n"
+                          "The client BETA has no buyer reference and no order reference was "
+                          "given, which Peppol BIS Billing 3 (UBL) needs one of: Client Details"));
+        press(s, "Write");
+        EXPECT_TRUE(s.isVisible());
+        QTest::keyClick(&s, Qt::Key_Escape);
+    });
+    screens.open<invoicing::screen::EInvoice>({num(5)});
+    EXPECT_FALSE(QFile::exists(file));
+
+    {
+        store::Database d = db();
+        auto f = store::firmDetails(d);
+        f.electronicAddress = S("0088:5060012340001");
+        store::saveFirmDetails(d, f);
+        auto c = store::clientDetails(d, S("BETA"));
+        c->electronicAddress = S("0192:974760673");
+        store::saveClientDetails(d, *c);
+    }
+    eInvoice([&](QDialog& s) {
+        s.findChild<QLineEdit*>(S("File"))->setText(file);
+        s.findChild<QLineEdit*>(S("OrderRef"))->setText(S("PO-7731"));
+        messages.expect(S("The e-invoice 5 was written to %1").arg(file));
+        press(s, "Write");
+    });
+    screens.open<invoicing::screen::EInvoice>({num(5)});
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray xml = f.readAll();
+    EXPECT_TRUE(xml.contains("urn:fdc:peppol.eu:2017:poacc:billing:3.0"));
+    EXPECT_TRUE(xml.contains("<cac:OrderReference><cbc:ID>PO-7731</cbc:ID>"));
+    EXPECT_TRUE(xml.contains("<cbc:EndpointID schemeID=\"0192\">974760673<"));
 }
 
 // A VAT invoice names the client's address in full: print and e-invoice

@@ -41,6 +41,8 @@ protected:
         set(s, "Iban", QStringLiteral("MT84 MALT 0110 0001 2345 MTLC AST0 01S"));
         set(s, "Currency", QStringLiteral("GBP"));
         set(s, "VatRate", QStringLiteral("17,5"));
+        set(s, "Contact", QStringLiteral("Eleanor Finch"));
+        set(s, "EAddress", QStringLiteral("0088:5060012340001"));
         child<QCheckBox>(s, QStringLiteral("VatReg"))->setChecked(true);
     }
     static void save(QDialog& s) {
@@ -67,6 +69,8 @@ TEST_F(FirmDetailsTest, ReachedFromOtherUtilitiesAndStoredAtSave) {
     EXPECT_EQ(f.vatRate, 1750);
     EXPECT_TRUE(f.vatRegistered);
     EXPECT_EQ(f.currency, QStringLiteral("GBP"));
+    EXPECT_EQ(f.contact, QStringLiteral("Eleanor Finch"));
+    EXPECT_EQ(f.electronicAddress, QStringLiteral("0088:5060012340001"));
 }
 
 TEST_F(FirmDetailsTest, SaveRefusesWhatAnInvoiceCouldNotCarry) {
@@ -89,6 +93,9 @@ TEST_F(FirmDetailsTest, SaveRefusesWhatAnInvoiceCouldNotCarry) {
         {"VatRate", QStringLiteral("120"),
          QStringLiteral("A VAT rate is a percentage from 0 to 100, such as 20 or 5.5")},
         {"VatRate", QString(), QStringLiteral("A firm registered for VAT needs its standard VAT rate")},
+        {"EAddress", QStringLiteral("0088:5060012340002"),
+         QStringLiteral("The electronic address 0088:5060012340002 is no GLN: its check digit is "
+                        "wrong")},
     };
     for (const Refusal& r : table) {
         details([&](QDialog& s) {

@@ -90,6 +90,12 @@ TEST_F(ClientDetailsTest, SaveRefusesMalformedDetailsAndStoresSoundOnes) {
          QStringLiteral("The reverse charge needs the client's VAT Identifier")},
         {"VatReason", QString(), Treatment::Exempt,
          QStringLiteral("An exempt client needs the exemption reason printed on its invoices")},
+        {"EAddress", QStringLiteral("0192:974760674"), {},
+         QStringLiteral("The electronic address 0192:974760674 is no Norwegian organisation "
+                        "number: its check digit is wrong")},
+        {"EAddress", QStringLiteral("9930:DE12345678"), {},
+         QStringLiteral("The electronic address 9930:DE12345678 is no German VAT number: it is "
+                        "DE and 9 digits")},
     };
     for (const Refusal& r : table) {
         details(QStringLiteral("ABLE"), [&](QDialog& s) {
@@ -118,6 +124,10 @@ TEST_F(ClientDetailsTest, SaveRefusesMalformedDetailsAndStoresSoundOnes) {
         set(s, "Email", QStringLiteral("ann@able.example"));
         set(s, "VatId", QStringLiteral("DE123456789"));
         set(s, "BuyerRef", QStringLiteral("04011000-12345-03"));
+        set(s, "EAddress", QStringLiteral("9930:DE123456789"));
+        auto* format = child<QComboBox>(s, QStringLiteral("EFormat"));
+        EXPECT_EQ(format->currentData().toString(), QString()) << "none chosen at first";
+        format->setCurrentIndex(format->findData(QStringLiteral("xrechnung-ubl")));
         child<QCheckBox>(s, QStringLiteral("OwnTerms"))->setChecked(true);
         set(s, "Terms", QStringLiteral("14"));
         treatment(s, Treatment::ReverseCharge);
@@ -131,6 +141,8 @@ TEST_F(ClientDetailsTest, SaveRefusesMalformedDetailsAndStoresSoundOnes) {
     EXPECT_EQ(c->postcode, QStringLiteral("EC1A 1BB")) << "whole, in capitals";
     EXPECT_EQ(c->vatId, QStringLiteral("DE123456789"));
     EXPECT_EQ(c->buyerRef, QStringLiteral("04011000-12345-03"));
+    EXPECT_EQ(c->electronicAddress, QStringLiteral("9930:DE123456789"));
+    EXPECT_EQ(c->einvoiceFormat, QStringLiteral("xrechnung-ubl"));
     EXPECT_TRUE(c->ownTerms);
     EXPECT_EQ(c->termsDays, 14);
     EXPECT_EQ(c->treatment, Treatment::ReverseCharge);

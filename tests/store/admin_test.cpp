@@ -60,17 +60,18 @@ TEST_F(AdminTest, CreateBuildsAnUpToDateDataSetAndPrintsEachStep) {
     const Result r = admin({QStringLiteral("create"), data});
     ASSERT_EQ(r.code, 0) << r.err.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(r.err.isEmpty());
-    ASSERT_GE(r.out.size(), 6);
+    ASSERT_GE(r.out.size(), 7);
     EXPECT_EQ(r.out.mid(0, 5),
               (QStringList{"Creating Database", "Creating Tables", "POPPJ: Creating...",
                            "POPPJ: Indexing...", "POPPJ: Done:       0 Records"}));
     EXPECT_TRUE(r.out.contains(QStringLiteral("POPPM: Done:       1 Records")));
     EXPECT_EQ(
-        r.out.mid(r.out.size() - 6),
-        (QStringList{"Updating Database Structure from 1.00 to 1.04", "Updating structure to: 1.01",
+        r.out.mid(r.out.size() - 7),
+        (QStringList{"Updating Database Structure from 1.00 to 1.05", "Updating structure to: 1.01",
                      "Updating structure to: 1.02", "Updating structure to: 1.03",
-                     "Updating structure to: 1.04", "Update Completed"}));
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.04"));
+                     "Updating structure to: 1.04", "Updating structure to: 1.05",
+                     "Update Completed"}));
+    EXPECT_EQ(versionRow(data), QStringLiteral("1.05"));
 
     const Result c = admin({QStringLiteral("check"), data});
     EXPECT_EQ(c.code, 0);
@@ -78,7 +79,7 @@ TEST_F(AdminTest, CreateBuildsAnUpToDateDataSetAndPrintsEachStep) {
 
     const Result u = admin({QStringLiteral("upgrade"), data});
     EXPECT_EQ(u.code, 0);
-    EXPECT_EQ(u.out, QStringList{"Structure version 1.04 is up to date"});
+    EXPECT_EQ(u.out, QStringList{"Structure version 1.05 is up to date"});
 }
 
 TEST_F(AdminTest, CreateMakesAMissingFolderWithItsParents) {
@@ -185,10 +186,10 @@ TEST_F(AdminTest, UpgradeRaisesAnOlderDataSet) {
     makeDataSet();
     const Result r = admin({QStringLiteral("upgrade"), data});
     ASSERT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, (QStringList{"Updating Database Structure from 1.00 to 1.04",
+    EXPECT_EQ(r.out, (QStringList{"Updating Database Structure from 1.00 to 1.05",
                                   "Updating structure to: 1.01", "Updating structure to: 1.02",
                                   "Updating structure to: 1.03", "Updating structure to: 1.04",
-                                  "Update Completed"}));
+                                  "Updating structure to: 1.05", "Update Completed"}));
     Database db = openDataSet(data);
     EXPECT_TRUE(checkDataSet(db).isEmpty());
 }

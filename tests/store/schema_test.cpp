@@ -131,6 +131,10 @@ TEST_F(SchemaTest, FirstVersionHasNoStoppedFieldNorSecondClientTag) {
         QStringLiteral("POPCLNT.POSTCODE: type CHARACTER(7), expected CHARACTER(10)")));
     EXPECT_TRUE(lacking.contains(
         QStringLiteral("POPEMP.POSTCODE: type CHARACTER(7), expected CHARACTER(10)")));
+    // Against 1.05, the e-invoicing networks' fields as well.
+    const QStringList routing = checkSchema(db, dataSetTables(), QStringLiteral("1.05"));
+    EXPECT_EQ(routing.size(), lacking.size() + 4) << routing.join(u'\n').toStdString();
+    EXPECT_TRUE(routing.contains(QStringLiteral("POPCLNT: column EFORMAT missing")));
 }
 
 TEST_F(SchemaTest, MemoKeepsNumberLikeTextAsText) {
