@@ -15,6 +15,7 @@
 #include "store/engine/tables.h"
 #include "store/maintenance/upgrade.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -124,9 +125,9 @@ QString bigDataSet(testsupport::Fixture& fx, qint64 entries) {
     const QString data = fx.folder(QStringLiteral("Data/BIG"));
     if (store::makeTables({data, fx.g.whereami, fx.clock.today()}, {}) != store::MakeOutcome::Done)
         report(QStringLiteral("tables not made"));
-    if (store::upgradeDataSet(data, {}, fx.g.systemname) != store::UpgradeOutcome::Done)
+    if (testsupport::upgradeDataSet(data, {}, fx.g.systemname) != store::UpgradeOutcome::Done)
         report(QStringLiteral("structure not upgraded"));
-    store::Database db = store::openDataSet(data, fx.g.systemname);
+    store::Database db = testsupport::openDataSet(data, fx.g.systemname);
     store::createProject(db, QStringLiteral("BIG       "), QStringLiteral("A LARGE DATA SET"),
                          store::defaultsContainerPath(fx.g.whereami, fx.g.systemname), false);
     store::Table wip(db, store::dataSetTable(QStringLiteral("POPWIP")));

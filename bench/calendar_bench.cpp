@@ -10,6 +10,7 @@
 #include "store/domain/holidays.h"
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
+#include "tests/support/folder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,7 +97,7 @@ const QDate kMonthLast(2004, 6, 30);
 const QDate kFreeDay(2040, 1, 1); // marked and cleared again
 
 void BM_MonthHolidays(benchmark::State& state) {
-    const Database db = openDataSet(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     for (auto _ : state)
         benchmark::DoNotOptimize(holidaysBetween(db, kMonthFirst, kMonthLast));
 }
@@ -117,7 +118,7 @@ void BM_MonthHolidaysFloor(benchmark::State& state) {
 BENCHMARK(BM_MonthHolidaysFloor)->Unit(benchmark::kMicrosecond);
 
 void BM_MarkAndClearDay(benchmark::State& state) {
-    Database db = openDataSet(world().data);
+    Database db = testsupport::openDataSet(world().data);
     for (auto _ : state) {
         setHoliday(db, kFreeDay);
         clearHoliday(db, kFreeDay);

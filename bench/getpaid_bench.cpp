@@ -21,6 +21,7 @@
 #include "store/maintenance/upgrade.h"
 
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -136,7 +137,7 @@ BENCHMARK(BM_RegisterWithStatusFloor)->Unit(benchmark::kMillisecond);
 void BM_AgedDebtAllPagesLaidOut(benchmark::State& state) {
     testsupport::Fixture fx;
     fx.g.datalocation = world().data;
-    const Database db = openDataSet(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     int pages = 0;
     qint64 rows = 0;
     for (auto _ : state) {
@@ -154,7 +155,7 @@ BENCHMARK(BM_AgedDebtAllPagesLaidOut)->Unit(benchmark::kMillisecond);
 
 // The report's rows alone, read and banded as the report reads them.
 void BM_AgedDebtRowsRead(benchmark::State& state) {
-    const Database db = openDataSet(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     for (auto _ : state)
         benchmark::DoNotOptimize(
             report::sources::agedDebt(db, kToday, shell::DateOrder::DayFirst).rows.size());
@@ -166,7 +167,7 @@ BENCHMARK(BM_AgedDebtRowsRead)->Unit(benchmark::kMillisecond);
 void BM_AgedDebtPreviewShown(benchmark::State& state) {
     testsupport::Fixture fx;
     fx.g.datalocation = world().data;
-    const Database db = openDataSet(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     report::ui::PreviewReports product(fx.ctx);
     for (auto _ : state)
         benchdata::closeOnceShown([&] {

@@ -10,6 +10,7 @@
 #include "store/engine/tables.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QApplication>
 #include <QTest>
@@ -32,7 +33,7 @@ protected:
         makeDataSet(data);
     }
 
-    store::Database db() const { return store::openDataSet(data); }
+    store::Database db() const { return testsupport::openDataSet(data); }
     void setDesc(const QString& code, const QString& text) {
         auto d = db();
         store::setDescByRef(d, QStringLiteral("0"), code, text);

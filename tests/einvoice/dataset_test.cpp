@@ -21,6 +21,7 @@
 #include "tests/einvoice/validator.h"
 #include "tests/support/admin.h"
 #include "tests/support/dataset.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -290,7 +291,7 @@ TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
                                          more,
                                      home);
     };
-    auto stored = [&](const QString& n) { return storedAmounts(openDataSet(data), n); };
+    auto stored = [&](const QString& n) { return storedAmounts(testsupport::openDataSet(data), n); };
     const QStringList net{QStringLiteral("--vat"), QStringLiteral("net")};
 
     auto r = einvoice(QStringLiteral("30"));
@@ -310,7 +311,7 @@ TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
 
     // Refused: the reverse charge needs the client's VAT identifier.
     {
-        Database again = openDataSet(data);
+        Database again = testsupport::openDataSet(data);
         auto c = clientDetails(again, QStringLiteral("ABLE"));
         c->country = QStringLiteral("IE");
         c->treatment = Treatment::ReverseCharge;
@@ -322,7 +323,7 @@ TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
         << r.errors().toStdString();
     EXPECT_FALSE(stored(QStringLiteral("30")));
     {
-        Database again = openDataSet(data);
+        Database again = testsupport::openDataSet(data);
         auto c = clientDetails(again, QStringLiteral("ABLE"));
         c->vatId = QStringLiteral("IE6388047V");
         c->town.clear();
@@ -335,7 +336,7 @@ TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
     EXPECT_FALSE(stored(QStringLiteral("31")));
     EXPECT_FALSE(QFile::exists(pdf));
     {
-        Database again = openDataSet(data);
+        Database again = testsupport::openDataSet(data);
         auto c = clientDetails(again, QStringLiteral("ABLE"));
         c->town = QStringLiteral("Dublin");
         saveClientDetails(again, *c);
@@ -367,7 +368,7 @@ TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
 
     // A firm not registered for VAT charges none: nothing to ask.
     {
-        Database again = openDataSet(data);
+        Database again = testsupport::openDataSet(data);
         FirmDetails f = firmDetails(again);
         f.vatRegistered = false;
         f.vatId.clear();
@@ -485,7 +486,7 @@ TEST_F(InvoiceData, AdminWritesTheEInvoiceOrListsWhatIsMissing) {
     EXPECT_TRUE(r.out.join(QLatin1Char('\n')).contains(QStringLiteral("<cbc:ID>11</cbc:ID>")));
 
     {
-        Database again = openDataSet(data);
+        Database again = testsupport::openDataSet(data);
         auto c = clientDetails(again, QStringLiteral("ABLE"));
         c->country.clear();
         saveClientDetails(again, *c);
@@ -548,7 +549,7 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
                                           QStringLiteral("2026-06-15")},
                                          home, 300000);
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
     initLayouts();
     QFile shipped(QStringLiteral(":/reports/INVOICE.json"));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));

@@ -11,6 +11,7 @@
 #include "store/engine/tables.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,7 +42,7 @@ protected:
             .append({{S("PROJECTNO"), g.project}, {S("PROJTITLE"), S("Acme Accountants")}});
     }
 
-    store::Database db() const { return store::openDataSet(data); }
+    store::Database db() const { return testsupport::openDataSet(data); }
 
     void client(const char* code, const char* name, const char* address = "") {
         store::Database d = db();

@@ -12,6 +12,7 @@
 #include "store/engine/tables.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,7 +31,7 @@ protected:
     }
     void TearDown() override { EXPECT_ALL_ANSWERED(*this); }
 
-    store::Database db() const { return store::openDataSet(data); }
+    store::Database db() const { return testsupport::openDataSet(data); }
     qint64 append(const char* table, const store::Values& v) {
         store::Database d = db();
         return store::Table(d, store::dataSetTable(QString::fromLatin1(table))).append(v);

@@ -7,6 +7,7 @@
 #include "tests/registry/registry_support.h"
 #include "tests/support/child.h"
 #include "tests/support/dataset.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 
@@ -42,7 +43,7 @@ protected:
         screens.open<registry::screen::ChanProj>();
     }
     QString numberIn(const QString& folder) {
-        const store::Database db = store::openDataSet(folder);
+        const store::Database db = testsupport::openDataSet(folder);
         return db.scalar(QStringLiteral("SELECT PROJECTNO FROM POPPJ")).toString().trimmed();
     }
     QStringList listedPaths() {

@@ -6,6 +6,7 @@
 #include "store/datasets/locks.h"
 #include "store/maintenance/maketables.h"
 #include "tests/store/store_support.h"
+#include "tests/support/folder.h"
 
 #include <QFile>
 #include <QProcess>
@@ -183,7 +184,7 @@ TEST_F(LocationTest, ANameTakenDuringTheMoveIsNeverReplaced) {
         EXPECT_THROW(makeTables({folder, home, QDate(2024, 3, 11)}, {}), Error);
         EXPECT_EQ(contentsOf(container), QByteArray("theirs"));
         EXPECT_FALSE(QFileInfo::exists(container + QStringLiteral(".new")));
-        EXPECT_FALSE(markerPresent(folder));
+        EXPECT_FALSE(testsupport::markerPresent(folder));
 
         // The data-set list's container, the same way.
         const DataSetList list(folder, QStringLiteral("QlonFiles"));

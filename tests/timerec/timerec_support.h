@@ -11,6 +11,7 @@
 #include "store/engine/tables.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,7 +41,7 @@ protected:
         app::registerScreens(screens, ctx);
     }
 
-    store::Database db() { return store::openDataSet(g.datalocation, g.systemname); }
+    store::Database db() { return testsupport::openDataSet(g.datalocation, g.systemname); }
 
     // An entry written straight into the table.
     qint64 entry(int code, const char* worker, QDate date, qint64 minutes,
