@@ -137,7 +137,7 @@ bool onePass(shell::Context& ctx) {
     if (!onServer && !where->hasContainer()) {
         g.warning = true;
         const bool create =
-            ctx.screens->open<registry::screen::DataMake>({g.datalocation}).has_value();
+            ctx.screens->open<registry::screen::DataMake>({ctx.dataset->chosen()}).has_value();
         if (ctx.app.ended())
             return false;
         if (create) {

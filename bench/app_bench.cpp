@@ -163,7 +163,7 @@ void BM_ChooseDataSetToMainMenu(benchmark::State& state) {
         fx->app.reset();
         fx->g.project.clear();
         fx->screens.stubNext<registry::screen::PickData>([](const seams::NoArgs&) {
-            fx->g.datalocation = data;
+            fx->dataset.select(data);
             return registry::screen::PickData::Result{data};
         });
         fx->screens.scriptNext(QStringLiteral("MENUPROJ"),

@@ -167,7 +167,6 @@ BENCHMARK(BM_MarkAndClearDayFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 // Next Month pressed on the open screen: the month's holidays read, 35 cells drawn.
 void BM_CalendarNextMonth(benchmark::State& state) {
     shell::Globals g;
-    g.datalocation = world().data;
     g.inhibitdays = QStringLiteral("SAT,SUN,");
     seams::testing::ScriptedMessages messages;
     seams::testing::FixedClock clock(QDateTime(kMonthFirst, QTime(9, 0)));
@@ -176,6 +175,7 @@ void BM_CalendarNextMonth(benchmark::State& state) {
     seams::testing::RecordingApp app;
     seams::Screens screens;
     store::DataSetHandle dataset(g.datalocation, g.systemname);
+    dataset.select(world().data);
     shell::Context ctx{g, messages, clock, choosers, processes, app, &screens};
     ctx.dataset = &dataset;
     calendar::ui::CalendarScreen screen(ctx, kMonthFirst);

@@ -108,7 +108,7 @@ World& world() {
 
 void BM_RegisterWithStatusShown(benchmark::State& state) {
     testsupport::Fixture fx;
-    fx.g.datalocation = world().data;
+    fx.dataset.select(world().data);
     fx.clock.set(kToday);
     for (auto _ : state) {
         invoicing::Register screen(fx.ctx);
@@ -136,7 +136,7 @@ BENCHMARK(BM_RegisterWithStatusFloor)->Unit(benchmark::kMillisecond);
 // before the first is shown), the first page's text made.
 void BM_AgedDebtAllPagesLaidOut(benchmark::State& state) {
     testsupport::Fixture fx;
-    fx.g.datalocation = world().data;
+    fx.dataset.select(world().data);
     const Database db = testsupport::openDataSet(world().data);
     int pages = 0;
     qint64 rows = 0;
@@ -166,7 +166,7 @@ BENCHMARK(BM_AgedDebtRowsRead)->Unit(benchmark::kMillisecond);
 // the first page.
 void BM_AgedDebtPreviewShown(benchmark::State& state) {
     testsupport::Fixture fx;
-    fx.g.datalocation = world().data;
+    fx.dataset.select(world().data);
     const Database db = testsupport::openDataSet(world().data);
     report::ui::PreviewReports product(fx.ctx);
     for (auto _ : state)

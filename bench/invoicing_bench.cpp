@@ -258,7 +258,7 @@ BENCHMARK(BM_RegisterLastInvoiceFloor)->Unit(benchmark::kMicrosecond);
 // A run of the program on the data set, with the invoice and its client current.
 std::unique_ptr<testsupport::Fixture> newRun() {
     auto fx = std::make_unique<testsupport::Fixture>();
-    fx->g.datalocation = world().data;
+    fx->dataset.select(world().data);
     fx->g.invoice = world().invoice;
     fx->g.client = QString::fromStdString(kClient);
     return fx;

@@ -356,7 +356,7 @@ std::unique_ptr<testsupport::Fixture> runOn(const QString& data) {
     auto fx = std::make_unique<testsupport::Fixture>();
     fx->messages.setReport(report);
     fx->screens.setStrict(report);
-    fx->g.datalocation = data;
+    fx->dataset.select(data);
     return fx;
 }
 

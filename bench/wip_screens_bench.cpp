@@ -80,7 +80,7 @@ Entries& hundredThousand() {
 
 void BM_RegisterShown(benchmark::State& state) {
     testsupport::Fixture fx;
-    fx.g.datalocation = million().data;
+    fx.dataset.select(million().data);
     for (auto _ : state) {
         timerec::Register screen(fx.ctx);
         screen.show();

@@ -407,7 +407,7 @@ QString makeDataSet(testsupport::Fixture& fx) {
     const QString data = fx.folder(QStringLiteral("Data/ACME01"));
     EXPECT_EQ(store::makeTables({data, fx.g.whereami, fx.clock.today()}, {}),
               store::MakeOutcome::Done);
-    fx.g.datalocation = data;
+    fx.dataset.select(data);
     return data;
 }
 
@@ -505,7 +505,7 @@ const QList<Case>& cases() {
          {}},
         {"DATAMAKE",
          [](Fx& fx) {
-             fx.g.datalocation = fx.folder(QStringLiteral("Data/NEW"));
+             fx.dataset.select(fx.folder(QStringLiteral("Data/NEW")));
              return std::any(registry::screen::DataMake::Args{fx.g.datalocation});
          },
          {}},

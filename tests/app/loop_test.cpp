@@ -39,7 +39,7 @@ protected:
                 [this,
                  f](const seams::NoArgs&) -> std::optional<registry::screen::PickData::Result> {
                     seen.append({g.datalocation, g.project});
-                    g.datalocation = f;
+                    dataset.select(f);
                     if (f.isEmpty())
                         return std::nullopt;
                     return registry::screen::PickData::Result{f};

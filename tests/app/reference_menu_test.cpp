@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(ReferenceFromMenu, ClientsAndEmployeesButtonsOpenTheirLists) {
-    g.datalocation = folder(QStringLiteral("Data/ACME01"));
+    dataset.select(folder(QStringLiteral("Data/ACME01")));
     ASSERT_EQ(store::makeTables({g.datalocation, g.whereami, clock.today()}, {}),
               store::MakeOutcome::Done);
     // As the data-set loop leaves it before the main menu opens.

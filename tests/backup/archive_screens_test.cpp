@@ -316,7 +316,7 @@ namespace {
 // backed up or restored instead, and touches nothing.
 TEST_F(ArchiveScreens, OnAServerDataSetTheScreensSayHowAndDoNothing) {
     const QString entry = QStringLiteral("postgresql://db.firm.example/acme");
-    g.datalocation = entry;
+    dataset.select(entry);
     const QStringList before = QDir(backups).entryList(QDir::Files);
     messages.expect(QStringLiteral("This data set is kept on a server: it is backed up there, or "
                                    "copied into a folder with\r\nquillon-admin copy \"%1\" FOLDER")

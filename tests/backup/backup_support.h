@@ -29,7 +29,7 @@ protected:
     // Makes a new, empty data set in the folder `name` the current one.
     void useNewDataSet(const QString& name) {
         data = folder(name);
-        g.datalocation = data;
+        dataset.select(data);
         makeDataSet(data);
     }
 

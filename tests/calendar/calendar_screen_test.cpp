@@ -40,7 +40,7 @@ class CalendarTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
         data = folder(QStringLiteral("ACME"));
-        g.datalocation = data;
+        dataset.select(data);
         store::Database db = store::Database::create(store::containerPath(data));
         for (const store::TableDef& def : store::dataSetTables()) {
             store::createTable(db, def, store::kCurrentVersion);

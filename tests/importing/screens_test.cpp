@@ -31,7 +31,7 @@ class ImportScreens : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
         app::registerScreens(screens, ctx);
-        g.datalocation = folder("ACME");
+        dataset.select(folder("ACME"));
         testsupport::makeDataSet(g.datalocation);
     }
     // Presses a button of OTHUTILS; `inside` runs while it is open.

@@ -32,7 +32,7 @@ class InvoicingTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
         data = folder(S("ACME"));
-        g.datalocation = data;
+        dataset.select(data);
         g.project = S("ACME01").leftJustified(10);
         testsupport::makeDataSet(data);
         clock.set(QDate(2024, 3, 11));

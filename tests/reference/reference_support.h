@@ -25,7 +25,7 @@ class ReferenceTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
         data = folder(QStringLiteral("ACME"));
-        g.datalocation = data;
+        dataset.select(data);
         testsupport::makeDataSet(data);
         reference::registerReferenceScreens(screens, ctx);
     }

@@ -27,7 +27,7 @@ protected:
         store::Database db = testsupport::makeDataSet(data);
         store::Table(db, store::dataSetTable(QStringLiteral("POPPJ")))
             .append({{QStringLiteral("PROJECTNO"), number}});
-        g.datalocation = data;
+        dataset.select(data);
         g.project = number.leftJustified(10, u' ');
         seed({{relative, data}, {relative + QStringLiteral(" INSIDE"), data + "SUB/"}});
     }

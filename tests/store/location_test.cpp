@@ -218,9 +218,10 @@ TEST_F(LocationTest, AHandleFollowsItsNamesAndKeepsWhatTheyFirstResolvedTo) {
     const QString link = tmp.filePath(QStringLiteral("L"));
     ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("A")), link));
 
-    QString datalocation = link;
+    QString datalocation;
     QString systemname = QStringLiteral("Quillon");
-    const DataSetHandle handle(datalocation, systemname);
+    DataSetHandle handle(datalocation, systemname);
+    handle.select(link);
     EXPECT_TRUE(handle.hasFolder());
     EXPECT_EQ(handle.entry(), link + u'/');
     EXPECT_EQ(handle.location().folder(), canonicalA);
@@ -229,7 +230,7 @@ TEST_F(LocationTest, AHandleFollowsItsNamesAndKeepsWhatTheyFirstResolvedTo) {
     ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("B")), link));
     EXPECT_EQ(handle.location().folder(), canonicalA);
 
-    datalocation = b;
+    handle.select(b);
     EXPECT_EQ(handle.location().folder(), canonicalB);
     EXPECT_NO_THROW(handle.open());
     systemname = QStringLiteral("Other");
@@ -242,9 +243,11 @@ TEST_F(LocationTest, AHandleFollowsItsNamesAndKeepsWhatTheyFirstResolvedTo) {
 TEST_F(LocationTest, AHandleResolvesAFolderAgainUntilItExists) {
     const QString link = tmp.filePath(QStringLiteral("L"));
     ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("A")), link));
-    QString datalocation = link + QStringLiteral("/NEW");
+    QString datalocation;
     const QString systemname = QStringLiteral("Quillon");
-    const DataSetHandle handle(datalocation, systemname);
+    DataSetHandle handle(datalocation, systemname);
+    handle.select(link + QStringLiteral("/NEW"));
+    EXPECT_EQ(datalocation, link + QStringLiteral("/NEW")) << "the global is written";
     EXPECT_EQ(handle.location().folder(), datalocation + u'/');
     ASSERT_TRUE(QDir().mkpath(a + QStringLiteral("NEW")));
     EXPECT_EQ(handle.location().folder(),

@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         ui::registerStoreScreens(screens, ctx);
         data = folder(QStringLiteral("DATA"));
-        g.datalocation = data;
+        dataset.select(data);
     }
 
     void makeDataSet() {

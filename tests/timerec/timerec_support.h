@@ -27,7 +27,7 @@ inline QString S(const char* s) {
 class TimeRecScreenTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
-        g.datalocation = folder(S("ACME"));
+        dataset.select(folder(S("ACME")));
         g.tempdir = folder(S("TEMP"));
         g.inhibitdays = S("SAT,SUN,");
         store::Database db = testsupport::makeDataSet(g.datalocation);
