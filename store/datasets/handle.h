@@ -2,8 +2,9 @@
 // The data set the program has open, as screens reach it (the context's
 // `dataset`). The handle holds the location as chosen: the data-set list and
 // the loop choose and leave a data set through it (select, clear), and it
-// writes the global datalocation on each choice, which the configuration
-// file records; the global is never read back to find the data set. The system name is the global systemname.
+// writes the global datalocation on each choice, as the program always set
+// it; the global is never read back to find the data set (the configuration
+// file is written from chosen()). The system name is the global systemname.
 // The resolution is kept for as long as the two names stay the same.
 
 #include "shell/core/globals.h"

@@ -118,7 +118,7 @@ TEST_F(ArchiveScreens, TheFirstBackUpOnANewWorkstationGoesToItsStartingFolder) {
         started.export_path.startsWith(QLatin1String("/run/media/")))
         GTEST_SKIP() << "a removable medium is mounted here: " << started.export_path.toStdString();
     g.export_path = started.export_path;
-    QStringList lines = shell::splitIniLines(shell::iniFileContent(g));
+    QStringList lines = shell::splitIniLines(shell::iniFileContent(g, dataset.chosen()));
     lines[1] = lines[2] = QStringLiteral("A:\\");
     backuptest::writeFile(g.inifile, lines.join(QStringLiteral("\r\n")).toUtf8());
     shell::readIniFile(g, messages, {});
