@@ -243,7 +243,7 @@ void makeLastDataSet(const QString& whereami, const QString& description) {
     g.inifile = whereami + g.systemname + QStringLiteral(".INI");
     g.base_path = whereami + QStringLiteral("QlonData/");
     g.export_path = g.import_path = platform::firstBackupFolder();
-    QByteArray content = shell::iniFileContent(g);
+    QByteArray content = shell::iniFileContent(g, g.datalocation);
     QFile existing(g.inifile);
     if (existing.exists()) {
         if (!existing.open(QIODevice::ReadOnly))

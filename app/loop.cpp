@@ -26,7 +26,7 @@ bool getDataLocation(shell::Context& ctx) {
     if (ctx.app.ended() || !picked || picked->folder.isEmpty())
         return false;
     ctx.dataset->select(picked->folder);
-    shell::updateIniFile(ctx.g);
+    shell::updateIniFile(ctx.g, ctx.dataset->chosen());
     return true;
 }
 
@@ -137,7 +137,7 @@ bool onePass(shell::Context& ctx) {
     if (!onServer && !where->hasContainer()) {
         g.warning = true;
         const bool create =
-            ctx.screens->open<registry::screen::DataMake>({g.datalocation}).has_value();
+            ctx.screens->open<registry::screen::DataMake>({ctx.dataset->chosen()}).has_value();
         if (ctx.app.ended())
             return false;
         if (create) {
@@ -160,7 +160,7 @@ bool onePass(shell::Context& ctx) {
         // entry has none, and the folder used before stays.
         if (!onServer)
             g.base_path = shell::myPathAbove(folder);
-        shell::updateIniFile(g);
+        shell::updateIniFile(g, ctx.dataset->chosen());
         {
             // Held from the structure check until the main menu closes, so
             // that no other workstation packs or upgrades the data set under

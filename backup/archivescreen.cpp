@@ -147,7 +147,7 @@ void ArchiveScreen::backUp() {
     // Whatever fails on the way, the outcome is what the user is told.
     shell::tolerate([&] { result = store::backUpDataSet(job); });
     ctx.g.export_path = b;
-    shell::updateIniFile(ctx.g);
+    shell::updateIniFile(ctx.g, ctx.dataset->chosen());
     message_->setText(result.outcome == store::ArchiveOutcome::Done
                           ? QStringLiteral("Back-Up Completed")
                           : QStringLiteral("Back-Up Unsuccessful"));
@@ -182,7 +182,7 @@ void ArchiveScreen::restore() {
     store::ArchiveResult result{store::ArchiveOutcome::NotCopied, {}};
     shell::tolerate([&] { result = store::restoreDataSet(job); });
     ctx.g.export_path = b;
-    shell::updateIniFile(ctx.g);
+    shell::updateIniFile(ctx.g, ctx.dataset->chosen());
     switch (result.outcome) {
     case store::ArchiveOutcome::Done:
         break;

@@ -116,7 +116,7 @@ void ZipLoc::chooseFile() {
 void ZipLoc::save() {
     ctx.g.zippath = zipPath_->text();
     ctx.g.zipexe = zipExe_->text();
-    shell::updateIniFile(ctx.g);
+    shell::updateIniFile(ctx.g, ctx.dataset->chosen());
     accept();
 }
 

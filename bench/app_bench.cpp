@@ -15,6 +15,7 @@
 #include "store/engine/tables.h"
 #include "store/maintenance/upgrade.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -124,9 +125,9 @@ QString bigDataSet(testsupport::Fixture& fx, qint64 entries) {
     const QString data = fx.folder(QStringLiteral("Data/BIG"));
     if (store::makeTables({data, fx.g.whereami, fx.clock.today()}, {}) != store::MakeOutcome::Done)
         report(QStringLiteral("tables not made"));
-    if (store::upgradeDataSet(data, {}, fx.g.systemname) != store::UpgradeOutcome::Done)
+    if (testsupport::upgradeDataSet(data, {}, fx.g.systemname) != store::UpgradeOutcome::Done)
         report(QStringLiteral("structure not upgraded"));
-    store::Database db = store::openDataSet(data, fx.g.systemname);
+    store::Database db = testsupport::openDataSet(data, fx.g.systemname);
     store::createProject(db, QStringLiteral("BIG       "), QStringLiteral("A LARGE DATA SET"),
                          store::defaultsContainerPath(fx.g.whereami, fx.g.systemname), false);
     store::Table wip(db, store::dataSetTable(QStringLiteral("POPWIP")));
@@ -162,7 +163,7 @@ void BM_ChooseDataSetToMainMenu(benchmark::State& state) {
         fx->app.reset();
         fx->g.project.clear();
         fx->screens.stubNext<registry::screen::PickData>([](const seams::NoArgs&) {
-            fx->g.datalocation = data;
+            fx->dataset.select(data);
             return registry::screen::PickData::Result{data};
         });
         fx->screens.scriptNext(QStringLiteral("MENUPROJ"),

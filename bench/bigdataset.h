@@ -9,6 +9,7 @@
 #include "store/maintenance/upgrade.h"
 
 #include "rawsqlite.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +97,7 @@ void makeBenchDataSet(const QString& folder, const QString& home, Fill&& fill) {
     QDir().mkpath(folder);
     if (makeTables({folder, home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
         throw std::runtime_error("cannot create the data set");
-    upgradeDataSet(folder, {});
+    testsupport::upgradeDataSet(folder, {});
     sqlite3* db = openRaw(containerPath(folder), false);
     exec(db, "BEGIN");
     fill(db);

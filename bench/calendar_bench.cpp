@@ -10,6 +10,7 @@
 #include "store/domain/holidays.h"
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
+#include "tests/support/folder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,7 +97,7 @@ const QDate kMonthLast(2004, 6, 30);
 const QDate kFreeDay(2040, 1, 1); // marked and cleared again
 
 void BM_MonthHolidays(benchmark::State& state) {
-    const Database db = openDataSet(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     for (auto _ : state)
         benchmark::DoNotOptimize(holidaysBetween(db, kMonthFirst, kMonthLast));
 }
@@ -117,7 +118,7 @@ void BM_MonthHolidaysFloor(benchmark::State& state) {
 BENCHMARK(BM_MonthHolidaysFloor)->Unit(benchmark::kMicrosecond);
 
 void BM_MarkAndClearDay(benchmark::State& state) {
-    Database db = openDataSet(world().data);
+    Database db = testsupport::openDataSet(world().data);
     for (auto _ : state) {
         setHoliday(db, kFreeDay);
         clearHoliday(db, kFreeDay);
@@ -166,7 +167,6 @@ BENCHMARK(BM_MarkAndClearDayFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 // Next Month pressed on the open screen: the month's holidays read, 35 cells drawn.
 void BM_CalendarNextMonth(benchmark::State& state) {
     shell::Globals g;
-    g.datalocation = world().data;
     g.inhibitdays = QStringLiteral("SAT,SUN,");
     seams::testing::ScriptedMessages messages;
     seams::testing::FixedClock clock(QDateTime(kMonthFirst, QTime(9, 0)));
@@ -175,6 +175,7 @@ void BM_CalendarNextMonth(benchmark::State& state) {
     seams::testing::RecordingApp app;
     seams::Screens screens;
     store::DataSetHandle dataset(g.datalocation, g.systemname);
+    dataset.select(world().data);
     shell::Context ctx{g, messages, clock, choosers, processes, app, &screens};
     ctx.dataset = &dataset;
     calendar::ui::CalendarScreen screen(ctx, kMonthFirst);

@@ -10,6 +10,7 @@
 #include "store/datasets/location.h"
 #include "store/maintenance/maketables.h"
 #include "store/maintenance/upgrade.h"
+#include "tests/support/folder.h"
 
 #include <QDate>
 #include <QDir>
@@ -35,7 +36,7 @@ QString freshDataSet(const QTemporaryDir& tmp) {
     QDir().mkpath(home);
     if (store::makeTables({data, home, kToday}, {}) != store::MakeOutcome::Done)
         throw std::runtime_error("tables not made");
-    if (store::upgradeDataSet(data + QLatin1Char('/'), {}) != store::UpgradeOutcome::Done)
+    if (testsupport::upgradeDataSet(data + QLatin1Char('/'), {}) != store::UpgradeOutcome::Done)
         throw std::runtime_error("structure not upgraded");
     return data;
 }
@@ -55,7 +56,7 @@ void BM_Demo(benchmark::State& state) {
         QTemporaryDir scratch(
             QDir(platform::memoryFolder()).filePath(QStringLiteral("quillon-demo-XXXXXX")));
         state.ResumeTiming();
-        store::Database db = store::openDataSet(data);
+        store::Database db = testsupport::openDataSet(data);
         admin::DemoSettings settings;
         settings.seed = admin::kDefaultDemoSeed;
         settings.today = kToday;

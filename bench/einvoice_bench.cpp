@@ -13,6 +13,7 @@
 #include "store/datasets/dataset.h"
 #include "store/maintenance/maketables.h"
 #include "store/maintenance/upgrade.h"
+#include "tests/support/folder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -107,7 +108,7 @@ struct World {
                 }
             }
         });
-        Database check = openDataSet(data);
+        Database check = testsupport::openDataSet(data);
         const auto inv = report::sources::storedInvoiceToSend(check, QStringLiteral("1"));
         if (!inv || !einvoice::missingItems(*inv).isEmpty() || inv->lines.size() != kBig)
             throw std::runtime_error(
@@ -139,7 +140,7 @@ void BM_EInvoice10k(benchmark::State& state) {
     qsizetype size = 0;
     for (auto _ : state) {
         const qint64 before = residentKb();
-        Database db = openDataSet(world().data);
+        Database db = testsupport::openDataSet(world().data);
         const auto inv = report::sources::storedInvoiceToSend(db, QStringLiteral("1"));
         QByteArray xml = einvoice::toXml(*inv, syntax);
         peak = std::max(peak, residentKb() - before);
@@ -650,7 +651,7 @@ void BM_EInvoice10kFloor(benchmark::State& state) {
         xml = floorXml(ubl);
         benchmark::DoNotOptimize(xml.data());
     }
-    Database db = openDataSet(world().data);
+    Database db = testsupport::openDataSet(world().data);
     const auto inv = report::sources::storedInvoiceToSend(db, QStringLiteral("1"));
     if (xml != einvoice::toXml(*inv, ubl ? einvoice::Syntax::Ubl : einvoice::Syntax::Cii))
         state.SkipWithError("the floor's XML differs from ours");
@@ -663,7 +664,7 @@ void BM_InvoicePdf1000(benchmark::State& state) {
     initLayouts();
     qsizetype size = 0;
     for (auto _ : state) {
-        Database db = openDataSet(world().data);
+        Database db = testsupport::openDataSet(world().data);
         auto data = report::sources::invoice(db, QStringLiteral("2"), {});
         db.close();
         report::Chosen chosen = report::chooseLayout(QStringLiteral("INVOICE"), {}, *data);

@@ -21,6 +21,7 @@
 #include "store/maintenance/upgrade.h"
 
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -107,7 +108,7 @@ World& world() {
 
 void BM_RegisterWithStatusShown(benchmark::State& state) {
     testsupport::Fixture fx;
-    fx.g.datalocation = world().data;
+    fx.dataset.select(world().data);
     fx.clock.set(kToday);
     for (auto _ : state) {
         invoicing::Register screen(fx.ctx);
@@ -135,8 +136,8 @@ BENCHMARK(BM_RegisterWithStatusFloor)->Unit(benchmark::kMillisecond);
 // before the first is shown), the first page's text made.
 void BM_AgedDebtAllPagesLaidOut(benchmark::State& state) {
     testsupport::Fixture fx;
-    fx.g.datalocation = world().data;
-    const Database db = openDataSet(world().data);
+    fx.dataset.select(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     int pages = 0;
     qint64 rows = 0;
     for (auto _ : state) {
@@ -154,7 +155,7 @@ BENCHMARK(BM_AgedDebtAllPagesLaidOut)->Unit(benchmark::kMillisecond);
 
 // The report's rows alone, read and banded as the report reads them.
 void BM_AgedDebtRowsRead(benchmark::State& state) {
-    const Database db = openDataSet(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     for (auto _ : state)
         benchmark::DoNotOptimize(
             report::sources::agedDebt(db, kToday, shell::DateOrder::DayFirst).rows.size());
@@ -165,8 +166,8 @@ BENCHMARK(BM_AgedDebtRowsRead)->Unit(benchmark::kMillisecond);
 // the first page.
 void BM_AgedDebtPreviewShown(benchmark::State& state) {
     testsupport::Fixture fx;
-    fx.g.datalocation = world().data;
-    const Database db = openDataSet(world().data);
+    fx.dataset.select(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     report::ui::PreviewReports product(fx.ctx);
     for (auto _ : state)
         benchdata::closeOnceShown([&] {

@@ -13,6 +13,7 @@
 #include "ui/shell/grid.h"
 #include "store/grid/gridmodel.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -79,7 +80,7 @@ std::vector<FloorRow> readAll(Stmt& st) {
 // --- The first page in code order ------------------------------------------------
 
 void BM_GridFirstPage(benchmark::State& state) {
-    Database db = openDataSet(world().big);
+    Database db = testsupport::openDataSet(world().big);
     for (auto _ : state) {
         auto grid = registerGrid(db, QStringLiteral("POPWIP1"));
         grid->reload();
@@ -104,7 +105,7 @@ BENCHMARK(BM_GridFirstPageFloor)->Unit(benchmark::kMicrosecond);
 // The same on 10^4, 10^5 and 10^6 entries: flat, as the fitted complexity
 // closing the output shows.
 void BM_GridFirstPageGrowth(benchmark::State& state) {
-    Database db = openDataSet(sizedDataSet(int(state.range(0))));
+    Database db = testsupport::openDataSet(sizedDataSet(int(state.range(0))));
     for (auto _ : state) {
         auto grid = registerGrid(db, QStringLiteral("POPWIP1"));
         grid->reload();
@@ -145,7 +146,7 @@ sqlite3_int64 randomEntry() {
 }
 
 void BM_GridPageDownUp(benchmark::State& state) {
-    Database db = openDataSet(world().big);
+    Database db = testsupport::openDataSet(world().big);
     auto grid = registerGrid(db, QStringLiteral("POPWIP1"));
     for (auto _ : state) {
         state.PauseTiming();
@@ -188,7 +189,7 @@ QString randomClientPrefix() {
 }
 
 void BM_GridPrefix(benchmark::State& state) {
-    Database db = openDataSet(world().big);
+    Database db = testsupport::openDataSet(world().big);
     auto grid = registerGrid(db, QStringLiteral("POPWIP2"));
     qint64 matched = 0;
     for (auto _ : state) {
@@ -284,7 +285,7 @@ int scrollToTheEnd(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testsupport::Fixture fx;
-    Database db = openDataSet(QString::fromLocal8Bit(argv[2]));
+    Database db = testsupport::openDataSet(QString::fromLocal8Bit(argv[2]));
     auto model = registerGrid(db, QStringLiteral("POPWIP1"));
     shell::ui::Grid grid(fx.ctx);
     grid.setModel(model.get());

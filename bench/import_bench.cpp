@@ -20,6 +20,7 @@
 #include "store/datasets/dataset.h"
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
+#include "tests/support/folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -480,7 +481,7 @@ struct SheetWorld {
         if (runAdmin({QStringLiteral("create"), base}, home) != admin::kOk)
             throw std::runtime_error("cannot create the data set");
         {
-            Database db = openDataSet(base);
+            Database db = testsupport::openDataSet(base);
             db.immediate([&] {
                 Table clients(db, dataSetTable(QStringLiteral("POPCLNT")));
                 for (int i = 0; i < 500; ++i)

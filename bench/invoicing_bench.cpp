@@ -22,6 +22,7 @@
 #include "store/maintenance/upgrade.h"
 
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ World& world() {
 
 void BM_WizardSnapshot(benchmark::State& state) {
     world().restore(); // an accept before this one billed the client's entries
-    const Database db = openDataSet(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     const QString client = QString::fromStdString(kClient);
     for (auto _ : state)
         if (unbilledSnapshot(db, world().tempdir, client).rows != kEntries)
@@ -152,7 +153,7 @@ void BM_AcceptAll(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         world().restore();
-        Database db = openDataSet(world().data);
+        Database db = testsupport::openDataSet(world().data);
         const Snapshot s = unbilledSnapshot(db, world().tempdir, QString::fromStdString(kClient));
         const Database snapshot = openSnapshot(world().tempdir, QStringLiteral("TMPWIP"));
         state.ResumeTiming();
@@ -170,7 +171,7 @@ void BM_AcceptAllFloor(benchmark::State& state) {
         state.PauseTiming();
         world().restore();
         {
-            Database db = openDataSet(world().data);
+            Database db = testsupport::openDataSet(world().data);
             unbilledSnapshot(db, world().tempdir, QString::fromStdString(kClient));
         }
         sqlite3* db = openRaw(containerPath(world().data));
@@ -232,7 +233,7 @@ BENCHMARK(BM_AcceptAllFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RegisterLastInvoice(benchmark::State& state) {
     world().restore();
-    const Database db = openDataSet(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     for (auto _ : state)
         if (!lastInvoice(db))
             state.SkipWithError("none");
@@ -257,7 +258,7 @@ BENCHMARK(BM_RegisterLastInvoiceFloor)->Unit(benchmark::kMicrosecond);
 // A run of the program on the data set, with the invoice and its client current.
 std::unique_ptr<testsupport::Fixture> newRun() {
     auto fx = std::make_unique<testsupport::Fixture>();
-    fx->g.datalocation = world().data;
+    fx->dataset.select(world().data);
     fx->g.invoice = world().invoice;
     fx->g.client = QString::fromStdString(kClient);
     return fx;
@@ -273,7 +274,7 @@ void shown(QWidget& screen) {
 void BM_WizardShown(benchmark::State& state) {
     world().restore();
     auto fx = newRun();
-    const Database db = openDataSet(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     for (auto _ : state) {
         const Snapshot s = unbilledSnapshot(db, fx->g.tempdir, fx->g.client);
         fx->g.picked = int(s.rows);
@@ -311,7 +312,7 @@ BENCHMARK(BM_RegisterShownFloor)->Unit(benchmark::kMillisecond);
 void BM_InvoicePdf(benchmark::State& state) {
     world().restore();
     auto fx = newRun();
-    Database db = openDataSet(world().data);
+    Database db = testsupport::openDataSet(world().data);
     {
         const Snapshot s = unbilledSnapshot(db, fx->g.tempdir, fx->g.client);
         const Database snapshot = openSnapshot(fx->g.tempdir, QStringLiteral("TMPWIP"));

@@ -13,6 +13,7 @@
 #include "reference/clientdetails.h"
 #include "reference/clients.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,7 +84,7 @@ struct World {
         QDir().mkpath(home);
         if (makeTables({data, home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
             throw std::runtime_error("cannot create the data set");
-        upgradeDataSet(data, {});
+        testsupport::upgradeDataSet(data, {});
         sqlite3* db = openRaw(containerPath(data), false);
         exec(db, "BEGIN");
         {
@@ -154,7 +155,7 @@ World& world() {
 
 // Through the employee list's grid model, as a cell edited in place is.
 void BM_EditEmployeeName(benchmark::State& state) {
-    Database db = openDataSet(world().data);
+    Database db = testsupport::openDataSet(world().data);
     GridModel model(
         heldDatabase(db), dataSetTable(QStringLiteral("POPEMP")), QStringLiteral("POPEMP"),
         {{QStringLiteral("CODE"), QStringLiteral("Code"), 0, shell::CellKind::Code, {}},
@@ -205,7 +206,7 @@ void BM_EditEmployeeNameFloor(benchmark::State& state) {
 BENCHMARK(BM_EditEmployeeNameFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_TickClientStop(benchmark::State& state) {
-    Database db = openDataSet(world().data);
+    Database db = testsupport::openDataSet(world().data);
     GridModel model(
         heldDatabase(db), dataSetTable(QStringLiteral("POPCLNT")), QStringLiteral("POPCLNT"),
         {{QStringLiteral("CODE"), QStringLiteral("Code"), 0, shell::CellKind::Code, {}},
@@ -255,7 +256,7 @@ BENCHMARK(BM_TickClientStopFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 // --- Adding a client: the uniqueness test and the append in one step --------------------
 
 void BM_AddClient(benchmark::State& state) {
-    Database db = openDataSet(world().data);
+    Database db = testsupport::openDataSet(world().data);
     static int n = 0;
     for (auto _ : state)
         if (addClient(db, QStringLiteral("N%1").arg(++n), QStringLiteral("New")).outcome !=
@@ -293,7 +294,7 @@ BENCHMARK(BM_AddClientFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 // --- The client delete rules: three look-ups that find nothing --------------------------
 
 void BM_ClientDeleteRules(benchmark::State& state) {
-    const Database db = openDataSet(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> pick(kClients / 2, kClients - 1);
     for (auto _ : state) {
@@ -331,7 +332,7 @@ BENCHMARK(BM_ClientDeleteRulesFloor)->Unit(benchmark::kMicrosecond);
 // --- A client's work-in-progress snapshot (20 entries) ------------------------------------
 
 void BM_ClientWipSnapshot(benchmark::State& state) {
-    const Database db = openDataSet(world().data);
+    const Database db = testsupport::openDataSet(world().data);
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> pick(0, kClients / 2 - 1);
     qint64 rows = 0;
@@ -355,7 +356,7 @@ std::unique_ptr<testsupport::Fixture> runOn(const QString& data) {
     auto fx = std::make_unique<testsupport::Fixture>();
     fx->messages.setReport(report);
     fx->screens.setStrict(report);
-    fx->g.datalocation = data;
+    fx->dataset.select(data);
     return fx;
 }
 
@@ -366,7 +367,7 @@ QString largeClientList() {
         QDir().mkpath(folder);
         const QString home = world().tmp.filePath(QStringLiteral("HOME/"));
         makeTables({folder, home, QDate(2024, 3, 11)}, {});
-        upgradeDataSet(folder, {});
+        testsupport::upgradeDataSet(folder, {});
         sqlite3* db = openRaw(containerPath(folder), false);
         exec(db, "BEGIN");
         {

@@ -27,6 +27,7 @@
 #include "store/domain/timerec.h"
 #include "store/engine/snapshot.h"
 #include "store/engine/tables.h"
+#include "tests/support/folder.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -78,7 +79,7 @@ struct ServerSet {
         Database::createServer(server::parse(entry));
         if (makeTables({entry, world().home, QDate(2024, 3, 11)}, {}) != MakeOutcome::Done)
             throw std::runtime_error("cannot create the server's data set");
-        upgradeDataSet(entry, {});
+        testsupport::upgradeDataSet(entry, {});
         PGconn* db = pq::connect(server.uri(), database);
         sqlite3_int64 n = 1;
         pq::copyIn(db, std::string("COPY \"POPINVD\" ") + kCopyColumns + " FROM STDIN",
@@ -145,7 +146,7 @@ void BM_Save(benchmark::State& state) {
     const QString entry = entryOf(state, state.range(0) == 1);
     if (entry.isEmpty())
         return;
-    Database db = openDataSet(entry);
+    Database db = testsupport::openDataSet(entry);
     saveTimeEntry(db, anEntry()); // makes the time entry's own indexes once
     const qint64 trips = db.roundTrips();
     for (auto _ : state)
@@ -177,7 +178,7 @@ void BM_FirstPage(benchmark::State& state) {
     const QString entry = entryOf(state, state.range(0) == 1);
     if (entry.isEmpty())
         return;
-    Database db = openDataSet(entry);
+    Database db = testsupport::openDataSet(entry);
     for (auto _ : state) {
         auto grid = registerGrid(db, QStringLiteral("POPWIP1"));
         grid->reload();
@@ -199,7 +200,7 @@ void BM_Seek(benchmark::State& state) {
     const QString entry = entryOf(state, state.range(0) == 1);
     if (entry.isEmpty())
         return;
-    Database db = openDataSet(entry);
+    Database db = testsupport::openDataSet(entry);
     auto grid = registerGrid(db, QStringLiteral("POPWIP2"));
     std::mt19937 rng(7);
     qint64 matched = 0;
@@ -267,7 +268,7 @@ void BM_AcceptOnServer(benchmark::State& state) {
     if (entry.isEmpty())
         return;
     AcceptWorld w;
-    Database db = openDataSet(entry);
+    Database db = testsupport::openDataSet(entry);
     qint64 trips = 0;
     qint64 entries = 0;
     for (auto _ : state) {
@@ -299,7 +300,7 @@ void BM_AcceptOnServerFloor(benchmark::State& state) {
     if (entry.isEmpty())
         return;
     AcceptWorld w;
-    Database db = openDataSet(entry);
+    Database db = testsupport::openDataSet(entry);
     const server::Address where = server::parse(entry);
     PGconn* pg = PQconnectdb(where.conninfo.toUtf8().constData());
     if (PQstatus(pg) != CONNECTION_OK) {
@@ -379,7 +380,7 @@ void BM_Stations(benchmark::State& state) {
         return;
     const int stations = int(state.range(1));
     {
-        Database db = openDataSet(entry);
+        Database db = testsupport::openDataSet(entry);
         saveTimeEntry(db, anEntry()); // the time entry's own indexes, before the race
     }
     bench::StationsFigures figures(stations);
@@ -391,7 +392,7 @@ void BM_Stations(benchmark::State& state) {
     }
     figures.report(state);
     // No two saves took one code.
-    const Database db = openDataSet(entry);
+    const Database db = testsupport::openDataSet(entry);
     if (db.scalar(QStringLiteral("SELECT count(*) - count(DISTINCT \"CODE\") FROM \"POPWIP\" "
                                  "WHERE \"_DELETED\" = 0"))
             .toLongLong() != 0)
@@ -406,7 +407,7 @@ BENCHMARK(BM_Stations)
 
 int station(const QString& entry, int saves) {
     try {
-        Database db = openDataSet(entry);
+        Database db = testsupport::openDataSet(entry);
         return bench::station(saves, [&] { saveTimeEntry(db, anEntry()); });
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';

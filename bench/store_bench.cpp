@@ -15,6 +15,7 @@
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
 #include "store/maintenance/upgrade.h"
+#include "tests/support/folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,7 +53,7 @@ Values entryValues(qint64 n) {
 // --- Allocate the next code and append one entry, in one transaction -------------
 
 void BM_AllocateAndAppend(benchmark::State& state) {
-    Database db = openDataSet(world().big);
+    Database db = testsupport::openDataSet(world().big);
     Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
     for (auto _ : state) {
         db.immediate([&] {
@@ -98,7 +99,7 @@ BENCHMARK(BM_AllocateAndAppendFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0
 // --- Seek a key by tag -------------------------------------------------------------
 
 void BM_SeekByTag(benchmark::State& state) {
-    Database db = openDataSet(world().big);
+    Database db = testsupport::openDataSet(world().big);
     const Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> pick(kInvd + 1, kInvd + kWip);
@@ -118,7 +119,7 @@ BENCHMARK(BM_SeekByTag)->Unit(benchmark::kMicrosecond);
 // seek is the row layer (SQL built per call, values converted) and how much
 // the connection layer (Qt SQL, a map per row).
 void BM_SeekByTagDatabaseOnly(benchmark::State& state) {
-    const Database db = openDataSet(world().big);
+    const Database db = testsupport::openDataSet(world().big);
     const QString sql = QStringLiteral(
         "SELECT rowid AS _RECNO, * FROM \"POPWIP\" WHERE \"_DELETED\" = 0 AND \"CLIENT\" = ? "
         "AND \"CODE\" = ? ORDER BY \"CLIENT\", \"CODE\", rowid LIMIT 1");
@@ -165,7 +166,7 @@ BENCHMARK(BM_SeekByTagFloor)->Unit(benchmark::kMicrosecond);
 // --- Count the visible rows ----------------------------------------------------------
 
 void BM_CountVisible(benchmark::State& state) {
-    Database db = openDataSet(world().big);
+    Database db = testsupport::openDataSet(world().big);
     const Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
     for (auto _ : state)
         benchmark::DoNotOptimize(wip.count());
@@ -193,7 +194,7 @@ void BM_PackTimeEntries(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         world().freshCopy();
-        Database db = openDataSet(world().packed);
+        Database db = testsupport::openDataSet(world().packed);
         state.ResumeTiming();
         rows = static_cast<double>(pack(db, dataSetTable(QStringLiteral("POPWIP"))));
     }
@@ -359,7 +360,7 @@ void BM_CreateAndUpgradeDataSet(benchmark::State& state) {
         const QString folder = world().tmp.filePath(QStringLiteral("UPG%1/").arg(n++));
         QDir().mkpath(folder);
         makeTables({folder, world().home, QDate(2024, 3, 11)}, {});
-        upgradeDataSet(folder, {});
+        testsupport::upgradeDataSet(folder, {});
     }
 }
 BENCHMARK(BM_CreateAndUpgradeDataSet)->Unit(benchmark::kMillisecond)->MinTime(2.0);

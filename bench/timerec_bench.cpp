@@ -10,6 +10,7 @@
 #include "store/engine/snapshot.h"
 #include "store/domain/timerec.h"
 #include "store/maintenance/upgrade.h"
+#include "tests/support/folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,7 +84,7 @@ struct DataSet {
         QFile file(containerPath(data));
         if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
             throw std::runtime_error("cannot flush the data set");
-        Database opened = openDataSet(data);
+        Database opened = testsupport::openDataSet(data);
         prepareTimeEntry(opened);
     }
     // Codes grow with the days: 100 entries a day from 1 January 2000.
@@ -106,7 +107,7 @@ DataSet& large() {
 // --- Saving an entry: code, free slot, rate, charge and the write ------------------
 
 void BM_SaveEntry(benchmark::State& state) {
-    Database db = openDataSet(large().data);
+    Database db = testsupport::openDataSet(large().data);
     const NewTimeEntry e{QDate(2024, 3, 11),
                          QStringLiteral("C00001"),
                          QStringLiteral("E00001"),
@@ -185,7 +186,7 @@ BENCHMARK(BM_SaveEntryFloor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 // --- The week of an employee ----------------------------------------------------------
 
 void weekOf(benchmark::State& state, DataSet& d, const char* worker, long long someEntry) {
-    Database db = openDataSet(d.data);
+    Database db = testsupport::openDataSet(d.data);
     const QDate date = DataSet::day(someEntry);
     qint64 rows = 0;
     for (auto _ : state) {
@@ -246,7 +247,7 @@ BENCHMARK(BM_EmployeeWeekOf100kFloor)->Unit(benchmark::kMicrosecond);
 // --- A client's W.I.P. snapshot of 10,000 entries ----------------------------------
 
 void BM_ClientWipSnapshot(benchmark::State& state) {
-    Database db = openDataSet(large().data);
+    Database db = testsupport::openDataSet(large().data);
     for (auto _ : state) {
         const Snapshot s = clientWipSnapshot(db, large().tempdir, QStringLiteral("C00000"));
         if (s.rows != 10'000)

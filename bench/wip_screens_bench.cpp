@@ -20,6 +20,7 @@
 #include "tests/support/fixture.h"
 #include "timerec/register.h"
 #include "report/sources/wip.h"
+#include "tests/support/folder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,7 +80,7 @@ Entries& hundredThousand() {
 
 void BM_RegisterShown(benchmark::State& state) {
     testsupport::Fixture fx;
-    fx.g.datalocation = million().data;
+    fx.dataset.select(million().data);
     for (auto _ : state) {
         timerec::Register screen(fx.ctx);
         screen.show();
@@ -159,7 +160,7 @@ std::unique_ptr<report::Document> allWip(const store::Database& db) {
 // The rows read and every page laid out (3,334: "Page n of m" needs them all
 // before the first is shown), the first page painted.
 void BM_AllWipAllPagesLaidOut(benchmark::State& state) {
-    store::Database db = store::openDataSet(hundredThousand().data);
+    store::Database db = testsupport::openDataSet(hundredThousand().data);
     int pages = 0;
     for (auto _ : state) {
         const auto doc = allWip(db);
@@ -176,7 +177,7 @@ BENCHMARK(BM_AllWipAllPagesLaidOut)->Unit(benchmark::kMillisecond);
 // What the user waits for: from the report asked for to the product's preview
 // showing its first page.
 void BM_AllWipPreviewShown(benchmark::State& state) {
-    store::Database db = store::openDataSet(hundredThousand().data);
+    store::Database db = testsupport::openDataSet(hundredThousand().data);
     static testsupport::Fixture fx;
     report::ui::PreviewReports product(fx.ctx);
     for (auto _ : state)
@@ -189,7 +190,7 @@ BENCHMARK(BM_AllWipPreviewShown)->Unit(benchmark::kMillisecond);
 
 // The report's rows alone, read as PRNWIP reads them, beside the floor's.
 void BM_AllWipRowsRead(benchmark::State& state) {
-    store::Database db = store::openDataSet(hundredThousand().data);
+    store::Database db = testsupport::openDataSet(hundredThousand().data);
     for (auto _ : state)
         benchmark::DoNotOptimize(report::sources::allWip(db, {}).rows.size());
 }
@@ -264,7 +265,7 @@ BENCHMARK(BM_AllWipPreviewFloor)->Unit(benchmark::kMillisecond);
 // (`wip_screens_bench --allwip-pdf FOLDER FILE`), which prints its resident
 // peak: nothing that ran before in the benchmark's process counts.
 int allWipPdfPeak(const QString& folder, const QString& file) {
-    const store::Database db = store::openDataSet(folder);
+    const store::Database db = testsupport::openDataSet(folder);
     const auto doc = allWip(db);
     if (!report::ui::writePdf(*doc, doc->pageLayout(QPageSize(QPageSize::A4)), file))
         return 1;
@@ -286,7 +287,7 @@ double allWipPdfPeakMb(const QString& file) {
 // (peak_rss_MB), and here the growth of the resident set over what was
 // resident before each run (rss_growth_MB).
 void BM_AllWipPdf(benchmark::State& state) {
-    store::Database db = store::openDataSet(hundredThousand().data);
+    store::Database db = testsupport::openDataSet(hundredThousand().data);
     QTemporaryDir out;
     double growth = 0;
     for (auto _ : state) {

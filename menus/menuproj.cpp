@@ -162,7 +162,7 @@ void MenuProj::showCreating() {
     message_->setText(QStringLiteral(
         "Complete Project No. & Title - Then Click on 'Save Project Details' to Save."));
     // The whole folder name is proposed; the clean-up on leaving cuts it to 10.
-    const QString proposed = proposedProjectNumber(ctx.g.datalocation).toUpper();
+    const QString proposed = proposedProjectNumber(ctx.dataset->chosen()).toUpper();
     projectNo_->setMaxLength(std::max<int>(store::kProjectNoWidth, int(proposed.size())));
     projectNo_->setText(proposed);
     if (projTitle_->text().isEmpty() && !ctx.g.projtitle.isEmpty())

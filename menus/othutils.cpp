@@ -146,9 +146,9 @@ void OthUtils::activated() {
 void OthUtils::selectPrinter() {
     if (ctx.messages.yes(QStringLiteral("Do you want to select the 'Windows DEFAULT' Printer"),
                          QStringLiteral("Select Default")))
-        shell::useDefaultPrinter(ctx);
+        shell::useDefaultPrinter(ctx, ctx.dataset->chosen());
     else
-        shell::setPrinter(ctx);
+        shell::setPrinter(ctx, ctx.dataset->chosen());
 }
 
 void OthUtils::packAndReindex() {

@@ -4,6 +4,7 @@
 #include "shell/core/procedures.h"
 #include "shell/core/usual.h"
 #include "store/datasets/dataset.h"
+#include "store/datasets/handle.h"
 #include "store/domain/project.h"
 #include "store/maintenance/renumber.h"
 
@@ -30,7 +31,7 @@ ChanProj::ChanProj(shell::Context& context, QWidget* parent)
     pathToData_->setObjectName(QStringLiteral("PathToData"));
     pathToData_->setReadOnly(true);
     pathToData_->setFocusPolicy(Qt::NoFocus);
-    pathToData_->setText(ctx.g.datalocation);
+    pathToData_->setText(ctx.dataset->chosen());
     pathToData_->setMinimumWidth(380);
     message_ = messageLine();
     change_ = button(QStringLiteral("ChangeNumber"), QStringLiteral("Change &Database Number"));
@@ -112,7 +113,7 @@ void ChanProj::changeClicked() {
 void ChanProj::offerRename(const QString& oldNumber, const QString& newNumber,
                            const QString& shown) {
     shell::Globals& g = ctx.g;
-    const QString old = withoutTrailingBlanks(g.datalocation);
+    const QString old = withoutTrailingBlanks(ctx.dataset->chosen());
     if (oldNumber.isEmpty() || !old.contains(oldNumber) || shown.contains(newNumber))
         return;
     QString moved = old;

@@ -30,8 +30,8 @@ struct Context {
     seams::App& app;
     seams::Screens* screens = nullptr; // set where widgets exist
     seams::Reports* reports = nullptr; // set where reports can be shown
-    // The data set g.datalocation names (store/datasets/handle.h): what
-    // screens open and ask whether it has a folder. Set where screens open one.
+    // The data set chosen (store/datasets/handle.h): what screens open and
+    // ask whether it has a folder. Set where screens open one.
     store::DataSetHandle* dataset = nullptr;
 };
 

@@ -68,14 +68,14 @@ QStringList splitIniLines(const QByteArray& bytes, int count) {
     return lines;
 }
 
-QByteArray iniFileContent(const Globals& g) {
+QByteArray iniFileContent(const Globals& g, const QString& datalocation) {
     const QStringList values = {
-        g.multidata ? kNoDataSet : g.datalocation,
+        g.multidata ? kNoDataSet : datalocation,
         g.export_path,
         g.import_path,
         g.printername,
         g.graph_path,
-        g.datalocation,
+        datalocation,
         g.base_path,
         g.zippath,
         g.zipexe,
@@ -154,8 +154,8 @@ std::optional<QString> writeIniFile(const QString& path, const QByteArray& conte
     return std::nullopt;
 }
 
-bool updateIniFile(const Globals& g) {
-    if (const auto why = writeIniFile(g.inifile, iniFileContent(g)))
+bool updateIniFile(const Globals& g, const QString& datalocation) {
+    if (const auto why = writeIniFile(g.inifile, iniFileContent(g, datalocation)))
         throw seams::Failure(static_cast<int>(QFileDevice::WriteError),
                              QStringLiteral("Unable to write %1: %2").arg(g.inifile, *why),
                              QStringLiteral("UPDATE_INIFILE"));

@@ -20,9 +20,10 @@ inline constexpr int iniLineLength = 255;
 // next line; lines past the end of the file are empty. Any bytes are taken.
 QStringList splitIniLines(const QByteArray& bytes, int count = iniLineCount);
 
-// The file's content as written from the globals: lines joined by CR LF, no
-// final line break.
-QByteArray iniFileContent(const Globals& g);
+// The file's content as written from the globals and `datalocation`, the data
+// set chosen (the data-set handle's text: the store is above this library):
+// lines joined by CR LF, no final line break.
+QByteArray iniFileContent(const Globals& g, const QString& datalocation);
 
 // READ_INIFILE: sets datalocation to "MULTIPLE", then reads g.inifile into the
 // globals, validating the printer against the installed ones. False when the
@@ -36,8 +37,8 @@ bool readIniFile(Globals& g, seams::Messages& messages, const QStringList& insta
 // rewritten in place. nullopt once written, else why not ("FILE: why").
 std::optional<QString> writeIniFile(const QString& path, const QByteArray& content);
 
-// UPDATE_INIFILE: replaces g.inifile. Throws seams::Failure when the file
-// cannot be written, for the general handler to report.
-bool updateIniFile(const Globals& g);
+// UPDATE_INIFILE: replaces g.inifile (iniFileContent). Throws seams::Failure
+// when the file cannot be written, for the general handler to report.
+bool updateIniFile(const Globals& g, const QString& datalocation);
 
 } // namespace shell

@@ -4,19 +4,19 @@
 
 namespace shell {
 
-void useDefaultPrinter(Context& ctx) {
+void useDefaultPrinter(Context& ctx, const QString& datalocation) {
     ctx.choosers.usePrinter(kDefaultPrinter);
     ctx.g.printername = kDefaultPrinter;
-    updateIniFile(ctx.g);
+    updateIniFile(ctx.g, datalocation);
 }
 
-bool setPrinter(Context& ctx) {
+bool setPrinter(Context& ctx, const QString& datalocation) {
     const std::optional<QString> chosen = ctx.choosers.choosePrinter(ctx.g.printername);
     if (!chosen)
         return true;
     ctx.choosers.usePrinter(*chosen);
     ctx.g.printername = *chosen;
-    updateIniFile(ctx.g);
+    updateIniFile(ctx.g, datalocation);
     return true;
 }
 

@@ -46,10 +46,6 @@ Database openDataSet(const DataSetLocation& location) {
     return db;
 }
 
-Database openDataSet(const QString& dataFolder, const QString& systemname) {
-    return openDataSet(DataSetLocation::resolve(dataFolder, systemname));
-}
-
 std::optional<QString> lockingProblem(const DataSetLocation& location) {
     if (location.isServer())
         return std::nullopt; // the server's own locks: no file in between

@@ -20,9 +20,6 @@ bool hasContainer(const QString& dataFolder, const QString& systemname = QString
 // Opens the data set's container; throws store::Error naming the file when it
 // is missing, foreign or corrupt (such a file is never modified).
 Database openDataSet(const DataSetLocation& location);
-// The same for a folder as entered (resolved first).
-Database openDataSet(const QString& dataFolder,
-                     const QString& systemname = QStringLiteral("Quillon"));
 
 // Why locks taken in the data folder may not reach other workstations (a
 // share mounted without byte-range locks, locks that one descriptor does not

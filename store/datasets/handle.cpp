@@ -6,7 +6,7 @@
 namespace store {
 
 DataSetLocation DataSetHandle::location() const {
-    if (kept_ && keptFrom_ == datalocation_ && keptAs_ == systemname_)
+    if (kept_ && keptFrom_ == chosen_ && keptAs_ == systemname_)
         return *kept_;
     kept_.reset();
     DataSetLocation where = DataSetLocation::resolve(entry(), systemname_);
@@ -14,7 +14,7 @@ DataSetLocation DataSetHandle::location() const {
     // only an existing one is kept.
     if (where.isServer() || where.folderExists()) {
         kept_ = where;
-        keptFrom_ = datalocation_;
+        keptFrom_ = chosen_;
         keptAs_ = systemname_;
     }
     return where;
@@ -34,11 +34,11 @@ Database& DataSetHandle::shared() const {
 }
 
 bool DataSetHandle::isServer() const {
-    return server::isEntry(datalocation_.trimmed());
+    return server::isEntry(chosen_.trimmed());
 }
 
 QString DataSetHandle::entry() const {
-    return dataSetEntry(datalocation_);
+    return dataSetEntry(chosen_);
 }
 
 } // namespace store

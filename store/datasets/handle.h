@@ -1,11 +1,11 @@
 #pragma once
 // The data set the program has open, as screens reach it (the context's
-// `dataset`). It is named by the globals datalocation and systemname: the
-// data-set list and the loop choose and leave it through the handle (select,
-// clear), the screens that make, move or restore a data set and tests set the
-// global; the handle reads them rather than keeping a copy beside them, so it
-// can never name a data set the program has left. The resolution is kept for
-// as long as the two names stay the same.
+// `dataset`). The handle holds the location as chosen: the data-set list and
+// the loop choose and leave a data set through it (select, clear), and it
+// writes the global datalocation on each choice, as the program always set
+// it; the global is never read back to find the data set (the configuration
+// file is written from chosen()). The system name is the global systemname.
+// The resolution is kept for as long as the two names stay the same.
 
 #include "shell/core/globals.h"
 #include "store/datasets/dataset.h"
@@ -18,16 +18,20 @@ namespace store {
 
 class DataSetHandle {
 public:
-    // Both strings are read at every call: they must outlive the handle.
+    // No data set is chosen yet. `datalocation` is written on each choice and
+    // `systemname` read at every call: both must outlive the handle.
     DataSetHandle(QString& datalocation, const QString& systemname)
         : datalocation_(datalocation), systemname_(systemname) {}
     DataSetHandle(const DataSetHandle&) = delete;
     DataSetHandle& operator=(const DataSetHandle&) = delete;
 
-    // The data set chosen (a folder or server entry as chosen), or none:
-    // datalocation then holds the mark of no data set open.
-    void select(const QString& chosen) { datalocation_ = chosen; }
-    void clear() { datalocation_ = shell::kNoDataSet; }
+    // The data set chosen (a folder or server entry as chosen), or none: the
+    // mark of no data set open.
+    void select(const QString& chosen) {
+        chosen_ = chosen;
+        datalocation_ = chosen;
+    }
+    void clear() { select(shell::kNoDataSet); }
 
     // Where the data set named now lives. A folder that does not exist yet is
     // resolved again at the next call (it is only made absolute until it
@@ -50,12 +54,13 @@ public:
     // The folder with its closing separator, or the server entry: the
     // location as the store's procedures take it.
     QString entry() const;
-    // The location as it was chosen (the text datalocation holds): what a
-    // screen shows of it and starts a chooser from.
-    const QString& chosen() const { return datalocation_; }
+    // The location as it was chosen: what a screen shows of it and starts a
+    // chooser from.
+    const QString& chosen() const { return chosen_; }
 
 private:
     QString& datalocation_;
+    QString chosen_ = shell::kNoDataSet;
     const QString& systemname_;
     // The last resolution kept, and the two names it was made from.
     mutable std::optional<DataSetLocation> kept_;

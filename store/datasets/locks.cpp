@@ -66,10 +66,6 @@ bool markerPresent(const DataSetLocation& location) {
     return QFileInfo::exists(location.marker()) || QFileInfo(location.marker()).isSymLink();
 }
 
-bool markerPresent(const QString& dataFolder) {
-    return markerPresent(DataSetLocation::resolve(dataFolder));
-}
-
 StaleMarker clearStaleMarker(const DataSetLocation& location) {
     // A server's marker ends with its holder's session: it is never stale.
     if (location.isServer())
@@ -95,10 +91,6 @@ StaleMarker clearStaleMarker(const DataSetLocation& location) {
     if (!QFileInfo::exists(path))
         return {};
     return {StaleMarker::Held, {}};
-}
-
-bool removeStaleMarker(const QString& dataFolder) {
-    return clearStaleMarker(DataSetLocation::resolve(dataFolder)).state == StaleMarker::Gone;
 }
 
 } // namespace store

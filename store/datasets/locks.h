@@ -41,7 +41,6 @@ private:
 
 // True when the folder holds a lock marker file, held or stale.
 bool markerPresent(const DataSetLocation& location);
-bool markerPresent(const QString& dataFolder);
 
 struct StaleMarker {
     enum State {
@@ -53,7 +52,5 @@ struct StaleMarker {
 };
 // Deletes a stale marker.
 StaleMarker clearStaleMarker(const DataSetLocation& location);
-// True when no marker is left afterwards.
-bool removeStaleMarker(const QString& dataFolder);
 
 } // namespace store

@@ -63,7 +63,7 @@ bool updateStpm(Database& db, const QString& version) {
 }
 
 bool updateStpm(const QString& dataFolder, const QString& version) {
-    Database db = openDataSet(dataFolder);
+    Database db = openDataSet(DataSetLocation::resolve(dataFolder));
     return updateStpm(db, version);
 }
 

@@ -84,11 +84,6 @@ std::optional<QString> versionRow(const Database& db) {
     return v;
 }
 
-std::optional<QString> versionRow(const QString& dataFolder, const QString& systemname) {
-    const Database db = openDataSet(dataFolder, systemname);
-    return versionRow(db);
-}
-
 bool versionDiffers(const std::optional<QString>& stored, const QString& programVersion) {
     return !stored || stored->trimmed() != programVersion.trimmed();
 }
@@ -141,11 +136,6 @@ QString applyUpgradeSteps(Database& db, const QString& stored, const UpgradeProg
         version = next;
     }
     return version;
-}
-
-UpgradeOutcome upgradeDataSet(const QString& dataFolder, const UpgradeProgress& progress,
-                              const QString& systemname) {
-    return upgradeDataSet(DataSetLocation::resolve(dataFolder, systemname), progress);
 }
 
 UpgradeOutcome upgradeDataSet(const DataSetLocation& where, const UpgradeProgress& progress) {

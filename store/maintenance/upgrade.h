@@ -17,9 +17,6 @@ namespace store {
 
 // The stored version without trailing blanks; nullopt when the row is missing.
 std::optional<QString> versionRow(const Database& db);
-// The same, read from the data set in the folder (opened and closed for it).
-std::optional<QString> versionRow(const QString& dataFolder,
-                                  const QString& systemname = QStringLiteral("Quillon"));
 
 // True when the structure screen must be shown: no row, or a stored text that
 // differs from the program's version (trailing blanks do not matter).
@@ -60,7 +57,5 @@ enum class UpgradeOutcome {
 // The whole upgrade: lock marker, exclusive use, the steps. Nothing is
 // changed unless the outcome is Done.
 UpgradeOutcome upgradeDataSet(const DataSetLocation& location, const UpgradeProgress& progress);
-UpgradeOutcome upgradeDataSet(const QString& dataFolder, const UpgradeProgress& progress,
-                              const QString& systemname = QStringLiteral("Quillon"));
 
 } // namespace store

@@ -21,6 +21,7 @@
 #include "store/maintenance/upgrade.h"
 #include "tests/support/fixture.h"
 #include "kinds/timerec/kinds.h"
+#include "tests/support/folder.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -406,18 +407,18 @@ QString makeDataSet(testsupport::Fixture& fx) {
     const QString data = fx.folder(QStringLiteral("Data/ACME01"));
     EXPECT_EQ(store::makeTables({data, fx.g.whereami, fx.clock.today()}, {}),
               store::MakeOutcome::Done);
-    fx.g.datalocation = data;
+    fx.dataset.select(data);
     return data;
 }
 
 // A data set and the empty W.I.P. snapshot its views show.
 void wipSnapshot(testsupport::Fixture& fx) {
-    store::Database db = store::openDataSet(makeDataSet(fx), fx.g.systemname);
+    store::Database db = testsupport::openDataSet(makeDataSet(fx), fx.g.systemname);
     store::emptyWeekList(db, fx.g.tempdir);
 }
 
 void addProject(testsupport::Fixture& fx, const QString& data) {
-    store::Database db = store::openDataSet(data, fx.g.systemname);
+    store::Database db = testsupport::openDataSet(data, fx.g.systemname);
     const QString number = QStringLiteral("ACME01").leftJustified(store::kProjectNoWidth);
     store::createProject(db, number, QStringLiteral("ACME TRADING"),
                          store::defaultsContainerPath(fx.g.whereami, fx.g.systemname), false);
@@ -438,8 +439,8 @@ qint64 listWithEntries(testsupport::Fixture& fx) {
 // A data set whose lists each hold a record.
 void withReferenceData(testsupport::Fixture& fx) {
     const QString data = makeDataSet(fx);
-    store::upgradeDataSet(data, {});
-    store::Database db = store::openDataSet(data, fx.g.systemname);
+    testsupport::upgradeDataSet(data, {});
+    store::Database db = testsupport::openDataSet(data, fx.g.systemname);
     store::addEmployee(db, QStringLiteral("ANN"), QStringLiteral("Ann"), {});
     store::addClient(db, QStringLiteral("ACME"), QStringLiteral("Acme"));
     store::addActivity(db, QStringLiteral("ADMIN"), QStringLiteral("Admin"), true);
@@ -450,9 +451,9 @@ void withReferenceData(testsupport::Fixture& fx) {
 void invoicingData(testsupport::Fixture& fx) {
     addProject(fx, makeDataSet(fx));
     // As the data-set loop leaves it before any invoice screen opens.
-    EXPECT_EQ(store::upgradeDataSet(fx.g.datalocation, {}, fx.g.systemname),
+    EXPECT_EQ(testsupport::upgradeDataSet(fx.g.datalocation, {}, fx.g.systemname),
               store::UpgradeOutcome::Done);
-    store::Database db = store::openDataSet(fx.g.datalocation, fx.g.systemname);
+    store::Database db = testsupport::openDataSet(fx.g.datalocation, fx.g.systemname);
     store::Table(db, store::dataSetTable(QStringLiteral("POPCLNT")))
         .append({{QStringLiteral("CODE"), QStringLiteral("ACME")},
                  {QStringLiteral("DESC"), QStringLiteral("Acme Trading")}});
@@ -504,7 +505,7 @@ const QList<Case>& cases() {
          {}},
         {"DATAMAKE",
          [](Fx& fx) {
-             fx.g.datalocation = fx.folder(QStringLiteral("Data/NEW"));
+             fx.dataset.select(fx.folder(QStringLiteral("Data/NEW")));
              return std::any(registry::screen::DataMake::Args{fx.g.datalocation});
          },
          {}},

@@ -13,7 +13,7 @@ protected:
 };
 
 TEST_F(DataMakeExample, NoMeansDoNotCreate) {
-    g.datalocation = folder(QStringLiteral("ACME"));
+    dataset.select(folder(QStringLiteral("ACME")));
     g.warning = true;
     screens.scriptNext(QStringLiteral("DATAMAKE"), [](QDialog& screen) {
         auto* no = screen.findChild<QPushButton*>(QStringLiteral("Quit"));

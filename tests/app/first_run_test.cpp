@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include "ui/shell/grid.h"
+#include "tests/support/folder.h"
 #include <QTest>
 
 namespace {
@@ -100,7 +101,7 @@ TEST_F(FirstRunTest, FromAnEmptyListToTheMainMenuOfANewDataSetAndBack) {
     store::DataSetList list(g.doclocation);
     ASSERT_EQ(list.entries().size(), 2);
     EXPECT_EQ(list.entries().at(0).path.trimmed(), data);
-    store::Database db = store::openDataSet(data);
+    store::Database db = testsupport::openDataSet(data);
     EXPECT_EQ(store::getDescByRef(db, QStringLiteral("0"), QStringLiteral("-1")).trimmed(),
               QStringLiteral("1.05"));
     auto project = store::firstProject(db);

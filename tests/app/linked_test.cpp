@@ -26,7 +26,7 @@ TEST_F(LinkedContainerTest, IsRefusedWithAMessageAndTheUserIsBackAtTheList) {
     for (const QString& f : {linked, QString()})
         screens.stubNext<registry::screen::PickData>(
             [this, f](const seams::NoArgs&) -> std::optional<registry::screen::PickData::Result> {
-                g.datalocation = f;
+                dataset.select(f);
                 if (f.isEmpty())
                     return std::nullopt;
                 return registry::screen::PickData::Result{f};

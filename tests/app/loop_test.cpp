@@ -15,6 +15,7 @@
 #include "tests/support/child.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ protected:
                 [this,
                  f](const seams::NoArgs&) -> std::optional<registry::screen::PickData::Result> {
                     seen.append({g.datalocation, g.project});
-                    g.datalocation = f;
+                    dataset.select(f);
                     if (f.isEmpty())
                         return std::nullopt;
                     return registry::screen::PickData::Result{f};
@@ -212,14 +213,14 @@ TEST_F(LoopTest, QuitFromTheMainMenuEndsTheLoop) {
 
 TEST_F(LoopTest, AStaleLockMarkerIsRemovedSilently) {
     QFile(store::lockMarkerPath(data)).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(store::markerPresent(data));
+    ASSERT_TRUE(testsupport::markerPresent(data));
     picks({data});
     screens.stubNext(QStringLiteral("DATAMAKE"), [this] {
         g.warning = false;
         return false;
     });
     app::runDataSetLoop(ctx);
-    EXPECT_FALSE(store::markerPresent(data));
+    EXPECT_FALSE(testsupport::markerPresent(data));
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_TRUE(screens.opened().contains(QStringLiteral("DATAMAKE")));
 }
@@ -238,7 +239,7 @@ TEST_F(LoopTest, AMarkerHeldByAnotherWorkstationEndsTheProgramWhicheverButton) {
         EXPECT_EQ(messages.shown.last().title, data + QStringLiteral("LOCKED.DCT exists"));
         EXPECT_EQ(messages.shown.last().buttons, seams::Buttons::OkCancel);
         EXPECT_EQ(seen.size(), 1) << "the list is not shown again";
-        EXPECT_TRUE(store::markerPresent(data)) << "another workstation's marker stays";
+        EXPECT_TRUE(testsupport::markerPresent(data)) << "another workstation's marker stays";
         EXPECT_FALSE(screens.opened().contains(QStringLiteral("DATAMAKE")));
         // Leave the unused stub for the end of the list behind.
         screens.open(QStringLiteral("PICKDATA"));
@@ -341,7 +342,7 @@ TEST_F(LoopTest, UpgradeAndPackFromTheOpenDataSetTradeThisWorkstationsHold) {
         return false;
     });
     app::runDataSetLoop(ctx);
-    EXPECT_EQ(store::versionRow(data), store::kCurrentVersion);
+    EXPECT_EQ(testsupport::versionRow(data), store::kCurrentVersion);
     EXPECT_TRUE(app.ended());
     EXPECT_TRUE(keptExclusive) << "nobody opens the data set before the restart";
     EXPECT_FALSE(platform::FileLock::isLockedByOther(store::DataSetUse::path(data)));

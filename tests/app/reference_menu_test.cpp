@@ -5,6 +5,7 @@
 #include "store/domain/project.h"
 #include "store/maintenance/upgrade.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -20,12 +21,12 @@ protected:
 };
 
 TEST_F(ReferenceFromMenu, ClientsAndEmployeesButtonsOpenTheirLists) {
-    g.datalocation = folder(QStringLiteral("Data/ACME01"));
+    dataset.select(folder(QStringLiteral("Data/ACME01")));
     ASSERT_EQ(store::makeTables({g.datalocation, g.whereami, clock.today()}, {}),
               store::MakeOutcome::Done);
     // As the data-set loop leaves it before the main menu opens.
-    ASSERT_EQ(store::upgradeDataSet(g.datalocation, {}), store::UpgradeOutcome::Done);
-    store::Database db = store::openDataSet(g.datalocation, g.systemname);
+    ASSERT_EQ(testsupport::upgradeDataSet(g.datalocation, {}), store::UpgradeOutcome::Done);
+    store::Database db = testsupport::openDataSet(g.datalocation, g.systemname);
     g.project = QStringLiteral("ACME01").leftJustified(store::kProjectNoWidth);
     store::createProject(db, g.project, QStringLiteral("ACME"), {}, false);
     g.projtitle = QStringLiteral("ACME");

@@ -118,7 +118,7 @@ TEST_F(ArchiveScreens, TheFirstBackUpOnANewWorkstationGoesToItsStartingFolder) {
         started.export_path.startsWith(QLatin1String("/run/media/")))
         GTEST_SKIP() << "a removable medium is mounted here: " << started.export_path.toStdString();
     g.export_path = started.export_path;
-    QStringList lines = shell::splitIniLines(shell::iniFileContent(g));
+    QStringList lines = shell::splitIniLines(shell::iniFileContent(g, dataset.chosen()));
     lines[1] = lines[2] = QStringLiteral("A:\\");
     backuptest::writeFile(g.inifile, lines.join(QStringLiteral("\r\n")).toUtf8());
     shell::readIniFile(g, messages, {});
@@ -316,7 +316,7 @@ namespace {
 // backed up or restored instead, and touches nothing.
 TEST_F(ArchiveScreens, OnAServerDataSetTheScreensSayHowAndDoNothing) {
     const QString entry = QStringLiteral("postgresql://db.firm.example/acme");
-    g.datalocation = entry;
+    dataset.select(entry);
     const QStringList before = QDir(backups).entryList(QDir::Files);
     messages.expect(QStringLiteral("This data set is kept on a server: it is backed up there, or "
                                    "copied into a folder with\r\nquillon-admin copy \"%1\" FOLDER")

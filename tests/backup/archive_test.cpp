@@ -15,6 +15,7 @@
 #include "tests/support/child.h"
 #include "tests/support/dataset.h"
 #include "platform/os/workfolder.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -68,7 +69,7 @@ protected:
         QDir().mkpath(tmp.filePath(name));
         return tmp.filePath(name) + QLatin1Char('/');
     }
-    store::Database db() const { return store::openDataSet(data); }
+    store::Database db() const { return testsupport::openDataSet(data); }
     store::ArchiveJob job() {
         store::ArchiveJob j;
         j.dataFolder = data;
@@ -123,7 +124,7 @@ TEST_F(ArchiveTest, ARoundTripGivesTheDataSetAsItWas) {
               QStringLiteral("SAT,SUN,"));
     EXPECT_TRUE(store::integrityProblems(db()).isEmpty());
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
-    EXPECT_FALSE(store::markerPresent(data));
+    EXPECT_FALSE(testsupport::markerPresent(data));
 }
 
 TEST_F(ArchiveTest, ArchiveNameDropsTheNumbersTrailingBlanksAndKeepsItsCase) {
@@ -382,7 +383,7 @@ TEST_F(ArchiveTest, ABackUpTakenWhileAnotherWorkstationWritesIsSoundAndComplete)
 
     const QString out = folder(QStringLiteral("out"));
     ASSERT_EQ(backuptest::parcel({"-e", "-p", archive(), out}), 0);
-    const store::Database copy = store::openDataSet(out);
+    const store::Database copy = testsupport::openDataSet(out);
     EXPECT_TRUE(store::integrityProblems(copy).isEmpty());
     const QList<QDate> kept = store::holidaysBetween(copy, kFirstDay, kFirstDay.addDays(days));
     EXPECT_GE(kept.size(), committed);
@@ -436,7 +437,7 @@ TEST_F(ArchiveTest, ARestoreKilledAtAnyMomentLeavesTheOldOrTheNewDataSet) {
             p.kill();
             ASSERT_TRUE(p.waitForFinished(kPatience));
         }
-        const store::Database after = store::openDataSet(data);
+        const store::Database after = testsupport::openDataSet(data);
         EXPECT_TRUE(store::integrityProblems(after).isEmpty()) << round;
         const qsizetype n =
             store::holidaysBetween(after, kFirstDay, kFirstDay.addDays(6000)).size();

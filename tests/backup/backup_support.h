@@ -10,6 +10,7 @@
 #include "store/engine/tables.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QApplication>
 #include <QTest>
@@ -28,11 +29,11 @@ protected:
     // Makes a new, empty data set in the folder `name` the current one.
     void useNewDataSet(const QString& name) {
         data = folder(name);
-        g.datalocation = data;
+        dataset.select(data);
         makeDataSet(data);
     }
 
-    store::Database db() const { return store::openDataSet(data); }
+    store::Database db() const { return testsupport::openDataSet(data); }
     void setDesc(const QString& code, const QString& text) {
         auto d = db();
         store::setDescByRef(d, QStringLiteral("0"), code, text);

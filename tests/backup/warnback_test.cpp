@@ -38,8 +38,10 @@ TEST(BackupWarningRule, SevenDaysIsFineEightWarnsNoDateWarnsNoFlagNeverWarns) {
 TEST(BackupWarningRule, AppliesToFoldersNotToServerDataSets) {
     const QString systemname = QStringLiteral("Quillon");
     auto applies = [&](const char* datalocation) {
-        QString text = QString::fromLatin1(datalocation);
-        return backup::backupWarningApplies(store::DataSetHandle(text, systemname));
+        QString global;
+        store::DataSetHandle handle(global, systemname);
+        handle.select(QString::fromLatin1(datalocation));
+        return backup::backupWarningApplies(handle);
     };
     for (const char* folder :
          {"/srv/quillon/HARROW/", "C:\\QLONDATA\\ACME\\", "relative/DATA", "/srv/service=odd/"})

@@ -9,6 +9,7 @@
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,7 +40,7 @@ class CalendarTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
         data = folder(QStringLiteral("ACME"));
-        g.datalocation = data;
+        dataset.select(data);
         store::Database db = store::Database::create(store::containerPath(data));
         for (const store::TableDef& def : store::dataSetTables()) {
             store::createTable(db, def, store::kCurrentVersion);
@@ -98,14 +99,14 @@ protected:
     }
     void rightClick(QWidget* w) { QTest::mouseClick(w, Qt::RightButton); }
     QStringList holidayRows() {
-        store::Database db = store::openDataSet(data);
+        store::Database db = testsupport::openDataSet(data);
         QStringList out;
         for (const store::Row& r : store::Table(db, store::dataSetTable("POPHOL")).rows())
             out << r.text("HDATE");
         return out;
     }
     void markHoliday(const QDate& day) {
-        store::Database db = store::openDataSet(data);
+        store::Database db = testsupport::openDataSet(data);
         store::setHoliday(db, day);
     }
 
@@ -187,7 +188,7 @@ TEST_F(CalendarTest, ColoursTellNonWorkingDaysHolidaysAndToday) {
 TEST_F(CalendarTest, RightClickMarksADayOffAndAgainClearsItIntoAFreeSlot) {
     markHoliday(d(2024, 12, 25));
     {
-        store::Database db = store::openDataSet(data);
+        store::Database db = testsupport::openDataSet(data);
         store::clearHoliday(db, d(2024, 12, 25)); // leaves a free slot
     }
     const QDate picked = open(d(2024, 3, 11), [&](CalendarScreen& s) {

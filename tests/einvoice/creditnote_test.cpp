@@ -10,6 +10,7 @@
 #include "store/engine/tables.h"
 #include "tests/einvoice/validator.h"
 #include "tests/support/admin.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ TEST(DemoCreditNotes, EveryCreditNoteIsValidInBothSyntaxes) {
         {QStringLiteral("demo"), data, QStringLiteral("--today"), QStringLiteral("2026-06-15")},
         home, 300000);
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
 
     // Most invoices are paid, some late, some in part; the latest are owed.
     {

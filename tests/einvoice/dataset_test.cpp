@@ -21,6 +21,7 @@
 #include "tests/einvoice/validator.h"
 #include "tests/support/admin.h"
 #include "tests/support/dataset.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -317,7 +318,7 @@ TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
                                          more,
                                      home);
     };
-    auto stored = [&](const QString& n) { return storedAmounts(openDataSet(data), n); };
+    auto stored = [&](const QString& n) { return storedAmounts(testsupport::openDataSet(data), n); };
     const QStringList net{QStringLiteral("--vat"), QStringLiteral("net")};
 
     auto r = einvoice(QStringLiteral("30"));
@@ -337,7 +338,7 @@ TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
 
     // Refused: the reverse charge needs the client's VAT identifier.
     {
-        Database again = openDataSet(data);
+        Database again = testsupport::openDataSet(data);
         auto c = clientDetails(again, QStringLiteral("ABLE"));
         c->country = QStringLiteral("IE");
         c->treatment = Treatment::ReverseCharge;
@@ -349,7 +350,7 @@ TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
         << r.errors().toStdString();
     EXPECT_FALSE(stored(QStringLiteral("30")));
     {
-        Database again = openDataSet(data);
+        Database again = testsupport::openDataSet(data);
         auto c = clientDetails(again, QStringLiteral("ABLE"));
         c->vatId = QStringLiteral("IE6388047V");
         c->town.clear();
@@ -362,7 +363,7 @@ TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
     EXPECT_FALSE(stored(QStringLiteral("31")));
     EXPECT_FALSE(QFile::exists(pdf));
     {
-        Database again = openDataSet(data);
+        Database again = testsupport::openDataSet(data);
         auto c = clientDetails(again, QStringLiteral("ABLE"));
         c->town = QStringLiteral("Dublin");
         saveClientDetails(again, *c);
@@ -394,7 +395,7 @@ TEST_F(InvoiceData, AdminNeedsVatForAnOlderInvoiceAndStoresNothingWhenRefused) {
 
     // A firm not registered for VAT charges none: nothing to ask.
     {
-        Database again = openDataSet(data);
+        Database again = testsupport::openDataSet(data);
         FirmDetails f = firmDetails(again);
         f.vatRegistered = false;
         f.vatId.clear();
@@ -437,13 +438,13 @@ TEST_F(InvoiceData, AdminCreditNoteOfAnOlderInvoiceNeedsVat) {
         QStringLiteral("the invoice 30 was raised before its VAT was recorded; give --vat")))
         << r.errors().toStdString();
     EXPECT_EQ(credit({QStringLiteral("--vat"), QStringLiteral("half")}).code, 2);
-    EXPECT_FALSE(storedAmounts(openDataSet(data), QStringLiteral("30")));
-    EXPECT_EQ(owedOn(openDataSet(data), QStringLiteral("30"))->credited.cents(), 0);
+    EXPECT_FALSE(storedAmounts(testsupport::openDataSet(data), QStringLiteral("30")));
+    EXPECT_EQ(owedOn(testsupport::openDataSet(data), QStringLiteral("30"))->credited.cents(), 0);
 
     r = credit({QStringLiteral("--vat"), QStringLiteral("gross")});
     EXPECT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_TRUE(r.out.join(u'\n').contains(QStringLiteral("1000.00 credited"))) << r.out.join(u'\n').toStdString();
-    const Database after = openDataSet(data);
+    const Database after = testsupport::openDataSet(data);
     const auto a = storedAmounts(after, QStringLiteral("30"));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->net.cents(), 83333);
@@ -563,7 +564,7 @@ TEST_F(InvoiceData, AdminWritesTheEInvoiceOrListsWhatIsMissing) {
                          "given, which Peppol BIS Billing 3 (UBL) needs one of: Client Details"}));
     EXPECT_FALSE(QFile::exists(out));
     {
-        Database again = openDataSet(data);
+        Database again = testsupport::openDataSet(data);
         FirmDetails f = firmDetails(again);
         f.electronicAddress = QStringLiteral("0088:5060012340001");
         saveFirmDetails(again, f);
@@ -585,7 +586,7 @@ TEST_F(InvoiceData, AdminWritesTheEInvoiceOrListsWhatIsMissing) {
     QFile::remove(out);
 
     {
-        Database again = openDataSet(data);
+        Database again = testsupport::openDataSet(data);
         auto c = clientDetails(again, QStringLiteral("ABLE"));
         c->country.clear();
         saveClientDetails(again, *c);
@@ -648,7 +649,7 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
                                           QStringLiteral("2026-06-15")},
                                          home, 300000);
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
     initLayouts();
     QFile shipped(QStringLiteral(":/reports/INVOICE.json"));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));

@@ -1,6 +1,7 @@
 // quillon-admin export and report run as programs; their files read back by
 // Python's csv module, openpyxl and pdftotext.
 #include "tests/export/support.h"
+#include "tests/support/folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -200,7 +201,7 @@ TEST_F(AdminExport, EveryListsWorkbookOpensWhateverItsTextsHold) {
                         S("d") + QChar(0x000B);
     const QString shown = QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFD");
     {
-        store::Database db = store::openDataSet(data);
+        store::Database db = testsupport::openDataSet(data);
         auto t = [&](const char* name) { return store::Table(db, store::dataSetTable(S(name))); };
         t("POPCLNT").append({{"CODE", S("BAD")}, {"DESC", bad}});
         t("POPEMP").append({{"CODE", S("BD")}, {"NAME", bad}});
@@ -457,7 +458,7 @@ TEST_F(AdminExport, DamagedTextsInEveryColumnReadTheSameInBothFormats) {
 // cut, and stderr names the row (one line, for a scheduled run's log).
 TEST_F(AdminExport, ALongCommentIsCutInTheWorkbookAndItsRowNamed) {
     {
-        store::Database db = store::openDataSet(data);
+        store::Database db = testsupport::openDataSet(data);
         const QByteArray longComment(40000, 'c');
         appendTime(
             db, QStringLiteral("POPWIP"),

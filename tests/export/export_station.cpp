@@ -5,12 +5,13 @@
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
 #include "tests/support/helper.h"
+#include "tests/support/folder.h"
 
 using namespace testsupport::helper;
 
 int main(int argc, char** argv) {
     return run(argc, argv, 1, [](const QStringList& args) {
-        store::Database db = store::openDataSet(args.at(1));
+        store::Database db = testsupport::openDataSet(args.at(1));
         say(QStringLiteral("ready"));
         waitForLine();
         db.immediate([&] {

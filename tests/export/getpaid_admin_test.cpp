@@ -3,6 +3,7 @@
 // (two lines) to ACME and 58 of 2.50 (one line) to =CMD, no VAT kept.
 #include "store/datasets/dataset.h"
 #include "tests/export/support.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 
@@ -257,7 +258,7 @@ TEST_F(AdminGetPaid, CreditAfterPaymentNeedsOverpayAndCheckProvesTheBalances) {
     EXPECT_FALSE(admin({S("check"), data}).out.contains("invoice 57")) << "the balances agree";
 
     {
-        store::Database db = store::openDataSet(data);
+        store::Database db = testsupport::openDataSet(data);
         store::Table invoices(db, store::dataSetTable(S("POPINV")));
         const auto r = invoices.seek(S("POPINV1"), {code10(57)});
         ASSERT_TRUE(r);

@@ -7,6 +7,7 @@
 #include "tests/export/support.h"
 #include "tests/support/fifo.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +33,7 @@ protected:
 
     void SetUp() override {
         fill(data);
-        db = store::openDataSet(data);
+        db = testsupport::openDataSet(data);
         for (int i = 0; i < kMore; ++i)
             appendTime(db, QStringLiteral("POPWIP"),
                        {100 + i, "ACME", "JB", "CONS", QDate(2024, 5, 1), 15, 4550, 1138, "more"});

@@ -4,6 +4,7 @@
 #include "store/domain/export.h"
 #include "tests/export/support.h"
 #include "tests/support/child.h"
+#include "tests/support/folder.h"
 
 #include <QFile>
 #include <QThread>
@@ -365,7 +366,7 @@ TEST(ExportRead, OneReadTransactionIsOnePictureWhileAnotherWorkstationWrites) {
     QTemporaryDir tmp;
     const QString data = tmp.filePath(QStringLiteral("DATA"));
     fill(data);
-    store::Database db = store::openDataSet(data);
+    store::Database db = testsupport::openDataSet(data);
     testsupport::Child station;
     ASSERT_TRUE(station.start(QStringLiteral(EXPORT_STATION), {data}));
     ASSERT_EQ(station.line(), QStringLiteral("ready"));

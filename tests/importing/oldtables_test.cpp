@@ -11,6 +11,7 @@
 #include "tests/support/admin.h"
 #include "tests/support/child.h"
 #include "tests/support/dataset.h"
+#include "tests/support/folder.h"
 
 #include <QDirIterator>
 #include <QRandomGenerator>
@@ -121,8 +122,8 @@ TEST_P(ImportTablesKinds, TheOldTablesImportBackToTheSameRows) {
     EXPECT_TRUE(r.out.contains("POPWIP: 2 records read, 1 deleted, 2 imported")) << r.out.join(QLatin1Char(10)).toStdString();
     EXPECT_TRUE(r.out.contains("POPCLNT: 3 records read, 1 deleted, 3 imported"));
     EXPECT_EQ(r.out.last(), QStringLiteral("Import Completed: 18 records at structure version %1 (the old tables' %1), checked").arg(store::kCurrentVersion));
-    const store::Database a = store::openDataSet(tmp.filePath("orig"));
-    const store::Database b = store::openDataSet(dest);
+    const store::Database a = testsupport::openDataSet(tmp.filePath("orig"));
+    const store::Database b = testsupport::openDataSet(dest);
     EXPECT_EQ(store::firstDifference(a, b), QString());
     EXPECT_EQ(testsupport::fileDigests(old), before) << "the old folder is only read";
     EXPECT_EQ(admin({"check", dest}, home).out, QStringList{"ok"});
@@ -144,7 +145,7 @@ TEST_F(ImportTables, AFieldMoreOrLessIsLeftOutOrLeftEmpty) {
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_TRUE(r.out.contains("POPACT.DBF: the field OWNER is not one of this program's and was left out"))
         << r.out.join(QLatin1Char(10)).toStdString();
-    const store::Database db = store::openDataSet(dest);
+    const store::Database db = testsupport::openDataSet(dest);
     const auto act = db.selectOne("SELECT CODE, DESC, CHARGEABLE FROM POPACT");
     ASSERT_TRUE(act);
     EXPECT_EQ(act->text("CODE").trimmed(), "ADV");
@@ -169,8 +170,8 @@ TEST_F(ImportTables, OlderStructuresAreUpgradedAfterTheImport) {
         const auto r = admin({"import-tables", t.filePath("old"), t.filePath("new")}, home);
         ASSERT_EQ(r.code, 0) << r.errors().toStdString();
         EXPECT_TRUE(r.out.last().contains(QStringLiteral("at structure version %1 (the old tables' 1.00)").arg(store::kCurrentVersion))) << r.out.last().toStdString();
-        store::Database got = store::openDataSet(t.filePath("new"));
-        EXPECT_EQ(store::versionRow(got), store::kCurrentVersion);
+        store::Database got = testsupport::openDataSet(t.filePath("new"));
+        EXPECT_EQ(testsupport::versionRow(got), store::kCurrentVersion);
         EXPECT_EQ(got.scalar("SELECT count(*) FROM POPCLNT WHERE STOPPED = 0").toInt(), 3);
         EXPECT_TRUE(store::checkDataSet(got).isEmpty());
     }
@@ -193,8 +194,8 @@ TEST_F(ImportTables, APostcodeIsAsWideAsTheOldStructureHasIt) {
         ASSERT_TRUE(writeTables(importtest::specOf(db, t.filePath("old"), "fp")));
         const auto r = admin({"import-tables", t.filePath("old"), t.filePath("new")}, home);
         ASSERT_EQ(r.code, 0) << r.errors().toStdString();
-        store::Database got = store::openDataSet(t.filePath("new"));
-        EXPECT_EQ(store::versionRow(got), store::kCurrentVersion);
+        store::Database got = testsupport::openDataSet(t.filePath("new"));
+        EXPECT_EQ(testsupport::versionRow(got), store::kCurrentVersion);
         EXPECT_EQ(store::checkDataSet(got), QStringList{});
         const auto acme =
             store::Table(got, store::dataSetTable("POPCLNT")).seek("POPCLNT", {"ACME"});
@@ -260,7 +261,7 @@ TEST_F(ImportTables, OfEightImportsAtOnceExactlyOneWins) {
         }
         EXPECT_EQ(won, 1);
         EXPECT_EQ(admin({"check", dest}, home).out, QStringList{"ok"});
-        EXPECT_EQ(store::firstDifference(store::openDataSet(tmp.filePath("orig")), store::openDataSet(dest)),
+        EXPECT_EQ(store::firstDifference(testsupport::openDataSet(tmp.filePath("orig")), testsupport::openDataSet(dest)),
                   QString());
         EXPECT_FALSE(QFileInfo::exists(store::containerPath(dest) + ".import"));
         QDir(dest).removeRecursively();
@@ -406,7 +407,7 @@ TEST_F(ImportTables, RecordsPastTheCountComeInOnlyWhenAsked) {
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_TRUE(r.out.contains("POPCLNT.DBF: the header counts 1 records; the 2 after them were read as well"))
         << r.out.join(QLatin1Char(10)).toStdString();
-    EXPECT_EQ(store::firstDifference(store::openDataSet(tmp.filePath("orig")), store::openDataSet(dest)),
+    EXPECT_EQ(store::firstDifference(testsupport::openDataSet(tmp.filePath("orig")), testsupport::openDataSet(dest)),
               QString());
 }
 
@@ -427,7 +428,7 @@ TEST_F(ImportTables, APictureKeptInATextMemoComesInAsThePicture) {
     dbf.close();
     const auto r = admin({"import-tables", old, dest}, home);
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
-    EXPECT_EQ(store::firstDifference(store::openDataSet(tmp.filePath("orig")), store::openDataSet(dest)), QString());
+    EXPECT_EQ(store::firstDifference(testsupport::openDataSet(tmp.filePath("orig")), testsupport::openDataSet(dest)), QString());
 }
 
 // A row's value in a tables' description, changed; or a row added.
@@ -467,7 +468,7 @@ TEST_F(ImportTables, NumberCodesComeInRightAligned) {
     ASSERT_TRUE(writeTables(spec));
     const auto r = admin({"import-tables", old, dest}, home);
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
-    store::Database got = store::openDataSet(dest);
+    store::Database got = testsupport::openDataSet(dest);
     EXPECT_EQ(store::firstDifference(db, got), QString());
     EXPECT_EQ(store::nextTimeEntryCode(got), "         4");
 
@@ -671,7 +672,7 @@ TEST_F(ImportTables, AnImportKilledAtRandomLeavesNoDataSet) {
     }
     const auto r = admin({"import-tables", old, dest}, home);
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
-    EXPECT_EQ(store::firstDifference(db, store::openDataSet(dest)), QString());
+    EXPECT_EQ(store::firstDifference(db, testsupport::openDataSet(dest)), QString());
     EXPECT_FALSE(QFileInfo::exists(store::containerPath(dest) + ".import")) << "the leftover was replaced";
 }
 
@@ -723,7 +724,7 @@ TEST_F(ImportTables, TheOldListAndDefaultsComeAlong) {
     // A data set created now starts with the old defaults.
     const auto made = admin({"create", tmp.filePath("fresh")}, home);
     ASSERT_EQ(made.code, 0) << made.errors().toStdString();
-    store::Database fresh = store::openDataSet(tmp.filePath("fresh"));
+    store::Database fresh = testsupport::openDataSet(tmp.filePath("fresh"));
     EXPECT_EQ(fresh.scalar("SELECT DESC FROM POPACT").toString().trimmed(), "Advice");
     EXPECT_EQ(fresh.scalar("SELECT HDATE FROM POPHOL").toString(), "2025-12-25");
 }

@@ -8,6 +8,7 @@
 #include "tests/importing/support.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +31,7 @@ class ImportScreens : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
         app::registerScreens(screens, ctx);
-        g.datalocation = folder("ACME");
+        dataset.select(folder("ACME"));
         testsupport::makeDataSet(g.datalocation);
     }
     // Presses a button of OTHUTILS; `inside` runs while it is open.
@@ -78,7 +79,7 @@ TEST_F(ImportScreens, ImportOldTablesMakesTheDataSetAndTellsItsSummary) {
     onOthUtils("ImportTables");
     EXPECT_EQ(choosers.asked, (QStringList{"Folder of the Old Tables", "Folder for the New Data Set"}));
     ASSERT_TRUE(store::hasContainer(dest));
-    const auto zoe = store::findClient(store::openDataSet(dest), "ZOE");
+    const auto zoe = store::findClient(testsupport::openDataSet(dest), "ZOE");
     ASSERT_TRUE(zoe);
     EXPECT_EQ(zoe->name.trimmed(), QStringLiteral("Zoë Façade"));
 }
@@ -128,7 +129,7 @@ TEST_F(ImportScreens, ImportOldTablesAsksForTheCodePageOfUnmarkedTables) {
                     seams::Button::Yes);
     messages.expectContaining("Import Completed");
     onOthUtils("ImportTables");
-    EXPECT_EQ(store::findClient(store::openDataSet(path("NEW")), "ZOE")->name.trimmed(),
+    EXPECT_EQ(store::findClient(testsupport::openDataSet(path("NEW")), "ZOE")->name.trimmed(),
               QStringLiteral("Zoë Façade"));
 }
 
@@ -157,12 +158,12 @@ TEST_F(ImportScreens, ImportFromSpreadsheetAddsTheRowsOfTheChosenList) {
         EXPECT_EQ(control<QLineEdit>(s, "File")->text(), file);
         control<QCheckBox>(s, "DryRun")->setChecked(true);
         QTest::mouseClick(control<QPushButton>(s, "Import"), Qt::LeftButton);
-        EXPECT_FALSE(store::findEmployee(store::openDataSet(g.datalocation), "JS"));
+        EXPECT_FALSE(store::findEmployee(testsupport::openDataSet(g.datalocation), "JS"));
         control<QCheckBox>(s, "DryRun")->setChecked(false);
         QTest::mouseClick(control<QPushButton>(s, "Import"), Qt::LeftButton);
     });
     onOthUtils("ImportSheet");
-    const auto js = store::findEmployee(store::openDataSet(g.datalocation), "JS");
+    const auto js = store::findEmployee(testsupport::openDataSet(g.datalocation), "JS");
     ASSERT_TRUE(js);
     EXPECT_EQ(js->rate, shell::Money::fromCents(12550));
 }
@@ -183,7 +184,7 @@ TEST_F(ImportScreens, ImportFromSpreadsheetListsTheRefusedRowsAndStaysOpen) {
         s.reject();
     });
     onOthUtils("ImportSheet");
-    EXPECT_FALSE(store::firstClient(store::openDataSet(g.datalocation)));
+    EXPECT_FALSE(store::firstClient(testsupport::openDataSet(g.datalocation)));
 }
 
 // A sheet in Windows-1252 with a column the list has no field for: the
@@ -206,7 +207,7 @@ TEST_F(ImportScreens, ImportFromSpreadsheetAsksAboutUnknownColumnsAndTakesTheEnc
         QTest::mouseClick(control<QPushButton>(s, "Import"), Qt::LeftButton);
     });
     onOthUtils("ImportSheet");
-    EXPECT_EQ(store::findClient(store::openDataSet(g.datalocation), "ZOE")->name.trimmed(),
+    EXPECT_EQ(store::findClient(testsupport::openDataSet(g.datalocation), "ZOE")->name.trimmed(),
               QStringLiteral("Zoë Façade"));
 }
 

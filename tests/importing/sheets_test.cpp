@@ -8,6 +8,7 @@
 #include "store/engine/tables.h"
 #include "store/domain/timerec.h"
 #include "tests/support/admin.h"
+#include "tests/support/folder.h"
 
 #include <QFile>
 #include <QProcess>
@@ -62,7 +63,7 @@ protected:
 // A small firm: a stopped client, texts a spreadsheet would take for
 // formulas, accented names, a comment of two lines with quotes.
 void fill(const QString& dir) {
-    store::Database db = store::openDataSet(dir);
+    store::Database db = testsupport::openDataSet(dir);
     store::addClient(db, "ACME", "Acme & Söhne");
     store::addClient(db, "MINUS", "-5 Ways \"Ltd\", Inc");
     const auto stopped = store::addClient(db, "OLD", "Old; Client");
@@ -110,7 +111,7 @@ TEST_F(ImportSheets, EveryExportImportsBackUnchanged) {
             ASSERT_EQ(r.code, 0) << r.errors().toStdString();
             EXPECT_EQ(exported(to, list), exported(from, list)) << list.toStdString();
         }
-        store::Database db = store::openDataSet(to);
+        store::Database db = testsupport::openDataSet(to);
         const auto acme = store::clientDetails(db, "ACME");
         ASSERT_TRUE(acme);
         EXPECT_EQ(acme->contact, "=Ann Kay");
@@ -138,7 +139,7 @@ TEST_F(ImportSheets, ReadsTheUsualDialectsAndSynonyms) {
                                             "03/04/2024;AB;ACME;ADV;2;plain")});
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_EQ(r.out, QStringList{"wip: 3 rows added"});
-    store::Database db = store::openDataSet(dir);
+    store::Database db = testsupport::openDataSet(dir);
     const QList<store::TimeEntry> e = store::wipEntries(db, store::WipOrder::Code);
     ASSERT_EQ(e.size(), 6);
     EXPECT_EQ(e.at(3).code, "         4"); // the next code
@@ -169,7 +170,7 @@ TEST_F(ImportSheets, WorkInProgressKeepsItsRatesAndCharges) {
     const QString from = create("from");
     fill(from);
     {
-        store::Database db = store::openDataSet(from);
+        store::Database db = testsupport::openDataSet(from);
         store::saveTimeEntry(db, {QDate(2024, 6, 3), "OLD", "JS", "ADV", 60, "for a stopped client"});
         db.exec("UPDATE POPEMP SET CHGRATE = 200 WHERE CODE = 'JS      '"); // a rise since
     }
@@ -212,7 +213,7 @@ TEST_F(ImportSheets, ALongSheetKeepsEachRowsRateAndTheCodesInTurn) {
                    .toUtf8();
     const auto r = admin({"import", dir, "wip", "--from", write("long.csv", csv)});
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
-    store::Database db = store::openDataSet(dir);
+    store::Database db = testsupport::openDataSet(dir);
     qint64 last = 3; // the three entries fill() saves
     int n = 0;
     for (const store::Row& row : db.select("SELECT CODE, CHGRATE, CHGTOTAL, COMMENTS FROM POPWIP "
@@ -282,7 +283,7 @@ TEST_F(ImportSheets, ARefusedRowAddsNothingAndEveryRefusalIsListed) {
                          "quillon-admin: e.csv: row 7: the name \"" + QString(31, 'n') +
                              "\" is longer than 30 characters",
                          "quillon-admin: e.csv: 5 of 6 rows refused; nothing was added"}));
-    EXPECT_FALSE(store::findEmployee(store::openDataSet(dir), "NEW"));
+    EXPECT_FALSE(store::findEmployee(testsupport::openDataSet(dir), "NEW"));
 }
 
 // Files that are no list of the kind: a refusal naming the file, nothing added.
@@ -317,7 +318,7 @@ TEST_F(ImportSheets, FilesThatAreNoListAreRefused) {
         ASSERT_EQ(r.err.size(), 1);
         EXPECT_TRUE(r.err.first().startsWith("quillon-admin: " + c.message)) << r.errors().toStdString();
     }
-    EXPECT_FALSE(store::firstClient(store::openDataSet(dir)));
+    EXPECT_FALSE(store::firstClient(testsupport::openDataSet(dir)));
 }
 
 // A firm's client list holds more than code and name: every detail Client
@@ -332,7 +333,7 @@ TEST_F(ImportSheets, ClientAndEmployeeDetailsComeInChecked) {
                                          "ann@kestrel.example,,PO 17,30,Zero rate,\n"
                                          "HAUS,Haus GmbH,,,,,,DE,,DE123456789,,,Reverse charge,\n")});
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
-    store::Database db = store::openDataSet(dir);
+    store::Database db = testsupport::openDataSet(dir);
     const auto k = store::clientDetails(db, "KEST");
     ASSERT_TRUE(k);
     EXPECT_EQ(k->contact, "Ann Kay");
@@ -420,7 +421,7 @@ TEST_F(ImportSheets, UnknownColumnsNeedIgnoreAndOtherEncodingsTheirName) {
     const auto r = admin({"import", dir, "clients", "--from", file, "--ignore", "shoe size", "--ignore", "Colour",
                           "--encoding", "1252"});
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
-    EXPECT_EQ(store::findClient(store::openDataSet(dir), "ZOE")->name.trimmed(), QStringLiteral("Zoë Façade €"));
+    EXPECT_EQ(store::findClient(testsupport::openDataSet(dir), "ZOE")->name.trimmed(), QStringLiteral("Zoë Façade €"));
     EXPECT_EQ(admin({"import", dir, "clients", "--from", file, "--encoding", "ebcdic"}).code, 2);
 }
 
@@ -434,7 +435,7 @@ TEST_F(ImportSheets, ControlCharactersInCodesAndNamesAreRefused) {
                                   "quillon-admin: c.csv: row 3: the name holds the control character U+0000",
                                   "quillon-admin: c.csv: row 4: the name holds the control character U+0009",
                                   "quillon-admin: c.csv: 3 of 4 rows refused; nothing was added"}));
-    EXPECT_FALSE(store::firstClient(store::openDataSet(dir)));
+    EXPECT_FALSE(store::firstClient(testsupport::openDataSet(dir)));
 }
 
 } // namespace
@@ -497,7 +498,7 @@ TEST_F(ImportSheets, ReadsAWorkbookWithSharedTextsDatesAndDurations) {
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const auto r = admin({"import", dir, "wip", "--from", file});
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
-    const QList<store::TimeEntry> e = store::wipEntries(store::openDataSet(dir), store::WipOrder::Code);
+    const QList<store::TimeEntry> e = store::wipEntries(testsupport::openDataSet(dir), store::WipOrder::Code);
     ASSERT_EQ(e.size(), 6);
     EXPECT_EQ(e.at(3).date, QDate(2024, 5, 6));
     EXPECT_EQ(e.at(3).minutes, 105);

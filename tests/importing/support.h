@@ -8,6 +8,7 @@
 #include "store/engine/tables.h"
 #include "store/maintenance/upgrade.h"
 #include "shell/core/money.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,7 +102,7 @@ inline QJsonValue jsonValue(const store::FieldDef& f, const QVariant& v) {
 inline QJsonObject specOf(const store::Database& db, const QString& folder, const QString& kind,
                           const QString& codepage = QStringLiteral("cp1252")) {
     QJsonArray tables;
-    const QString version = store::versionRow(db).value_or(store::kFirstVersion);
+    const QString version = testsupport::versionRow(db).value_or(store::kFirstVersion);
     for (const store::TableDef& def : store::dataSetTables()) {
         if (!store::belongsTo(def.since, version)) // the older program had only the first nine
             continue;

@@ -11,6 +11,7 @@
 #include "store/engine/tables.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,7 +32,7 @@ class InvoicingTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
         data = folder(S("ACME"));
-        g.datalocation = data;
+        dataset.select(data);
         g.project = S("ACME01").leftJustified(10);
         testsupport::makeDataSet(data);
         clock.set(QDate(2024, 3, 11));
@@ -41,7 +42,7 @@ protected:
             .append({{S("PROJECTNO"), g.project}, {S("PROJTITLE"), S("Acme Accountants")}});
     }
 
-    store::Database db() const { return store::openDataSet(data); }
+    store::Database db() const { return testsupport::openDataSet(data); }
 
     void client(const char* code, const char* name, const char* address = "") {
         store::Database d = db();

@@ -6,12 +6,13 @@
 #include "store/datasets/dataset.h"
 #include "store/domain/project.h"
 #include "tests/support/helper.h"
+#include "tests/support/folder.h"
 
 using testsupport::helper::say;
 
 int main(int argc, char** argv) {
     return testsupport::helper::run(argc, argv, 3, [](const QStringList& args) {
-        store::Database db = store::openDataSet(args.at(1));
+        store::Database db = testsupport::openDataSet(args.at(1));
         say(QStringLiteral("ready"));
         testsupport::helper::waitForLine();
         const auto outcome = store::createProject(db, args.at(2), args.at(3), QString(), true);

@@ -12,6 +12,7 @@
 #include "store/engine/tables.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,13 +25,13 @@ class ReferenceTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
         data = folder(QStringLiteral("ACME"));
-        g.datalocation = data;
+        dataset.select(data);
         testsupport::makeDataSet(data);
         reference::registerReferenceScreens(screens, ctx);
     }
     void TearDown() override { EXPECT_ALL_ANSWERED(*this); }
 
-    store::Database db() const { return store::openDataSet(data); }
+    store::Database db() const { return testsupport::openDataSet(data); }
     qint64 append(const char* table, const store::Values& v) {
         store::Database d = db();
         return store::Table(d, store::dataSetTable(QString::fromLatin1(table))).append(v);

@@ -7,6 +7,7 @@
 #include "tests/registry/registry_support.h"
 #include "tests/support/child.h"
 #include "tests/support/dataset.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 
@@ -26,7 +27,7 @@ protected:
         store::Database db = testsupport::makeDataSet(data);
         store::Table(db, store::dataSetTable(QStringLiteral("POPPJ")))
             .append({{QStringLiteral("PROJECTNO"), number}});
-        g.datalocation = data;
+        dataset.select(data);
         g.project = number.leftJustified(10, u' ');
         seed({{relative, data}, {relative + QStringLiteral(" INSIDE"), data + "SUB/"}});
     }
@@ -42,7 +43,7 @@ protected:
         screens.open<registry::screen::ChanProj>();
     }
     QString numberIn(const QString& folder) {
-        const store::Database db = store::openDataSet(folder);
+        const store::Database db = testsupport::openDataSet(folder);
         return db.scalar(QStringLiteral("SELECT PROJECTNO FROM POPPJ")).toString().trimmed();
     }
     QStringList listedPaths() {

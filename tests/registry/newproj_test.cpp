@@ -116,7 +116,7 @@ TEST_F(NewProjTest, RefusalsKeepTheScreenOpenAndWriteNothing) {
         }
         click(n, "Quit");
     });
-    g.datalocation = QStringLiteral("MULTIPLE");
+    dataset.select(QStringLiteral("MULTIPLE"));
     screens.open(QStringLiteral("NEWPROJ"));
     EXPECT_EQ(g.option, 0);
     EXPECT_TRUE(g.datalocation.isEmpty());

@@ -33,7 +33,7 @@ TEST_F(PickDataTest, FirstStartMakesFolderAndEmptyListWithNothingToSelect) {
         EXPECT_TRUE(s.isVisible());
         quitPicker(s);
     });
-    g.datalocation = QStringLiteral("MULTIPLE");
+    dataset.select(QStringLiteral("MULTIPLE"));
     screens.open(QStringLiteral("PICKDATA"));
     EXPECT_TRUE(g.datalocation.isEmpty());
     EXPECT_TRUE(QFile::exists(g.doclocation + QStringLiteral("QlonFiles.DBC")));
@@ -234,7 +234,7 @@ TEST_F(PickDataTest, EscWhileEditingAsksBeforeLeavingAndNoKeepsTheEdit) {
         messages.expect(QStringLiteral("Exit Quillon"), Button::Yes);
         QTest::keyClick(get<QWidget>(s, "Desc"), Qt::Key_Escape);
     });
-    g.datalocation = QStringLiteral("MULTIPLE");
+    dataset.select(QStringLiteral("MULTIPLE"));
     EXPECT_FALSE(screens.open<registry::screen::PickData>());
     EXPECT_TRUE(g.datalocation.isEmpty());
     EXPECT_EQ(descriptions(), QStringList{"ACME"}) << "nothing saved";

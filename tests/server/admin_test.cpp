@@ -4,6 +4,7 @@
 #include "store/engine/tables.h"
 #include "store/maintenance/upgrade.h"
 #include "tests/server/ops_support.h"
+#include "tests/support/folder.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -34,7 +35,7 @@ TEST_F(ServerAdminTest, CreatePackAndCheckWorkInPlaceOnTheServer) {
 
     qint64 kept = 0, recent = 0;
     {
-        Database db = openDataSet(entry);
+        Database db = testsupport::openDataSet(entry);
         Table emp(db, dataSetTable(QStringLiteral("POPEMP")));
         emp.markDeleted(emp.append({{QStringLiteral("CODE"), QStringLiteral("BOB")}}));
         kept = emp.append({{QStringLiteral("CODE"), QStringLiteral("ANN")}});
@@ -50,7 +51,7 @@ TEST_F(ServerAdminTest, CreatePackAndCheckWorkInPlaceOnTheServer) {
     EXPECT_TRUE(packed.out.contains(QStringLiteral("POPINV: Deleting...")));
     EXPECT_TRUE(packed.err.isEmpty()) << qPrintable(packed.errors());
     {
-        Database db = openDataSet(entry);
+        Database db = testsupport::openDataSet(entry);
         Table emp(db, dataSetTable(QStringLiteral("POPEMP")));
         // The marked row is gone for good; the other keeps its record number.
         EXPECT_FALSE(emp.lastIncludingDeleted(QStringLiteral("POPEMP"))
@@ -89,9 +90,9 @@ TEST_F(ServerAdminTest, UpgradeRaisesAnOlderServerDataSet) {
                                   "Updating structure to: 1.03", "Updating structure to: 1.04",
                                   "Updating structure to: 1.05",
                                   "Update Completed"}));
-    const Database db = openDataSet(entry);
+    const Database db = testsupport::openDataSet(entry);
     EXPECT_EQ(checkDataSet(db), QStringList());
-    EXPECT_EQ(versionRow(db), kCurrentVersion);
+    EXPECT_EQ(testsupport::versionRow(db), kCurrentVersion);
 }
 
 TEST_F(ServerAdminTest, RefusalsSayWhyInOneLine) {

@@ -6,6 +6,7 @@
 #include "store/engine/tables.h"
 #include "store/maintenance/upgrade.h"
 #include "tests/server/ops_support.h"
+#include "tests/support/folder.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -28,7 +29,7 @@ protected:
             return;
         const Admin r = admin({QStringLiteral("create"), source});
         ASSERT_EQ(r.code, 0) << qPrintable(r.errors());
-        Database db = openDataSet(source);
+        Database db = testsupport::openDataSet(source);
         fill(db);
     }
 
@@ -73,8 +74,8 @@ protected:
     }
 
     static QString differenceBetween(const QString& a, const QString& b) {
-        const Database x = openDataSet(a);
-        const Database y = openDataSet(b);
+        const Database x = testsupport::openDataSet(a);
+        const Database y = testsupport::openDataSet(b);
         return firstDifference(x, y);
     }
 };
@@ -90,7 +91,7 @@ TEST_F(CopyTest, FolderToServerToFolderKeepsEveryRowAndRecordNumber) {
     // A gap in the server's record numbers (a change rolled back) is kept too.
     qint64 gap = 0;
     {
-        Database db = openDataSet(onServer);
+        Database db = testsupport::openDataSet(onServer);
         Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
         try {
             db.immediate([&] {
@@ -108,12 +109,12 @@ TEST_F(CopyTest, FolderToServerToFolderKeepsEveryRowAndRecordNumber) {
     ASSERT_EQ(down.code, 0) << qPrintable(down.errors());
     EXPECT_EQ(differenceBetween(onServer, back), QString());
     {
-        const Database db = openDataSet(back);
+        const Database db = testsupport::openDataSet(back);
         EXPECT_FALSE(
             Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPWIP"))).get(gap));
         EXPECT_TRUE(
             Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPWIP"))).isDeleted(2));
-        EXPECT_EQ(versionRow(db), kCurrentVersion);
+        EXPECT_EQ(testsupport::versionRow(db), kCurrentVersion);
     }
     // The copy is a data set like any other: check finds in it what it finds in
     // the original, whose made-up rows put payments and credit notes on no
@@ -127,7 +128,7 @@ TEST_F(CopyTest, FolderToServerToFolderKeepsEveryRowAndRecordNumber) {
     ASSERT_EQ(admin({QStringLiteral("copy"), onServer, second}).code, 0);
     EXPECT_EQ(differenceBetween(onServer, second), QString());
     for (const QString& entry : {second, back}) {
-        Database db = openDataSet(entry);
+        Database db = testsupport::openDataSet(entry);
         EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPWIP"))).append(), 6)
             << qPrintable(entry);
     }
@@ -183,7 +184,7 @@ TEST_F(CopyTest, AnUnfinishedCopyIsNoDataSetUntilItIsChecked) {
         bool refusedMeanwhile = false;
         progress.beforeCheck = [&](Database&) {
             try {
-                openDataSet(to);
+                testsupport::openDataSet(to);
             } catch (const Error&) {
                 refusedMeanwhile = true;
             }
@@ -229,7 +230,7 @@ TEST_F(CopyTest, TheCheckFindsADifferenceAndTheCopyIsRemoved) {
                                              DataSetLocation::resolve(to), progress);
             EXPECT_EQ(r.outcome, CopyOutcome::CheckFailed) << c.what << " " << qPrintable(to);
             EXPECT_TRUE(r.why.contains(QLatin1String(c.found))) << qPrintable(r.why);
-            EXPECT_THROW(openDataSet(to), Error) << c.what << " " << qPrintable(to);
+            EXPECT_THROW(testsupport::openDataSet(to), Error) << c.what << " " << qPrintable(to);
             if (!toServer) {
                 EXPECT_EQ(QDir(to).entryList({QStringLiteral("Quillon.DBC*")}), QStringList());
             }
@@ -248,7 +249,7 @@ namespace {
 TEST_F(CopyTest, ATextWithALeadingByteOrderMarkMovesAndOneWithNulIsRefusedByRow) {
     qint64 marked = 0;
     {
-        Database db = openDataSet(source);
+        Database db = testsupport::openDataSet(source);
         marked = Table(db, dataSetTable(QStringLiteral("POPCLNT")))
                      .append({{QStringLiteral("CODE"), QStringLiteral("BOM")},
                               {QStringLiteral("DESC"), QStringLiteral("\uFEFFMarked name")}});
@@ -259,7 +260,7 @@ TEST_F(CopyTest, ATextWithALeadingByteOrderMarkMovesAndOneWithNulIsRefusedByRow)
     const Admin returned = admin({QStringLiteral("copy"), to, back});
     ASSERT_EQ(returned.code, 0) << qPrintable(returned.errors());
     {
-        const Database db = openDataSet(back);
+        const Database db = testsupport::openDataSet(back);
         const auto row =
             Table(const_cast<Database&>(db), dataSetTable(QStringLiteral("POPCLNT"))).get(marked);
         ASSERT_TRUE(row);
@@ -268,7 +269,7 @@ TEST_F(CopyTest, ATextWithALeadingByteOrderMarkMovesAndOneWithNulIsRefusedByRow)
 
     qint64 nul = 0;
     {
-        Database db = openDataSet(source);
+        Database db = testsupport::openDataSet(source);
         nul = Table(db, dataSetTable(QStringLiteral("POPCLNT")))
                   .append({{QStringLiteral("CODE"), QStringLiteral("NUL")},
                            {QStringLiteral("DESC"),

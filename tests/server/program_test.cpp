@@ -10,6 +10,7 @@
 #include "store/maintenance/upgrade.h"
 #include "tests/server/ops_support.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -62,7 +63,7 @@ TEST_F(LoopOnServer, EachUnusableServerIsExplainedAndTheListComesBack) {
     store::server::createDatabase(opstest::testServer(), store::server::parse(firm).database);
     store::Database::createServer(store::server::parse(firm));
     ASSERT_EQ(store::makeTables({firm, g.whereami, clock.today()}, {}), store::MakeOutcome::Done);
-    ASSERT_EQ(store::upgradeDataSet(firm, {}), store::UpgradeOutcome::Done);
+    ASSERT_EQ(testsupport::upgradeDataSet(firm, {}), store::UpgradeOutcome::Done);
     const QString empty = databases.entry(QStringLiteral("empty"));
     store::server::createDatabase(opstest::testServer(), store::server::parse(empty).database);
     const QString down =

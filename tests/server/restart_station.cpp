@@ -8,6 +8,7 @@
 #include "store/datasets/dataset.h"
 #include "store/domain/timerec.h"
 #include "tests/support/helper.h"
+#include "tests/support/folder.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
         const QString entry = args.at(1);
         const int after = args.at(2).toInt();
         store::Database::setWaitLimit(5000);
-        std::optional<store::Database> db = store::openDataSet(entry);
+        std::optional<store::Database> db = testsupport::openDataSet(entry);
         say(QStringLiteral("ready"));
         int batch = 0;
         QElapsedTimer running;
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
             if (running.elapsed() > 120000)
                 return 4;
             try {
-                db = store::openDataSet(entry);
+                db = testsupport::openDataSet(entry);
                 break;
             } catch (const seams::Failure&) {
                 QThread::msleep(100);

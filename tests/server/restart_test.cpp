@@ -9,6 +9,7 @@
 #include "store/maintenance/upgrade.h"
 #include "tests/server/ops_support.h"
 #include "tests/support/child.h"
+#include "tests/support/folder.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -43,7 +44,7 @@ protected:
         store::Database::createServer(store::server::parse(entry));
         ASSERT_EQ(store::makeTables({entry, tmp.path(), QDate(2024, 3, 11)}, {}),
                   store::MakeOutcome::Done);
-        ASSERT_EQ(store::upgradeDataSet(entry, {}), store::UpgradeOutcome::Done);
+        ASSERT_EQ(testsupport::upgradeDataSet(entry, {}), store::UpgradeOutcome::Done);
     }
     void TearDown() override {
         if (!entry.isEmpty())
@@ -84,7 +85,7 @@ TEST_F(ServerRestart, TheWorkstationIsToldLosesNoHalfSaveAndWorksAgain) {
 
     // Every batch is whole: five entries or none, and the codes run on
     // without a gap or a repeat.
-    store::Database db = store::openDataSet(entry);
+    store::Database db = testsupport::openDataSet(entry);
     QMap<QString, int> lines;
     QList<qint64> codes;
     for (const store::Row& r :

@@ -67,10 +67,10 @@ TEST_F(IniFile, ReadsThirteenLinesAndWritesThemBack) {
     // Inside the data-set loop, after a pick: line 1 never holds the folder.
     g.multidata = true;
     g.datalocation = QStringLiteral("/data/set1/");
-    EXPECT_TRUE(shell::updateIniFile(g));
+    EXPECT_TRUE(shell::updateIniFile(g, g.datalocation));
     EXPECT_EQ(readIni(), sample);
     g.multidata = false;
-    EXPECT_TRUE(shell::updateIniFile(g));
+    EXPECT_TRUE(shell::updateIniFile(g, g.datalocation));
     EXPECT_TRUE(readIni().startsWith("/data/set1/\r\n/media/backup/\r\n"));
 }
 
@@ -86,7 +86,7 @@ TEST_F(IniFile, ShortFileLeavesTheRestEmptyAndIsWrittenWhole) {
     EXPECT_EQ(g.smtpserver, "");
     EXPECT_EQ(g.smtpname, "");
     g.multidata = true;
-    shell::updateIniFile(g);
+    shell::updateIniFile(g, g.datalocation);
     const QByteArray written = readIni();
     EXPECT_EQ(written.count("\r\n"), 12);
     EXPECT_TRUE(written.endsWith("PARCEL.EXE\r\nlast\r\n\r\n\r\n")); // no break after 13
@@ -135,7 +135,7 @@ TEST_F(IniFile, LongLineGoesOnAsTheNextLine) {
     const QString longPath = QStringLiteral("/") + QString(299, u'p');
     g.export_path = longPath;
     g.multidata = true;
-    shell::updateIniFile(g);
+    shell::updateIniFile(g, g.datalocation);
     ASSERT_TRUE(read());
     EXPECT_EQ(g.export_path, longPath.left(255));
     EXPECT_EQ(g.import_path, longPath.mid(255));
@@ -189,10 +189,10 @@ TEST_F(IniFile, UnreadableFileIsReportedAndDefaultsStay) {
 
 TEST_F(IniFile, UnwritableFileGoesToTheGeneralHandler) {
     g.inifile = path(QStringLiteral("missing/folder/Quillon.INI"));
-    EXPECT_THROW(shell::updateIniFile(g), seams::Failure);
+    EXPECT_THROW(shell::updateIniFile(g, g.datalocation), seams::Failure);
     messages.expectContaining(QStringLiteral("Nature: Unable to write ") + g.inifile);
     try {
-        shell::updateIniFile(g);
+        shell::updateIniFile(g, g.datalocation);
     } catch (const seams::Failure& f) {
         shell::usual(ctx, f);
     }
@@ -208,13 +208,13 @@ TEST_F(IniFile, AFifoIsWrittenIntoAndADataSetsOwnFileIsRefused) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(g.inifile).constData(), 0600), 0);
     const int reader = ::open(QFile::encodeName(g.inifile).constData(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_TRUE(shell::updateIniFile(g));
+    EXPECT_TRUE(shell::updateIniFile(g, g.datalocation));
     QByteArray got(4096, '\0');
     const ssize_t n = ::read(reader, got.data(), got.size());
     ::close(reader);
     ASSERT_GT(n, 0);
     got.truncate(n);
-    EXPECT_EQ(got, shell::iniFileContent(g));
+    EXPECT_EQ(got, shell::iniFileContent(g, g.datalocation));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(g.inifile).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO itself stays";
@@ -227,7 +227,7 @@ TEST_F(IniFile, AFifoIsWrittenIntoAndADataSetsOwnFileIsRefused) {
     }
     platform::keepFromOutput({container});
     g.inifile = container;
-    EXPECT_THROW(shell::updateIniFile(g), seams::Failure);
+    EXPECT_THROW(shell::updateIniFile(g, g.datalocation), seams::Failure);
     QFile f(container);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("data set"));

@@ -8,6 +8,7 @@
 #include "store/maintenance/upgrade.h"
 #include "tests/store/store_support.h"
 #include "tests/support/admin.h"
+#include "tests/support/folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -71,7 +72,7 @@ TEST_F(AdminTest, CreateBuildsAnUpToDateDataSetAndPrintsEachStep) {
                      "Updating structure to: 1.02", "Updating structure to: 1.03",
                      "Updating structure to: 1.04", "Updating structure to: 1.05",
                      "Update Completed"}));
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.05"));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.05"));
 
     const Result c = admin({QStringLiteral("check"), data});
     EXPECT_EQ(c.code, 0);
@@ -86,7 +87,7 @@ TEST_F(AdminTest, CreateMakesAMissingFolderWithItsParents) {
     const QString deep = tmp.filePath(QStringLiteral("NEW/FIRM/DATA"));
     const Result r = admin({QStringLiteral("create"), deep});
     ASSERT_EQ(r.code, 0) << r.err.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(versionRow(deep), kCurrentVersion);
+    EXPECT_EQ(testsupport::versionRow(deep), kCurrentVersion);
 }
 
 TEST_F(AdminTest, CreateTakesTheDefaultsBesideTheProgram) {
@@ -98,14 +99,14 @@ TEST_F(AdminTest, CreateTakesTheDefaultsBesideTheProgram) {
             .append({{QStringLiteral("CODE"), QStringLiteral("ADMIN")}});
     }
     ASSERT_EQ(admin({QStringLiteral("create"), data}).code, 0);
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
     EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPACT"))).count(), 1);
 }
 
 TEST_F(AdminTest, PackRemovesDeletedRowsAndAStaleMarker) {
     makeDataSet();
     {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         Table emp(db, dataSetTable(QStringLiteral("POPEMP")));
         emp.markDeleted(emp.append({{QStringLiteral("CODE"), QStringLiteral("BOB")}}));
     }
@@ -115,19 +116,19 @@ TEST_F(AdminTest, PackRemovesDeletedRowsAndAStaleMarker) {
         ASSERT_EQ(crashed.start({QStringLiteral("marker"), data}), QStringLiteral("locked"));
         crashed.kill();
     }
-    ASSERT_TRUE(markerPresent(data));
+    ASSERT_TRUE(testsupport::markerPresent(data));
     const Result r = admin({QStringLiteral("pack"), data});
     ASSERT_EQ(r.code, 0) << r.err.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("POPEMP: Done:       0 Records")));
-    EXPECT_FALSE(markerPresent(data));
-    Database db = openDataSet(data);
+    EXPECT_FALSE(testsupport::markerPresent(data));
+    Database db = testsupport::openDataSet(data);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM POPEMP")).toInt(), 0);
 }
 
 TEST_F(AdminTest, CheckReportsEachFinding) {
     makeDataSet();
     {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         db.exec(QStringLiteral("DROP INDEX TAG_POPWIP2"));
     }
     const Result r = admin({QStringLiteral("check"), data});
@@ -140,7 +141,7 @@ TEST_F(AdminTest, CheckReportsEachFinding) {
 TEST_F(AdminTest, CheckNamesAmountsBeyondTheirFieldsWidth) {
     makeDataSet();
     {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         const qint64 r = Table(db, dataSetTable(QStringLiteral("POPWIP"))).append();
         db.exec(QStringLiteral("UPDATE POPWIP SET CHGTOTAL = 19999999999.98 WHERE rowid = ?"), {r});
     }
@@ -160,8 +161,8 @@ TEST_F(AdminTest, CheckTakesTheDataSetsOwnStructureVersion) {
         const Result r = admin({QStringLiteral("check"), data});
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, QStringList{"ok"});
-        Database db = openDataSet(data);
-        EXPECT_EQ(versionRow(db), step.from);
+        Database db = testsupport::openDataSet(data);
+        EXPECT_EQ(testsupport::versionRow(db), step.from);
         db.immediate([&] {
             step.change(db);
             updateStpm(db, nextVersion(step.from));
@@ -190,7 +191,7 @@ TEST_F(AdminTest, UpgradeRaisesAnOlderDataSet) {
                                   "Updating structure to: 1.01", "Updating structure to: 1.02",
                                   "Updating structure to: 1.03", "Updating structure to: 1.04",
                                   "Updating structure to: 1.05", "Update Completed"}));
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
     EXPECT_TRUE(checkDataSet(db).isEmpty());
 }
 
@@ -207,7 +208,7 @@ TEST_F(AdminTest, RefusedCommandsSayWhyInOneLineAndChangeNothing) {
     makeDataSet();
     Database::open(containerPath(data)); // settle any journal files before the snapshot
     {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         updateStpm(db, QStringLiteral("9.99"));
     }
     const QString newer = data;
@@ -316,8 +317,8 @@ TEST_F(AdminTest, RefusedWhileAnotherWorkstationIsInTheDataSet) {
         }
         other.finish();
     }
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.00"));
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.00"));
+    EXPECT_FALSE(testsupport::markerPresent(data));
 }
 
 TEST_F(AdminTest, HelpDescribesEveryCommand) {

@@ -6,6 +6,7 @@
 #include "ui/shell/application.h"
 #include "store/datasets/dataset.h"
 #include "store/engine/tables.h"
+#include "tests/support/folder.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     messages.expectContaining(QStringLiteral("busy"));
 
     QTimer::singleShot(0, [&] {
-        const store::Database db = store::openDataSet(folder);
+        const store::Database db = testsupport::openDataSet(folder);
         std::printf("OPENED\n");
         std::fflush(stdout);
     });

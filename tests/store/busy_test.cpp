@@ -5,6 +5,7 @@
 #include "store/maintenance/maketables.h"
 #include "store/engine/tables.h"
 #include "tests/store/store_support.h"
+#include "tests/support/folder.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -71,7 +72,7 @@ protected:
 };
 
 TEST_F(BusyTest, ALookUpWaitsPastTheBusyTimeoutAndSucceeds) {
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
     const Table params(db, dataSetTable(QStringLiteral("POPPM")));
     holdBusy(11500);
     QElapsedTimer waited;
@@ -87,7 +88,7 @@ TEST_F(BusyTest, ALookUpWaitsPastTheBusyTimeoutAndSucceeds) {
 
 TEST_F(BusyTest, PastTheLimitAReadAndAnOpeningThrowBusyNamingWhatTheyDid) {
     Database::setWaitLimit(1000);
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
     const Table params(db, dataSetTable(QStringLiteral("POPPM")));
     holdBusy(6000);
     QElapsedTimer waited;
@@ -107,7 +108,7 @@ TEST_F(BusyTest, PastTheLimitAReadAndAnOpeningThrowBusyNamingWhatTheyDid) {
         EXPECT_EQ(e.operation(), QStringLiteral("reading POPWIP"));
     }
     try {
-        openDataSet(data);
+        testsupport::openDataSet(data);
         ADD_FAILURE() << "the opening did not give up";
     } catch (const Busy& e) {
         EXPECT_EQ(e.operation(), QStringLiteral("reading the data set"));
@@ -117,7 +118,7 @@ TEST_F(BusyTest, PastTheLimitAReadAndAnOpeningThrowBusyNamingWhatTheyDid) {
 }
 
 TEST_F(BusyTest, AWriteOnItsOwnWaitsLikeOneInATransaction) {
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
     holdBusy(2000);
     EXPECT_EQ(db.exec(QStringLiteral("UPDATE POPPM SET _DELETED = _DELETED WHERE 0")), 0);
     EXPECT_EQ(writer->finish(), 0);
@@ -153,9 +154,9 @@ namespace {
 // SQLite's locks belong to the process: opening the container again while a
 // change is under way here must not let them go.
 TEST_F(BusyTest, OpeningTheContainerAgainKeepsTheLocksOfAChangeUnderWay) {
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
     db.immediate([&] {
-        const Database again = openDataSet(data);
+        const Database again = testsupport::openDataSet(data);
         EXPECT_TRUE(again.isOpen());
         Neighbour other({QStringLiteral("trywrite"), containerPath(data)});
         EXPECT_TRUE(other.says(QStringLiteral("refused")));

@@ -1,5 +1,6 @@
 #include "store/datasets/dataset.h"
 #include "store_support.h"
+#include "tests/support/folder.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -35,10 +36,10 @@ TEST_F(DataSetTest, ContainerIsNamedAfterTheSystemWithOrWithoutSeparator) {
     EXPECT_EQ(containerPath(S("/data/set")), S("/data/set/Quillon.DBC"));
     EXPECT_EQ(DataSetUse::path(S("/data/set/")), S("/data/set/Quillon.USE"));
     EXPECT_FALSE(hasContainer(folder));
-    EXPECT_THROW(openDataSet(testsupport::entry(folder)), Error);
+    EXPECT_THROW(testsupport::openDataSet(testsupport::entry(folder)), Error);
     storetest::makeDataSet(folder).close();
     EXPECT_TRUE(hasContainer(folder));
-    EXPECT_TRUE(openDataSet(testsupport::entry(folder)).isOpen());
+    EXPECT_TRUE(testsupport::openDataSet(testsupport::entry(folder)).isOpen());
 }
 
 TEST_F(DataSetTest, ForeignAndCorruptFilesAreRefusedAndLeftUnchanged) {
@@ -56,7 +57,7 @@ TEST_F(DataSetTest, ForeignAndCorruptFilesAreRefusedAndLeftUnchanged) {
     }
     const QByteArray foreign = digest();
     try {
-        openDataSet(testsupport::entry(folder));
+        testsupport::openDataSet(testsupport::entry(folder));
         ADD_FAILURE() << "a foreign database was opened";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
@@ -65,7 +66,7 @@ TEST_F(DataSetTest, ForeignAndCorruptFilesAreRefusedAndLeftUnchanged) {
 
     write(QByteArray("This is a memo file, not a database.\n").repeated(200));
     const QByteArray text = digest();
-    EXPECT_THROW(openDataSet(testsupport::entry(folder)), Error);
+    EXPECT_THROW(testsupport::openDataSet(testsupport::entry(folder)), Error);
     EXPECT_EQ(digest(), text);
 
     // A real container whose pages after the header were overwritten.
@@ -80,7 +81,7 @@ TEST_F(DataSetTest, ForeignAndCorruptFilesAreRefusedAndLeftUnchanged) {
     f.write(bytes);
     f.close();
     const QByteArray damaged = digest();
-    EXPECT_THROW(openDataSet(testsupport::entry(folder)), Error);
+    EXPECT_THROW(testsupport::openDataSet(testsupport::entry(folder)), Error);
     EXPECT_EQ(digest(), damaged);
 }
 

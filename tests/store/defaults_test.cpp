@@ -8,6 +8,7 @@
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
 #include "tests/store/store_support.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -51,7 +52,7 @@ TEST(DefaultsTest, ANewDataSetStartsWithTheSavedSettingsActivitiesAndHolidays) {
     const QString fresh = tmp.filePath(S("NEW/"));
     QDir().mkpath(fresh);
     ASSERT_EQ(makeTables({fresh, home, QDate(2024, 3, 11)}, {}), MakeOutcome::Done);
-    Database db = openDataSet(fresh);
+    Database db = testsupport::openDataSet(fresh);
     EXPECT_EQ(getDescByRef(db, S("0"), S("-2")).trimmed(), S("SUN,"));
     EXPECT_EQ(getDescByRef(db, S("0"), S("DT")).trimmed(), S("US"));
     EXPECT_EQ(getDescByRef(db, S("0"), S("BK")).trimmed(), S("01/02/2024"));

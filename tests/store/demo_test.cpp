@@ -13,6 +13,7 @@
 #include "store/engine/tables.h"
 #include "store/domain/timerec.h"
 #include "tests/support/admin.h"
+#include "tests/support/folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -50,7 +51,7 @@ protected:
 
     // Every visible row of every table, in record order.
     static QStringList rows(const QString& dir) {
-        Database db = openDataSet(dir);
+        Database db = testsupport::openDataSet(dir);
         QStringList out;
         for (const TableDef& def : dataSetTables())
             for (const Row& r : Table(db, def).rows()) {
@@ -135,7 +136,7 @@ TEST_F(DemoTest, PassesCheckAndItsMoneyAgreesEverywhere) {
     EXPECT_EQ(iniLines.at(1), QStringLiteral("/media/ann/USB/")) << "the rest stays";
     EXPECT_EQ(iniLines.at(0), QStringLiteral("MULTIPLE"));
 
-    Database db = openDataSet(dir);
+    Database db = testsupport::openDataSet(dir);
     const auto project = firstProject(db);
     ASSERT_TRUE(project);
     EXPECT_FALSE(project->title.trimmed().isEmpty());

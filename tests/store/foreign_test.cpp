@@ -2,6 +2,7 @@
 // exactly as they were, byte for byte, whatever journal they keep.
 #include "store/datasets/dataset.h"
 #include "tests/store/store_support.h"
+#include "tests/support/folder.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -58,7 +59,7 @@ TEST_F(ForeignTest, AWalDatabaseOfAnotherProgramIsRefusedUnchangedWithItsWal) {
 
     // The program's opening, behind its "It has been left as it is".
     try {
-        openDataSet(data);
+        testsupport::openDataSet(data);
         ADD_FAILURE() << "opened";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().endsWith(QStringLiteral("is not a Quillon database")))

@@ -5,6 +5,7 @@
 //   race FOLDER DATE...   prints "ready", and on a line marks every day
 #include "store/datasets/dataset.h"
 #include "store/domain/holidays.h"
+#include "tests/support/folder.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     if (args.size() < 4)
         return 2;
     try {
-        store::Database db = store::openDataSet(args.at(2));
+        store::Database db = testsupport::openDataSet(args.at(2));
         if (args.at(1) == QLatin1String("hold")) {
             db.immediate([&] {
                 store::setHoliday(db, dateOf(args.at(3)));

@@ -12,6 +12,7 @@
 #include "store/datasets/dataset.h"
 #include "store/domain/invoicing.h"
 #include "tests/support/helper.h"
+#include "tests/support/folder.h"
 
 using namespace store;
 using testsupport::helper::say;
@@ -21,7 +22,7 @@ namespace {
 
 int run(const QStringList& args) {
     const QString command = args.at(1);
-    Database db = openDataSet(args.at(2));
+    Database db = testsupport::openDataSet(args.at(2));
     if (command == QLatin1String("add")) {
         for (const QString& code : args.mid(3)) {
             waitForLine();

@@ -7,6 +7,7 @@
 #include "store/engine/tables.h"
 #include "store/maintenance/maketables.h"
 #include "tests/store/store_support.h"
+#include "tests/support/folder.h"
 
 #include <QFile>
 #include <QProcess>
@@ -184,7 +185,7 @@ TEST_F(LocationTest, ANameTakenDuringTheMoveIsNeverReplaced) {
         EXPECT_THROW(makeTables({folder, home, QDate(2024, 3, 11)}, {}), Error);
         EXPECT_EQ(contentsOf(container), QByteArray("theirs"));
         EXPECT_FALSE(QFileInfo::exists(container + QStringLiteral(".new")));
-        EXPECT_FALSE(markerPresent(folder));
+        EXPECT_FALSE(testsupport::markerPresent(folder));
 
         // The data-set list's container, the same way.
         const DataSetList list(folder, QStringLiteral("QlonFiles"));
@@ -218,9 +219,10 @@ TEST_F(LocationTest, AHandleFollowsItsNamesAndKeepsWhatTheyFirstResolvedTo) {
     const QString link = tmp.filePath(QStringLiteral("L"));
     ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("A")), link));
 
-    QString datalocation = link;
+    QString datalocation;
     QString systemname = QStringLiteral("Quillon");
-    const DataSetHandle handle(datalocation, systemname);
+    DataSetHandle handle(datalocation, systemname);
+    handle.select(link);
     EXPECT_TRUE(handle.hasFolder());
     EXPECT_EQ(handle.entry(), link + u'/');
     EXPECT_EQ(handle.location().folder(), canonicalA);
@@ -229,7 +231,7 @@ TEST_F(LocationTest, AHandleFollowsItsNamesAndKeepsWhatTheyFirstResolvedTo) {
     ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("B")), link));
     EXPECT_EQ(handle.location().folder(), canonicalA);
 
-    datalocation = b;
+    handle.select(b);
     EXPECT_EQ(handle.location().folder(), canonicalB);
     EXPECT_NO_THROW(handle.open());
     systemname = QStringLiteral("Other");
@@ -244,20 +246,21 @@ TEST_F(LocationTest, TheSharedConnectionServesUntilTheNamesChangeOrTheContainerI
     QUILLON_SQLITE_ONLY();
     makeDataSet(a);
     makeDataSet(b);
-    QString datalocation = a;
+    QString datalocation;
     QString systemname = QStringLiteral("Quillon");
-    const DataSetHandle handle(datalocation, systemname);
+    DataSetHandle handle(datalocation, systemname);
+    handle.select(a);
     const auto holidays = [&] { return Table(handle.shared(), dataSetTable(QStringLiteral("POPHOL"))); };
     holidays().append({{"HDATE", QDate(2024, 1, 1)}});
     EXPECT_EQ(holidays().count(), 1);
 
-    datalocation = b;
+    handle.select(b);
     EXPECT_EQ(holidays().count(), 0);
     holidays().append({{"HDATE", QDate(2024, 1, 1)}});
     holidays().append({{"HDATE", QDate(2024, 1, 2)}});
     EXPECT_EQ(holidays().count(), 2);
 
-    datalocation = a;
+    handle.select(a);
     EXPECT_EQ(holidays().count(), 1);
     const QString container = DataSetLocation::resolve(a).container();
     ASSERT_TRUE(QFile::remove(container));
@@ -273,9 +276,11 @@ TEST_F(LocationTest, TheSharedConnectionServesUntilTheNamesChangeOrTheContainerI
 TEST_F(LocationTest, AHandleResolvesAFolderAgainUntilItExists) {
     const QString link = tmp.filePath(QStringLiteral("L"));
     ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("A")), link));
-    QString datalocation = link + QStringLiteral("/NEW");
+    QString datalocation;
     const QString systemname = QStringLiteral("Quillon");
-    const DataSetHandle handle(datalocation, systemname);
+    DataSetHandle handle(datalocation, systemname);
+    handle.select(link + QStringLiteral("/NEW"));
+    EXPECT_EQ(datalocation, link + QStringLiteral("/NEW")) << "the global is written";
     EXPECT_EQ(handle.location().folder(), datalocation + u'/');
     ASSERT_TRUE(QDir().mkpath(a + QStringLiteral("NEW")));
     EXPECT_EQ(handle.location().folder(),

@@ -18,6 +18,7 @@
 #include "store/datasets/locks.h"
 #include "store/domain/params.h"
 #include "tests/support/helper.h"
+#include "tests/support/folder.h"
 
 #include <QThread>
 #include <poll.h>
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
         const QString mode = args.at(1);
         const QString path = args.at(2);
         if (mode == QLatin1String("setdesc") && args.size() >= 6) {
-            store::Database db = store::openDataSet(path);
+            store::Database db = testsupport::openDataSet(path);
             db.immediate([&] {
                 store::setDescByRef(db, args.at(3), args.at(4), args.at(5));
                 say("locked");

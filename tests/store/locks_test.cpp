@@ -2,6 +2,7 @@
 #include "store/datasets/dataset.h"
 #include "store/datasets/locks.h"
 #include "store_support.h"
+#include "tests/support/folder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,37 +64,37 @@ TEST_F(LocksTest, ALockHeldByAnotherProcessIsRefusedUntilThatProcessEnds) {
 }
 
 TEST_F(LocksTest, MarkerIsCreatedHeldAndDeletedOnRelease) {
-    EXPECT_FALSE(markerPresent(folder));
+    EXPECT_FALSE(testsupport::markerPresent(folder));
     {
         auto m = LockMarker::create(folder);
         ASSERT_TRUE(m);
-        EXPECT_TRUE(markerPresent(folder));
+        EXPECT_TRUE(testsupport::markerPresent(folder));
         EXPECT_FALSE(LockMarker::create(folder)); // a second holder is refused
-        EXPECT_FALSE(removeStaleMarker(folder));  // and may not remove it
-        EXPECT_TRUE(markerPresent(folder));
+        EXPECT_FALSE(testsupport::removeStaleMarker(folder));  // and may not remove it
+        EXPECT_TRUE(testsupport::markerPresent(folder));
     }
-    EXPECT_FALSE(markerPresent(folder));
-    EXPECT_TRUE(removeStaleMarker(folder)); // nothing there: nothing left
+    EXPECT_FALSE(testsupport::markerPresent(folder));
+    EXPECT_TRUE(testsupport::removeStaleMarker(folder)); // nothing there: nothing left
 }
 
 TEST_F(LocksTest, StaleMarkerIsRemovedButAHeldOneStays) {
     QFile stale(marker);
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
-    EXPECT_TRUE(markerPresent(folder));
-    EXPECT_TRUE(removeStaleMarker(folder));
-    EXPECT_FALSE(markerPresent(folder));
+    EXPECT_TRUE(testsupport::markerPresent(folder));
+    EXPECT_TRUE(testsupport::removeStaleMarker(folder));
+    EXPECT_FALSE(testsupport::markerPresent(folder));
 
     Holder other;
     ASSERT_EQ(other.start({S("marker"), folder}), S("locked"));
     EXPECT_FALSE(LockMarker::create(folder));
-    EXPECT_FALSE(removeStaleMarker(folder));
-    EXPECT_TRUE(markerPresent(folder));
+    EXPECT_FALSE(testsupport::removeStaleMarker(folder));
+    EXPECT_TRUE(testsupport::markerPresent(folder));
     // A workstation that dies leaves the file behind, unlocked.
     other.kill();
-    EXPECT_TRUE(markerPresent(folder));
-    EXPECT_TRUE(removeStaleMarker(folder));
-    EXPECT_FALSE(markerPresent(folder));
+    EXPECT_TRUE(testsupport::markerPresent(folder));
+    EXPECT_TRUE(testsupport::removeStaleMarker(folder));
+    EXPECT_FALSE(testsupport::markerPresent(folder));
 }
 
 TEST_F(LocksTest, MarkerCannotBeCreatedInAMissingFolder) {
@@ -107,7 +108,7 @@ TEST_F(LocksTest, AStaleMarkerIsTakenOverByTheNextHolder) {
     auto m = LockMarker::create(folder);
     ASSERT_TRUE(m);
     m->release();
-    EXPECT_FALSE(markerPresent(folder));
+    EXPECT_FALSE(testsupport::markerPresent(folder));
 }
 
 TEST_F(LocksTest, UseLockIsSharedByWorkstationsAndExclusiveOnlyAlone) {
@@ -228,14 +229,14 @@ TEST(ServerHolds, UseAndMarkerKeepTheirMeaningsAsAdvisoryLocks) {
     hold->release();
     EXPECT_TRUE(DataSetUse::tryExclusive(where));
 
-    EXPECT_FALSE(markerPresent(where));
+    EXPECT_FALSE(testsupport::markerPresent(where));
     auto marker = LockMarker::create(where);
     ASSERT_TRUE(marker);
-    EXPECT_TRUE(markerPresent(where));
+    EXPECT_TRUE(testsupport::markerPresent(where));
     EXPECT_FALSE(LockMarker::create(where));
     EXPECT_EQ(clearStaleMarker(where).state, StaleMarker::Held);
     marker->release();
-    EXPECT_FALSE(markerPresent(where));
+    EXPECT_FALSE(testsupport::markerPresent(where));
     EXPECT_EQ(clearStaleMarker(where).state, StaleMarker::Gone);
 }
 

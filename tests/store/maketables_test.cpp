@@ -7,6 +7,7 @@
 #include "store/engine/tables.h"
 #include "store/maintenance/upgrade.h"
 #include "tests/store/store_support.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +57,7 @@ protected:
         return out;
     }
 
-    Database open() { return openDataSet(data); }
+    Database open() { return testsupport::openDataSet(data); }
     static bool hasIndexNamed(const Database& db, const QString& name) {
         return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                         "AND name = ?"),
@@ -113,11 +114,11 @@ TEST_F(MakeTablesTest, NewDataSetShowsEveryTextInOrderAndStartsAtFirstVersion) {
     EXPECT_EQ(shown, expected);
 
     Database db = open();
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.00"));
+    EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.00"));
     EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
     EXPECT_TRUE(checkSchema(db, dataSetTables(), kFirstVersion).isEmpty())
         << checkSchema(db, dataSetTables(), kFirstVersion).join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_FALSE(testsupport::markerPresent(data));
     EXPECT_FALSE(QFile::exists(containerPath(data) + QStringLiteral(".new")));
 }
 
@@ -262,7 +263,7 @@ TEST_F(MakeTablesTest, DefaultRowsAreCopiedAndTheVersionRowIsReset) {
     ASSERT_EQ(run(), MakeOutcome::Done);
     EXPECT_EQ(textsOf(QStringLiteral("POPPM")).last(), QStringLiteral("Done:       2 Records"));
     Database db = open();
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.00"));
+    EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.00"));
     Table p(db, dataSetTable(QStringLiteral("POPPM")));
     EXPECT_EQ(
         p.seek(QStringLiteral("POPPM"), {"0", "-2"})->text(QStringLiteral("DESCRIP")).trimmed(),
@@ -283,7 +284,7 @@ TEST_F(MakeTablesTest, DefaultParametersWithoutVersionRowLeaveNone) {
     }
     ASSERT_EQ(run(), MakeOutcome::Done);
     Database db = open();
-    EXPECT_EQ(versionRow(db), std::nullopt);
+    EXPECT_EQ(testsupport::versionRow(db), std::nullopt);
     EXPECT_EQ(Table(db, dataSetTable(QStringLiteral("POPPM"))).count(), 1);
 }
 
@@ -313,7 +314,7 @@ TEST_F(MakeTablesTest, RefusalsChangeNothing) {
         storetest::Holder user;
         ASSERT_EQ(user.start({QStringLiteral("use-shared"), data}), QStringLiteral("locked"));
         EXPECT_EQ(run(), MakeOutcome::InUse);
-        EXPECT_FALSE(markerPresent(data)) << "the marker is let go again";
+        EXPECT_FALSE(testsupport::markerPresent(data)) << "the marker is let go again";
     }
     EXPECT_EQ(rowsNow(), 2);
 
@@ -331,7 +332,7 @@ TEST_F(MakeTablesTest, NewerDataSetIsNotPacked) {
         updateStpm(db, QStringLiteral("9.99"));
     }
     EXPECT_THROW(run(), Error);
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_FALSE(testsupport::markerPresent(data));
 }
 
 TEST_F(MakeTablesTest, UnreadableDefaultsAreAnError) {
@@ -342,7 +343,7 @@ TEST_F(MakeTablesTest, UnreadableDefaultsAreAnError) {
     f.close();
     EXPECT_THROW(run(), Error);
     EXPECT_FALSE(hasContainer(data)) << "no half data set is left";
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_FALSE(testsupport::markerPresent(data));
 }
 
 // A pack leaves a container no larger than a fresh copy of its live rows, and
@@ -409,7 +410,7 @@ TEST_F(MakeTablesTest, TooLittleFreeSpaceRefusesThePackBeforeAnythingIsWritten) 
     EXPECT_EQ(makeTables(settings, {}), MakeOutcome::NoSpace);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_FALSE(testsupport::markerPresent(data));
     EXPECT_EQ(QDir(data).entryList(QDir::Files).size(), 2)
         << QDir(data).entryList().join(u' ').toStdString();
     EXPECT_TRUE(noSpaceText(data, {10'000'000, 2'000'000}).contains(QStringLiteral("11 MB")));

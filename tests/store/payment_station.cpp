@@ -18,6 +18,7 @@
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
 #include "tests/support/helper.h"
+#include "tests/support/folder.h"
 
 #include <random>
 
@@ -29,7 +30,7 @@ namespace {
 
 int run(const QStringList& args) {
     const QString command = args.value(1);
-    Database db = openDataSet(args.value(2));
+    Database db = testsupport::openDataSet(args.value(2));
     const QString invoice = args.value(3);
     if (command == QLatin1String("pay")) {
         const qint64 cents = args.value(4).toLongLong();

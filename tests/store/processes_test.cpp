@@ -14,6 +14,7 @@
 #include "tests/support/child.h"
 
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,21 +62,21 @@ protected:
     }
 
     qint64 count(const QString& table, bool withDeleted = false) {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         if (withDeleted)
             return db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong();
         return Table(db, dataSetTable(table)).count();
     }
 
     void expectSound() {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         EXPECT_EQ(integrityProblems(db), QStringList{});
         EXPECT_EQ(checkSchema(db, dataSetTables(), kFirstVersion), QStringList{});
     }
 
     // Every time entry is whole: its comment names its own code.
     void expectEntriesWhole() {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         for (const Row& r : Table(db, dataSetTable(QStringLiteral("POPWIP"))).rows()) {
             const QString code = r.text(QStringLiteral("CODE")).trimmed();
             ASSERT_EQ(r.text(QStringLiteral("COMMENTS")), QStringLiteral("entry ") + code);
@@ -91,18 +92,18 @@ TEST_F(Workstations, SecondWorkstationIsRefusedWhileTheFirstHoldsTheMarker) {
         Workstation second({QLatin1String(command), data});
         EXPECT_EQ(second.finish(), 10 + 1) << command << ": refused because of the marker";
     }
-    EXPECT_FALSE(removeStaleMarker(data)) << "a held marker stays";
+    EXPECT_FALSE(testsupport::removeStaleMarker(data)) << "a held marker stays";
     EXPECT_EQ(first.finish(), 0);
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_FALSE(testsupport::markerPresent(data));
 }
 
 TEST_F(Workstations, MarkerOfAKilledWorkstationIsRemovedSilentlyAtTheNextOpening) {
     Workstation first({QStringLiteral("pack"), data, QStringLiteral("POPPM")});
     ASSERT_TRUE(first.waitFor(QStringLiteral("blocked")));
     first.crash();
-    ASSERT_TRUE(markerPresent(data));
-    EXPECT_TRUE(removeStaleMarker(data));
-    EXPECT_FALSE(markerPresent(data));
+    ASSERT_TRUE(testsupport::markerPresent(data));
+    EXPECT_TRUE(testsupport::removeStaleMarker(data));
+    EXPECT_FALSE(testsupport::markerPresent(data));
     Workstation again({QStringLiteral("pack"), data});
     EXPECT_EQ(again.finish(), 0);
 }
@@ -114,8 +115,8 @@ TEST_F(Workstations, PackAndUpgradeAreRefusedWhileAnotherHasTheDataSetOpen) {
     EXPECT_EQ(pack.finish(), refusedAs(MakeOutcome::InUse));
     Workstation upgrade({QStringLiteral("upgrade"), data});
     EXPECT_EQ(upgrade.finish(), refusedAs(UpgradeOutcome::InUse));
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.00"));
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.00"));
+    EXPECT_FALSE(testsupport::markerPresent(data));
     EXPECT_EQ(user.finish(), 0) << "the workstation in the data set is not disturbed";
 }
 
@@ -133,7 +134,7 @@ TEST_F(Workstations, EightWorkstationsAppendingAtOnceLoseNothingAndShareNoCode) 
         std::cout << s->proc.readAllStandardError().toStdString();
     }
 
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
     const QList<Row> rows = Table(db, dataSetTable(QStringLiteral("POPWIP"))).rows();
     ASSERT_EQ(rows.size(), kStations * kEach);
     QSet<QString> codes;
@@ -162,7 +163,7 @@ TEST_F(Workstations, CrashInsideAPackLeavesTheDataSetAsItWas) {
     ASSERT_EQ(fill.finish(), 0);
     {
         // Old invoice lines that the pack purges.
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         Table lines(db, dataSetTable(QStringLiteral("POPINVD")));
         for (int i = 0; i < 10; ++i)
             lines.append({{QStringLiteral("CODE"), QString::number(5000 + i).rightJustified(10)},
@@ -178,7 +179,7 @@ TEST_F(Workstations, CrashInsideAPackLeavesTheDataSetAsItWas) {
     expectSound();
     expectEntriesWhole();
     // The next pack clears what the killed one left and finishes.
-    ASSERT_TRUE(removeStaleMarker(data));
+    ASSERT_TRUE(testsupport::removeStaleMarker(data));
     Workstation again({QStringLiteral("pack"), data});
     EXPECT_EQ(again.finish(), 0);
     EXPECT_EQ(count(QStringLiteral("POPWIP"), true), 900);
@@ -195,7 +196,7 @@ TEST_F(Workstations, CrashAtAnyMomentOfALargePackLosesNoRow) {
         ASSERT_TRUE(pack.waitFor(QStringLiteral("POPWIP: Packing...")));
         QThread::msleep(delayMs);
         pack.crash();
-        removeStaleMarker(data);
+        testsupport::removeStaleMarker(data);
         const qint64 all = count(QStringLiteral("POPWIP"), true);
         EXPECT_TRUE(all == 100000 || all == 90000) << all;
         EXPECT_EQ(count(QStringLiteral("POPWIP")), 90000);
@@ -209,16 +210,16 @@ TEST_F(Workstations, CrashInsideAnUpgradeStepLeavesTheVersionAndResumes) {
     ASSERT_TRUE(w.waitFor(QStringLiteral("blocked")));
     w.crash();
     {
-        Database db = openDataSet(data);
-        EXPECT_EQ(versionRow(db), QStringLiteral("1.00"));
+        Database db = testsupport::openDataSet(data);
+        EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.00"));
         EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
         EXPECT_EQ(integrityProblems(db), QStringList{});
     }
-    ASSERT_TRUE(removeStaleMarker(data));
+    ASSERT_TRUE(testsupport::removeStaleMarker(data));
     Workstation again({QStringLiteral("upgrade"), data});
     EXPECT_EQ(again.finish(), 0);
-    Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), kCurrentVersion);
+    Database db = testsupport::openDataSet(data);
+    EXPECT_EQ(testsupport::versionRow(db), kCurrentVersion);
     EXPECT_EQ(checkDataSet(db), QStringList{});
 }
 
@@ -226,7 +227,7 @@ TEST_F(Workstations, CrashInsideAnUpgradeStepLeavesTheVersionAndResumes) {
 // with its version, and the next upgrade makes them and keeps every row.
 TEST_F(Workstations, CrashInsideTheInvoicingStepResumesThere) {
     {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         Table(db, dataSetTable(QStringLiteral("POPCLNT"))).append({{"CODE", "ABLE"}, {"DESC", "Able"}});
         Table(db, dataSetTable(QStringLiteral("POPINV")))
             .append({{"CODE", "        12"}, {"CLIENT", "ABLE"}, {"CHGACTUAL", qint64(12345)}});
@@ -235,18 +236,18 @@ TEST_F(Workstations, CrashInsideTheInvoicingStepResumesThere) {
     ASSERT_TRUE(w.waitFor(QStringLiteral("blocked")));
     w.crash();
     {
-        Database db = openDataSet(data);
-        EXPECT_EQ(versionRow(db), QStringLiteral("1.01"));
+        Database db = testsupport::openDataSet(data);
+        EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.01"));
         EXPECT_TRUE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
         EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("VATTREAT")));
         EXPECT_FALSE(columns(db, QStringLiteral("POPINV")).contains(QStringLiteral("NETAMT")));
         EXPECT_EQ(integrityProblems(db), QStringList{});
     }
-    ASSERT_TRUE(removeStaleMarker(data));
+    ASSERT_TRUE(testsupport::removeStaleMarker(data));
     Workstation again({QStringLiteral("upgrade"), data});
     EXPECT_EQ(again.finish(), 0);
-    Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), kCurrentVersion);
+    Database db = testsupport::openDataSet(data);
+    EXPECT_EQ(testsupport::versionRow(db), kCurrentVersion);
     EXPECT_EQ(checkDataSet(db), QStringList{});
     const auto inv = Table(db, dataSetTable(QStringLiteral("POPINV"))).rows();
     ASSERT_EQ(inv.size(), 1);
@@ -260,7 +261,7 @@ TEST_F(Workstations, CrashInsideTheInvoicingStepResumesThere) {
 // them with every invoice owed in full.
 TEST_F(Workstations, CrashInsideThePaymentsStepResumesThere) {
     {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         Table(db, dataSetTable(QStringLiteral("POPINV")))
             .append({{"CODE", "         7"}, {"CLIENT", "ABLE"}, {"CHGACTUAL", qint64(5000)}});
     }
@@ -268,18 +269,18 @@ TEST_F(Workstations, CrashInsideThePaymentsStepResumesThere) {
     ASSERT_TRUE(w.waitFor(QStringLiteral("blocked")));
     w.crash();
     {
-        Database db = openDataSet(data);
-        EXPECT_EQ(versionRow(db), QStringLiteral("1.02"));
+        Database db = testsupport::openDataSet(data);
+        EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.02"));
         EXPECT_TRUE(columns(db, QStringLiteral("POPINV")).contains(QStringLiteral("NETAMT")));
         EXPECT_FALSE(columns(db, QStringLiteral("POPINV")).contains(QStringLiteral("PAIDAMT")));
         EXPECT_FALSE(hasTable(db, QStringLiteral("POPPAY")));
         EXPECT_EQ(integrityProblems(db), QStringList{});
     }
-    ASSERT_TRUE(removeStaleMarker(data));
+    ASSERT_TRUE(testsupport::removeStaleMarker(data));
     Workstation again({QStringLiteral("upgrade"), data});
     EXPECT_EQ(again.finish(), 0);
-    Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), kCurrentVersion);
+    Database db = testsupport::openDataSet(data);
+    EXPECT_EQ(testsupport::versionRow(db), kCurrentVersion);
     EXPECT_EQ(checkDataSet(db), QStringList{});
     const auto inv = Table(db, dataSetTable(QStringLiteral("POPINV"))).rows();
     ASSERT_EQ(inv.size(), 1);
@@ -304,7 +305,7 @@ TEST_F(Workstations, NumberChangeKilledAtRandomMomentsIsWholeOrNotDone) {
     ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("SETS"))));
     ASSERT_TRUE(QDir().rename(data.chopped(1), folder.chopped(1)));
     {
-        Database db = openDataSet(testsupport::entry(folder));
+        Database db = testsupport::openDataSet(testsupport::entry(folder));
         db.immediate([&] {
             Table(db, dataSetTable(QStringLiteral("POPPJ")))
                 .append({{QStringLiteral("PROJECTNO"), QStringLiteral("AB01")}});
@@ -335,10 +336,10 @@ TEST_F(Workstations, NumberChangeKilledAtRandomMomentsIsWholeOrNotDone) {
         ASSERT_NE(moved, QFileInfo(folder + QStringLiteral("Quillon.DBC")).isFile())
             << "the data set is in exactly one folder";
         const QString here = moved ? target : folder;
-        removeStaleMarker(here);
+        testsupport::removeStaleMarker(here);
         QSet<QString> numbers;
         {
-            Database db = openDataSet(here);
+            Database db = testsupport::openDataSet(here);
             EXPECT_EQ(integrityProblems(db), QStringList{});
             for (const Row& r : db.select(QStringLiteral(
                      "SELECT DISTINCT PROJECTNO AS V FROM POPPJ UNION SELECT DISTINCT JOBNO FROM "
@@ -368,7 +369,7 @@ class GridWorkstations : public Workstations {
 protected:
     void SetUp() override {
         Workstations::SetUp();
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         Table wip(db, dataSetTable(QStringLiteral("POPWIP")));
         db.immediate([&] {
             for (int i = 1; i <= kRows; ++i)
@@ -400,7 +401,7 @@ protected:
 };
 
 TEST_F(GridWorkstations, AnotherCommitsBetweenEveryPageReadAndTheGridSeesItOnBecomingActive) {
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
     auto grid = model(db);
     grid->reload();
     Workstation other({QStringLiteral("serve"), data});
@@ -454,7 +455,7 @@ TEST_F(GridWorkstations, AnEditOfARowChangedOrDeletedElsewhereOverwritesNothingA
     } cases[] = {{"set 3 WORKER BOB", false, "BOB"}, {"delete 3", true, "ANN"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.elsewhere);
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         db.immediate([&] {
             Table(db, dataSetTable(QStringLiteral("POPWIP"))).recall(3);
             Table(db, dataSetTable(QStringLiteral("POPWIP")))

@@ -5,13 +5,14 @@
 #include "store/datasets/dataset.h"
 #include "store/domain/reference.h"
 #include "tests/support/helper.h"
+#include "tests/support/folder.h"
 
 using namespace store;
 using testsupport::helper::say;
 
 int main(int argc, char** argv) {
     return testsupport::helper::run(argc, argv, 3, [](const QStringList& args) {
-        Database db = openDataSet(args.at(1));
+        Database db = testsupport::openDataSet(args.at(1));
         const QString list = args.at(2);
         const QString name = QStringLiteral("pid %1").arg(QCoreApplication::applicationPid());
         say(QStringLiteral("ready"));

@@ -5,6 +5,7 @@
 #include "store/engine/tables.h"
 #include "store_support.h"
 #include "tests/support/child.h"
+#include "tests/support/folder.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -214,7 +215,7 @@ TEST(ReferenceRace, TwoWorkstationsAddingOneCodeEndWithOneRecordAndOneRefusal) {
         EXPECT_EQ(a.finish(), 0);
         EXPECT_EQ(b.finish(), 0);
 
-        Database db = openDataSet(testsupport::entry(folder));
+        Database db = testsupport::openDataSet(testsupport::entry(folder));
         const QString table = S(list) == S("employees") ? S("POPEMP")
                               : S(list) == S("clients") ? S("POPCLNT")
                                                         : S("POPACT");

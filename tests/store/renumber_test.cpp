@@ -8,6 +8,7 @@
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
 #include "tests/store/store_support.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -40,7 +41,7 @@ protected:
 
     QStringList values(const QString& sql) {
         QStringList out;
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         for (const Row& r : db.select(sql))
             out << r.values.value(r.values.firstKey()).toString();
         return out;
@@ -60,7 +61,7 @@ TEST_F(RenumberTest, EveryCharacterNumberFieldOfEveryTableGetsTheNewNumber) {
     EXPECT_EQ(values(S("SELECT JOBNO FROM COUNTS")), QStringList{"7"});
     EXPECT_EQ(values(S("SELECT NOTE FROM JOBS")), (QStringList{"x   ", "y   "}));
     EXPECT_TRUE(seen.contains(S("POPWIP")) && seen.contains(S("JOBS")));
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_FALSE(testsupport::markerPresent(data));
 }
 
 TEST_F(RenumberTest, AnotherWorkstationInTheDataSetOrAtWorkOnItRefusesAndNothingChanges) {
@@ -80,7 +81,7 @@ TEST_F(RenumberTest, AnotherWorkstationInTheDataSetOrAtWorkOnItRefusesAndNothing
     }
     EXPECT_EQ(values(S("SELECT \"PROJECTNO\" FROM \"POPPJ\" WHERE \"_DELETED\" = 0")),
               QStringList{"AB01      "});
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_FALSE(testsupport::markerPresent(data));
 }
 
 TEST_F(RenumberTest, MovingTheFolderRepointsOnlyTheListEntriesOfThatFolder) {

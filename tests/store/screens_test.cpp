@@ -11,6 +11,7 @@
 #include "store/maintenance/upgrade.h"
 #include "tests/store/store_support.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,7 +31,7 @@ protected:
     void SetUp() override {
         ui::registerStoreScreens(screens, ctx);
         data = folder(QStringLiteral("DATA"));
-        g.datalocation = data;
+        dataset.select(data);
     }
 
     void makeDataSet() {
@@ -38,7 +39,7 @@ protected:
     }
 
     void setVersion(const QString& v) {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         updateStpm(db, v);
     }
 
@@ -88,13 +89,13 @@ TEST_F(StoreScreens, StartUpModeCreatesTheTablesShowingEachStepAndContinues) {
               (QStringList{"POPWIP...", "Done:       0 Records"}));
     EXPECT_FALSE(app.ended());
     EXPECT_TRUE(hasContainer(data));
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_FALSE(testsupport::markerPresent(data));
 }
 
 TEST_F(StoreScreens, MaintenanceModePacksOnDoItAndEndsTheProgram) {
     makeDataSet();
     {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         Table emp(db, dataSetTable(QStringLiteral("POPEMP")));
         emp.append({{QStringLiteral("CODE"), QStringLiteral("ANN")}});
         emp.markDeleted(emp.append({{QStringLiteral("CODE"), QStringLiteral("BOB")}}));
@@ -153,7 +154,7 @@ TEST_F(StoreScreens, OtherWorkstationInTheDataSetEndsThePackWithTheErrorReport) 
     screens.open<store::ui::screen::MakeTabl>({.startUp = false});
     EXPECT_TRUE(app.ended());
     EXPECT_EQ(messages.shown.last().title, QStringLiteral("Error"));
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_FALSE(testsupport::markerPresent(data));
     EXPECT_EQ(other.finish(), 0) << "the other workstation is not disturbed";
 }
 
@@ -188,8 +189,8 @@ TEST_F(StoreScreens, FirstVersionIsUpgradedAndTheScreenIsNotShownAgain) {
     });
     EXPECT_TRUE(ui::updateStru(ctx));
     EXPECT_EQ(screens.opened(), QStringList{"STRUCTUR"});
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.05"));
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.05"));
+    EXPECT_FALSE(testsupport::markerPresent(data));
 
     ui::updateStru(ctx); // strict screens: opening it again would fail the test
     EXPECT_EQ(screens.opened().size(), 1);
@@ -211,7 +212,7 @@ TEST_F(StoreScreens, NewerDataSetGivesViewOnlyRights) {
     });
     ui::updateStru(ctx);
     EXPECT_EQ(g.userid, QStringLiteral("U"));
-    EXPECT_EQ(versionRow(data), QStringLiteral("9.99"));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("9.99"));
     EXPECT_FALSE(app.ended());
 }
 
@@ -229,7 +230,7 @@ TEST_F(StoreScreens, UnknownOlderVersionCompletesWithoutStepsAndComesBack) {
         ui::updateStru(ctx);
     }
     EXPECT_EQ(screens.opened().size(), 2);
-    EXPECT_EQ(versionRow(data), QStringLiteral("0.90"));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("0.90"));
 }
 
 TEST_F(StoreScreens, UpgradeRefusedWhileAnotherWorkstationIsInTheDataSet) {
@@ -244,8 +245,8 @@ TEST_F(StoreScreens, UpgradeRefusedWhileAnotherWorkstationIsInTheDataSet) {
     EXPECT_TRUE(app.ended());
     EXPECT_EQ(messages.shown.last().title, QStringLiteral("Problem"));
     EXPECT_EQ(messages.shown.last().icon, seams::Icon::Exclamation);
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.00"));
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.00"));
+    EXPECT_FALSE(testsupport::markerPresent(data));
 }
 
 TEST_F(StoreScreens, UpgradeRefusedWhileTheMarkerIsHeld) {
@@ -258,7 +259,7 @@ TEST_F(StoreScreens, UpgradeRefusedWhileTheMarkerIsHeld) {
     });
     ui::updateStru(ctx);
     EXPECT_TRUE(app.ended());
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.00"));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.00"));
     other.finish();
 }
 
@@ -275,7 +276,7 @@ TEST_F(StoreScreens, ExitSystemAndEscEndTheProgram) {
         ui::updateStru(ctx);
         EXPECT_TRUE(app.ended());
     }
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.00"));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.00"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "store/datasets/server.h"
 #include "store/engine/tables.h"
 #include "tests/store/store_support.h"
+#include "tests/support/folder.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -105,7 +106,7 @@ TEST_F(ServerTest, AServerThatCannotServeTheDataSetSaysWhyAndNamesTheEntry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.toStdString());
         try {
-            openDataSet(c.entry);
+            testsupport::openDataSet(c.entry);
             ADD_FAILURE() << "opened";
         } catch (const Error& e) {
             EXPECT_TRUE(e.message().contains(S(c.says))) << e.message().toStdString();
@@ -124,15 +125,15 @@ TEST_F(ServerTest, AClosedConnectionServesTheNextOpeningButAHoldsNever) {
     const QString pidSql = S("SELECT pg_backend_pid()");
     qint64 first = 0;
     {
-        Database db = openDataSet(entry);
+        Database db = testsupport::openDataSet(entry);
         first = db.scalar(pidSql).toLongLong();
         db.immediate([&] { Table(db, dataSetTable(S("POPCLNT"))).append({{"CODE", S("A")}}); });
     }
-    Database again = openDataSet(entry);
+    Database again = testsupport::openDataSet(entry);
     EXPECT_EQ(again.scalar(pidSql).toLongLong(), first);
     EXPECT_FALSE(again.inTransaction());
     {
-        Database alongside = openDataSet(entry);
+        Database alongside = testsupport::openDataSet(entry);
         EXPECT_NE(alongside.scalar(pidSql).toLongLong(), first) << "one opening, one session";
     }
     again.close();
@@ -143,13 +144,13 @@ TEST_F(ServerTest, AClosedConnectionServesTheNextOpeningButAHoldsNever) {
         ASSERT_TRUE(marker);
     }
     for (int i = 0; i < 4; ++i) {
-        Database db = openDataSet(entry);
+        Database db = testsupport::openDataSet(entry);
         EXPECT_EQ(db.scalar(S("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND "
                               "pid = pg_backend_pid()"))
                       .toLongLong(),
                   0);
     }
-    EXPECT_FALSE(markerPresent(where));
+    EXPECT_FALSE(testsupport::markerPresent(where));
 }
 
 // The session dies under a change, as when the server is stopped: the change
@@ -159,7 +160,7 @@ TEST_F(ServerTest, AConnectionLostInTheMiddleOfAChangeKeepsNothingOfIt) {
     Database db = makeDataSet(folder);
     const TableDef& def = dataSetTable(S("POPCLNT"));
     Table(db, def).append({{"CODE", S("KEPT")}});
-    Database other = openDataSet(testsupport::entry(folder));
+    Database other = testsupport::openDataSet(testsupport::entry(folder));
     const qint64 pid = db.scalar(S("SELECT pg_backend_pid()")).toLongLong();
     try {
         db.immediate([&] {
@@ -172,7 +173,7 @@ TEST_F(ServerTest, AConnectionLostInTheMiddleOfAChangeKeepsNothingOfIt) {
     } catch (const ServerError& e) {
         EXPECT_TRUE(e.message().contains(S("was lost"))) << e.message().toStdString();
     }
-    Database again = openDataSet(testsupport::entry(folder));
+    Database again = testsupport::openDataSet(testsupport::entry(folder));
     QStringList clients;
     for (const Row& r : Table(again, def).rows())
         clients << r.text(S("CODE")).trimmed();
@@ -205,7 +206,7 @@ TEST_F(ServerTest, AServerRestartedUnderAWorkstationKeepsNothingHalfWritten) {
         EXPECT_TRUE(e.message().contains(S("was lost"))) << e.message().toStdString();
     }
     EXPECT_THROW(Table(db, def).rows(), ServerError) << "the old connection stays gone";
-    Database again = openDataSet(testsupport::entry(folder));
+    Database again = testsupport::openDataSet(testsupport::entry(folder));
     QStringList codes;
     for (const Row& r : Table(again, def).rows())
         codes << r.text(S("CODE")).trimmed();

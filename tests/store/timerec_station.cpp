@@ -4,6 +4,7 @@
 #include "store/datasets/dataset.h"
 #include "store/domain/timerec.h"
 #include "tests/support/helper.h"
+#include "tests/support/folder.h"
 
 #include <QDate>
 
@@ -11,7 +12,7 @@ using namespace testsupport::helper;
 
 int main(int argc, char** argv) {
     return run(argc, argv, 2, [](const QStringList& args) {
-        store::Database db = store::openDataSet(args.at(1));
+        store::Database db = testsupport::openDataSet(args.at(1));
         const int count = args.at(2).toInt();
         say(QStringLiteral("ready"));
         waitForLine();

@@ -8,6 +8,7 @@
 #include "store/engine/tables.h"
 #include "store/domain/timerec.h"
 #include "store_support.h"
+#include "tests/support/folder.h"
 
 #include <QProcess>
 #include <QSet>
@@ -350,7 +351,7 @@ TEST(TimeRecRace, EightWorkstationsSavingAtOnceNeverShareACodeOrARecord) {
         EXPECT_EQ(s->finish(), 0);
     }
     EXPECT_TRUE(recnos.contains(free)) << "every free record was taken over";
-    Database db = openDataSet(testsupport::entry(folder));
+    Database db = testsupport::openDataSet(testsupport::entry(folder));
     Table wip(db, dataSetTable(S("POPWIP")));
     EXPECT_EQ(wip.count(), kStations * kEach);
     QSet<QString> stored;

@@ -9,6 +9,7 @@
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
 #include "tests/store/store_support.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -47,7 +48,7 @@ protected:
         QDir().mkpath(data);
         ASSERT_EQ(makeTables({data, tmp.filePath(QStringLiteral("HOME/")), QDate(2024, 3, 11)}, {}),
                   MakeOutcome::Done);
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         Table clients(db, dataSetTable(QStringLiteral("POPCLNT")));
         clients.append({{QStringLiteral("CODE"), QStringLiteral("ACME")}});
         clients.append({{QStringLiteral("CODE"), QStringLiteral("BETA")}});
@@ -60,12 +61,12 @@ protected:
     }
 
     QString upgradeFrom(const QString& stored) {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         return applyUpgradeSteps(db, stored, recording());
     }
 
     void setVersion(const QString& v) {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         updateStpm(db, v);
     }
 };
@@ -73,15 +74,15 @@ protected:
 TEST_F(UpgradeTest, FirstVersionGetsStoppedClientsAndTheNameTag) {
     EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.05"));
     EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03", "1.04", "1.05"}));
-    Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.05"));
+    Database db = testsupport::openDataSet(data);
+    EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.05"));
     const QList<Row> clients = Table(db, dataSetTable(QStringLiteral("POPCLNT"))).rows();
     ASSERT_EQ(clients.size(), 2);
     for (const Row& r : clients)
         EXPECT_EQ(r.values.value(QStringLiteral("STOPPED")), QVariant(false));
     EXPECT_TRUE(checkDataSet(db).isEmpty())
         << checkDataSet(db).join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(versionDiffers(versionRow(db), QStringLiteral("1.05      ")));
+    EXPECT_FALSE(versionDiffers(testsupport::versionRow(db), QStringLiteral("1.05      ")));
 }
 
 // The structure check compares with the program's version while the steps
@@ -97,43 +98,43 @@ TEST_F(UpgradeTest, TheStepsLeadFromTheFirstVersionToTheProgramVersion) {
     const shell::Globals g;
     EXPECT_EQ(upgradeFrom(kFirstVersion), g.version.trimmed());
     EXPECT_EQ(kCurrentVersion, g.version.trimmed()) << "the tables defined are the program's";
-    Database db = openDataSet(data);
-    EXPECT_FALSE(versionDiffers(versionRow(db), g.version));
+    Database db = testsupport::openDataSet(data);
+    EXPECT_FALSE(versionDiffers(testsupport::versionRow(db), g.version));
 }
 
 TEST_F(UpgradeTest, MissingVersionIsRecordedAsFirstAndUpgradedInTheSameRun) {
     {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         Table pm(db, dataSetTable(QStringLiteral("POPPM")));
         pm.markDeleted(pm.seek(QStringLiteral("POPPM"), {"0", "-1"})->recno);
-        ASSERT_EQ(versionRow(db), std::nullopt);
+        ASSERT_EQ(testsupport::versionRow(db), std::nullopt);
     }
     EXPECT_EQ(upgradeFrom(QString()), QStringLiteral("1.05"));
     EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03", "1.04", "1.05"}));
-    Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.05"));
+    Database db = testsupport::openDataSet(data);
+    EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.05"));
 }
 
 TEST_F(UpgradeTest, UnknownOlderVersionRunsNoStep) {
     setVersion(QStringLiteral("0.90"));
     EXPECT_EQ(upgradeFrom(QStringLiteral("0.90")), QStringLiteral("0.90"));
     EXPECT_TRUE(steps.isEmpty());
-    Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("0.90"));
+    Database db = testsupport::openDataSet(data);
+    EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("0.90"));
     EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
 }
 
 TEST_F(UpgradeTest, ExistingStoppedFieldIsKeptButTheVersionRises) {
     {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         addField(db, dataSetTable(QStringLiteral("POPCLNT")), QStringLiteral("STOPPED"));
         Table clients(db, dataSetTable(QStringLiteral("POPCLNT")));
         clients.replace(clients.seek(QStringLiteral("POPCLNT"), {"ACME"})->recno,
                         {{QStringLiteral("STOPPED"), true}});
     }
     EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.05"));
-    Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.05"));
+    Database db = testsupport::openDataSet(data);
+    EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.05"));
     const auto acme = Table(db, dataSetTable(QStringLiteral("POPCLNT")))
                           .seek(QStringLiteral("POPCLNT"), {"ACME"});
     EXPECT_EQ(acme->values.value(QStringLiteral("STOPPED")), QVariant(true));
@@ -144,12 +145,12 @@ TEST_F(UpgradeTest, FailedStepLeavesTheVersionAtTheLastCompletedStep) {
     UpgradeProgress p;
     p.changed = [](const QString&) { throw Error(1, QStringLiteral("interrupted")); };
     {
-        Database db = openDataSet(data);
+        Database db = testsupport::openDataSet(data);
         EXPECT_THROW(applyUpgradeSteps(db, QStringLiteral("1.00"), p), Error);
     }
     {
-        Database db = openDataSet(data);
-        EXPECT_EQ(versionRow(db), QStringLiteral("1.00"));
+        Database db = testsupport::openDataSet(data);
+        EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.00"));
         EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
     }
     EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.05")) << "resumes";
@@ -162,22 +163,22 @@ TEST_F(UpgradeTest, WholeUpgradeRefusedWhileMarkedOrInUse) {
     {
         storetest::Holder marker;
         ASSERT_EQ(marker.start({QStringLiteral("marker"), data}), QStringLiteral("locked"));
-        EXPECT_EQ(upgradeDataSet(data, p), UpgradeOutcome::MarkerPresent);
+        EXPECT_EQ(testsupport::upgradeDataSet(data, p), UpgradeOutcome::MarkerPresent);
         marker.finish();
     }
     {
         storetest::Holder user;
         ASSERT_EQ(user.start({QStringLiteral("use-shared"), data}), QStringLiteral("locked"));
-        EXPECT_EQ(upgradeDataSet(data, p), UpgradeOutcome::InUse);
-        EXPECT_FALSE(markerPresent(data));
+        EXPECT_EQ(testsupport::upgradeDataSet(data, p), UpgradeOutcome::InUse);
+        EXPECT_FALSE(testsupport::markerPresent(data));
     }
     EXPECT_TRUE(started.isEmpty());
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.00"));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.00"));
 
-    EXPECT_EQ(upgradeDataSet(data, p), UpgradeOutcome::Done);
+    EXPECT_EQ(testsupport::upgradeDataSet(data, p), UpgradeOutcome::Done);
     EXPECT_EQ(started, QStringList{"1.00"});
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.05"));
-    EXPECT_FALSE(markerPresent(data));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.05"));
+    EXPECT_FALSE(testsupport::markerPresent(data));
 }
 
 // 1.03 -> 1.04 widens the client's and the employee's postcode. A data set

@@ -30,6 +30,7 @@
 #include "store/engine/tables.h"
 #include "store/maintenance/upgrade.h"
 #include "tests/support/helper.h"
+#include "tests/support/folder.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -106,7 +107,7 @@ int run(const QStringList& args) {
                 say(QStringLiteral("blocked"));
                 waitForLine();
             };
-        const UpgradeOutcome outcome = upgradeDataSet(folder, progress);
+        const UpgradeOutcome outcome = testsupport::upgradeDataSet(folder, progress);
         return outcome == UpgradeOutcome::Done ? 0 : 10 + static_cast<int>(outcome);
     }
 
@@ -115,7 +116,7 @@ int run(const QStringList& args) {
         say(QStringLiteral("failed"));
         return 1;
     }
-    Database db = openDataSet(folder);
+    Database db = testsupport::openDataSet(folder);
     const qint64 n = extra.toLongLong();
     if (command == QLatin1String("open")) {
         say(QStringLiteral("open"));

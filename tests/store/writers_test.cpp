@@ -6,6 +6,7 @@
 #include "store/datasets/dataset.h"
 #include "store/maintenance/maketables.h"
 #include "store_support.h"
+#include "tests/support/folder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,7 +43,7 @@ TEST_F(WritersTest, AWriterKeptFromItsTurnGivesUpAsFromSqlitesLockAndGoesOnOnceT
     Holder other;
     ASSERT_EQ(other.start({S("turn"), data}), S("locked"));
     Database::setWaitLimit(800);
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
     EXPECT_NO_THROW(db.scalar(S("SELECT count(*) FROM POPPM"))) << "readers take no turn";
     QElapsedTimer waited;
     waited.start();
@@ -91,7 +92,7 @@ TEST_F(WritersTest, ASideFileThatCannotBeMadeLeavesSqlitesLockToKeepWritersApart
     QDir().mkpath(DataSetLocation::resolve(data).writersFile()); // a folder of its name
     EXPECT_EQ(TurnLock::wait(DataSetLocation::resolve(data).writersFile(), 100).outcome(),
               TurnLock::Outcome::Unavailable);
-    Database db = openDataSet(data);
+    Database db = testsupport::openDataSet(data);
     ASSERT_NO_THROW(change(db));
 }
 

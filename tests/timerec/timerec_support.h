@@ -11,6 +11,7 @@
 #include "store/engine/tables.h"
 #include "tests/support/dataset.h"
 #include "tests/support/fixture.h"
+#include "tests/support/folder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +27,7 @@ inline QString S(const char* s) {
 class TimeRecScreenTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
-        g.datalocation = folder(S("ACME"));
+        dataset.select(folder(S("ACME")));
         g.tempdir = folder(S("TEMP"));
         g.inhibitdays = S("SAT,SUN,");
         store::Database db = testsupport::makeDataSet(g.datalocation);
@@ -40,7 +41,7 @@ protected:
         app::registerScreens(screens, ctx);
     }
 
-    store::Database db() { return store::openDataSet(g.datalocation, g.systemname); }
+    store::Database db() { return testsupport::openDataSet(g.datalocation, g.systemname); }
 
     // An entry written straight into the table.
     qint64 entry(int code, const char* worker, QDate date, qint64 minutes,
