@@ -304,11 +304,12 @@ int demoCommand(const QString& dir, const DemoSettings& settings, const QString&
                 .arg(made.stopped)
                 .arg(made.activities)
                 .arg(made.holidays));
-    env.out(QStringLiteral("%1 time entries charged %2; %3 invoices billed %4")
+    env.out(QStringLiteral("%1 time entries charged %2; %3 invoices billed %4; %5 credit notes")
                 .arg(made.entries)
                 .arg(made.charged.toString())
                 .arg(made.invoices)
-                .arg(made.invoiced.toString()));
+                .arg(made.invoiced.toString())
+                .arg(made.creditNotes));
     if (!listFolder.isEmpty()) {
         makeFolder(listFolder);
         const store::DataSetList list(QDir(listFolder).absolutePath());

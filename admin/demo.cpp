@@ -194,6 +194,7 @@ public:
         choices_ = store::clientChoices(db_);
         work();
         payments();
+        creditNotes();
         return summary_;
     }
 
@@ -534,6 +535,36 @@ private:
                     throw std::runtime_error("a payment could not be recorded");
             }
         });
+    }
+
+    // The register's Credit Note... for the client reached through Peppol, the
+    // German public body and one ordinary client: the first line of the
+    // latest invoice still owed more than that line, credited a week after
+    // the invoice (yesterday at the latest), so nothing paid is owed back.
+    void creditNotes() {
+        for (const int n : {34, 37, 1}) {
+            const QList<store::Owed> open = store::openInvoices(db_, clients_[n]);
+            for (auto o = open.crbegin(); o != open.crend(); ++o) {
+                if (!o->creditOf.isEmpty())
+                    continue;
+                store::invoiceLinesSnapshot(db_, s_.tempdir, o->invoice);
+                const QList<store::InvoiceLine> lines = store::snapshotLines(s_.tempdir);
+                if (lines.size() < 2)
+                    continue;
+                store::CreditNoteRequest req;
+                req.invoice = o->invoice;
+                req.date = std::min(o->date.addDays(7), last_);
+                req.lines = {lines.first().code};
+                req.today = s_.today;
+                const store::CreditResult r = store::makeCreditNote(db_, req);
+                if (r.outcome == store::CreditOutcome::Overcredits)
+                    continue;
+                if (r.outcome != store::CreditOutcome::Made)
+                    throw std::runtime_error("a credit note could not be made");
+                ++summary_.creditNotes;
+                break;
+            }
+        }
     }
 
     // The client list's Stop tick, through the grid's edit in place.

@@ -1,7 +1,8 @@
 #pragma once
 // The demo data set: a small firm's year of work, made through the same store
 // procedures as the screens (reference lists, time entry, invoice header and
-// wizard, holidays, project details), so every rule they keep holds in it.
+// wizard, credit notes, holidays, project details), so every rule they keep
+// holds in it.
 
 #include "shell/core/money.h"
 #include "store/engine/database.h"
@@ -33,6 +34,7 @@ struct DemoSummary {
     int holidays = 0;
     int entries = 0;
     int invoices = 0;
+    int creditNotes = 0;
     shell::Money charged;  // every entry's charge as saved
     shell::Money invoiced; // the amounts billed
 };

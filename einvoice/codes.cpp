@@ -419,6 +419,37 @@ QString electronicAddressRefusal(const QString& text) {
                          : QStringLiteral("The electronic address %1 %2").arg(text.trimmed(), why);
 }
 
+QString leitwegIdProblem(const QString& text) {
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9]{2,12})(?:-([A-Za-z0-9]{1,30}))?-([0-9]{2})$"));
+    const auto m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return QStringLiteral("it is a coarse address of 2 to 12 digits, a fine address of up "
+                              "to 30 letters or digits if any, and 2 check digits, joined by "
+                              "hyphens");
+    // The remainder by 97 of the number the rest spells (a letter as two
+    // digits, A as 10), with two zeros appended for the check.
+    int rest = 0;
+    for (const QChar c : (m.captured(1) + m.captured(2)).toUpper()) {
+        const int v = c.isDigit() ? c.digitValue() : c.unicode() - u'A' + 10;
+        rest = ((v >= 10 ? rest * 100 : rest * 10) + v) % 97;
+    }
+    rest = rest * 100 % 97;
+    if (98 - rest != m.captured(3).toInt())
+        return QStringLiteral("its check digits are wrong");
+    return {};
+}
+
+QString leitwegIdRefusal(const QString& buyerRef, const QString& formatName) {
+    // xrechnung-ubl and xrechnung-cii
+    if (buyerRef.trimmed().isEmpty() || !formatName.trimmed().startsWith(QLatin1String("xrechnung-")))
+        return {};
+    const QString why = leitwegIdProblem(buyerRef);
+    return why.isEmpty() ? QString()
+                         : QStringLiteral("The buyer reference %1 is not a Leitweg-ID: %2")
+                               .arg(buyerRef.trimmed(), why);
+}
+
 QString localCurrency() {
     const QString code = QLocale::system().currencySymbol(QLocale::CurrencyIsoCode);
     return isCurrency(code) ? code : QStringLiteral("EUR");

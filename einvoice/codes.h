@@ -54,6 +54,18 @@ QString electronicAddressProblem(const QString& text);
 // or not given.
 QString electronicAddressRefusal(const QString& text);
 
+// A German public body's Leitweg-ID, the buyer reference XRechnung routes by:
+// a coarse address of 2 to 12 digits, a fine address of up to 30 letters or
+// digits if any, and two check digits, joined by hyphens ("991-33333TEST-33").
+// The check is ISO 7064 MOD 97-10 over the rest without hyphens, letters
+// counted as in IBANs. Empty when sound, else why not.
+QString leitwegIdProblem(const QString& text);
+// What Client Details and the client sheet import refuse a buyer reference
+// with when the client's usual format (by its short name) is XRechnung;
+// empty when sound, not given, or for any other format, where a buyer
+// reference is free text.
+QString leitwegIdRefusal(const QString& buyerRef, const QString& formatName);
+
 // The currency of the machine's own country, EUR when it has none known.
 QString localCurrency();
 

@@ -797,6 +797,9 @@ void missingForFormat(QStringList& out, const Invoice& inv, Format format) {
     if (inv.buyerReference.trimmed().isEmpty())
         out << QStringLiteral("%1 has no buyer reference (its Leitweg-ID), which %2 needs: %3")
                    .arg(client, name, kClient);
+    else if (const QString why = leitwegIdProblem(inv.buyerReference); !why.isEmpty())
+        out << QStringLiteral("%1's buyer reference %2 is not a Leitweg-ID: %3: %4")
+                   .arg(client, inv.buyerReference.trimmed(), why, kClient);
     if (inv.seller.contact.trimmed().isEmpty())
         out << QStringLiteral("The firm has no contact name, which %1 needs: %2").arg(name, kFirm);
     if (inv.seller.telephone.trimmed().isEmpty())

@@ -477,6 +477,9 @@ private:
                                   .arg(f)};
             d.einvoiceFormat = einvoice::formatName(format);
         }
+        if (const QString why = einvoice::leitwegIdRefusal(d.buyerRef, d.einvoiceFormat);
+            !why.isEmpty())
+            throw Refusal{why};
         d.exemptionReason =
             detail(cell(row, Col::VatReason), 80, QStringLiteral("exemption reason"));
         d.treatment = treatment(cell(row, Col::VatTreat));

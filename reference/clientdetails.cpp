@@ -154,6 +154,10 @@ void ClientDetails::addChecks() {
     form_->check(shell::ui::checkWith(QStringLiteral("EAddress"), kTitle, [](const RecordForm& f) {
         return einvoice::electronicAddressRefusal(f.text(QStringLiteral("EAddress")));
     }));
+    form_->check(shell::ui::checkWith(QStringLiteral("BuyerRef"), kTitle, [](const RecordForm& f) {
+        return einvoice::leitwegIdRefusal(f.text(QStringLiteral("BuyerRef")),
+                                          f.text(QStringLiteral("EFormat")));
+    }));
     form_->check([](const RecordForm& f) -> std::optional<Refusal> {
         const QString id = einvoice::compact(f.text(QStringLiteral("VatId")));
         const QString c = f.text(QStringLiteral("Country")).trimmed();

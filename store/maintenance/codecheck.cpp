@@ -26,15 +26,26 @@ QList<CodeSpace> codeSpaces() {
 }
 
 // Rows whose code another live row of the space holds too, ordered by code.
-QString duplicatesSql(const CodeSpace& space) {
+// A credit note's line keeps the code of the invoice line it credits (the
+// way back to that line and its time entry), so credit notes' lines are left
+// out when the structure has credit notes.
+QString duplicatesSql(const CodeSpace& space, bool creditNotes) {
     QStringList parts;
-    for (const QString& t : space.tables)
-        parts << QStringLiteral(
-                     "SELECT TRIM(%1) AS %2, '%3' AS %4, rowid AS %5 FROM %6 WHERE %7 = 0 "
-                     "AND TRIM(%1) <> ''")
-                     .arg(quote(space.field), quote(QStringLiteral("K")), t,
-                          quote(QStringLiteral("T")), quote(QStringLiteral("R")), quote(t),
-                          quote(kDeletedColumn));
+    for (const QString& t : space.tables) {
+        QString part = QStringLiteral(
+                           "SELECT TRIM(%1) AS %2, '%3' AS %4, rowid AS %5 FROM %6 WHERE %7 = 0 "
+                           "AND TRIM(%1) <> ''")
+                           .arg(quote(space.field), quote(QStringLiteral("K")), t,
+                                quote(QStringLiteral("T")), quote(QStringLiteral("R")), quote(t),
+                                quote(kDeletedColumn));
+        if (creditNotes && t == tables::kInvoiceLines)
+            part += QStringLiteral(" AND TRIM(%1) NOT IN (SELECT TRIM(%2) FROM %3 WHERE %4 = 0 "
+                                   "AND TRIM(%5) <> '')")
+                        .arg(quote(fields::kInvoiceNo), quote(fields::kCode),
+                             quote(tables::kInvoices), quote(kDeletedColumn),
+                             quote(QStringLiteral("CREDITOF")));
+        parts << part;
+    }
     return QStringLiteral("WITH u AS (%1) SELECT %2, %3, %4 FROM u WHERE %2 IN (SELECT %2 FROM u "
                           "GROUP BY %2 HAVING count(*) > 1) ORDER BY %2, %3, %4")
         .arg(parts.join(QStringLiteral(" UNION ALL ")), quote(QStringLiteral("K")),
@@ -52,8 +63,17 @@ QList<DuplicateCode> duplicateCodes(const Database& db) {
                 present && db.selectOne(dialect::tableExistsSql(db.engine()), {t}).has_value();
         if (!present)
             continue; // the structure check names a missing table
+        const bool lines = space.tables.contains(tables::kInvoiceLines);
+        QList<Row> rows;
+        try {
+            rows = db.select(duplicatesSql(space, lines));
+        } catch (const Error&) {
+            if (!lines)
+                throw;
+            rows = db.select(duplicatesSql(space, false)); // from before credit notes were kept
+        }
         QList<DuplicateCode> found;
-        for (const Row& r : db.select(duplicatesSql(space))) {
+        for (const Row& r : std::as_const(rows)) {
             const QString code = r.text(QStringLiteral("K"));
             if (found.isEmpty() || found.last().code != code)
                 found << DuplicateCode{space.tables, code, {}};

@@ -656,6 +656,7 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
     const report::Layout layout = *report::parseLayout(shipped.readAll()).layout;
     QMap<QString, QString> chosen; // kind: invoice
     QMap<QString, QString> routed; // format and kind: invoice
+    QStringList notes;             // the demo's credit notes
     QMap<einvoice::Format, int> takers;
     QSet<QString> treatments;
     for (const Row& h : Table(db, dataSetTable(QStringLiteral("POPINV"))).rows(QStringLiteral("POPINV1"))) {
@@ -695,6 +696,10 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
                                  .arg(inv->termsDays);
         if (!chosen.contains(kind))
             chosen.insert(kind, number);
+        if (inv->creditNote) {
+            notes << number;
+            continue;
+        }
         for (einvoice::Format f : {einvoice::Format::Peppol, einvoice::Format::XRechnungUbl,
                                    einvoice::Format::XRechnungCii})
             if (einvoice::missingItems(*inv, f).isEmpty()) {
@@ -723,31 +728,44 @@ TEST(DemoInvoices, EveryInvoiceIsSendableAndEachKindIsValid) {
             files.emplace_back(QLatin1String(name), path);
         }
     }
-    // Each kind in each network's format its clients take, and a credit note
-    // of each such invoice (one for all its formats) in the same format.
-    QMap<QString, QString> credits; // invoice: its credit note
+    auto send = [&](const QString& number, einvoice::Format f) {
+        const auto inv = report::sources::storedInvoiceToSend(db, number);
+        ASSERT_TRUE(inv);
+        ASSERT_EQ(einvoice::missingItems(*inv, f), QStringList{}) << number.toStdString();
+        const QString path =
+            tmp.filePath(QStringLiteral("%1.%2.xml").arg(number.trimmed(), einvoice::formatName(f)));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        einvoice::write(*inv, f, out);
+        out.close();
+        files.emplace_back(einvoice::formatName(f), path);
+    };
+    // Each kind in each network's format its clients take.
     for (auto it = routed.cbegin(); it != routed.cend(); ++it) {
         einvoice::Format f{};
         ASSERT_TRUE(einvoice::formatNamed(it.key().section(u' ', 0, 0), &f));
-        if (!credits.contains(it.value())) {
-            const CreditResult credit =
-                makeCreditNote(db, {it.value(), {}, QDate(2026, 6, 14), {}, false, true});
-            ASSERT_EQ(credit.outcome, CreditOutcome::Made) << it.value().toStdString();
-            credits.insert(it.value(), credit.number);
-        }
-        for (const QString& number : {it.value(), credits.value(it.value())}) {
-            const auto inv = report::sources::storedInvoiceToSend(db, number);
-            ASSERT_TRUE(inv);
-            ASSERT_EQ(einvoice::missingItems(*inv, f), QStringList{}) << number.toStdString();
-            const QString path = tmp.filePath(QStringLiteral("%1.%2.xml")
-                                                  .arg(number.trimmed(), einvoice::formatName(f)));
-            QFile out(path);
-            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-            einvoice::write(*inv, f, out);
-            out.close();
-            files.emplace_back(einvoice::formatName(f), path);
-        }
+        send(it.value(), f);
     }
+    // The demo's credit notes: the Peppol client's, the German public body's
+    // and an ordinary client's, each in every format its client takes.
+    QMap<einvoice::Format, int> noteTakers;
+    for (const QString& number : std::as_const(notes)) {
+        const auto inv = report::sources::storedInvoiceToSend(db, number);
+        ASSERT_TRUE(inv);
+        for (einvoice::Format f :
+             {einvoice::Format::Cii, einvoice::Format::Ubl, einvoice::Format::Peppol,
+              einvoice::Format::XRechnungUbl, einvoice::Format::XRechnungCii})
+            if (einvoice::missingItems(*inv, f).isEmpty()) {
+                ++noteTakers[f];
+                send(number, f);
+            }
+    }
+    EXPECT_EQ(notes.size(), 3);
+    EXPECT_EQ(noteTakers[einvoice::Format::Cii], 3);
+    EXPECT_EQ(noteTakers[einvoice::Format::Ubl], 3);
+    EXPECT_EQ(noteTakers[einvoice::Format::Peppol], 2) << "the Peppol client and the public body";
+    EXPECT_EQ(noteTakers[einvoice::Format::XRechnungUbl], 1);
+    EXPECT_EQ(noteTakers[einvoice::Format::XRechnungCii], 1);
     einvoicetest::expectAllValid(files);
 }
 

@@ -594,6 +594,11 @@ TEST(EInvoiceWriter, FormatRefusalsNameEachMissingItem) {
          "The client ABLE has no buyer reference and no order reference was given, which %1 "
          "needs one of: Client Details",
          "The client ABLE has no buyer reference (its Leitweg-ID), which %1 needs: Client Details"},
+        {"a buyer reference that is no Leitweg-ID", xrechnung,
+         [](Invoice& i) { i.buyerReference = QStringLiteral("PO 4471"); },
+         "The client ABLE's buyer reference PO 4471 is not a Leitweg-ID: it is a coarse address "
+         "of 2 to 12 digits, a fine address of up to 30 letters or digits if any, and 2 check "
+         "digits, joined by hyphens: Client Details"},
         {"no contact name", xrechnung, [](Invoice& i) { i.seller.contact.clear(); },
          "The firm has no contact name, which %1 needs: Firm Details"},
         {"no telephone", xrechnung, [](Invoice& i) { i.seller.telephone.clear(); },
@@ -631,6 +636,46 @@ TEST(EInvoiceCodes, ElectronicAddresses) {
     EXPECT_EQ(electronicAddressRefusal(QStringLiteral(" 9930:DE1 ")),
               QStringLiteral("The electronic address 9930:DE1 is no German VAT number: it is DE "
                              "and 9 digits"));
+}
+
+TEST(EInvoiceCodes, LeitwegIds) {
+    const std::pair<const char*, const char*> ids[] = {
+        {"04011000-1234512345-06", ""},
+        {"991-33333TEST-33", ""},
+        {"991-33333test-33", ""},
+        {"04011000-12345-03", ""},
+        {" 04011000-12345-03 ", ""},
+        {"12-62", ""}, // a coarse address alone
+        {"97-98", ""},
+        {"04011000-12345-04", "its check digits are wrong"},
+        {"991-33333TEST-34", "its check digits are wrong"},
+        {"97-01", "its check digits are wrong"}, // as 98 is, less 97
+        {"04011000-1234512345-6", "form"},
+        {"1-12345-06", "form"},
+        {"1234567890123-1-06", "form"},
+        {"04011000-1234567890123456789012345678901-06", "form"},
+        {"04011000-123_45-06", "form"},
+        {"04011000--06", "form"},
+        {"04011000 12345 03", "form"},
+        {"A4011000-12345-03", "form"},
+        {"", "form"},
+    };
+    for (const auto& [id, why] : ids) {
+        const QString problem = leitwegIdProblem(QLatin1String(id));
+        if (!*why)
+            EXPECT_EQ(problem, QString()) << id;
+        else if (QLatin1String(why) == QLatin1String("form"))
+            EXPECT_TRUE(problem.startsWith(QLatin1String("it is a coarse address"))) << id;
+        else
+            EXPECT_EQ(problem, QLatin1String(why)) << id;
+    }
+    // Only XRechnung's buyer reference is a Leitweg-ID; elsewhere it is free text.
+    EXPECT_EQ(leitwegIdRefusal(QStringLiteral("PO 4471"), QStringLiteral("peppol")), QString());
+    EXPECT_EQ(leitwegIdRefusal(QStringLiteral("PO 4471"), QString()), QString());
+    EXPECT_EQ(leitwegIdRefusal(QString(), QStringLiteral("xrechnung-ubl")), QString());
+    EXPECT_EQ(leitwegIdRefusal(QStringLiteral("991-33333TEST-34"), QStringLiteral("xrechnung-cii")),
+              QStringLiteral("The buyer reference 991-33333TEST-34 is not a Leitweg-ID: its check "
+                             "digits are wrong"));
 }
 
 TEST(EInvoiceCodes, CountriesAndCurrencies) {

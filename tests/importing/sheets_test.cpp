@@ -376,25 +376,29 @@ TEST_F(ImportSheets, ClientAndEmployeeDetailsComeInChecked) {
     // What the e-invoicing networks route by, checked by its scheme; the
     // format by its name or as Client Details offers it.
     const auto routed = admin({"import", dir, "clients", "--from",
-                               write("r.csv", "Code,Name,Electronic Address,E-Invoice Format\n"
-                                              "PEP,Pep AS,0192:974760673,Peppol BIS Billing 3 (UBL)\n"
-                                              "AMT,Amt,9930:DE123456789,XRECHNUNG-CII\n"
-                                              "BAD1,Bad,0088:5060012340002,\n"
-                                              "BAD2,Bad,,Fax\n")});
+                               write("r.csv", "Code,Name,Electronic Address,E-Invoice Format,Buyer Reference\n"
+                                              "PEP,Pep AS,0192:974760673,Peppol BIS Billing 3 (UBL),PO 17-04\n"
+                                              "AMT,Amt,9930:DE123456789,XRECHNUNG-CII,991-33333TEST-33\n"
+                                              "BAD1,Bad,0088:5060012340002,,\n"
+                                              "BAD2,Bad,,Fax,\n"
+                                              "BAD3,Bad,,xrechnung-ubl,991-33333TEST-34\n")});
     EXPECT_EQ(routed.err, (QStringList{
                               "quillon-admin: r.csv: row 4: The electronic address 0088:5060012340002 "
                               "is no GLN: its check digit is wrong",
                               "quillon-admin: r.csv: row 5: the e-invoice format Fax is not one of "
                               "cii, ubl, peppol, xrechnung-ubl and xrechnung-cii",
-                              "quillon-admin: r.csv: 2 of 4 rows refused; nothing was added"}));
+                              "quillon-admin: r.csv: row 6: The buyer reference 991-33333TEST-34 is "
+                              "not a Leitweg-ID: its check digits are wrong",
+                              "quillon-admin: r.csv: 3 of 5 rows refused; nothing was added"}));
     const auto ok = admin({"import", dir, "clients", "--from",
-                           write("ok.csv", "Code,Name,Electronic Address,E-Invoice Format\n"
-                                           "PEP,Pep AS,0192:974760673,Peppol BIS Billing 3 (UBL)\n"
-                                           "AMT,Amt,9930:DE123456789,XRECHNUNG-CII\n")});
+                           write("ok.csv", "Code,Name,Electronic Address,E-Invoice Format,Buyer Reference\n"
+                                           "PEP,Pep AS,0192:974760673,Peppol BIS Billing 3 (UBL),PO 17-04\n"
+                                           "AMT,Amt,9930:DE123456789,XRECHNUNG-CII,991-33333TEST-33\n")});
     ASSERT_EQ(ok.code, 0) << ok.errors().toStdString();
     EXPECT_EQ(store::clientDetails(db, "PEP")->electronicAddress, "0192:974760673");
     EXPECT_EQ(store::clientDetails(db, "PEP")->einvoiceFormat, "peppol");
     EXPECT_EQ(store::clientDetails(db, "AMT")->einvoiceFormat, "xrechnung-cii");
+    EXPECT_EQ(store::clientDetails(db, "PEP")->buyerRef, "PO 17-04") << "free text outside XRechnung";
 
     const auto e = admin({"import", dir, "employees", "--from",
                           write("e.csv", "Code,Name,Rate,Telephone,Address,Postcode\nJS,Jo Smith,80,0777,\"2 Low Rd\",SW1A 2AA\n")});

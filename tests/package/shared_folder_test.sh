@@ -71,10 +71,12 @@ as "$one" backup "$firm" --to "$work/backups" >/dev/null || fail "backup"
 as "$one" pack "$firm" || fail "pack"
 as "$two" export "$firm" invoices --format csv >"$work/invoices.csv" ||
     fail "an export by the second user after the pack"
+# The demo's last invoice: its credit notes come after, and are not paid.
 invoice=$(python3 -c '
 import csv, sys
 with open(sys.argv[1], newline="", encoding="utf-8-sig") as f:
-    print(list(csv.DictReader(f))[-1]["Invoice No"])' "$work/invoices.csv")
+    rows = [r for r in csv.DictReader(f) if r["Comments"].startswith("Professional services")]
+    print(rows[-1]["Invoice No"])' "$work/invoices.csv")
 as "$two" payment "$firm" --invoice "$invoice" --amount 0.01 --date "$(date +%F)" --overpay yes \
     >/dev/null || fail "a payment by the second user after the pack"
 as "$one" restore "$firm" --from "$work/backups" >/dev/null || fail "restore"

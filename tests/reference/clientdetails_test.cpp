@@ -114,6 +114,20 @@ TEST_F(ClientDetailsTest, SaveRefusesMalformedDetailsAndStoresSoundOnes) {
             << "nothing saved: " << r.message.toStdString();
     }
 
+    // For XRechnung the buyer reference is the Leitweg-ID, checked.
+    details(QStringLiteral("ABLE"), [&](QDialog& s) {
+        set(s, "BuyerRef", QStringLiteral("04011000-12345-04"));
+        auto* format = child<QComboBox>(s, QStringLiteral("EFormat"));
+        format->setCurrentIndex(format->findData(QStringLiteral("xrechnung-cii")));
+        messages.expect(QStringLiteral("The buyer reference 04011000-12345-04 is not a Leitweg-ID: "
+                                       "its check digits are wrong"));
+        save(s);
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(s, QStringLiteral("BuyerRef")));
+        QTest::keyClick(&s, Qt::Key_Escape);
+    });
+    EXPECT_EQ(store::clientDetails(db(), QStringLiteral("ABLE"))->buyerRef, QString());
+
     details(QStringLiteral("ABLE"), [&](QDialog& s) {
         set(s, "Contact", QStringLiteral("Ann Able"));
         child<QPlainTextEdit>(s, QStringLiteral("Address"))->setPlainText(QStringLiteral("Hauptstr. 1\nHof"));

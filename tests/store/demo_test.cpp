@@ -96,7 +96,7 @@ TEST_F(DemoTest, EachDemoInAListHasADescriptionOfItsOwn) {
     EXPECT_FALSE(QFileInfo::exists(gone)) << "made before the refusal";
 }
 
-// "... 9307 time entries charged 1116924.26; 332 invoices billed 1002342.25"
+// "... 9307 time entries charged 1116924.26; 332 invoices billed 1002342.25; 3 credit notes"
 Money printed(const QStringList& out, const QString& after) {
     for (const QString& line : out) {
         const qsizetype at = line.indexOf(after);
@@ -170,7 +170,16 @@ TEST_F(DemoTest, PassesCheckAndItsMoneyAgreesEverywhere) {
 
     // Every entry, unbilled or on an invoice, as the time entry screen would
     // have saved it.
-    Money wip, lines;
+    // The credit notes: one for the client reached through Peppol, one for
+    // the German public body and one for an ordinary client.
+    QSet<QString> notes;
+    for (const Row& r : Table(db, dataSetTable(QStringLiteral("POPINV"))).rows())
+        if (!r.text(QStringLiteral("CREDITOF")).trimmed().isEmpty())
+            notes.insert(r.text(QStringLiteral("CODE")).trimmed());
+    EXPECT_EQ(notes.size(), 3);
+    EXPECT_TRUE(made.out.join(u'\n').contains(QStringLiteral("; 3 credit notes")));
+
+    Money wip, lines, credited;
     QHash<QString, Money> perInvoice;
     QHash<QString, qint64> weekMinutes;
     int count = 0;
@@ -198,9 +207,14 @@ TEST_F(DemoTest, PassesCheckAndItsMoneyAgreesEverywhere) {
             wip += t.total;
         });
         eachInvoiceLine(db, {}, [&](const TimeRow& t) {
+            const QString number = QString::fromUtf8(t.invoice).trimmed();
+            perInvoice[number] += t.total;
+            if (notes.contains(number)) {
+                credited += t.total; // a copy of the line credited, not an entry of its own
+                return;
+            }
             entry(t, false);
             lines += t.total;
-            perInvoice[QString::fromUtf8(t.invoice)] += t.total;
         });
     });
     EXPECT_GT(count, 5000);
@@ -219,10 +233,13 @@ TEST_F(DemoTest, PassesCheckAndItsMoneyAgreesEverywhere) {
             EXPECT_EQ(i.calculated, perInvoice.value(number)) << number.toStdString();
             EXPECT_EQ(i.actual, perInvoice.value(number)) << number.toStdString();
             EXPECT_TRUE(perInvoice.contains(number)) << number.toStdString() << " has no lines";
+            if (notes.contains(number))
+                return;
             calculated += i.calculated;
             actual += i.actual;
         });
     });
+    EXPECT_GT(credited, Money());
     EXPECT_EQ(invoices, perInvoice.size());
     EXPECT_EQ(calculated, lines);
     EXPECT_EQ(actual, lines);
