@@ -8,6 +8,7 @@
 #include "ui/shell/grid.h"
 #include "store/datasets/handle.h"
 #include "store/domain/holidays.h"
+#include "store/domain/rates.h"
 #include "store/domain/reference.h"
 #include "store/engine/names.h"
 #include "timerec/entrymodel.h"
@@ -119,6 +120,10 @@ void TimeEntryScreen::makeControls() {
     mins_ = field(QStringLiteral("Mins"), 3, shell::ui::Field::Case::AsTyped, true);
     mins_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,2}")), mins_));
+    rate_ = new QLabel(this);
+    rate_->setObjectName(QStringLiteral("RateSource"));
+    rate_->setAccessibleName(QStringLiteral("Charge rate"));
+    rate_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     comments_ = new QPlainTextEdit(this);
     comments_->setObjectName(QStringLiteral("COMMENTS"));
     comments_->setTabChangesFocus(true);
@@ -173,6 +178,7 @@ void TimeEntryScreen::layOut() {
     time->addStretch(1);
     fields->addWidget(labelFor(QStringLiteral("&Time"), hrs_), row, 0);
     fields->addLayout(time, row++, 1);
+    fields->addWidget(rate_, row++, 1, 1, 2);
     fields->addWidget(labelFor(QStringLiteral("Comme&nts / Notes:"), comments_), row++, 0, 1, 3);
     fields->addWidget(comments_, row++, 0, 1, 3);
 
@@ -237,6 +243,7 @@ void TimeEntryScreen::connectControls() {
     connect(refDate_, &QLineEdit::textChanged, this, [this] { workOutWeek(); });
     connect(worker_, &QComboBox::currentTextChanged, this, [this] { workOutWeek(); });
     connect(actType_, &QComboBox::currentTextChanged, this, [this] { workOutWeek(); });
+    connect(client_, &QComboBox::currentTextChanged, this, [this] { showRate(); });
     connect(clients_, &QPushButton::clicked, this, [this] { pickClient(); });
     connect(print_, &QPushButton::clicked, this, [this] { printPreview(); });
 }
@@ -280,6 +287,18 @@ void TimeEntryScreen::workOutWeek() {
     hrsTotal_->setText(calendar::min2time(shown_.minutes));
     store::fillWeekList(db_, g.tempdir, shown_.entries);
     week_->setEntries(shown_.entries);
+    showRate();
+}
+
+// Read as the save reads it, so what is shown is what will be charged.
+void TimeEntryScreen::showRate() {
+    if (client_->code().isEmpty() || worker_->code().isEmpty() || !date().isValid()) {
+        rate_->clear();
+        return;
+    }
+    rate_->setText(store::rateSourceText(
+        store::rateFor(db_, client_->code(), worker_->code(), actType_->code(), date()),
+        ctx.g.dateOrder));
 }
 
 void TimeEntryScreen::dateRule() {

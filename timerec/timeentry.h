@@ -62,6 +62,7 @@ private:
     void printPreview();
     QDate date() const;
     qint64 minutes() const;
+    void showRate();
 
     store::Database db_;
     std::function<void(qint64)> onSaved_;
@@ -84,6 +85,7 @@ private:
     QLabel* lblTotal_ = nullptr;
     QLineEdit* hrsTotal_ = nullptr;
     QLineEdit* message_ = nullptr;
+    QLabel* rate_ = nullptr; // the rate the save would charge, and where it comes from
     store::Week shown_;
     std::optional<qint64> lastSaved_;
 };

@@ -156,6 +156,16 @@ QList<TableDef> buildDataSetTables() {
                       {T(tags::kPayments, {"INVOICE", "PAYDATE"})}};
     payments.since = QStringLiteral("1.03");
     t.append(payments);
+    // 1.05: agreed rates, each for a client, an activity type or both, the
+    // client's optionally for one employee, in force from FROMDATE until the
+    // day before UNTILDATE (blank: open). Ordered so that every level of a
+    // look-up is one range of the tag.
+    TableDef rates{tables::kRates,
+                   {C(f::kClient, 8), C(f::kActType, 5), C(f::kWorker, 8), D("FROMDATE"),
+                    D("UNTILDATE"), N("RATE", 12, 2)},
+                   {T(tags::kRates, {f::kClient, f::kActType, f::kWorker, "FROMDATE"})}};
+    rates.since = QStringLiteral("1.05");
+    t.append(rates);
     return t;
 }
 

@@ -59,6 +59,16 @@ void widenPostcodes(Database& db) {
         widenField(db, dataSetTable(QLatin1String(name)), QStringLiteral("POSTCODE"));
 }
 
+// 1.04 -> 1.05: agreed rates, a table of their own; with none on file every
+// entry is charged at its employee's rate as before.
+void addRates(Database& db) {
+    const TableDef& def = dataSetTable(QLatin1String(tables::kRates));
+    if (!hasTable(db, def.name)) {
+        createTable(db, def, def.since);
+        buildTags(db, def, def.since);
+    }
+}
+
 } // namespace
 
 std::optional<QString> versionRow(const Database& db) {
@@ -103,7 +113,8 @@ const QList<UpgradeStep>& upgradeSteps() {
     static const QList<UpgradeStep> steps{{QStringLiteral("1.00"), addStopped},
                                           {QStringLiteral("1.01"), addInvoicingDetails},
                                           {QStringLiteral("1.02"), addPayments},
-                                          {QStringLiteral("1.03"), widenPostcodes}};
+                                          {QStringLiteral("1.03"), widenPostcodes},
+                                          {QStringLiteral("1.04"), addRates}};
     return steps;
 }
 

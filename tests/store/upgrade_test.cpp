@@ -70,17 +70,17 @@ protected:
 };
 
 TEST_F(UpgradeTest, FirstVersionGetsStoppedClientsAndTheNameTag) {
-    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.04"));
-    EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03", "1.04"}));
+    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.05"));
+    EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03", "1.04", "1.05"}));
     Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.04"));
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.05"));
     const QList<Row> clients = Table(db, dataSetTable(QStringLiteral("POPCLNT"))).rows();
     ASSERT_EQ(clients.size(), 2);
     for (const Row& r : clients)
         EXPECT_EQ(r.values.value(QStringLiteral("STOPPED")), QVariant(false));
     EXPECT_TRUE(checkDataSet(db).isEmpty())
         << checkDataSet(db).join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(versionDiffers(versionRow(db), QStringLiteral("1.04      ")));
+    EXPECT_FALSE(versionDiffers(versionRow(db), QStringLiteral("1.05      ")));
 }
 
 // The structure check compares with the program's version while the steps
@@ -107,10 +107,10 @@ TEST_F(UpgradeTest, MissingVersionIsRecordedAsFirstAndUpgradedInTheSameRun) {
         pm.markDeleted(pm.seek(QStringLiteral("POPPM"), {"0", "-1"})->recno);
         ASSERT_EQ(versionRow(db), std::nullopt);
     }
-    EXPECT_EQ(upgradeFrom(QString()), QStringLiteral("1.04"));
-    EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03", "1.04"}));
+    EXPECT_EQ(upgradeFrom(QString()), QStringLiteral("1.05"));
+    EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03", "1.04", "1.05"}));
     Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.04"));
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.05"));
 }
 
 TEST_F(UpgradeTest, UnknownOlderVersionRunsNoStep) {
@@ -130,9 +130,9 @@ TEST_F(UpgradeTest, ExistingStoppedFieldIsKeptButTheVersionRises) {
         clients.replace(clients.seek(QStringLiteral("POPCLNT"), {"ACME"})->recno,
                         {{QStringLiteral("STOPPED"), true}});
     }
-    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.04"));
+    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.05"));
     Database db = openDataSet(data);
-    EXPECT_EQ(versionRow(db), QStringLiteral("1.04"));
+    EXPECT_EQ(versionRow(db), QStringLiteral("1.05"));
     const auto acme = Table(db, dataSetTable(QStringLiteral("POPCLNT")))
                           .seek(QStringLiteral("POPCLNT"), {"ACME"});
     EXPECT_EQ(acme->values.value(QStringLiteral("STOPPED")), QVariant(true));
@@ -151,7 +151,7 @@ TEST_F(UpgradeTest, FailedStepLeavesTheVersionAtTheLastCompletedStep) {
         EXPECT_EQ(versionRow(db), QStringLiteral("1.00"));
         EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
     }
-    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.04")) << "resumes";
+    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.05")) << "resumes";
 }
 
 TEST_F(UpgradeTest, WholeUpgradeRefusedWhileMarkedOrInUse) {
@@ -175,7 +175,7 @@ TEST_F(UpgradeTest, WholeUpgradeRefusedWhileMarkedOrInUse) {
 
     EXPECT_EQ(upgradeDataSet(data, p), UpgradeOutcome::Done);
     EXPECT_EQ(started, QStringList{"1.00"});
-    EXPECT_EQ(versionRow(data), QStringLiteral("1.04"));
+    EXPECT_EQ(versionRow(data), QStringLiteral("1.05"));
     EXPECT_FALSE(markerPresent(data));
 }
 
@@ -199,7 +199,7 @@ TEST(PostcodeStep, OlderDataSetKeepsItsRowsAndThenHoldsAWholePostcode) {
         << "cut to the 7 it holds, as before";
     EXPECT_EQ(checkDataSet(db), QStringList{});
 
-    EXPECT_EQ(applyUpgradeSteps(db, QStringLiteral("1.03"), {}), QStringLiteral("1.04"));
+    EXPECT_EQ(applyUpgradeSteps(db, QStringLiteral("1.03"), {}), QStringLiteral("1.05"));
     EXPECT_EQ(checkDataSet(db), QStringList{});
     Table after(db, dataSetTable(QStringLiteral("POPCLNT")));
     const auto a = after.seek(QStringLiteral("POPCLNT2"), {"Acme Ltd"});

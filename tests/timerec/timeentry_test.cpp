@@ -2,6 +2,7 @@
 // with its notices, the refusals and questions of the save in their order,
 // what a save leaves on the screen, and the timesheet.
 #include "kinds/reference/kinds.h"
+#include "store/domain/rates.h"
 #include "store/domain/timerec.h"
 #include "kinds/timerec/kinds.h"
 #include "timerec/timeentry.h"
@@ -223,6 +224,30 @@ TEST_F(TimeEntryTest, SavingWritesTheEntryKeepsTheFieldsAndCountsItInTheWeek) {
     EXPECT_EQ(g.begweek, QDate(2024, 3, 11));
     EXPECT_EQ(g.endweek, QDate(2024, 3, 17));
     EXPECT_EQ(g.hrstotal, 5);
+}
+
+// The rate line follows the client and the date, and the save charges what
+// it shows.
+TEST_F(TimeEntryTest, TheRateShownIsTheRateSaved) {
+    {
+        store::Database d = db();
+        store::setRate(d, {0, S("ACME"), S(""), S(""), QDate(2024, 3, 1), {},
+                           shell::Money::fromCents(12000)});
+        store::setDescByRef(d, S("0"), S("MX"), S("40"));
+    }
+    const auto result = open(std::nullopt, [&](QDialog& s) {
+        fill(s, "29/02/2024", "ACME", "ANN", "LEGAL", "1", "0");
+        auto* rate = control<QLabel>(s, S("RateSource"));
+        EXPECT_EQ(rate->text(), S("50.00 an hour: the employee's rate"));
+        typeAndLeave(control(s, S("RefDate")), S("12/03/2024"));
+        EXPECT_EQ(rate->text(), S("120.00 an hour: agreed with ACME from 01/03/2024"));
+        save(s);
+    });
+    ASSERT_TRUE(result && result->lastSaved);
+    store::Database d = db();
+    const store::TimeEntry e = *store::timeEntryAt(d, *result->lastSaved);
+    EXPECT_EQ(e.rate, shell::Money::fromCents(12000));
+    EXPECT_EQ(e.charge, shell::Money::fromCents(12000));
 }
 
 TEST_F(TimeEntryTest, TheQuestionsComeInTheirOrderAndNoStopsTheSave) {
