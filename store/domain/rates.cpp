@@ -6,6 +6,7 @@
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
 
+
 namespace store {
 
 using dialect::quote;
@@ -51,24 +52,23 @@ Rate toRate(const Row& r) {
             shell::Money::fromCents(r.values.value(kRate).toLongLong())};
 }
 
-// Both halves of the look-up are ranges of the tag: the client's rows with
-// the entry's activity or none and its employee or none, and the activity's
-// own. The level is worked out from which codes a row holds, most specific
-// first, the latest start first within one.
+// Two ranges of the tag: the client's own rows (a client has a handful), of
+// which those of the entry's activity or none and its employee or none
+// count, and the activity's rows without a client. The level follows from
+// the codes a row holds; the few rows are ranked here, since sorting a
+// compound select would make SQLite build a temporary table at every look-up.
 QString lookupSql() {
     static const QString sql = [] {
         const QString c = quote(kClient), a = quote(kActivity), w = quote(kWorker);
-        const QString level =
-            QStringLiteral("(CASE WHEN %1 = ? THEN 2 WHEN %2 = ? THEN (CASE WHEN %3 = ? THEN 1 "
-                           "ELSE 3 END) WHEN %3 = ? THEN 4 ELSE 5 END)")
-                .arg(c, a, w);
-        return QStringLiteral(
-                   "SELECT %1, %2, rowid AS \"_RECNO\", %3, %4, %5, %6 AS %7 FROM %8 WHERE %9 = 0 AND "
-                   "((%3 = ? AND %4 IN (?, ?) AND %5 IN (?, ?)) OR (%3 = ? AND %4 = ? AND %5 = ?)) "
-                   "AND %2 <> '' AND %2 <= ? AND (%10 = '' OR %10 > ?) "
-                   "ORDER BY %7 DESC, %2 DESC LIMIT 1")
-            .arg(quote(kRate), quote(kFrom), c, a, w, level, quote(QStringLiteral("LVL")),
-                 quote(kRates), quote(kDeletedColumn), quote(kUntil));
+        const QString select =
+            QStringLiteral("SELECT %1, %2, rowid AS %3, %4, %5, %6 FROM %7 WHERE %8 = 0 AND %2 <> '' "
+                           "AND %2 <= ? AND (%9 = '' OR %9 > ?) AND ")
+                .arg(quote(kRate), quote(kFrom), quote(QStringLiteral("_RECNO")), c, a, w,
+                     quote(kRates), quote(kDeletedColumn), quote(kUntil));
+        return select +
+               QStringLiteral("%1 = ? AND (%2 = ? OR %2 = ?) AND (%3 = ? OR %3 = ?)").arg(c, a, w) +
+               QStringLiteral(" UNION ALL ") + select +
+               QStringLiteral("%1 = ? AND %2 = ? AND %3 = ?").arg(c, a, w);
     }();
     return sql;
 }
@@ -123,19 +123,26 @@ std::optional<RateInForce> agreedRate(const Database& db, const QString& client,
     const QString b8(8, QLatin1Char(' ')), b5(5, QLatin1Char(' '));
     const QString c = clientKey(client), a = activityKey(activity), w = workerKey(worker);
     const QString d = date.toString(Qt::ISODate);
-    const auto r =
-        db.selectOne(lookupSql(), {b8, b5, b8, b8, c, a, b5, w, b8, b8, a, b8, d, d});
-    if (!r)
-        return std::nullopt;
-    RateInForce found;
-    found.rate = money(r->values.value(kRate));
-    found.level = RateLevel(r->values.value(QStringLiteral("LVL")).toInt());
-    found.recno = r->recno;
-    found.client = r->values.value(kClient).toString().trimmed();
-    found.activity = r->values.value(kActivity).toString().trimmed();
-    found.worker = r->values.value(kWorker).toString().trimmed();
-    found.from = QDate::fromString(r->values.value(kFrom).toString(), Qt::ISODate);
-    return found;
+    const QVariantList binds{d, d, c, a, b5, w, b8, d, d, b8, a, b8};
+    // Read raw: a row of values by name costs more than the look-up itself.
+    std::optional<RateInForce> best;
+    QString bestFrom;
+    db.selectEach(lookupSql(), binds, [&](const RawRow& row) {
+        const auto text = [&](int column) {
+            int size = 0;
+            const char* p = row.data(column, &size);
+            return QString::fromUtf8(p, size).trimmed();
+        };
+        const QString held[] = {text(3), text(4), text(5)}; // client, activity, employee
+        const RateLevel level = levelOf(held[0], held[1], held[2]).value_or(RateLevel::Employee);
+        const QString from = text(1);
+        if (best && std::pair(int(best->level), bestFrom) >= std::pair(int(level), from))
+            return;
+        best = RateInForce{shell::Money::fromCents(centsOf(row, 0)), level, row.integer(2),
+                           held[0], held[1], held[2], QDate::fromString(from, Qt::ISODate)};
+        bestFrom = from;
+    });
+    return best;
 }
 
 RateInForce rateFor(const Database& db, const QString& client, const QString& worker,
