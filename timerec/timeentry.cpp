@@ -79,6 +79,16 @@ TimeEntryScreen::Minutes TimeEntryScreen::minutesRule(qint64 typed) {
     return {typed, 0, {}, false};
 }
 
+TimeEntryScreen::Minutes TimeEntryScreen::minutesRuleRounded(qint64 typed) {
+    if (typed < 0)
+        return minutesRule(typed);
+    if (typed > 59)
+        return {typed % 60, typed / 60,
+                QStringLiteral("Only up 59 minutes are allowed in any hour.\r\nIncreased Hours."),
+                true};
+    return {typed, 0, {}, false};
+}
+
 TimeEntryScreen::TimeEntryScreen(shell::Context& context, Args args, QWidget* parent)
     : Screen(context, QStringLiteral("ADDWORKINPROGRESS"), QStringLiteral("Add Work In Progress"),
              parent),
@@ -120,6 +130,10 @@ void TimeEntryScreen::makeControls() {
     mins_ = field(QStringLiteral("Mins"), 3, shell::ui::Field::Case::AsTyped, true);
     mins_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,2}")), mins_));
+    billed_ = new QLabel(this);
+    billed_->setObjectName(QStringLiteral("TimeBilled"));
+    billed_->setAccessibleName(QStringLiteral("Time billed"));
+    billed_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     rate_ = new QLabel(this);
     rate_->setObjectName(QStringLiteral("RateSource"));
     rate_->setAccessibleName(QStringLiteral("Charge rate"));
@@ -178,6 +192,7 @@ void TimeEntryScreen::layOut() {
     time->addStretch(1);
     fields->addWidget(labelFor(QStringLiteral("&Time"), hrs_), row, 0);
     fields->addLayout(time, row++, 1);
+    fields->addWidget(billed_, row++, 1, 1, 2);
     fields->addWidget(rate_, row++, 1, 1, 2);
     fields->addWidget(labelFor(QStringLiteral("Comme&nts / Notes:"), comments_), row++, 0, 1, 3);
     fields->addWidget(comments_, row++, 0, 1, 3);
@@ -243,7 +258,12 @@ void TimeEntryScreen::connectControls() {
     connect(refDate_, &QLineEdit::textChanged, this, [this] { workOutWeek(); });
     connect(worker_, &QComboBox::currentTextChanged, this, [this] { workOutWeek(); });
     connect(actType_, &QComboBox::currentTextChanged, this, [this] { workOutWeek(); });
-    connect(client_, &QComboBox::currentTextChanged, this, [this] { showRate(); });
+    connect(client_, &QComboBox::currentTextChanged, this, [this] {
+        showRate();
+        showBilled();
+    });
+    connect(hrs_, &QLineEdit::textChanged, this, [this] { showBilled(); });
+    connect(mins_, &QLineEdit::textChanged, this, [this] { showBilled(); });
     connect(clients_, &QPushButton::clicked, this, [this] { pickClient(); });
     connect(print_, &QPushButton::clicked, this, [this] { printPreview(); });
 }
@@ -290,6 +310,26 @@ void TimeEntryScreen::workOutWeek() {
     showRate();
 }
 
+store::RoundingRule TimeEntryScreen::rule() const {
+    return client_->code().isEmpty() ? store::RoundingRule{}
+                                     : store::roundingRuleFor(db_, client_->code());
+}
+
+qint64 TimeEntryScreen::billed() const {
+    return store::billedMinutes(rule(), minutes());
+}
+
+// Only under a rounding rule: otherwise the time is billed as typed.
+void TimeEntryScreen::showBilled() {
+    if (rule().rounding == store::Rounding::None || minutes() <= 0) {
+        billed_->clear();
+        return;
+    }
+    billed_->setText(QStringLiteral("%1 worked, %2 billed")
+                         .arg(calendar::min2time(minutes()).trimmed(),
+                              calendar::min2time(billed()).trimmed()));
+}
+
 // Read as the save reads it, so what is shown is what will be charged.
 void TimeEntryScreen::showRate() {
     if (client_->code().isEmpty() || worker_->code().isEmpty() || !date().isValid()) {
@@ -320,7 +360,9 @@ void TimeEntryScreen::dateRule() {
 }
 
 void TimeEntryScreen::applyMinutesRule() {
-    const Minutes m = minutesRule(mins_->text().toLongLong());
+    const qint64 typed = mins_->text().toLongLong();
+    const Minutes m = rule().rounding == store::Rounding::None ? minutesRule(typed)
+                                                               : minutesRuleRounded(typed);
     if (m.notice.isEmpty())
         return;
     if (m.addHours)
@@ -362,7 +404,7 @@ std::optional<shell::ui::Refusal> TimeEntryScreen::questions() {
              kAddIt))
         return Refusal({}, kDate);
     const store::WeeklyLimit limit = store::weeklyLimit(db_);
-    if (store::overWeeklyLimit(limit, shown_.minutes, minutes()) &&
+    if (store::overWeeklyLimit(limit, shown_.minutes, billed()) &&
         !ask(QStringLiteral("This will take the weekly total hours over %1.").arg(limit.text) +
              kAddIt))
         return Refusal({}, kDate);
@@ -381,7 +423,7 @@ std::optional<shell::ui::Refusal> TimeEntryScreen::questions() {
 std::optional<shell::ui::Refusal> TimeEntryScreen::write() {
     const store::SavedTimeEntry s =
         store::saveTimeEntry(db_, {date(), client_->code(), worker_->code(), actType_->code(),
-                                   minutes(), comments_->toPlainText()});
+                                   billed(), comments_->toPlainText()});
     lastSaved_ = s.recno;
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include "ui/shell/form.h"
 #include "ui/shell/recordform.h"
+#include "store/domain/rounding.h"
 #include "store/engine/database.h"
 #include "store/domain/timerec.h"
 #include "kinds/timerec/kinds.h"
@@ -41,6 +42,9 @@ public:
         bool stay = false; // the focus stays in the field
     };
     static Minutes minutesRule(qint64 typed);
+    // Under a rounding rule the rule rounds the time: any minute up to 59 is
+    // taken, 60 and more carry into the hours.
+    static Minutes minutesRuleRounded(qint64 typed);
 
 protected:
     void closeClicked() override;
@@ -63,6 +67,9 @@ private:
     QDate date() const;
     qint64 minutes() const;
     void showRate();
+    void showBilled();
+    store::RoundingRule rule() const; // the client's rule in force
+    qint64 billed() const;            // the minutes the save writes
 
     store::Database db_;
     std::function<void(qint64)> onSaved_;
@@ -86,6 +93,7 @@ private:
     QLineEdit* hrsTotal_ = nullptr;
     QLineEdit* message_ = nullptr;
     QLabel* rate_ = nullptr; // the rate the save would charge, and where it comes from
+    QLabel* billed_ = nullptr; // the time worked and billed under a rounding rule
     store::Week shown_;
     std::optional<qint64> lastSaved_;
 };

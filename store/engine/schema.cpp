@@ -166,6 +166,14 @@ QList<TableDef> buildDataSetTables() {
                    {T(tags::kRates, {f::kClient, f::kActType, f::kWorker, "FROMDATE"})}};
     rates.since = QStringLiteral("1.05");
     t.append(rates);
+    // 1.05: how time is billed, the data set's rule (blank client) and a
+    // client's own: ROUNDING blank (as worked), U (up) or N (nearest), in
+    // units of UNIT minutes, at least MINIMUM minutes an entry.
+    TableDef rounding{tables::kRounding,
+                      {C(f::kClient, 8), C("ROUNDING", 1), N("UNIT", 3, 0), N("MINIMUM", 5, 0)},
+                      {T(tags::kRounding, {f::kClient})}};
+    rounding.since = QStringLiteral("1.05");
+    t.append(rounding);
     return t;
 }
 

@@ -59,13 +59,16 @@ void widenPostcodes(Database& db) {
         widenField(db, dataSetTable(QLatin1String(name)), QStringLiteral("POSTCODE"));
 }
 
-// 1.04 -> 1.05: agreed rates, a table of their own; with none on file every
-// entry is charged at its employee's rate as before.
+// 1.04 -> 1.05: agreed rates and how time is billed, tables of their own;
+// with none on file every entry is charged at its employee's rate for the
+// time as worked, as before.
 void addRates(Database& db) {
-    const TableDef& def = dataSetTable(QLatin1String(tables::kRates));
-    if (!hasTable(db, def.name)) {
-        createTable(db, def, def.since);
-        buildTags(db, def, def.since);
+    for (QLatin1StringView name : {tables::kRates, tables::kRounding}) {
+        const TableDef& def = dataSetTable(QString(name));
+        if (!hasTable(db, def.name)) {
+            createTable(db, def, def.since);
+            buildTags(db, def, def.since);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // what a save leaves on the screen, and the timesheet.
 #include "kinds/reference/kinds.h"
 #include "store/domain/rates.h"
+#include "store/domain/rounding.h"
 #include "store/domain/timerec.h"
 #include "kinds/timerec/kinds.h"
 #include "timerec/timeentry.h"
@@ -248,6 +249,32 @@ TEST_F(TimeEntryTest, TheRateShownIsTheRateSaved) {
     const store::TimeEntry e = *store::timeEntryAt(d, *result->lastSaved);
     EXPECT_EQ(e.rate, shell::Money::fromCents(12000));
     EXPECT_EQ(e.charge, shell::Money::fromCents(12000));
+}
+
+// Under ACME's rule of 6 minutes up, 7 minutes are taken as typed, shown
+// with what is billed, and saved billed; BETA keeps the units of 5.
+TEST_F(TimeEntryTest, UnderARoundingRuleTheBilledTimeIsShownAndSaved) {
+    {
+        store::Database d = db();
+        store::setRoundingRule(d, S("ACME"), store::RoundingRule{store::Rounding::Up, 6, 0});
+        store::setDescByRef(d, S("0"), S("MX"), S("40"));
+    }
+    const auto result = open(std::nullopt, [&](QDialog& s) {
+        fill(s, "12/03/2024", "ACME", "ANN", "LEGAL", "0", "7");
+        EXPECT_EQ(text(s, "Mins"), S("7")) << "no units of 5 under a rule";
+        EXPECT_EQ(control<QLabel>(s, S("TimeBilled"))->text(), S("0:07 worked, 0:12 billed"));
+        save(s);
+        messages.expect(S("Only Units of 5 minutes are allowed"));
+        fill(s, "12/03/2024", "BETA", "ANN", "LEGAL", "0", "7");
+        EXPECT_EQ(text(s, "Mins"), S("10"));
+        EXPECT_EQ(control<QLabel>(s, S("TimeBilled"))->text(), S(""));
+    });
+    ASSERT_TRUE(result && result->lastSaved);
+    store::Database d = db();
+    const auto week = store::employeeWeek(d, S("ANN"), QDate(2024, 3, 12));
+    ASSERT_EQ(week.entries.size(), 1);
+    EXPECT_EQ(week.entries.first().minutes, 12);
+    EXPECT_EQ(week.entries.first().charge, shell::Money::fromCents(1000)) << "50.00 x 12 minutes";
 }
 
 TEST_F(TimeEntryTest, TheQuestionsComeInTheirOrderAndNoStopsTheSave) {
