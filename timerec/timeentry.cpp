@@ -9,6 +9,7 @@
 #include "store/datasets/handle.h"
 #include "store/domain/holidays.h"
 #include "store/domain/rates.h"
+#include "store/domain/timers.h"
 #include "store/domain/reference.h"
 #include "store/engine/names.h"
 #include "timerec/entrymodel.h"
@@ -145,6 +146,12 @@ void TimeEntryScreen::makeControls() {
     save_ = button(QStringLiteral("SaveContinue"), QStringLiteral("Save and &Continue"));
     print_ = button(QStringLiteral("PrintBtn"), QStringLiteral("&Print Preview"));
     print_->setToolTip(QStringLiteral("Print Preview"));
+    startTimer_ = button(QStringLiteral("StartTimer"), QStringLiteral("St&art Timer"));
+    stopTimer_ = button(QStringLiteral("StopTimer"), QStringLiteral("Stop Time&r"));
+    timer_ = new QLabel(this);
+    timer_->setObjectName(QStringLiteral("TimerState"));
+    timer_->setAccessibleName(QStringLiteral("Timer"));
+    timer_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     quit_ = closeButton();
 
     grid_ = new shell::ui::Grid(ctx, this);
@@ -194,6 +201,7 @@ void TimeEntryScreen::layOut() {
     fields->addLayout(time, row++, 1);
     fields->addWidget(billed_, row++, 1, 1, 2);
     fields->addWidget(rate_, row++, 1, 1, 2);
+    fields->addWidget(timer_, row++, 1, 1, 2);
     fields->addWidget(labelFor(QStringLiteral("Comme&nts / Notes:"), comments_), row++, 0, 1, 3);
     fields->addWidget(comments_, row++, 0, 1, 3);
 
@@ -210,9 +218,10 @@ void TimeEntryScreen::layOut() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading_);
     layout->addLayout(body, 1);
-    layout->addLayout(buttonRow({save_, print_}, quit_));
-    QWidget* order[] = {refDate_, calendarButton_, client_, clients_, worker_, actType_, hrs_,
-                        mins_,    comments_,       save_,   print_,   grid_,   quit_};
+    layout->addLayout(buttonRow({save_, print_, startTimer_, stopTimer_}, quit_));
+    QWidget* order[] = {refDate_, calendarButton_, client_,     clients_,    worker_,
+                        actType_, hrs_,            mins_,       comments_,   save_,
+                        print_,   startTimer_,     stopTimer_,  grid_,       quit_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -266,6 +275,8 @@ void TimeEntryScreen::connectControls() {
     connect(mins_, &QLineEdit::textChanged, this, [this] { showBilled(); });
     connect(clients_, &QPushButton::clicked, this, [this] { pickClient(); });
     connect(print_, &QPushButton::clicked, this, [this] { printPreview(); });
+    connect(startTimer_, &QPushButton::clicked, this, [this] { startTimer(); });
+    connect(stopTimer_, &QPushButton::clicked, this, [this] { stopTimer(); });
 }
 
 // A new entry starts as a copy of the one current in the register.
@@ -308,6 +319,86 @@ void TimeEntryScreen::workOutWeek() {
     store::fillWeekList(db_, g.tempdir, shown_.entries);
     week_->setEntries(shown_.entries);
     showRate();
+    showTimer();
+}
+
+// The employee's latest running timer, wherever it was started.
+void TimeEntryScreen::showTimer() {
+    const QList<store::Timer> running =
+        worker_->code().isEmpty() ? QList<store::Timer>() : store::runningTimers(db_, worker_->code());
+    if (running.isEmpty()) {
+        timer_->clear();
+        return;
+    }
+    const store::Timer& t = running.constLast();
+    const QDateTime local = t.started.toLocalTime();
+    timer_->setText(QStringLiteral("Timer running since %1 %2: %3, %4")
+                        .arg(local.time().toString(QStringLiteral("HH:mm")),
+                             calendar::formatDate(local.date(), ctx.g.dateOrder),
+                             t.client.trimmed(), t.activity.trimmed()));
+}
+
+void TimeEntryScreen::startTimer() {
+    if (worker_->code().isEmpty() || client_->code().isEmpty() || actType_->code().isEmpty()) {
+        ctx.messages.ok(QStringLiteral("You Must Complete the Client, Employee and Activity to "
+                                       "start a timer"),
+                        QStringLiteral("Start Timer"), seams::Icon::Exclamation);
+        return;
+    }
+    const QDateTime now = ctx.clock.now();
+    store::TimerStart s =
+        store::startTimer(db_, worker_->code(), client_->code(), actType_->code(), now);
+    if (!s.started) {
+        const QDateTime since = s.running.constLast().started.toLocalTime();
+        if (!ctx.messages.yes(QStringLiteral("%1 has a timer running since %2 %3.\r\n\r\nStart "
+                                             "another one?")
+                                  .arg(worker_->code(), since.time().toString(QStringLiteral("HH:mm")),
+                                       calendar::formatDate(since.date(), ctx.g.dateOrder)),
+                              kSure))
+            return;
+        store::startTimer(db_, worker_->code(), client_->code(), actType_->code(), now, true);
+    }
+    showTimer();
+}
+
+// Fills the entry from the employee's latest timer; the user checks and saves.
+void TimeEntryScreen::stopTimer() {
+    const QList<store::Timer> running =
+        worker_->code().isEmpty() ? QList<store::Timer>() : store::runningTimers(db_, worker_->code());
+    if (running.isEmpty()) {
+        ctx.messages.ok(QStringLiteral("No timer is running for this employee"),
+                        QStringLiteral("Stop Timer"), seams::Icon::Exclamation);
+        showTimer();
+        return;
+    }
+    const QDateTime now = ctx.clock.now();
+    const auto stopped = store::stopTimer(db_, running.constLast().recno, now);
+    if (!stopped) {
+        ctx.messages.ok(QStringLiteral("The timer has been stopped on another workstation"),
+                        QStringLiteral("Stop Timer"), seams::Icon::Exclamation);
+        showTimer();
+        return;
+    }
+    QDate day = stopped->timer.started.toLocalTime().date();
+    if (day != now.date() &&
+        !ctx.messages.yes(QStringLiteral("The timer ran past midnight.\r\n\r\nIs the time for %1? "
+                                         "(No: for %2)")
+                              .arg(calendar::formatDate(day, ctx.g.dateOrder),
+                                   calendar::formatDate(now.date(), ctx.g.dateOrder)),
+                          QStringLiteral("Stop Timer"), seams::Icon::Question))
+        day = now.date();
+    qint64 minutes = stopped->minutes;
+    // Without a rounding rule the time is in units of 5 minutes, as typed.
+    if (store::roundingRuleFor(db_, stopped->timer.client).rounding == store::Rounding::None)
+        minutes = (minutes + 4) / 5 * 5;
+    form_->set(kDate, day);
+    client_->setCode(stopped->timer.client.trimmed());
+    actType_->setCode(stopped->timer.activity.trimmed());
+    form_->set(kHours, minutes / 60);
+    form_->set(kMinutes, minutes % 60);
+    workOutWeek();
+    showBilled();
+    hrs_->setFocus();
 }
 
 store::RoundingRule TimeEntryScreen::rule() const {

@@ -68,6 +68,9 @@ private:
     qint64 minutes() const;
     void showRate();
     void showBilled();
+    void startTimer();
+    void stopTimer();
+    void showTimer();
     store::RoundingRule rule() const; // the client's rule in force
     qint64 billed() const;            // the minutes the save writes
 
@@ -79,6 +82,9 @@ private:
     QPushButton* clients_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* print_ = nullptr;
+    QPushButton* startTimer_ = nullptr;
+    QPushButton* stopTimer_ = nullptr;
+    QLabel* timer_ = nullptr; // the employee's running timer
     QToolButton* quit_ = nullptr;
     shell::ui::Field* refDate_ = nullptr;
     PickList* client_ = nullptr;

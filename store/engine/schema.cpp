@@ -174,6 +174,13 @@ QList<TableDef> buildDataSetTables() {
                       {T(tags::kRounding, {f::kClient})}};
     rounding.since = QStringLiteral("1.05");
     t.append(rounding);
+    // 1.05: running timers, who started work on what and when (UTC, as
+    // 2027-01-04T09:00:00Z); a stopped timer's row is deleted.
+    TableDef timers{tables::kTimers,
+                    {C(f::kWorker, 8), C(f::kClient, 8), C(f::kActType, 5), C("STARTED", 20)},
+                    {T(tags::kTimers, {f::kWorker, "STARTED"})}};
+    timers.since = QStringLiteral("1.05");
+    t.append(timers);
     return t;
 }
 

@@ -59,11 +59,11 @@ void widenPostcodes(Database& db) {
         widenField(db, dataSetTable(QLatin1String(name)), QStringLiteral("POSTCODE"));
 }
 
-// 1.04 -> 1.05: agreed rates and how time is billed, tables of their own;
-// with none on file every entry is charged at its employee's rate for the
-// time as worked, as before.
+// 1.04 -> 1.05: agreed rates, how time is billed and running timers, tables
+// of their own; with none on file every entry is charged at its employee's
+// rate for the time as worked, as before.
 void addRates(Database& db) {
-    for (QLatin1StringView name : {tables::kRates, tables::kRounding}) {
+    for (QLatin1StringView name : {tables::kRates, tables::kRounding, tables::kTimers}) {
         const TableDef& def = dataSetTable(QString(name));
         if (!hasTable(db, def.name)) {
             createTable(db, def, def.since);
