@@ -592,6 +592,8 @@ int run(const QStringList& args, const Environment& given) {
         return einvoiceCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("payment"))
         return paymentCommand(args.mid(1), env);
+    if (!args.isEmpty() && args.first() == QLatin1String("rates"))
+        return ratesCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("credit-note"))
         return creditNoteCommand(args.mid(1), env);
     if (!args.isEmpty() && args.first() == QLatin1String("demo")) {

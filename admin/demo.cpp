@@ -9,6 +9,8 @@
 #include "store/domain/invoicing.h"
 #include "store/domain/payments.h"
 #include "store/domain/project.h"
+#include "store/domain/rates.h"
+#include "store/domain/rounding.h"
 #include "store/domain/reference.h"
 #include "store/engine/schema.h"
 #include "store/domain/settings.h"
@@ -352,6 +354,7 @@ private:
         for (int n = 0; n < 5; ++n)
             stopsIn_.insert(clients_[leaving[n]], draw_.between(3, 11));
         clientDetails();
+        agreedTerms();
 
         for (Worker& w : workers_) {
             QList<int> all;
@@ -451,6 +454,9 @@ private:
         if (candidates.isEmpty())
             return;
         const QString client = candidates[draw_.weighted(weights)];
+        minutes = store::billedMinutes(store::roundingRuleFor(db_, client), minutes);
+        if (store::overWeeklyLimit(limit_, week.minutes, minutes))
+            return;
         std::vector<int> shares;
         for (const ActivityType& a : kActivities)
             shares.push_back(a.weight);
@@ -466,6 +472,21 @@ private:
         booked.minutes = minutes;
         week.entries.append(booked);
         week.minutes += minutes;
+    }
+
+    // Agreed terms, drawn from nothing so that the rest of the year is drawn
+    // as before: the first four clients pay an agreed rate, travel is billed
+    // at 40.00 an hour to every client, and the next four clients are billed
+    // in units of 6 minutes, rounded up.
+    void agreedTerms() {
+        for (int n = 0; n < 4; ++n)
+            store::setRate(db_, {0, clients_[n], {}, {}, first_, {},
+                                 shell::Money::fromCents(15000 + 1000 * n)});
+        store::setRate(db_, {0, {}, QStringLiteral("TRAVL"), {}, first_, {},
+                             shell::Money::fromCents(4000)});
+        for (int n = 4; n < 8; ++n)
+            store::setRoundingRule(db_, clients_[n],
+                                   store::RoundingRule{store::Rounding::Up, 6, 0});
     }
 
     // The first working day of a month: most clients are billed for their

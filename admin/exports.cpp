@@ -20,6 +20,7 @@
 #include "store/domain/invoicing.h"
 #include "store/datasets/location.h"
 #include "store/domain/project.h"
+#include "store/domain/rates.h"
 #include "store/domain/reference.h"
 #include "store/domain/settings.h"
 #include "store/engine/tables.h"
@@ -296,6 +297,29 @@ Rows activityRows(const store::Database& db) {
     return rows;
 }
 
+// The agreed rates; an open rate has no end date.
+Rows rateRows(const store::Database& db) {
+    Rows rows({{QStringLiteral("Client"), Type::Text},
+               {QStringLiteral("Activity"), Type::Text},
+               {QStringLiteral("Employee"), Type::Text},
+               {QStringLiteral("From"), Type::Date},
+               {QStringLiteral("Until"), Type::Date},
+               {QStringLiteral("Rate"), Type::Money}});
+    db.read([&] {
+        rows.clear();
+        for (const store::Rate& r : store::listRates(db)) {
+            rows.text(r.client.trimmed());
+            rows.text(r.activity.trimmed());
+            rows.text(r.worker.trimmed());
+            rows.date(r.from);
+            rows.date(r.until);
+            rows.money(r.rate);
+            rows.endRow();
+        }
+    });
+    return rows;
+}
+
 // What is owed, aged to today; a balance owed back to the client is
 // negative, and each row carries its client's net balance.
 Rows receivableRows(const store::Database& db, shell::DateOrder order) {
@@ -367,8 +391,12 @@ Rows readList(const store::Database& db, const Arguments& a, shell::DateOrder or
         takes({});
         return receivableRows(db, order);
     }
+    if (what == QLatin1String("rates")) {
+        takes({});
+        return rateRows(db);
+    }
     wrongUsage(QStringLiteral("export: %1 is none of wip, invoices, lines, clients, employees, "
-                              "activities, receivables")
+                              "activities, receivables, rates")
                    .arg(what));
 }
 
@@ -633,10 +661,11 @@ template <class Outcome>
 }
 
 // An amount as typed: digits with at most two decimals ("12", "12.5", "1234.56").
-shell::Money amountArgument(const QString& text) {
+shell::Money amountArgument(const QString& text,
+                            const QString& option = QStringLiteral("payment: --amount")) {
     static const QRegularExpression re(QStringLiteral("^\\d{1,10}(\\.\\d{1,2})?$"));
     if (!re.match(text).hasMatch())
-        wrongUsage(QStringLiteral("payment: --amount %1 is not an amount such as 120.50").arg(text));
+        wrongUsage(QStringLiteral("%1 %2 is not an amount such as 120.50").arg(option, text));
     const QStringList parts = text.split(QLatin1Char('.'));
     const qint64 cents = parts.at(0).toLongLong() * 100 +
                          (parts.size() > 1 ? parts.at(1).leftJustified(2, QLatin1Char('0')).toLongLong() : 0);
@@ -791,7 +820,83 @@ int makeCreditNoteCommand(const QStringList& args, const Environment& env) {
     return kFailed;
 }
 
+// rates DIR list|set|end: the codes name the rate's level, --from its start.
+int ratesBody(const QStringList& args, const Environment& env) {
+    const QString command = QStringLiteral("rates");
+    const QString client = QStringLiteral("--client"), activity = QStringLiteral("--activity"),
+                  employee = QStringLiteral("--employee"), from = QStringLiteral("--from"),
+                  until = QStringLiteral("--until"), rate = QStringLiteral("--rate");
+    const Arguments a = parse(command, args, {client, activity, employee, from, until, rate});
+    store::Database db = openDataSetArgument(a.dir).db;
+    const shell::DateOrder order = store::readSettings(db).dateOrder;
+    const auto need = [&](const QString& option) {
+        if (!a.has(option))
+            wrongUsage(QStringLiteral("rates %1 needs %2").arg(a.name, option));
+    };
+    if (a.name == QLatin1String("list")) {
+        onlyThese(a, command, {client, activity, employee});
+        for (const store::Rate& r :
+             store::listRates(db, {a.value(client), a.value(activity), a.value(employee)})) {
+            const auto code = [](const QString& c, int width) {
+                return (c.trimmed().isEmpty() ? QStringLiteral("-") : c.trimmed())
+                    .leftJustified(width);
+            };
+            env.out(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                        .arg(code(r.client, 8), code(r.activity, 5), code(r.worker, 8),
+                             r.from.toString(Qt::ISODate),
+                             r.until.isValid() ? r.until.toString(Qt::ISODate)
+                                               : QStringLiteral("-").leftJustified(10),
+                             r.rate.toString().rightJustified(13)));
+        }
+        return kOk;
+    }
+    if (a.name != QLatin1String("set") && a.name != QLatin1String("end"))
+        wrongUsage(QStringLiteral("rates: %1 is none of list, set, end").arg(a.name));
+    need(from);
+    store::Rate r{0, a.value(client), a.value(activity), a.value(employee),
+                  dateArgument(a, from, order), {}, {}};
+    const auto named = [&] {
+        return store::rateSourceText({r.rate, store::levelOf(r.client, r.activity, r.worker)
+                                           .value_or(store::RateLevel::Client),
+                               0, r.client.trimmed(), r.activity.trimmed(), r.worker.trimmed(),
+                               r.from},
+                              order);
+    };
+    if (a.name == QLatin1String("set")) {
+        onlyThese(a, command, {client, activity, employee, from, until, rate});
+        need(rate);
+        r.rate = amountArgument(a.value(rate), QStringLiteral("rates: --rate"));
+        r.until = dateArgument(a, until, order);
+        if (const QString why = store::checkRate(db, r); !why.isEmpty())
+            throw Refused{QStringLiteral("%1: %2").arg(a.dir, why)};
+        store::setRate(db, r);
+        env.out(QStringLiteral("Rate set: ") + named());
+        return kOk;
+    }
+    onlyThese(a, command, {client, activity, employee, from, until});
+    need(until);
+    for (const store::Rate& held : store::listRates(db, {r.client, r.activity, r.worker}))
+        if (held.from == r.from && held.client.trimmed() == r.client.trimmed() &&
+            held.activity.trimmed() == r.activity.trimmed() &&
+            held.worker.trimmed() == r.worker.trimmed()) {
+            const QDate end = dateArgument(a, until, order);
+            if (end <= held.from)
+                throw Refused{QStringLiteral("%1: A rate must end after the date it applies from")
+                                  .arg(a.dir)};
+            store::endRate(db, held.recno, end);
+            r.rate = held.rate;
+            env.out(QStringLiteral("Rate ended from %1: ").arg(end.toString(Qt::ISODate)) +
+                    named());
+            return kOk;
+        }
+    throw Refused{QStringLiteral("%1: no such rate").arg(a.dir)};
+}
+
 } // namespace
+
+int ratesCommand(const QStringList& args, const Environment& env) {
+    return guarded(env, args.value(0), [&] { return ratesBody(args, env); });
+}
 
 int exportCommand(const QStringList& args, const Environment& env) {
     return guarded(env, args.value(0), [&] { return exportList(args, env); });
@@ -819,9 +924,19 @@ QString exportUsage() {
         "         [--employee CODE] [--from DATE] [--to DATE] [--invoice N]\n"
         "                write a list of the data set as CSV (to standard output when\n"
         "                no --out is given) or as an XLSX workbook; WHAT is one of wip,\n"
-        "                invoices, lines, clients, employees, activities, receivables\n"
-        "                (the balances by age, owed back negative); dates as\n"
+        "                invoices, lines, clients, employees, activities, rates,\n"
+        "                receivables (the balances by age, owed back negative); dates as\n"
         "                2024-03-31 or in the data set's date order; --invoice: lines only\n"
+        "  rates DIR list [--client C] [--activity A] [--employee E]\n"
+        "  rates DIR set --from D --rate R [--until D] [--client C] [--activity A]\n"
+        "         [--employee E]\n"
+        "  rates DIR end --from D --until D [--client C] [--activity A] [--employee E]\n"
+        "                the agreed rates an hour: for a client, an activity type, an\n"
+        "                employee on a client, a client and activity, or all three, each\n"
+        "                from D; the most specific in force on an entry's date is charged,\n"
+        "                else the employee's own; set changes the one of the same codes\n"
+        "                and start or adds one; end stops it from --until on; entries\n"
+        "                already saved keep their rate\n"
         "  report DIR NAME --pdf FILE [OPTIONS]\n"
         "                write the report NAME as PDF (--out FILE is the same as\n"
         "                --pdf FILE), laid out as the program's print preview does;\n"

@@ -12,6 +12,7 @@ int reportCommand(const QStringList& args, const Environment& env);
 int einvoiceCommand(const QStringList& args, const Environment& env);
 int paymentCommand(const QStringList& args, const Environment& env);
 int creditNoteCommand(const QStringList& args, const Environment& env);
+int ratesCommand(const QStringList& args, const Environment& env);
 
 // The lines the usage text gives these commands.
 QString exportUsage();

@@ -5,6 +5,7 @@
 #include "einvoice/invoice.h"
 #include "einvoice/write.h"
 #include "shell/core/money.h"
+#include "store/domain/rates.h"
 #include "store/domain/billing.h"
 #include "store/domain/reference.h"
 #include "store/engine/schema.h"
@@ -600,7 +601,9 @@ private:
             // Kept only as the program would work it out from the rate and
             // the time: a charge that is not is a fault of the sheet.
             const shell::Money given = amount(cell(row, Col::Charge), number(row, Col::Charge));
-            const shell::Money at = recorded ? *recorded : employees_.value(e.worker).rate;
+            const shell::Money at =
+                recorded ? *recorded
+                         : store::rateFor(db_, e.client, e.worker, e.activity, e.date).rate;
             const shell::Money expected =
                 **activity ? shell::Money::charge(at, e.minutes) : shell::Money();
             if (given != expected)

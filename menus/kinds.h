@@ -47,6 +47,14 @@ struct FirmDetails {
     using Result = seams::Done;
 };
 
+// Re-pricing unbilled time at the rates now in force. Accepted: never.
+// Globals: none.
+struct Reprice {
+    static QString name() { return QStringLiteral("REPRICE"); }
+    using Args = seams::NoArgs;
+    using Result = seams::Done;
+};
+
 // The maintenance functions of the current data set, on two pages.
 // Globals: reads project, userid, whereami; sets printername, zippath, zipexe, and after
 //   EDITPROJ what loading the project sets (as MENUPROJ).

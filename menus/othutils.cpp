@@ -69,6 +69,9 @@ OthUtils::OthUtils(shell::Context& context, QWidget* parent)
     // Without a start date the calendar edits the holidays.
     connect(calendar, &QPushButton::clicked, this,
             [this] { openScreen(QStringLiteral("CALENDAR")); });
+    auto* reprice = action(advanced_, QStringLiteral("Reprice"),
+                           QStringLiteral("Re-price &Unbilled Time..."), QStringLiteral("REPRICE"));
+    connect(reprice, &QPushButton::clicked, this, [this] { openScreen<screen::Reprice>(); });
     auto* agedDebt = action(advanced_, QStringLiteral("AgedDebt"), QStringLiteral("Aged &Debt"));
     connect(agedDebt, &QPushButton::clicked, this, &OthUtils::printAgedDebt);
 

@@ -7,6 +7,7 @@
 #include "menus/menumain.h"
 #include "menus/menuproj.h"
 #include "menus/othutils.h"
+#include "menus/reprice.h"
 
 namespace menus {
 
@@ -19,6 +20,8 @@ void registerMenuScreens(seams::Screens& screens, shell::Context& ctx) {
         [&ctx](const seams::NoArgs&) { return std::make_unique<OthUtils>(ctx); });
     screens.add<screen::ImportSheet>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<ImportSheet>(ctx); });
+    screens.add<screen::Reprice>(
+        [&ctx](const seams::NoArgs&) { return std::make_unique<Reprice>(ctx); });
     screens.add<screen::FirmDetails>(
         [&ctx](const seams::NoArgs&) { return std::make_unique<FirmDetails>(ctx); });
     screens.add<screen::EditProj>([&ctx](const screen::EditProj::Args& args) {

@@ -8,6 +8,8 @@
 #include "ui/shell/grid.h"
 #include "store/datasets/handle.h"
 #include "store/domain/holidays.h"
+#include "store/domain/rates.h"
+#include "store/domain/timers.h"
 #include "store/domain/reference.h"
 #include "store/engine/names.h"
 #include "timerec/entrymodel.h"
@@ -78,6 +80,16 @@ TimeEntryScreen::Minutes TimeEntryScreen::minutesRule(qint64 typed) {
     return {typed, 0, {}, false};
 }
 
+TimeEntryScreen::Minutes TimeEntryScreen::minutesRuleRounded(qint64 typed) {
+    if (typed < 0)
+        return minutesRule(typed);
+    if (typed > 59)
+        return {typed % 60, typed / 60,
+                QStringLiteral("Only up 59 minutes are allowed in any hour.\r\nIncreased Hours."),
+                true};
+    return {typed, 0, {}, false};
+}
+
 TimeEntryScreen::TimeEntryScreen(shell::Context& context, Args args, QWidget* parent)
     : Screen(context, QStringLiteral("ADDWORKINPROGRESS"), QStringLiteral("Add Work In Progress"),
              parent),
@@ -119,6 +131,14 @@ void TimeEntryScreen::makeControls() {
     mins_ = field(QStringLiteral("Mins"), 3, shell::ui::Field::Case::AsTyped, true);
     mins_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,2}")), mins_));
+    billed_ = new QLabel(this);
+    billed_->setObjectName(QStringLiteral("TimeBilled"));
+    billed_->setAccessibleName(QStringLiteral("Time billed"));
+    billed_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    rate_ = new QLabel(this);
+    rate_->setObjectName(QStringLiteral("RateSource"));
+    rate_->setAccessibleName(QStringLiteral("Charge rate"));
+    rate_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     comments_ = new QPlainTextEdit(this);
     comments_->setObjectName(QStringLiteral("COMMENTS"));
     comments_->setTabChangesFocus(true);
@@ -126,6 +146,12 @@ void TimeEntryScreen::makeControls() {
     save_ = button(QStringLiteral("SaveContinue"), QStringLiteral("Save and &Continue"));
     print_ = button(QStringLiteral("PrintBtn"), QStringLiteral("&Print Preview"));
     print_->setToolTip(QStringLiteral("Print Preview"));
+    startTimer_ = button(QStringLiteral("StartTimer"), QStringLiteral("St&art Timer"));
+    stopTimer_ = button(QStringLiteral("StopTimer"), QStringLiteral("Stop Time&r"));
+    timer_ = new QLabel(this);
+    timer_->setObjectName(QStringLiteral("TimerState"));
+    timer_->setAccessibleName(QStringLiteral("Timer"));
+    timer_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     quit_ = closeButton();
 
     grid_ = new shell::ui::Grid(ctx, this);
@@ -173,6 +199,9 @@ void TimeEntryScreen::layOut() {
     time->addStretch(1);
     fields->addWidget(labelFor(QStringLiteral("&Time"), hrs_), row, 0);
     fields->addLayout(time, row++, 1);
+    fields->addWidget(billed_, row++, 1, 1, 2);
+    fields->addWidget(rate_, row++, 1, 1, 2);
+    fields->addWidget(timer_, row++, 1, 1, 2);
     fields->addWidget(labelFor(QStringLiteral("Comme&nts / Notes:"), comments_), row++, 0, 1, 3);
     fields->addWidget(comments_, row++, 0, 1, 3);
 
@@ -189,9 +218,10 @@ void TimeEntryScreen::layOut() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading_);
     layout->addLayout(body, 1);
-    layout->addLayout(buttonRow({save_, print_}, quit_));
-    QWidget* order[] = {refDate_, calendarButton_, client_, clients_, worker_, actType_, hrs_,
-                        mins_,    comments_,       save_,   print_,   grid_,   quit_};
+    layout->addLayout(buttonRow({save_, print_, startTimer_, stopTimer_}, quit_));
+    QWidget* order[] = {refDate_, calendarButton_, client_,     clients_,    worker_,
+                        actType_, hrs_,            mins_,       comments_,   save_,
+                        print_,   startTimer_,     stopTimer_,  grid_,       quit_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -237,8 +267,16 @@ void TimeEntryScreen::connectControls() {
     connect(refDate_, &QLineEdit::textChanged, this, [this] { workOutWeek(); });
     connect(worker_, &QComboBox::currentTextChanged, this, [this] { workOutWeek(); });
     connect(actType_, &QComboBox::currentTextChanged, this, [this] { workOutWeek(); });
+    connect(client_, &QComboBox::currentTextChanged, this, [this] {
+        showRate();
+        showBilled();
+    });
+    connect(hrs_, &QLineEdit::textChanged, this, [this] { showBilled(); });
+    connect(mins_, &QLineEdit::textChanged, this, [this] { showBilled(); });
     connect(clients_, &QPushButton::clicked, this, [this] { pickClient(); });
     connect(print_, &QPushButton::clicked, this, [this] { printPreview(); });
+    connect(startTimer_, &QPushButton::clicked, this, [this] { startTimer(); });
+    connect(stopTimer_, &QPushButton::clicked, this, [this] { stopTimer(); });
 }
 
 // A new entry starts as a copy of the one current in the register.
@@ -280,6 +318,118 @@ void TimeEntryScreen::workOutWeek() {
     hrsTotal_->setText(calendar::min2time(shown_.minutes));
     store::fillWeekList(db_, g.tempdir, shown_.entries);
     week_->setEntries(shown_.entries);
+    showRate();
+    showTimer();
+}
+
+// The employee's latest running timer, wherever it was started.
+void TimeEntryScreen::showTimer() {
+    const QList<store::Timer> running =
+        worker_->code().isEmpty() ? QList<store::Timer>() : store::runningTimers(db_, worker_->code());
+    if (running.isEmpty()) {
+        timer_->clear();
+        return;
+    }
+    const store::Timer& t = running.constLast();
+    const QDateTime local = t.started.toLocalTime();
+    timer_->setText(QStringLiteral("Timer running since %1 %2: %3, %4")
+                        .arg(local.time().toString(QStringLiteral("HH:mm")),
+                             calendar::formatDate(local.date(), ctx.g.dateOrder),
+                             t.client.trimmed(), t.activity.trimmed()));
+}
+
+void TimeEntryScreen::startTimer() {
+    if (worker_->code().isEmpty() || client_->code().isEmpty() || actType_->code().isEmpty()) {
+        ctx.messages.ok(QStringLiteral("You Must Complete the Client, Employee and Activity to "
+                                       "start a timer"),
+                        QStringLiteral("Start Timer"), seams::Icon::Exclamation);
+        return;
+    }
+    const QDateTime now = ctx.clock.now();
+    store::TimerStart s =
+        store::startTimer(db_, worker_->code(), client_->code(), actType_->code(), now);
+    if (!s.started) {
+        const QDateTime since = s.running.constLast().started.toLocalTime();
+        if (!ctx.messages.yes(QStringLiteral("%1 has a timer running since %2 %3.\r\n\r\nStart "
+                                             "another one?")
+                                  .arg(worker_->code(), since.time().toString(QStringLiteral("HH:mm")),
+                                       calendar::formatDate(since.date(), ctx.g.dateOrder)),
+                              kSure))
+            return;
+        store::startTimer(db_, worker_->code(), client_->code(), actType_->code(), now, true);
+    }
+    showTimer();
+}
+
+// Fills the entry from the employee's latest timer; the user checks and saves.
+void TimeEntryScreen::stopTimer() {
+    const QList<store::Timer> running =
+        worker_->code().isEmpty() ? QList<store::Timer>() : store::runningTimers(db_, worker_->code());
+    if (running.isEmpty()) {
+        ctx.messages.ok(QStringLiteral("No timer is running for this employee"),
+                        QStringLiteral("Stop Timer"), seams::Icon::Exclamation);
+        showTimer();
+        return;
+    }
+    const QDateTime now = ctx.clock.now();
+    const auto stopped = store::stopTimer(db_, running.constLast().recno, now);
+    if (!stopped) {
+        ctx.messages.ok(QStringLiteral("The timer has been stopped on another workstation"),
+                        QStringLiteral("Stop Timer"), seams::Icon::Exclamation);
+        showTimer();
+        return;
+    }
+    QDate day = stopped->timer.started.toLocalTime().date();
+    if (day != now.date() &&
+        !ctx.messages.yes(QStringLiteral("The timer ran past midnight.\r\n\r\nIs the time for %1? "
+                                         "(No: for %2)")
+                              .arg(calendar::formatDate(day, ctx.g.dateOrder),
+                                   calendar::formatDate(now.date(), ctx.g.dateOrder)),
+                          QStringLiteral("Stop Timer"), seams::Icon::Question))
+        day = now.date();
+    qint64 minutes = stopped->minutes;
+    // Without a rounding rule the time is in units of 5 minutes, as typed.
+    if (store::roundingRuleFor(db_, stopped->timer.client).rounding == store::Rounding::None)
+        minutes = (minutes + 4) / 5 * 5;
+    form_->set(kDate, day);
+    client_->setCode(stopped->timer.client.trimmed());
+    actType_->setCode(stopped->timer.activity.trimmed());
+    form_->set(kHours, minutes / 60);
+    form_->set(kMinutes, minutes % 60);
+    workOutWeek();
+    showBilled();
+    hrs_->setFocus();
+}
+
+store::RoundingRule TimeEntryScreen::rule() const {
+    return client_->code().isEmpty() ? store::RoundingRule{}
+                                     : store::roundingRuleFor(db_, client_->code());
+}
+
+qint64 TimeEntryScreen::billed() const {
+    return store::billedMinutes(rule(), minutes());
+}
+
+// Only under a rounding rule: otherwise the time is billed as typed.
+void TimeEntryScreen::showBilled() {
+    if (rule().rounding == store::Rounding::None || minutes() <= 0) {
+        billed_->clear();
+        return;
+    }
+    billed_->setText(QStringLiteral("%1 worked, %2 billed")
+                         .arg(calendar::min2time(minutes()).trimmed(),
+                              calendar::min2time(billed()).trimmed()));
+}
+
+// Read as the save reads it, so what is shown is what will be charged.
+void TimeEntryScreen::showRate() {
+    if (client_->code().isEmpty() || worker_->code().isEmpty() || !date().isValid()) {
+        rate_->clear();
+        return;
+    }
+    rate_->setText(store::rateSourceText(
+        store::rateFor(db_, client_->code(), worker_->code(), actType_->code(), date()),
+        ctx.g.dateOrder));
 }
 
 void TimeEntryScreen::dateRule() {
@@ -301,7 +451,9 @@ void TimeEntryScreen::dateRule() {
 }
 
 void TimeEntryScreen::applyMinutesRule() {
-    const Minutes m = minutesRule(mins_->text().toLongLong());
+    const qint64 typed = mins_->text().toLongLong();
+    const Minutes m = rule().rounding == store::Rounding::None ? minutesRule(typed)
+                                                               : minutesRuleRounded(typed);
     if (m.notice.isEmpty())
         return;
     if (m.addHours)
@@ -343,7 +495,7 @@ std::optional<shell::ui::Refusal> TimeEntryScreen::questions() {
              kAddIt))
         return Refusal({}, kDate);
     const store::WeeklyLimit limit = store::weeklyLimit(db_);
-    if (store::overWeeklyLimit(limit, shown_.minutes, minutes()) &&
+    if (store::overWeeklyLimit(limit, shown_.minutes, billed()) &&
         !ask(QStringLiteral("This will take the weekly total hours over %1.").arg(limit.text) +
              kAddIt))
         return Refusal({}, kDate);
@@ -362,7 +514,7 @@ std::optional<shell::ui::Refusal> TimeEntryScreen::questions() {
 std::optional<shell::ui::Refusal> TimeEntryScreen::write() {
     const store::SavedTimeEntry s =
         store::saveTimeEntry(db_, {date(), client_->code(), worker_->code(), actType_->code(),
-                                   minutes(), comments_->toPlainText()});
+                                   billed(), comments_->toPlainText()});
     lastSaved_ = s.recno;
     return std::nullopt;
 }

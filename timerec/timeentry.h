@@ -5,6 +5,7 @@
 
 #include "ui/shell/form.h"
 #include "ui/shell/recordform.h"
+#include "store/domain/rounding.h"
 #include "store/engine/database.h"
 #include "store/domain/timerec.h"
 #include "kinds/timerec/kinds.h"
@@ -41,6 +42,9 @@ public:
         bool stay = false; // the focus stays in the field
     };
     static Minutes minutesRule(qint64 typed);
+    // Under a rounding rule the rule rounds the time: any minute up to 59 is
+    // taken, 60 and more carry into the hours.
+    static Minutes minutesRuleRounded(qint64 typed);
 
 protected:
     void closeClicked() override;
@@ -62,6 +66,13 @@ private:
     void printPreview();
     QDate date() const;
     qint64 minutes() const;
+    void showRate();
+    void showBilled();
+    void startTimer();
+    void stopTimer();
+    void showTimer();
+    store::RoundingRule rule() const; // the client's rule in force
+    qint64 billed() const;            // the minutes the save writes
 
     store::Database db_;
     std::function<void(qint64)> onSaved_;
@@ -71,6 +82,9 @@ private:
     QPushButton* clients_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* print_ = nullptr;
+    QPushButton* startTimer_ = nullptr;
+    QPushButton* stopTimer_ = nullptr;
+    QLabel* timer_ = nullptr; // the employee's running timer
     QToolButton* quit_ = nullptr;
     shell::ui::Field* refDate_ = nullptr;
     PickList* client_ = nullptr;
@@ -84,6 +98,8 @@ private:
     QLabel* lblTotal_ = nullptr;
     QLineEdit* hrsTotal_ = nullptr;
     QLineEdit* message_ = nullptr;
+    QLabel* rate_ = nullptr; // the rate the save would charge, and where it comes from
+    QLabel* billed_ = nullptr; // the time worked and billed under a rounding rule
     store::Week shown_;
     std::optional<qint64> lastSaved_;
 };

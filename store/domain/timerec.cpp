@@ -5,6 +5,7 @@
 #include "store/engine/dialect.h"
 #include "store/domain/nextcode.h"
 #include "store/domain/params.h"
+#include "store/domain/rates.h"
 #include "store/domain/reference.h"
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
@@ -299,9 +300,14 @@ SavedTimeEntry saveTimeEntry(Database& db, const NewTimeEntry& entry,
         const Row reads = db.selectOne(saveReadsSql(), binds).value_or(Row{});
         saved.code = nextTimeEntryCode(reads);
         const auto slot = freeSlot(reads);
-        saved.rate =
-            rate ? *rate
-                 : shell::Money::fromStorage(reads.values.value(QStringLiteral("RATE")).toDouble());
+        if (rate)
+            saved.rate = *rate;
+        else if (const auto agreed =
+                     agreedRate(db, entry.client, entry.worker, entry.activity, entry.date))
+            saved.rate = agreed->rate;
+        else
+            saved.rate =
+                shell::Money::fromStorage(reads.values.value(QStringLiteral("RATE")).toDouble());
         saved.charge = reads.values.value(QStringLiteral("CHARGEABLE")).toLongLong() != 0
                            ? shell::Money::charge(saved.rate, entry.minutes)
                            : shell::Money();
@@ -336,6 +342,9 @@ QList<SavedTimeEntry> saveTimeEntries(Database& db, const QList<NewTimeEntry>& e
             saved.code = codeText(next++);
             if (const std::optional<shell::Money> recorded = rates.value(i)) {
                 saved.rate = *recorded;
+            } else if (const auto agreed =
+                           agreedRate(db, entry.client, entry.worker, entry.activity, entry.date)) {
+                saved.rate = agreed->rate;
             } else {
                 auto rate = employeeRates.constFind(entry.worker);
                 if (rate == employeeRates.constEnd())

@@ -32,7 +32,7 @@ struct TimeEntry {
     QString activity;
     QDate date;
     qint64 minutes = 0;
-    shell::Money rate;   // per hour, copied from the employee when saved
+    shell::Money rate;   // per hour, as store/domain/rates.h found it when saved
     shell::Money charge; // rate x minutes / 60 for a chargeable activity
     QString comments;    // as stored: in the comment encoding
     QString invoice;     // blank while unbilled
@@ -66,8 +66,9 @@ void prepareTimeEntry(Database& db);
 // The save: the next code (store/domain/nextcode.h); the record to write, which is
 // the last record in invoice number then code order when it is a deleted one
 // with an invoice number (a register-deleted entry with the highest code, else
-// the billed entry with the highest invoice number), else a new one; the
-// employee's rate (0 when not on file) and the charge (0 unless the activity
+// the billed entry with the highest invoice number), else a new one; the rate
+// in force on the entry's date (store/domain/rates.h: an agreed one, else the
+// employee's, 0 when not on file) and the charge (0 unless the activity
 // is on file and chargeable). A record taken over is filled exactly as a new
 // one. `rate`, when given, is charged instead of the employee's (an entry
 // brought in with the rate it was recorded at).

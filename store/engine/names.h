@@ -22,6 +22,9 @@ inline constexpr QLatin1StringView kEmployees{"POPEMP"};
 inline constexpr QLatin1StringView kWip{"POPWIP"};
 inline constexpr QLatin1StringView kInvoiceLines{"POPINVD"};
 inline constexpr QLatin1StringView kPayments{"POPPAY"};
+inline constexpr QLatin1StringView kRates{"POPRATE"};
+inline constexpr QLatin1StringView kRounding{"POPROUND"};
+inline constexpr QLatin1StringView kTimers{"POPTIMER"};
 // The data-set list.
 inline constexpr QLatin1StringView kDataSets{"DTAFILES"};
 } // namespace tables
@@ -43,6 +46,9 @@ inline constexpr QLatin1StringView kActivities = tables::kActivities;
 inline constexpr QLatin1StringView kHolidays = tables::kHolidays;
 inline constexpr QLatin1StringView kEmployees = tables::kEmployees;
 inline constexpr QLatin1StringView kPayments = tables::kPayments;
+inline constexpr QLatin1StringView kRates = tables::kRates;
+inline constexpr QLatin1StringView kRounding = tables::kRounding;
+inline constexpr QLatin1StringView kTimers = tables::kTimers;
 inline constexpr QLatin1StringView kDataSets = tables::kDataSets;
 inline constexpr QLatin1StringView kClientsByCode = tables::kClients;
 inline constexpr QLatin1StringView kClientsByName{"POPCLNT2"};

@@ -161,6 +161,31 @@ QList<TableDef> buildDataSetTables() {
                       {T(tags::kPayments, {"INVOICE", "PAYDATE"})}};
     payments.since = QStringLiteral("1.03");
     t.append(payments);
+    // 1.05: agreed rates, each for a client, an activity type or both, the
+    // client's optionally for one employee, in force from FROMDATE until the
+    // day before UNTILDATE (blank: open). Ordered so that every level of a
+    // look-up is one range of the tag.
+    TableDef rates{tables::kRates,
+                   {C(f::kClient, 8), C(f::kActType, 5), C(f::kWorker, 8), D("FROMDATE"),
+                    D("UNTILDATE"), N("RATE", 12, 2)},
+                   {T(tags::kRates, {f::kClient, f::kActType, f::kWorker, "FROMDATE"})}};
+    rates.since = QStringLiteral("1.06");
+    t.append(rates);
+    // 1.05: how time is billed, the data set's rule (blank client) and a
+    // client's own: ROUNDING blank (as worked), U (up) or N (nearest), in
+    // units of UNIT minutes, at least MINIMUM minutes an entry.
+    TableDef rounding{tables::kRounding,
+                      {C(f::kClient, 8), C("ROUNDING", 1), N("UNIT", 3, 0), N("MINIMUM", 5, 0)},
+                      {T(tags::kRounding, {f::kClient})}};
+    rounding.since = QStringLiteral("1.06");
+    t.append(rounding);
+    // 1.05: running timers, who started work on what and when (UTC, as
+    // 2027-01-04T09:00:00Z); a stopped timer's row is deleted.
+    TableDef timers{tables::kTimers,
+                    {C(f::kWorker, 8), C(f::kClient, 8), C(f::kActType, 5), C("STARTED", 20)},
+                    {T(tags::kTimers, {f::kWorker, "STARTED"})}};
+    timers.since = QStringLiteral("1.06");
+    t.append(timers);
     return t;
 }
 

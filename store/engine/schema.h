@@ -79,7 +79,8 @@ bool belongsTo(const QString& since, const QString& version);
 
 // The tables of a data set, in the order they are created and packed:
 // POPPJ, POPPM, POPACT, POPINV, POPHOL, POPCLNT, POPEMP, POPWIP, POPINVD, and
-// since 1.03 POPPAY (payments received against invoices).
+// since 1.03 POPPAY (payments received against invoices), since 1.05 POPRATE
+// (agreed rates), POPROUND (how time is billed) and POPTIMER (running timers).
 const QList<TableDef>& dataSetTables();
 // One of them by name (case-insensitive); throws store::Error when unknown.
 const TableDef& dataSetTable(const QString& name);

@@ -71,6 +71,19 @@ void addEInvoiceRouting(Database& db) {
     }
 }
 
+// 1.05 -> 1.06: agreed rates, how time is billed and running timers, tables
+// of their own; with none on file every entry is charged at its employee's
+// rate for the time as worked, as before.
+void addRates(Database& db) {
+    for (QLatin1StringView name : {tables::kRates, tables::kRounding, tables::kTimers}) {
+        const TableDef& def = dataSetTable(QString(name));
+        if (!hasTable(db, def.name)) {
+            createTable(db, def, def.since);
+            buildTags(db, def, def.since);
+        }
+    }
+}
+
 } // namespace
 
 std::optional<QString> versionRow(const Database& db) {
@@ -111,7 +124,8 @@ const QList<UpgradeStep>& upgradeSteps() {
                                           {QStringLiteral("1.01"), addInvoicingDetails},
                                           {QStringLiteral("1.02"), addPayments},
                                           {QStringLiteral("1.03"), widenPostcodes},
-                                          {QStringLiteral("1.04"), addEInvoiceRouting}};
+                                          {QStringLiteral("1.04"), addEInvoiceRouting},
+                                          {QStringLiteral("1.05"), addRates}};
     return steps;
 }
 

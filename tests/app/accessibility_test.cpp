@@ -568,6 +568,7 @@ const QList<Case>& cases() {
          },
          {}},
         {"FIRMDETAILS", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
+        {"REPRICE", [](Fx& fx) { return (invoicingData(fx), std::any()); }, {}},
         {"EINVOICE",
          [](Fx& fx) {
              invoicingData(fx);

@@ -103,7 +103,7 @@ TEST_F(FirstRunTest, FromAnEmptyListToTheMainMenuOfANewDataSetAndBack) {
     EXPECT_EQ(list.entries().at(0).path.trimmed(), data);
     store::Database db = testsupport::openDataSet(data);
     EXPECT_EQ(store::getDescByRef(db, QStringLiteral("0"), QStringLiteral("-1")).trimmed(),
-              QStringLiteral("1.05"));
+              QStringLiteral("1.06"));
     auto project = store::firstProject(db);
     ASSERT_TRUE(project);
     EXPECT_EQ(project->number.trimmed(), QStringLiteral("ACME_01"));

@@ -67,7 +67,7 @@ TEST_F(MenuMainTest, ChosenProjectShowsTheMenuAndSwitchingClosesIt) {
         EXPECT_EQ(mainWindow.windowTitle(),
                   QStringLiteral("Quillon Project:ACME01     Name:") + g.projtitle);
         EXPECT_EQ(child<QLabel>(menu, QStringLiteral("SystemLabel"))->text(), "Quillon");
-        EXPECT_EQ(child<QLabel>(menu, QStringLiteral("Version"))->text(), "1.05       H");
+        EXPECT_EQ(child<QLabel>(menu, QStringLiteral("Version"))->text(), "1.06       H");
         EXPECT_EQ(child<QLabel>(menu, QStringLiteral("Project"))->text(), "ACME01    ");
         EXPECT_EQ(child<QToolButton>(menu, QStringLiteral("Quit"))->accessibleName(),
                   "Quit System");

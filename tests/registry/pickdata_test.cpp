@@ -25,7 +25,7 @@ TEST_F(PickDataTest, FirstStartMakesFolderAndEmptyListWithNothingToSelect) {
         EXPECT_EQ(get<shell::ui::Grid>(s, "Grid1")->headerText(0), QStringLiteral("Description"));
         EXPECT_FALSE(isEnabledOn(s, "Select"));
         EXPECT_FALSE(isVisibleOn(s, "Save"));
-        EXPECT_EQ(get<QLabel>(s, "VersionText")->text(), QStringLiteral("1.05       H"));
+        EXPECT_EQ(get<QLabel>(s, "VersionText")->text(), QStringLiteral("1.06       H"));
         EXPECT_EQ(get<QWidget>(s, "GetDataPath")->accessibleName().isEmpty(), false);
         // Esc asks before leaving; No stays.
         messages.expect(QStringLiteral("Exit Quillon"), Button::No);

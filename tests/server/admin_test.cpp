@@ -66,7 +66,7 @@ TEST_F(ServerAdminTest, CreatePackAndCheckWorkInPlaceOnTheServer) {
     }
     EXPECT_EQ(admin({QStringLiteral("check"), entry}).out, QStringList{"ok"});
     EXPECT_EQ(admin({QStringLiteral("upgrade"), entry}).out,
-              QStringList{"Structure version 1.05 is up to date"});
+              QStringList{"Structure version 1.06 is up to date"});
 }
 
 TEST_F(ServerAdminTest, UpgradeRaisesAnOlderServerDataSet) {
@@ -85,10 +85,10 @@ TEST_F(ServerAdminTest, UpgradeRaisesAnOlderServerDataSet) {
     }
     const Admin r = admin({QStringLiteral("upgrade"), entry});
     ASSERT_EQ(r.code, 0) << qPrintable(r.errors());
-    EXPECT_EQ(r.out, (QStringList{"Updating Database Structure from 1.00 to 1.05",
+    EXPECT_EQ(r.out, (QStringList{"Updating Database Structure from 1.00 to 1.06",
                                   "Updating structure to: 1.01", "Updating structure to: 1.02",
                                   "Updating structure to: 1.03", "Updating structure to: 1.04",
-                                  "Updating structure to: 1.05",
+                                  "Updating structure to: 1.05", "Updating structure to: 1.06",
                                   "Update Completed"}));
     const Database db = testsupport::openDataSet(entry);
     EXPECT_EQ(checkDataSet(db), QStringList());

@@ -3,6 +3,8 @@
 #include "store/datasets/locks.h"
 #include "store/maintenance/maketables.h"
 #include "store/domain/params.h"
+#include "store/domain/rates.h"
+#include "store/domain/reference.h"
 #include "store/engine/schema.h"
 #include "store/engine/tables.h"
 #include "store/maintenance/upgrade.h"
@@ -67,12 +69,13 @@ TEST_F(AdminTest, CreateBuildsAnUpToDateDataSetAndPrintsEachStep) {
                            "POPPJ: Indexing...", "POPPJ: Done:       0 Records"}));
     EXPECT_TRUE(r.out.contains(QStringLiteral("POPPM: Done:       1 Records")));
     EXPECT_EQ(
-        r.out.mid(r.out.size() - 7),
-        (QStringList{"Updating Database Structure from 1.00 to 1.05", "Updating structure to: 1.01",
+        r.out.mid(r.out.size() - 8),
+        (QStringList{"Updating Database Structure from 1.00 to 1.06", "Updating structure to: 1.01",
                      "Updating structure to: 1.02", "Updating structure to: 1.03",
                      "Updating structure to: 1.04", "Updating structure to: 1.05",
+                     "Updating structure to: 1.06",
                      "Update Completed"}));
-    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.05"));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.06"));
 
     const Result c = admin({QStringLiteral("check"), data});
     EXPECT_EQ(c.code, 0);
@@ -80,7 +83,7 @@ TEST_F(AdminTest, CreateBuildsAnUpToDateDataSetAndPrintsEachStep) {
 
     const Result u = admin({QStringLiteral("upgrade"), data});
     EXPECT_EQ(u.code, 0);
-    EXPECT_EQ(u.out, QStringList{"Structure version 1.05 is up to date"});
+    EXPECT_EQ(u.out, QStringList{"Structure version 1.06 is up to date"});
 }
 
 TEST_F(AdminTest, CreateMakesAMissingFolderWithItsParents) {
@@ -187,10 +190,11 @@ TEST_F(AdminTest, UpgradeRaisesAnOlderDataSet) {
     makeDataSet();
     const Result r = admin({QStringLiteral("upgrade"), data});
     ASSERT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, (QStringList{"Updating Database Structure from 1.00 to 1.05",
+    EXPECT_EQ(r.out, (QStringList{"Updating Database Structure from 1.00 to 1.06",
                                   "Updating structure to: 1.01", "Updating structure to: 1.02",
                                   "Updating structure to: 1.03", "Updating structure to: 1.04",
-                                  "Updating structure to: 1.05", "Update Completed"}));
+                                  "Updating structure to: 1.05", "Updating structure to: 1.06",
+                                  "Update Completed"}));
     Database db = testsupport::openDataSet(data);
     EXPECT_TRUE(checkDataSet(db).isEmpty());
 }
@@ -321,12 +325,67 @@ TEST_F(AdminTest, RefusedWhileAnotherWorkstationIsInTheDataSet) {
     EXPECT_FALSE(testsupport::markerPresent(data));
 }
 
+// rates: set, list, end and the export, each refusal one line that changes
+// nothing.
+TEST_F(AdminTest, RatesAreSetListedAndEnded) {
+    ASSERT_EQ(admin({QStringLiteral("create"), data}).code, 0);
+    {
+        Database db = testsupport::openDataSet(data);
+        addClient(db, QStringLiteral("ACME"), QStringLiteral("Acme"));
+        addActivity(db, QStringLiteral("TRAVL"), QStringLiteral("Travel"), true);
+    }
+    const auto run = [&](const char* line) {
+        return admin(QStringList{QStringLiteral("rates"), data} +
+                     QString::fromLatin1(line).split(QLatin1Char(' ')));
+    };
+    Result r = run("set --client ACME --from 2027-01-01 --rate 120");
+    ASSERT_EQ(r.code, 0) << r.err.join(u'\n').toStdString();
+    EXPECT_EQ(r.out, QStringList{"Rate set: 120.00 an hour: agreed with ACME from 01/01/2027"});
+    ASSERT_EQ(run("set --client ACME --activity TRAVL --from 01/02/2027 --rate 60.5").code, 0);
+    EXPECT_EQ(run("end --client ACME --from 2027-01-01 --until 2027-03-01").out,
+              QStringList{"Rate ended from 2027-03-01: 120.00 an hour: agreed with ACME from "
+                          "01/01/2027"});
+    EXPECT_EQ(run("list").out,
+              (QStringList{"ACME     -     -        2027-01-01 2027-03-01        120.00",
+                           "ACME     TRAVL -        2027-02-01 -                  60.50"}));
+    EXPECT_EQ(run("list --activity TRAVL").out.size(), 1);
+    const Result csv = admin({QStringLiteral("export"), data, QStringLiteral("rates"),
+                              QStringLiteral("--format"), QStringLiteral("csv")});
+    ASSERT_EQ(csv.code, 0);
+    EXPECT_EQ(csv.out.value(2).trimmed(), QStringLiteral("ACME,TRAVL,,01/02/2027,,60.50"));
+
+    const QStringList before = snapshot();
+    struct Refusal {
+        const char* line;
+        int code;
+        const char* err;
+    };
+    const Refusal refusals[] = {
+        {"set --client NOPE --from 2027-01-01 --rate 1", 1, "No client NOPE on file"},
+        {"set --employee ANN --from 2027-01-01 --rate 1", 1, "A rate for an employee needs a client"},
+        {"set --client ACME --from 2027-01-01 --rate -1", 2, "--rate -1 is not an amount"},
+        {"set --client ACME --rate 1", 2, "rates set needs --from"},
+        {"end --client ACME --from 2027-01-01 --until 2027-01-01", 1, "must end after"},
+        {"end --client ACME --from 2026-01-01 --until 2027-01-01", 1, "no such rate"},
+        {"frob", 2, "frob is none of list, set, end"},
+    };
+    for (const Refusal& f : refusals) {
+        SCOPED_TRACE(f.line);
+        const Result bad = run(f.line);
+        EXPECT_EQ(bad.code, f.code);
+        ASSERT_EQ(bad.err.size(), 1);
+        EXPECT_TRUE(bad.err.first().contains(QLatin1String(f.err))) << bad.err.first().toStdString();
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(AdminTest, HelpDescribesEveryCommand) {
     const Result r = admin({QStringLiteral("--help")});
     EXPECT_EQ(r.code, 0);
     const QString text = r.out.join(QLatin1Char('\n'));
     for (const char* c :
-         {"create DIR", "pack DIR", "upgrade DIR", "check DIR", "copy SOURCE DESTINATION"})
+         {"create DIR", "pack DIR", "upgrade DIR", "check DIR", "copy SOURCE DESTINATION",
+          "rates DIR list"})
         EXPECT_TRUE(text.contains(QLatin1String(c))) << c;
 }
 

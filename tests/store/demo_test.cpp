@@ -3,6 +3,8 @@
 // every entry keeps the time entry screen's rules.
 #include "admin/commands.h"
 #include "shell/core/money.h"
+#include "store/domain/rates.h"
+#include "store/domain/rounding.h"
 #include "store/datasets/dataset.h"
 #include "store/datasets/datasetlist.h"
 #include "store/domain/export.h"
@@ -151,8 +153,14 @@ TEST_F(DemoTest, PassesCheckAndItsMoneyAgreesEverywhere) {
     EXPECT_EQ(employees.size(), 8);
     EXPECT_GE(rates.size(), 4);
     QHash<QString, bool> chargeable; // by the three characters a line keeps
-    for (const Row& r : Table(db, dataSetTable(QStringLiteral("POPACT"))).rows())
+    QHash<QString, QString> activityCode; // the whole code by those three
+    for (const Row& r : Table(db, dataSetTable(QStringLiteral("POPACT"))).rows()) {
         chargeable.insert(activityOf(r).code.trimmed().left(3), activityOf(r).chargeable);
+        activityCode.insert(activityOf(r).code.trimmed().left(3), activityOf(r).code.trimmed());
+    }
+    // Agreed rates for some clients and travel, 6-minute units for others.
+    EXPECT_EQ(listRates(db).size(), 5);
+    int sixMinuteEntries = 0;
     EXPECT_EQ(chargeable.size(), 6);
     EXPECT_EQ(chargeable.values().count(false), 1);
     QSet<QString> stopped;
@@ -195,7 +203,12 @@ TEST_F(DemoTest, PassesCheckAndItsMoneyAgreesEverywhere) {
         EXPECT_GT(t.minutes, 0);
         ASSERT_TRUE(employees.contains(worker));
         ASSERT_TRUE(chargeable.contains(activity));
-        EXPECT_EQ(t.rate, employees.value(worker).rate);
+        const QString client = QString::fromUtf8(t.client);
+        EXPECT_EQ(t.rate, rateFor(db, client, worker, activityCode.value(activity), t.date).rate);
+        if (roundingRuleFor(db, client).rounding == Rounding::Up) {
+            EXPECT_EQ(t.minutes % 6, 0);
+            ++sixMinuteEntries;
+        }
         EXPECT_EQ(t.total, chargeable.value(activity) ? Money::charge(t.rate, t.minutes) : Money());
         weekMinutes[worker + t.date.addDays(1 - t.date.dayOfWeek()).toString()] += t.minutes;
         if (unbilled && stopped.contains(QString::fromUtf8(t.client)))
@@ -218,6 +231,7 @@ TEST_F(DemoTest, PassesCheckAndItsMoneyAgreesEverywhere) {
         });
     });
     EXPECT_GT(count, 5000);
+    EXPECT_GT(sixMinuteEntries, 100);
     EXPECT_EQ(unbilledOfStopped, 0) << "a stopped client leaves with a last invoice";
     for (auto it = weekMinutes.begin(); it != weekMinutes.end(); ++it)
         EXPECT_LE(it.value(), 40 * 60) << it.key().toStdString();

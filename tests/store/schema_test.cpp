@@ -45,7 +45,7 @@ TEST(Schema, TablesComeInTheirFixedOrderAndUnknownNamesFail) {
     for (const TableDef& t : dataSetTables())
         names << t.name;
     EXPECT_EQ(names.join(QLatin1Char(',')),
-              QStringLiteral("POPPJ,POPPM,POPACT,POPINV,POPHOL,POPCLNT,POPEMP,POPWIP,POPINVD,POPPAY"));
+              QStringLiteral("POPPJ,POPPM,POPACT,POPINV,POPHOL,POPCLNT,POPEMP,POPWIP,POPINVD,POPPAY,POPRATE,POPROUND,POPTIMER"));
     EXPECT_EQ(dataSetTable(QStringLiteral("popwip")).name, QStringLiteral("POPWIP"));
     EXPECT_THROW(dataSetTable(QStringLiteral("POPXYZ")), Error);
     EXPECT_EQ(dataSetTable(QStringLiteral("POPINVD")).field(QStringLiteral("ACTTYPE"))->width, 3);
@@ -98,9 +98,9 @@ TEST_F(SchemaTest, NewContainerReadsPlainlyWithTheDeclaredTypesAndPartialTags) {
               QStringList{QString::number(Database::kApplicationId)});
     // Every table and tag of the definition is there, and nothing else.
     EXPECT_EQ(plain.column(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'")),
-              QStringList{"10"});
+              QStringList{"13"});
     EXPECT_EQ(plain.column(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index'")),
-              QStringList{"22"});
+              QStringList{"25"});
 }
 
 TEST_F(SchemaTest, FirstVersionHasNoStoppedFieldNorSecondClientTag) {

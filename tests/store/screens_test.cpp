@@ -163,7 +163,7 @@ TEST_F(StoreScreens, FirstVersionIsUpgradedAndTheScreenIsNotShownAgain) {
     screens.scriptNext(QStringLiteral("STRUCTUR"), [&](QDialog& s) {
         auto& screen = static_cast<ui::StructurScreen&>(s);
         EXPECT_EQ(text(s, QStringLiteral("Message")),
-                  QStringLiteral("System Version: 1.05  Database Version:1.00"));
+                  QStringLiteral("System Version: 1.06  Database Version:1.00"));
         EXPECT_EQ(text(s, QStringLiteral("Message2")), data);
         EXPECT_EQ(screen.log(),
                   QStringLiteral("Database Structure Not up-to-date, Update It Now\r\n"));
@@ -171,25 +171,25 @@ TEST_F(StoreScreens, FirstVersionIsUpgradedAndTheScreenIsNotShownAgain) {
         EXPECT_FALSE(find(s, QStringLiteral("Done"))->isVisible());
         QTest::mouseClick(find(s, QStringLiteral("DOIT")), Qt::LeftButton);
         EXPECT_EQ(text(s, QStringLiteral("Message")),
-                  QStringLiteral("Updating Database Structure from 1.00 to 1.05"));
+                  QStringLiteral("Updating Database Structure from 1.00 to 1.06"));
         EXPECT_EQ(
             screen.log(),
             QStringLiteral("Database Structure Not up-to-date, Update It Now\r\n"
                            "Updating structure to: 1.01\rUpdating structure to: 1.02\rUpdating "
                            "structure to: 1.03\rUpdating structure to: 1.04\rUpdating "
-                           "structure to: 1.05\rUpdate Completed"));
+                           "structure to: 1.05\rUpdating structure to: 1.06\rUpdate Completed"));
         EXPECT_EQ(
             s.findChild<QPlainTextEdit*>(QStringLiteral("Edit1"))->toPlainText(),
             QStringLiteral("Database Structure Not up-to-date, Update It Now\n"
                            "Updating structure to: 1.01\nUpdating structure to: 1.02\nUpdating "
                            "structure to: 1.03\nUpdating structure to: 1.04\nUpdating "
-                           "structure to: 1.05\nUpdate Completed"));
+                           "structure to: 1.05\nUpdating structure to: 1.06\nUpdate Completed"));
         EXPECT_FALSE(find(s, QStringLiteral("DOIT"))->isVisible());
         QTest::mouseClick(find(s, QStringLiteral("Done")), Qt::LeftButton);
     });
     EXPECT_TRUE(ui::updateStru(ctx));
     EXPECT_EQ(screens.opened(), QStringList{"STRUCTUR"});
-    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.05"));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.06"));
     EXPECT_FALSE(testsupport::markerPresent(data));
 
     ui::updateStru(ctx); // strict screens: opening it again would fail the test

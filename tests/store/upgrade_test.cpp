@@ -72,17 +72,17 @@ protected:
 };
 
 TEST_F(UpgradeTest, FirstVersionGetsStoppedClientsAndTheNameTag) {
-    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.05"));
-    EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03", "1.04", "1.05"}));
+    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.06"));
+    EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03", "1.04", "1.05", "1.06"}));
     Database db = testsupport::openDataSet(data);
-    EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.05"));
+    EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.06"));
     const QList<Row> clients = Table(db, dataSetTable(QStringLiteral("POPCLNT"))).rows();
     ASSERT_EQ(clients.size(), 2);
     for (const Row& r : clients)
         EXPECT_EQ(r.values.value(QStringLiteral("STOPPED")), QVariant(false));
     EXPECT_TRUE(checkDataSet(db).isEmpty())
         << checkDataSet(db).join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(versionDiffers(testsupport::versionRow(db), QStringLiteral("1.05      ")));
+    EXPECT_FALSE(versionDiffers(testsupport::versionRow(db), QStringLiteral("1.06      ")));
 }
 
 // The structure check compares with the program's version while the steps
@@ -109,10 +109,10 @@ TEST_F(UpgradeTest, MissingVersionIsRecordedAsFirstAndUpgradedInTheSameRun) {
         pm.markDeleted(pm.seek(QStringLiteral("POPPM"), {"0", "-1"})->recno);
         ASSERT_EQ(testsupport::versionRow(db), std::nullopt);
     }
-    EXPECT_EQ(upgradeFrom(QString()), QStringLiteral("1.05"));
-    EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03", "1.04", "1.05"}));
+    EXPECT_EQ(upgradeFrom(QString()), QStringLiteral("1.06"));
+    EXPECT_EQ(steps, (QStringList{"1.01", "1.02", "1.03", "1.04", "1.05", "1.06"}));
     Database db = testsupport::openDataSet(data);
-    EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.05"));
+    EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.06"));
 }
 
 TEST_F(UpgradeTest, UnknownOlderVersionRunsNoStep) {
@@ -132,9 +132,9 @@ TEST_F(UpgradeTest, ExistingStoppedFieldIsKeptButTheVersionRises) {
         clients.replace(clients.seek(QStringLiteral("POPCLNT"), {"ACME"})->recno,
                         {{QStringLiteral("STOPPED"), true}});
     }
-    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.05"));
+    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.06"));
     Database db = testsupport::openDataSet(data);
-    EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.05"));
+    EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.06"));
     const auto acme = Table(db, dataSetTable(QStringLiteral("POPCLNT")))
                           .seek(QStringLiteral("POPCLNT"), {"ACME"});
     EXPECT_EQ(acme->values.value(QStringLiteral("STOPPED")), QVariant(true));
@@ -153,7 +153,7 @@ TEST_F(UpgradeTest, FailedStepLeavesTheVersionAtTheLastCompletedStep) {
         EXPECT_EQ(testsupport::versionRow(db), QStringLiteral("1.00"));
         EXPECT_FALSE(columns(db, QStringLiteral("POPCLNT")).contains(QStringLiteral("STOPPED")));
     }
-    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.05")) << "resumes";
+    EXPECT_EQ(upgradeFrom(QStringLiteral("1.00")), QStringLiteral("1.06")) << "resumes";
 }
 
 TEST_F(UpgradeTest, WholeUpgradeRefusedWhileMarkedOrInUse) {
@@ -177,7 +177,7 @@ TEST_F(UpgradeTest, WholeUpgradeRefusedWhileMarkedOrInUse) {
 
     EXPECT_EQ(testsupport::upgradeDataSet(data, p), UpgradeOutcome::Done);
     EXPECT_EQ(started, QStringList{"1.00"});
-    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.05"));
+    EXPECT_EQ(testsupport::versionRow(data), QStringLiteral("1.06"));
     EXPECT_FALSE(testsupport::markerPresent(data));
 }
 
@@ -201,7 +201,7 @@ TEST(PostcodeStep, OlderDataSetKeepsItsRowsAndThenHoldsAWholePostcode) {
         << "cut to the 7 it holds, as before";
     EXPECT_EQ(checkDataSet(db), QStringList{});
 
-    EXPECT_EQ(applyUpgradeSteps(db, QStringLiteral("1.03"), {}), QStringLiteral("1.05"));
+    EXPECT_EQ(applyUpgradeSteps(db, QStringLiteral("1.03"), {}), QStringLiteral("1.06"));
     EXPECT_EQ(checkDataSet(db), QStringList{});
     Table after(db, dataSetTable(QStringLiteral("POPCLNT")));
     const auto a = after.seek(QStringLiteral("POPCLNT2"), {"Acme Ltd"});
@@ -249,7 +249,7 @@ TEST(EInvoiceRoutingStep, OlderDataSetGainsTheFieldsBlankAndThenKeepsThem) {
     EXPECT_EQ(clientDetails(db, QStringLiteral("ACME"))->electronicAddress, QString())
         << "read as blank before the step";
 
-    EXPECT_EQ(applyUpgradeSteps(db, QStringLiteral("1.04"), {}), QStringLiteral("1.05"));
+    EXPECT_EQ(applyUpgradeSteps(db, QStringLiteral("1.04"), {}), QStringLiteral("1.06"));
     EXPECT_EQ(checkDataSet(db), QStringList{});
     for (const char* table : {"POPPJ", "POPCLNT"})
         EXPECT_TRUE(columns(db, QLatin1String(table)).contains(QStringLiteral("EADDRESS"))) << table;

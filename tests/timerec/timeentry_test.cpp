@@ -2,6 +2,9 @@
 // with its notices, the refusals and questions of the save in their order,
 // what a save leaves on the screen, and the timesheet.
 #include "kinds/reference/kinds.h"
+#include "store/domain/rates.h"
+#include "store/domain/rounding.h"
+#include "store/domain/timers.h"
 #include "store/domain/timerec.h"
 #include "kinds/timerec/kinds.h"
 #include "timerec/timeentry.h"
@@ -223,6 +226,118 @@ TEST_F(TimeEntryTest, SavingWritesTheEntryKeepsTheFieldsAndCountsItInTheWeek) {
     EXPECT_EQ(g.begweek, QDate(2024, 3, 11));
     EXPECT_EQ(g.endweek, QDate(2024, 3, 17));
     EXPECT_EQ(g.hrstotal, 5);
+}
+
+// The rate line follows the client and the date, and the save charges what
+// it shows.
+TEST_F(TimeEntryTest, TheRateShownIsTheRateSaved) {
+    {
+        store::Database d = db();
+        store::setRate(d, {0, S("ACME"), S(""), S(""), QDate(2024, 3, 1), {},
+                           shell::Money::fromCents(12000)});
+        store::setDescByRef(d, S("0"), S("MX"), S("40"));
+    }
+    const auto result = open(std::nullopt, [&](QDialog& s) {
+        fill(s, "29/02/2024", "ACME", "ANN", "LEGAL", "1", "0");
+        auto* rate = control<QLabel>(s, S("RateSource"));
+        EXPECT_EQ(rate->text(), S("50.00 an hour: the employee's rate"));
+        typeAndLeave(control(s, S("RefDate")), S("12/03/2024"));
+        EXPECT_EQ(rate->text(), S("120.00 an hour: agreed with ACME from 01/03/2024"));
+        save(s);
+    });
+    ASSERT_TRUE(result && result->lastSaved);
+    store::Database d = db();
+    const store::TimeEntry e = *store::timeEntryAt(d, *result->lastSaved);
+    EXPECT_EQ(e.rate, shell::Money::fromCents(12000));
+    EXPECT_EQ(e.charge, shell::Money::fromCents(12000));
+}
+
+// Under ACME's rule of 6 minutes up, 7 minutes are taken as typed, shown
+// with what is billed, and saved billed; BETA keeps the units of 5.
+TEST_F(TimeEntryTest, UnderARoundingRuleTheBilledTimeIsShownAndSaved) {
+    {
+        store::Database d = db();
+        store::setRoundingRule(d, S("ACME"), store::RoundingRule{store::Rounding::Up, 6, 0});
+        store::setDescByRef(d, S("0"), S("MX"), S("40"));
+    }
+    const auto result = open(std::nullopt, [&](QDialog& s) {
+        fill(s, "12/03/2024", "ACME", "ANN", "LEGAL", "0", "7");
+        EXPECT_EQ(text(s, "Mins"), S("7")) << "no units of 5 under a rule";
+        EXPECT_EQ(control<QLabel>(s, S("TimeBilled"))->text(), S("0:07 worked, 0:12 billed"));
+        save(s);
+        messages.expect(S("Only Units of 5 minutes are allowed"));
+        fill(s, "12/03/2024", "BETA", "ANN", "LEGAL", "0", "7");
+        EXPECT_EQ(text(s, "Mins"), S("10"));
+        EXPECT_EQ(control<QLabel>(s, S("TimeBilled"))->text(), S(""));
+    });
+    ASSERT_TRUE(result && result->lastSaved);
+    store::Database d = db();
+    const auto week = store::employeeWeek(d, S("ANN"), QDate(2024, 3, 12));
+    ASSERT_EQ(week.entries.size(), 1);
+    EXPECT_EQ(week.entries.first().minutes, 12);
+    EXPECT_EQ(week.entries.first().charge, shell::Money::fromCents(1000)) << "50.00 x 12 minutes";
+}
+
+// Start Timer keeps the timer in the data set; Stop Timer fills the entry
+// with the time elapsed, under ACME's rule of 6 minutes up, ready to save.
+TEST_F(TimeEntryTest, TheTimerFillsTheTimeAndOutlivesTheScreen) {
+    {
+        store::Database d = db();
+        store::setRoundingRule(d, S("ACME"), store::RoundingRule{store::Rounding::Up, 6, 0});
+        store::setDescByRef(d, S("0"), S("MX"), S("40"));
+    }
+    open(std::nullopt, [&](QDialog& s) {
+        fill(s, "13/03/2024", "ACME", "ANN", "LEGAL", "0", "0");
+        QTest::mouseClick(control<QPushButton>(s, S("StartTimer")), Qt::LeftButton);
+        EXPECT_EQ(control<QLabel>(s, S("TimerState"))->text(),
+                  S("Timer running since 09:00 13/03/2024: ACME, LEGAL"));
+        // A second one asks; No starts none.
+        messages.expectContaining(S("ANN has a timer running since 09:00 13/03/2024"),
+                                  seams::Button::No);
+        QTest::mouseClick(control<QPushButton>(s, S("StartTimer")), Qt::LeftButton);
+    });
+    {
+        store::Database d = db();
+        EXPECT_EQ(store::runningTimers(d).size(), 1) << "kept after the screen closed";
+    }
+    clock.set(QDateTime(QDate(2024, 3, 13), QTime(9, 7, 20)));
+    const auto result = open(std::nullopt, [&](QDialog& s) {
+        typeAndLeave(control(s, S("Worker")), S("ANN"));
+        EXPECT_EQ(control<QLabel>(s, S("TimerState"))->text(),
+                  S("Timer running since 09:00 13/03/2024: ACME, LEGAL"));
+        QTest::mouseClick(control<QPushButton>(s, S("StopTimer")), Qt::LeftButton);
+        EXPECT_EQ(text(s, "RefDate"), S("13/03/2024"));
+        EXPECT_EQ(control<QComboBox>(s, S("Client"))->currentText(), S("ACME"));
+        EXPECT_EQ(text(s, "Mins"), S("7"));
+        EXPECT_EQ(control<QLabel>(s, S("TimeBilled"))->text(), S("0:07 worked, 0:12 billed"));
+        EXPECT_EQ(control<QLabel>(s, S("TimerState"))->text(), S(""));
+        save(s);
+    });
+    ASSERT_TRUE(result && result->lastSaved);
+    store::Database d = db();
+    EXPECT_EQ(store::timeEntryAt(d, *result->lastSaved)->minutes, 12);
+    EXPECT_TRUE(store::runningTimers(d).isEmpty());
+}
+
+// Past midnight the day is asked for: No takes today's.
+TEST_F(TimeEntryTest, ATimerPastMidnightAsksWhichDayTheTimeIsFor) {
+    {
+        store::Database d = db();
+        store::startTimer(d, S("ANN"), S("BETA"), S("LEGAL"),
+                          QDateTime(QDate(2024, 3, 12), QTime(23, 50)));
+    }
+    clock.set(QDateTime(QDate(2024, 3, 13), QTime(0, 21)));
+    open(std::nullopt, [&](QDialog& s) {
+        typeAndLeave(control(s, S("Worker")), S("ANN"));
+        messages.expect(S("The timer ran past midnight.\r\n\r\nIs the time for 12/03/2024? (No: for "
+                          "13/03/2024)"),
+                        seams::Button::No);
+        QTest::mouseClick(control<QPushButton>(s, S("StopTimer")), Qt::LeftButton);
+        EXPECT_EQ(text(s, "RefDate"), S("13/03/2024"));
+        EXPECT_EQ(text(s, "Mins"), S("35")) << "31 minutes in units of 5 without a rule";
+        messages.expect(S("No timer is running for this employee"));
+        QTest::mouseClick(control<QPushButton>(s, S("StopTimer")), Qt::LeftButton);
+    });
 }
 
 TEST_F(TimeEntryTest, TheQuestionsComeInTheirOrderAndNoStopsTheSave) {
