@@ -145,6 +145,12 @@ std::optional<RateInForce> agreedRate(const Database& db, const QString& client,
     return best;
 }
 
+bool anyAgreedRate(const Database& db) {
+    static const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = 0 LIMIT 1")
+                                   .arg(quote(kRates), quote(kDeletedColumn));
+    return db.selectOne(sql).has_value();
+}
+
 RateInForce rateFor(const Database& db, const QString& client, const QString& worker,
                     const QString& activity, QDate date) {
     if (auto agreed = agreedRate(db, client, worker, activity, date))

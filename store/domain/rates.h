@@ -57,6 +57,10 @@ RateInForce rateFor(const Database& db, const QString& client, const QString& wo
 std::optional<RateInForce> agreedRate(const Database& db, const QString& client,
                                       const QString& worker, const QString& activity, QDate date);
 
+// Whether any rate is agreed at all: a batch of saves in one transaction
+// asks once instead of looking up each entry.
+bool anyAgreedRate(const Database& db);
+
 // "120.00 an hour: agreed with ACME from 01/01/2027"; the employee's own is
 // "85.00 an hour: the employee's rate".
 QString rateSourceText(const RateInForce& found, shell::DateOrder order);

@@ -335,6 +335,7 @@ QList<SavedTimeEntry> saveTimeEntries(Database& db, const QList<NewTimeEntry>& e
         std::optional<qint64> slot = freeSlot(db);
         QHash<QString, shell::Money> employeeRates;
         QHash<QString, bool> charged;
+        const bool agreedRates = anyAgreedRate(db);
         Table t(db, dataSetTable(kWip));
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const NewTimeEntry& entry = entries.at(i);
@@ -343,7 +344,9 @@ QList<SavedTimeEntry> saveTimeEntries(Database& db, const QList<NewTimeEntry>& e
             if (const std::optional<shell::Money> recorded = rates.value(i)) {
                 saved.rate = *recorded;
             } else if (const auto agreed =
-                           agreedRate(db, entry.client, entry.worker, entry.activity, entry.date)) {
+                           agreedRates ? agreedRate(db, entry.client, entry.worker, entry.activity,
+                                                    entry.date)
+                                       : std::nullopt) {
                 saved.rate = agreed->rate;
             } else {
                 auto rate = employeeRates.constFind(entry.worker);
